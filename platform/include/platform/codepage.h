@@ -1,0 +1,35 @@
+#pragma once
+// Code pages 936 (GBK as Windows uses it) and 54936 (GB18030), and the
+// conversion calls of the platform.
+#include <string>
+
+#include "platform/windef.h"
+
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_GBK 936
+#define CP_GB18030 54936
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_NO_BEST_FIT_CHARS 0x00000400
+
+extern "C" {
+// The system's ANSI code page is 936.
+PLATFORM_API UINT GetACP();
+PLATFORM_API BOOL IsDBCSLeadByte(BYTE b);
+PLATFORM_API BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
+PLATFORM_API LPSTR CharNextA(LPCSTR p);
+PLATFORM_API LPSTR CharPrevA(LPCSTR start, LPCSTR p);
+// As the Windows calls: count -1 means up to and with the terminator; a zero
+// output size asks for the size needed.  Returns the units written, 0 on failure.
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst,
+                                     int dstChars);
+PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst,
+                                     int dstBytes, LPCSTR defaultChar, BOOL* usedDefault);
+}
+
+// UTF-8 text to the bytes of a code page (936, 54936 or 65001).
+PLATFORM_API std::string PlatformUtf8ToCodePage(const std::string& utf8, UINT codePage);
+// Bytes of a code page to UTF-8.
+PLATFORM_API std::string PlatformCodePageToUtf8(const std::string& bytes, UINT codePage);

@@ -1,0 +1,3 @@
+#pragma once
+// Marks what libplatform.so exports; everything else stays hidden.
+#define PLATFORM_API __attribute__((visibility("default")))

@@ -1,0 +1,30 @@
+#pragma once
+// String tables.  A module writes its texts in UTF-8 and registers them under
+// its instance handle; they are handed out as code page 936 bytes, so every
+// length limit counts GBK bytes.
+#include "platform/windef.h"
+
+struct PlatformStringEntry {
+  UINT id;
+  const char* utf8;
+};
+
+extern "C" {
+// Registers (or replaces) a module's table.  Texts are converted once.
+PLATFORM_API void PlatformRegisterStringTable(HINSTANCE module, const PlatformStringEntry* entries,
+                                              size_t count);
+// The text of an entry in code page 936, or 0 when there is none.  The
+// pointer stays valid while the table is registered.
+PLATFORM_API LPCSTR PlatformGetString(HINSTANCE module, UINT id);
+// Copies an entry's text into buffer, cut to size - 1 bytes (never inside a
+// double-byte pair) and terminated.  Returns the bytes copied, 0 when missing.
+PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
+}
+
+// Registers `table` (an array of PlatformStringEntry) for this module when the
+// module loads.
+#define PLATFORM_STRING_TABLE(table)                                                       \
+  static const bool platform_string_table_registered_ = [] {                               \
+    PlatformRegisterStringTable(PLATFORM_THIS_MODULE(), table, sizeof(table) / sizeof(table[0])); \
+    return true;                                                                           \
+  }()

@@ -1,0 +1,61 @@
+// String tables kept per module, converted from UTF-8 to code page 936 once.
+#include "platform/stringtable.h"
+
+#include <iconv.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace {
+std::mutex g_lock;
+std::map<HINSTANCE, std::map<UINT, std::string>>& tables() {
+  static auto* t = new std::map<HINSTANCE, std::map<UINT, std::string>>();
+  return *t;
+}
+}  // namespace
+
+extern "C" {
+
+void PlatformRegisterStringTable(HINSTANCE module, const PlatformStringEntry* entries, size_t count) {
+  std::map<UINT, std::string> table;
+  for (size_t i = 0; i < count; ++i) {
+    if (!entries[i].utf8) continue;
+    table[entries[i].id] = PlatformUtf8ToCodePage(entries[i].utf8, 936);
+  }
+  std::lock_guard<std::mutex> g(g_lock);
+  tables()[module] = std::move(table);
+}
+
+LPCSTR PlatformGetString(HINSTANCE module, UINT id) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto t = tables().find(module);
+  if (t == tables().end()) return nullptr;
+  auto e = t->second.find(id);
+  return e == t->second.end() ? nullptr : e->second.c_str();
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  const char* s = PlatformGetString(module, id);
+  if (!s) {
+    buffer[0] = 0;
+    return 0;
+  }
+  // Cut before size - 1 bytes without splitting a double-byte pair.
+  int n = 0;
+  int len = static_cast<int>(std::strlen(s));
+  while (n < len) {
+    int step = IsDBCSLeadByteEx(936, static_cast<BYTE>(s[n])) && n + 1 < len ? 2 : 1;
+    if (n + step > size - 1) break;
+    n += step;
+  }
+  std::memcpy(buffer, s, static_cast<size_t>(n));
+  buffer[n] = 0;
+  return n;
+}
+
+}  // extern "C"
