@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds the normal configuration and runs the
+# notepad program on a document (default: the sample document).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+doc=${1:-samples/sample.kql}
+
+bash scripts/setup.sh
+cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONGOL_SANITIZE=OFF >/dev/null
+cmake --build build/normal -j "$(nproc)"
+if [ ! -x build/normal/bin/tavrel ]; then
+  echo "run: the notepad program (tavrel) is not part of this build yet; the libraries and their tests are." >&2
+  exit 2
+fi
+exec build/normal/bin/tavrel "$doc"
