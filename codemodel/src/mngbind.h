@@ -1,0 +1,34 @@
+#pragma once
+// The functions of the Mongolian code library (libQuorvik.so) that the code
+// model binds by name when it loads.  Every call goes through these wrappers,
+// which answer 0 (or an empty result) while the library is not bound.
+#include "platform/windef.h"
+
+namespace zentor {
+
+// Binds the library at `path` (null: "libQuorvik.so" beside this library,
+// then on the search path).  1 when all functions were found; otherwise the
+// library is freed, nothing stays bound and the result is 0.
+int BindMngCodeLibrary(const char* path);
+int IsMngCodeLibraryBound();
+
+int MngIsSIW(WORD code);
+int MngIsNNBSP(WORD code);
+int MngIsMVS(WORD code);
+int MngIsZWJ(WORD code);
+int MngIsZWNJ(WORD code);
+int MngIsFVS(WORD code);
+int MngIsDigit(WORD code);
+int MngIsLetter(int script, WORD code);
+WORD MngVaryFormCodeToDisplayCode(WORD varyCode);
+WORD MngUNICodeToInnerCode(WORD code);
+WORD MngInnerCodeToUNICode(WORD code);
+// `buffer` receives the description (at most 35 bytes and the terminating
+// zero); an empty string while unbound.
+void MngGetCodeDescription(int script, WORD code, char* buffer);
+// Word filter and shaper; while unbound the output count is 0 and the result 0.
+int MngWordFilt(int script, const WORD* in, int n, WORD* out, int* outCount, int* indexMap);
+int MngWordVary(int script, const WORD* in, int n, int ligature, int fontId, WORD* out,
+                int* outCount, int* indexMap);
+
+}  // namespace zentor

@@ -1,0 +1,102 @@
+// Binding of the Mongolian code library: a complete library is bound, one
+// that lacks a function is refused and unloaded, and while nothing is bound
+// the functions that need it answer 0 or an empty result.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "../src/mngbind.h"
+#include "zentor/VkCode.h"
+
+namespace {
+
+// Whether a library file is mapped into this process.
+bool IsMapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(path) != std::string::npos) return true;
+  return false;
+}
+
+bool FileExists(const char* path) { return std::ifstream(path).good(); }
+
+// Puts back the binding that the library makes at load.
+class BindingTest : public ::testing::Test {
+ protected:
+  void TearDown() override { VkCodeBindMongolianLibrary(nullptr); }
+};
+
+tagVkCode Mongolian(WORD code) {
+  tagVkCode c{};
+  c.Type = VKCODE_MONGOLIAN;
+  c.Code = code;
+  return c;
+}
+
+TEST_F(BindingTest, CompleteLibraryIsBound) {
+  ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL));
+  EXPECT_EQ(1, VkCodeIsLibraryReady());
+  EXPECT_TRUE(IsMapped(QUORVIK_STUB_FULL));
+  // The bound functions answer: 0x25 is a letter of the stand-in.
+  tagVkCode c = Mongolian(0x25);
+  VkCodeSetVaryCode(c);
+  VkCodeSetKind(c);
+  EXPECT_EQ(0xB025, c.VaryCode);
+  EXPECT_EQ(VKWORD_LETTER, c.WordClass);
+  char text[40] = "x";
+  zentor::MngGetCodeDescription(1, 0x25, text);
+  EXPECT_STREQ("stub 1 0025", text);
+}
+
+TEST_F(BindingTest, LibraryLackingOneFunctionIsRefusedAndUnloaded) {
+  ASSERT_TRUE(FileExists(QUORVIK_STUB_MISSING));
+  ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL));
+  EXPECT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING));
+  EXPECT_EQ(0, VkCodeIsLibraryReady());
+  EXPECT_FALSE(IsMapped(QUORVIK_STUB_MISSING));
+}
+
+TEST_F(BindingTest, MissingLibraryIsRefused) {
+  EXPECT_EQ(0, VkCodeBindMongolianLibrary("/nonexistent/libQuorvik.so"));
+  EXPECT_EQ(0, VkCodeIsLibraryReady());
+}
+
+TEST_F(BindingTest, UnboundFunctionsAnswerZeroOrEmpty) {
+  ASSERT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING));
+  tagVkCode c = Mongolian(0x25);
+  c.SubType = 9;
+  c.VaryCode = 0x1234;
+  VkCodeSetVaryCode(c);
+  EXPECT_EQ(0, c.VaryCode);
+  VkCodeSetKind(c);
+  EXPECT_EQ(VKKIND_MONGOLIAN, c.Kind);
+  EXPECT_EQ(VKWORD_OTHER, c.WordClass);
+  EXPECT_EQ(9, c.SubType);
+  EXPECT_EQ(0, zentor::MngIsSIW(0x0B));
+  EXPECT_EQ(0, zentor::MngUNICodeToInnerCode(0x1820));
+  EXPECT_EQ(0, zentor::MngInnerCodeToUNICode(0x20));
+  char text[40] = "old";
+  zentor::MngGetCodeDescription(0, 0x25, text);
+  EXPECT_STREQ("", text);
+  WORD in[2] = {0x20, 0x21}, out[2] = {7, 7};
+  int count = 5;
+  EXPECT_EQ(0, zentor::MngWordFilt(0, in, 2, out, &count, nullptr));
+  EXPECT_EQ(0, count);
+  count = 5;
+  EXPECT_EQ(0, zentor::MngWordVary(0, in, 2, 0, 0, out, &count, nullptr));
+  EXPECT_EQ(0, count);
+}
+
+// The real Mongolian library, found by name beside the code model, is bound
+// when the code model loads.
+TEST_F(BindingTest, RealLibraryIsBoundAtLoad) {
+  if (!FileExists(QUORVIK_REAL)) GTEST_SKIP() << "libQuorvik.so is not built";
+  EXPECT_EQ(1, VkCodeIsLibraryReady());
+  EXPECT_EQ(0x20, zentor::MngUNICodeToInnerCode(0x1820));
+  EXPECT_EQ(0x1820, zentor::MngInnerCodeToUNICode(0x20));
+  EXPECT_EQ(1, zentor::MngIsLetter(0, 0x0B20));
+}
+
+}  // namespace
