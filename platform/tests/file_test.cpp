@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/file.h"
+
+namespace {
+
+// A folder of its own for each test.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/platform-file-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string dir_;
+};
+
+int CauseOfOpen(const std::string& path, UINT flags) {
+  CFile f;
+  CFileException e;
+  if (f.Open(path.c_str(), flags, &e)) return -1;
+  return e.m_cause;
+}
+
+}  // namespace
+
+TEST(FileValues, OpenFlagsAndCausesHaveTheFrameworkValues) {
+  EXPECT_EQ(CFile::modeRead, 0x0000u);
+  EXPECT_EQ(CFile::modeWrite, 0x0001u);
+  EXPECT_EQ(CFile::modeReadWrite, 0x0002u);
+  EXPECT_EQ(CFile::shareExclusive, 0x0010u);
+  EXPECT_EQ(CFile::shareDenyWrite, 0x0020u);
+  EXPECT_EQ(CFile::shareDenyNone, 0x0040u);
+  EXPECT_EQ(CFile::modeCreate, 0x1000u);
+  EXPECT_EQ(CFile::modeNoTruncate, 0x2000u);
+  EXPECT_EQ(CFile::typeText, 0x4000u);
+  EXPECT_EQ(CFile::typeBinary, 0x8000u);
+  EXPECT_EQ(CFileException::fileNotFound, 2);
+  EXPECT_EQ(CFileException::accessDenied, 5);
+  EXPECT_EQ(CFileException::endOfFile, 14);
+  EXPECT_EQ(CArchiveException::endOfFile, 3);
+}
+
+TEST_F(FileTest, WriteReadSeekLengthRoundTrip) {
+  std::string p = Path("a.bin");
+  {
+    CFile f(p.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+    f.Write("hello world", 11);
+    EXPECT_EQ(f.GetPosition(), 11u);
+    EXPECT_EQ(f.GetLength(), 11u);
+    EXPECT_EQ(f.GetFilePath(), p);
+    EXPECT_EQ(f.GetFileName(), "a.bin");
+    EXPECT_EQ(f.GetFileTitle(), "a");
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+  }
+  CFile f(p.c_str(), CFile::modeReadWrite | CFile::shareDenyNone);
+  char buf[32] = {0};
+  EXPECT_EQ(f.Seek(6, CFile::begin), 6u);
+  EXPECT_EQ(f.Read(buf, sizeof buf), 5u);  // fewer at the end, no exception
+  EXPECT_STREQ(buf, "world");
+  EXPECT_EQ(f.Read(buf, 4), 0u);
+  EXPECT_EQ(f.Seek(-5, CFile::end), 6u);
+  EXPECT_EQ(f.Seek(-1, CFile::current), 5u);
+  f.SetLength(5);
+  EXPECT_EQ(f.GetLength(), 5u);
+  f.SetLength(8);
+  f.SeekToBegin();
+  EXPECT_EQ(f.Read(buf, sizeof buf), 8u);
+  EXPECT_EQ(std::string(buf, 8), std::string("hello\0\0\0", 8));
+  try {
+    f.Seek(-100, CFile::current);
+    FAIL() << "a seek before the start must throw";
+  } catch (CFileException* e) {
+    EXPECT_EQ(e->m_cause, CFileException::badSeek);
+    e->Delete();
+  }
+}
+
+TEST_F(FileTest, CreateTruncatesUnlessNoTruncate) {
+  std::string p = Path("t.txt");
+  Put(p, "0123456789");
+  { CFile f(p.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite); f.Write("ab", 2); }
+  EXPECT_EQ(Slurp(p), "ab23456789");
+  { CFile f(p.c_str(), CFile::modeCreate | CFile::modeWrite); f.Write("x", 1); }
+  EXPECT_EQ(Slurp(p), "x");
+}
+
+TEST_F(FileTest, OpenFailuresGiveTheirCauses) {
+  Put(Path("ro"), "x");
+  chmod(Path("ro").c_str(), 0444);
+  mkdir(Path("sub").c_str(), 0755);
+  EXPECT_EQ(CauseOfOpen(Path("missing"), CFile::modeRead), CFileException::fileNotFound);
+  EXPECT_EQ(CauseOfOpen(Path("nofolder/x"), CFile::modeRead), CFileException::badPath);
+  EXPECT_EQ(CauseOfOpen(Path("nofolder/x"), CFile::modeCreate | CFile::modeWrite), CFileException::badPath);
+  EXPECT_EQ(CauseOfOpen(Path("sub"), CFile::modeRead), CFileException::accessDenied);
+  EXPECT_EQ(CauseOfOpen("", CFile::modeRead), CFileException::badPath);
+  EXPECT_EQ(CauseOfOpen(Path("ro"), CFile::modeWrite), CFileException::accessDenied);
+  EXPECT_EQ(CauseOfOpen(Path("ro"), CFile::modeReadWrite | CFile::modeCreate), CFileException::accessDenied);
+  EXPECT_EQ(CauseOfOpen(Path("ro"), CFile::modeRead), -1);
+  try {
+    CFile f(Path("missing").c_str(), CFile::modeRead);
+    FAIL() << "the constructor must throw";
+  } catch (CFileException* e) {
+    EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
+    EXPECT_EQ(e->m_strFileName, Path("missing"));
+    e->Delete();
+  }
+}
+
+TEST_F(FileTest, ClosedFileThrowsAndRemoveRenameReport) {
+  CFile f;
+  char b;
+  try {
+    f.Read(&b, 1);
+    FAIL();
+  } catch (CFileException* e) {
+    EXPECT_EQ(e->m_cause, CFileException::invalidFile);
+    e->Delete();
+  }
+  Put(Path("a"), "1");
+  CFile::Rename(Path("a").c_str(), Path("b").c_str());
+  EXPECT_TRUE(PlatformFileExists(Path("b").c_str()));
+  CFile::Remove(Path("b").c_str());
+  EXPECT_FALSE(PlatformFileExists(Path("b").c_str()));
+  try {
+    CFile::Remove(Path("b").c_str());
+    FAIL();
+  } catch (CFileException* e) {
+    EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
+    e->Delete();
+  }
+}
+
+TEST_F(FileTest, FileExistsIsFalseForFoldersAndMissing) {
+  Put(Path("f"), "");
+  mkdir(Path("d").c_str(), 0755);
+  symlink(Path("f").c_str(), Path("l").c_str());
+  EXPECT_TRUE(PlatformFileExists(Path("f").c_str()));
+  EXPECT_TRUE(PlatformFileExists(Path("l").c_str()));
+  EXPECT_FALSE(PlatformFileExists(Path("d").c_str()));
+  EXPECT_FALSE(PlatformFileExists(Path("none").c_str()));
+  EXPECT_FALSE(PlatformFileExists(""));
+  EXPECT_FALSE(PlatformFileExists(nullptr));
+  CFileStatus st;
+  ASSERT_TRUE(CFile::GetStatus(Path("d").c_str(), st));
+  EXPECT_TRUE(st.m_attribute & CFile::directory);
+  chmod(Path("f").c_str(), 0444);
+  ASSERT_TRUE(CFile::GetStatus(Path("f").c_str(), st));
+  EXPECT_TRUE(st.m_attribute & CFile::readOnly);
+  EXPECT_EQ(st.m_size, 0u);
+}
+
+TEST(ReplaceExtension, TouchesOnlyTheFileName) {
+  struct Case {
+    const char* path;
+    const char* ext;
+    const char* want;
+  } cases[] = {
+      {"/a/b/doc.kql", "his", "/a/b/doc.his"},
+      {"/a/b/doc.kql", "HI1", "/a/b/doc.HI1"},  // kept as given
+      {"/a/b/doc", "hi2", "/a/b/doc.hi2"},       // no extension: one is added
+      {"/a/b.d/doc", "his", "/a/b.d/doc.his"},   // a dot in a folder is no extension
+      {"/a/b.d/doc.x.y", "his", "/a/b.d/doc.x.his"},
+      {"/a/.hidden", "his", "/a/.hidden.his"},   // a leading dot is part of the name
+      {"doc.kql", ".his", "doc.his"},
+      {"doc.kql", "", "doc"},
+      {"dir/", "his", "dir/.his"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlatformReplaceExtension(c.path, c.ext), c.want) << c.path;
+}
+
+TEST(TempFiles, PrivateFolderAndUniqueNames) {
+  char folder[MAX_PATH];
+  DWORD n = GetTempPathA(sizeof folder, folder);
+  ASSERT_GT(n, 0u);
+  ASSERT_EQ(folder[n - 1], '/');
+  struct stat st {};
+  ASSERT_EQ(stat(folder, &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // private
+  char small[4];
+  EXPECT_EQ(GetTempPathA(sizeof small, small), n + 1);  // the size needed
+
+  char a[MAX_PATH], b[MAX_PATH];
+  UINT ua = GetTempFileNameA(folder, "~Kzxyz", 0, a);
+  UINT ub = GetTempFileNameA(folder, "~Kz", 0, b);
+  ASSERT_NE(ua, 0u);
+  ASSERT_NE(ub, 0u);
+  EXPECT_STRNE(a, b);
+  EXPECT_TRUE(PlatformFileExists(a));  // created
+  EXPECT_EQ(std::string(a).rfind(std::string(folder) + "~Kz", 0), 0u);
+  EXPECT_EQ(std::string(a).substr(std::strlen(a) - 4), ".tmp");
+  char c[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA(folder, "~UN", 0x1A2B, c), 0x1A2Bu);
+  EXPECT_EQ(std::string(c), std::string(folder) + "~UN1A2B.tmp");
+  EXPECT_FALSE(PlatformFileExists(c));  // only named
+  EXPECT_TRUE(DeleteFileA(a));
+  EXPECT_TRUE(DeleteFileA(b));
+  EXPECT_FALSE(DeleteFileA(b));
+}
+
+TEST_F(FileTest, SafeSaveReplacesOnlyWhenCommitted) {
+  std::string p = Path("doc.kql");
+  Put(p, "old");
+  chmod(p.c_str(), 0640);
+  {
+    CSafeSaveFile f;
+    ASSERT_TRUE(f.Open(p.c_str()));
+    f.Write("new!", 4);
+    EXPECT_EQ(Slurp(p), "old");  // untouched until committed
+  }  // dropped without Commit
+  EXPECT_EQ(Slurp(p), "old");
+  {
+    CSafeSaveFile f;
+    ASSERT_TRUE(f.Open(p.c_str()));
+    f.Write("new!", 4);
+    std::string temp = f.GetTempPath();
+    EXPECT_EQ(temp.rfind(dir_ + "/", 0), 0u);  // beside the target
+    f.Commit();
+    EXPECT_FALSE(PlatformFileExists(temp.c_str()));
+  }
+  EXPECT_EQ(Slurp(p), "new!");
+  struct stat st {};
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the target's mode kept
+  // Nothing is left behind in the folder.
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST_F(FileTest, SafeSaveWritesThroughASymlinkToTheFileItNames) {
+  mkdir(Path("real").c_str(), 0755);
+  std::string real = Path("real/doc.kql");
+  Put(real, "old");
+  symlink("real/doc.kql", Path("link.kql").c_str());
+  CSafeSaveFile f;
+  ASSERT_TRUE(f.Open(Path("link.kql").c_str()));
+  EXPECT_EQ(f.GetRealTarget(), real);
+  f.Write("new", 3);
+  f.Commit();
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("link.kql").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link stays a link
+  EXPECT_EQ(Slurp(real), "new");
+}
+
+TEST_F(FileTest, SafeSaveRefusesAReadOnlyTargetAndAMissingFolder) {
+  std::string p = Path("ro.kql");
+  Put(p, "old");
+  chmod(p.c_str(), 0444);
+  CSafeSaveFile f;
+  CFileException e;
+  EXPECT_FALSE(f.Open(p.c_str(), CFile::modeWrite, &e));
+  EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+  EXPECT_FALSE(f.Open(Path("none/x.kql").c_str(), CFile::modeWrite, &e));
+  EXPECT_EQ(e.m_cause, CFileException::badPath);
+  // A new file gets the usual mode of a new file.
+  CSafeSaveFile g;
+  ASSERT_TRUE(g.Open(Path("new.kql").c_str()));
+  g.Write("x", 1);
+  g.Commit();
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(Path("new.kql").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
