@@ -2,6 +2,7 @@
 // predicates and comparisons on cells.
 #include "zentor/VkCode.h"
 
+#include "coderange.h"
 #include "mngbind.h"
 
 tagVkCode& tagVkCode::operator=(const tagVkCode& other) {
@@ -35,11 +36,7 @@ namespace {
 
 // Double-byte symbols that stay upright in vertical text, ascending and
 // disjoint, both ends included.
-struct CodeRange {
-  WORD from;
-  WORD to;
-};
-const CodeRange kUprightSymbols[] = {
+const zentor::CodeRange kUprightSymbols[] = {
     {0xA140, 0xA14B}, {0xA14F, 0xA158}, {0xA15B, 0xA162}, {0xA182, 0xA19B}, {0xA19E, 0xA1A0},
     {0xA1A2, 0xA1A4}, {0xA1A9, 0xA1A9}, {0xA1E1, 0xA1E2}, {0xA1EE, 0xA1F9}, {0xA24F, 0xA25F},
     {0xA29F, 0xA29F}, {0xA2A1, 0xA2E2}, {0xA2E5, 0xA2FE}, {0xA340, 0xA37D}, {0xA3A1, 0xA3A1},
@@ -52,20 +49,7 @@ const CodeRange kUprightSymbols[] = {
 };
 static_assert(sizeof(kUprightSymbols) / sizeof(kUprightSymbols[0]) == 42, "42 upright ranges");
 
-bool IsUprightSymbol(WORD code) {
-  int lo = 0;
-  int hi = static_cast<int>(sizeof(kUprightSymbols) / sizeof(kUprightSymbols[0])) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (code < kUprightSymbols[mid].from)
-      hi = mid - 1;
-    else if (code > kUprightSymbols[mid].to)
-      lo = mid + 1;
-    else
-      return true;
-  }
-  return false;
-}
+bool IsUprightSymbol(WORD code) { return zentor::InCodeRanges(kUprightSymbols, code); }
 
 // In-word: a letter or joiner of any type, or a digit of the single-byte set.
 bool IsInWord(BYTE type, BYTE wordClass) {

@@ -3,10 +3,14 @@
 // the functions that need it answer 0 or an empty result.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "../src/mngbind.h"
+#include "platform/module.h"
 #include "zentor/VkCode.h"
 
 namespace {
@@ -43,7 +47,7 @@ TEST_F(BindingTest, CompleteLibraryIsBound) {
   tagVkCode c = Mongolian(0x25);
   VkCodeSetVaryCode(c);
   VkCodeSetKind(c);
-  EXPECT_EQ(0xB025, c.VaryCode);
+  EXPECT_EQ(0xB025, +c.VaryCode);
   EXPECT_EQ(VKWORD_LETTER, c.WordClass);
   char text[40] = "x";
   zentor::MngGetCodeDescription(1, 0x25, text);
@@ -69,7 +73,7 @@ TEST_F(BindingTest, UnboundFunctionsAnswerZeroOrEmpty) {
   c.SubType = 9;
   c.VaryCode = 0x1234;
   VkCodeSetVaryCode(c);
-  EXPECT_EQ(0, c.VaryCode);
+  EXPECT_EQ(0, +c.VaryCode);
   VkCodeSetKind(c);
   EXPECT_EQ(VKKIND_MONGOLIAN, c.Kind);
   EXPECT_EQ(VKWORD_OTHER, c.WordClass);
@@ -89,14 +93,53 @@ TEST_F(BindingTest, UnboundFunctionsAnswerZeroOrEmpty) {
   EXPECT_EQ(0, count);
 }
 
-// The real Mongolian library, found by name beside the code model, is bound
-// when the code model loads.
-TEST_F(BindingTest, RealLibraryIsBoundAtLoad) {
+TEST_F(BindingTest, RealLibraryIsComplete) {
   if (!FileExists(QUORVIK_REAL)) GTEST_SKIP() << "libQuorvik.so is not built";
+  ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_REAL));
   EXPECT_EQ(1, VkCodeIsLibraryReady());
   EXPECT_EQ(0x20, zentor::MngUNICodeToInnerCode(0x1820));
   EXPECT_EQ(0x1820, zentor::MngInnerCodeToUNICode(0x20));
   EXPECT_EQ(1, zentor::MngIsLetter(0, 0x0B20));
+}
+
+// The code-model library itself, loaded from a folder that holds it and a
+// Mongolian library under the name it looks for: the exit code of a child
+// process tells whether the library was bound at load (0) or not (1), and
+// whether the Mongolian library stayed mapped (+2).
+int LoadCodeModelBeside(const char* mongolianLibrary) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() /
+                 ("zentor-bind-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + fs::path(mongolianLibrary).stem().string());
+  fs::create_directories(dir);
+  fs::copy_file(ZENTOR_LIBRARY, dir / "libZentor.so", fs::copy_options::overwrite_existing);
+  fs::copy_file(mongolianLibrary, dir / "libQuorvik.so", fs::copy_options::overwrite_existing);
+  HMODULE zentor = LoadLibraryA((dir / "libZentor.so").c_str());
+  if (!zentor) return 100;
+  // The readiness check of the loaded copy, by its exported name.
+  FARPROC f = GetProcAddress(zentor, "_Z20VkCodeIsLibraryReadyv");
+  if (!f) return 101;
+  int (*isReady)();
+  std::memcpy(&isReady, &f, sizeof f);
+  int ready = isReady();
+  bool mapped = IsMapped((dir / "libQuorvik.so").string());
+  fs::remove_all(dir);
+  return (ready ? 0 : 1) + (mapped ? 2 : 0);
+}
+
+TEST(BindingAtLoad, CompleteLibraryBesideIsBound) {
+  EXPECT_EXIT(std::exit(LoadCodeModelBeside(QUORVIK_STUB_FULL)), ::testing::ExitedWithCode(0 + 2),
+              "");
+}
+
+TEST(BindingAtLoad, RealLibraryBesideIsBound) {
+  if (!FileExists(QUORVIK_REAL)) GTEST_SKIP() << "libQuorvik.so is not built";
+  EXPECT_EXIT(std::exit(LoadCodeModelBeside(QUORVIK_REAL)), ::testing::ExitedWithCode(0 + 2), "");
+}
+
+TEST(BindingAtLoad, LibraryLackingOneFunctionIsRefusedAndUnloaded) {
+  EXPECT_EXIT(std::exit(LoadCodeModelBeside(QUORVIK_STUB_MISSING)), ::testing::ExitedWithCode(1),
+              "");
 }
 
 }  // namespace

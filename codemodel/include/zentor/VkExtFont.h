@@ -2,10 +2,11 @@
 // The ordered list of external font names.  A cell of an external-font symbol
 // records only the index of its font name here, so one table must serve every
 // conversion of a text.
+#include <string>
+
+#include "platform/strarray.h"
 #include "zentor/VkCode.h"
 
-class CString;
-class CStringArray;
 class CArchive;
 
 // Cells address a font name in one byte (SubType), so a table holds at most
@@ -22,7 +23,9 @@ class ZENTOR_API CVkExtFontTable {
   CVkExtFontTable& operator=(const CVkExtFontTable& other);
   virtual ~CVkExtFontTable();
   // Stores or loads the names as the framework's string array (count, then
-  // each string).
+  // each string).  Loaded names that cells could not address (more than
+  // VKEXTFONT_MAXCOUNT, a name over VKEXTFONT_MAXNAME bytes or holding a 0
+  // byte) raise the archive exception badIndex and leave the table as it was.
   virtual void Serialize(CArchive& ar);
 
   // Index of the first name equal to `name` (case-sensitive), or -1.
@@ -31,7 +34,7 @@ class ZENTOR_API CVkExtFontTable {
   // name over VKEXTFONT_MAXNAME bytes, or a new name when the table is full.
   int AddExtFont(const char* name);
   // A copy of the name at `index`; empty outside the table.
-  CString GetExtFont(int index) const;
+  std::string GetExtFont(int index) const;
   // Number of names in the table.
   int GetExtFontCount() const;
 
