@@ -11,6 +11,7 @@
 
 #include "../src/mngbind.h"
 #include "platform/module.h"
+#include "test_binding.h"
 #include "zentor/VkCode.h"
 
 namespace {
@@ -26,10 +27,16 @@ bool IsMapped(const std::string& path) {
 
 bool FileExists(const char* path) { return std::ifstream(path).good(); }
 
-// Puts back the binding that the library makes at load.
+class BindingEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { BindBuiltMongolianLibrary(); }
+};
+const ::testing::Environment* const g_binding =
+    ::testing::AddGlobalTestEnvironment(new BindingEnvironment);
+
 class BindingTest : public ::testing::Test {
  protected:
-  void TearDown() override { VkCodeBindMongolianLibrary(nullptr); }
+  void TearDown() override { BindBuiltMongolianLibrary(); }
 };
 
 tagVkCode Mongolian(WORD code) {
@@ -100,6 +107,28 @@ TEST_F(BindingTest, RealLibraryIsComplete) {
   EXPECT_EQ(0x20, zentor::MngUNICodeToInnerCode(0x1820));
   EXPECT_EQ(0x1820, zentor::MngInnerCodeToUNICode(0x20));
   EXPECT_EQ(1, zentor::MngIsLetter(0, 0x0B20));
+  // Cells finished against the real classes.
+  struct Case {
+    WORD code;
+    int subType, wordClass;
+  } cases[] = {
+      {0x0020, VKSUB_MNGLETTER, VKWORD_LETTER},  // U+1820
+      {0x0B20, VKSUB_MNGLETTER, VKWORD_LETTER},  // with a folded selector
+      {0x000B, VKSUB_MNGSIW, VKWORD_JOINER},     // FVS1
+      {0x000E, VKSUB_MNGSIW, VKWORD_JOINER},     // MVS
+      {0x0010, VKSUB_MNGDIGIT, VKWORD_DIGIT},    // U+1810
+      {0x0002, 9, VKWORD_OTHER},                 // U+1802, punctuation
+  };
+  for (const Case& c : cases) {
+    tagVkCode v = Mongolian(c.code);
+    v.SubType = 9;
+    VkCodeSetKind(v);
+    EXPECT_EQ(c.subType, v.SubType) << std::hex << c.code;
+    EXPECT_EQ(c.wordClass, v.WordClass) << std::hex << c.code;
+  }
+  tagVkCode v = Mongolian(0x003F);
+  VkCodeSetVaryCode(v);
+  EXPECT_EQ(0xB080, +v.VaryCode);
 }
 
 // The code-model library itself, loaded from a folder that holds it and a

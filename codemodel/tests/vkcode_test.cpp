@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "test_binding.h"
 #include "zentor/VkCode.h"
 #include "zentor/VkVaryCodeParam.h"
 
@@ -61,7 +62,7 @@ tagVkCode Cell(int type, int subType, int code, int script = 0) {
 class VkCodeCell : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL)); }
-  void TearDown() override { VkCodeBindMongolianLibrary(nullptr); }
+  void TearDown() override { BindBuiltMongolianLibrary(); }
 };
 
 TEST_F(VkCodeCell, SetKindAndPropertyForEveryType) {
