@@ -1,8 +1,6 @@
 // String tables kept per module, converted from UTF-8 to code page 936 once.
 #include "platform/stringtable.h"
 
-#include <iconv.h>
-
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -45,14 +43,8 @@ int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     buffer[0] = 0;
     return 0;
   }
-  // Cut before size - 1 bytes without splitting a double-byte pair.
-  int n = 0;
-  int len = static_cast<int>(std::strlen(s));
-  while (n < len) {
-    int step = IsDBCSLeadByteEx(936, static_cast<BYTE>(s[n])) && n + 1 < len ? 2 : 1;
-    if (n + step > size - 1) break;
-    n += step;
-  }
+  // Cut to size - 1 bytes without splitting a double-byte pair.
+  int n = static_cast<int>(PlatformCutText936(s, std::strlen(s), static_cast<size_t>(size) - 1));
   std::memcpy(buffer, s, static_cast<size_t>(n));
   buffer[n] = 0;
   return n;

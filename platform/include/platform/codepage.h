@@ -33,3 +33,7 @@ PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, in
 PLATFORM_API std::string PlatformUtf8ToCodePage(const std::string& utf8, UINT codePage);
 // Bytes of a code page to UTF-8.
 PLATFORM_API std::string PlatformCodePageToUtf8(const std::string& bytes, UINT codePage);
+
+// The length of the longest start of text (len bytes of code page 936) that
+// fits in maxBytes without cutting a double-byte character in two.
+PLATFORM_API size_t PlatformCutText936(const char* text, size_t len, size_t maxBytes);
