@@ -1,0 +1,140 @@
+#pragma once
+// The framework's document and the view base that documents talk to: the
+// document keeps its views in a list, tells them of changes, keeps the
+// modified flag, path name and title, and reads and writes itself through an
+// archive on its file.
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "platform/framework.h"
+
+class CDocument;
+
+// A position in a list; null past the end.
+struct POSITION__;
+typedef POSITION__* POSITION;
+
+// What a document shows itself in.  The window side of a view belongs to the
+// window layer; here a view is what the document knows of it: its document,
+// its update, and command routing to the document.
+class PLATFORM_API CView : public CCmdTarget {
+  DECLARE_DYNAMIC(CView)
+
+ public:
+  CView() = default;
+  // Leaves the document's view list (which may close an auto-delete document
+  // left without views).
+  ~CView() override;
+  CView(const CView&) = delete;
+  CView& operator=(const CView&) = delete;
+
+  CDocument* GetDocument() const { return m_pDocument; }
+
+  // First update once the view is attached: OnUpdate (none, 0, none).
+  virtual void OnInitialUpdate();
+  // The document changed; `sender` is the view that made the change.
+  virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
+
+  // The view's own handlers first, then the document's.
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+
+ protected:
+  CDocument* m_pDocument = nullptr;
+  friend class CDocument;
+};
+
+class PLATFORM_API CDocument : public CCmdTarget {
+  DECLARE_DYNAMIC(CDocument)
+
+ public:
+  CDocument();
+  // Detaches the views that are still attached.
+  ~CDocument() override;
+  CDocument(const CDocument&) = delete;
+  CDocument& operator=(const CDocument&) = delete;
+
+  // ---- Name ----
+  const std::string& GetTitle() const { return m_strTitle; }
+  virtual void SetTitle(LPCSTR title);
+  const std::string& GetPathName() const { return m_strPathName; }
+  // Makes the path absolute and takes its file name as the title.
+  virtual void SetPathName(LPCSTR pathName, BOOL addToMRU = TRUE);
+  virtual void ClearPathName();
+
+  // ---- Modified flag ----
+  virtual BOOL IsModified();
+  virtual void SetModifiedFlag(BOOL modified = TRUE);
+
+  // ---- Views, in the order they were added ----
+  POSITION GetFirstViewPosition() const;
+  CView* GetNextView(POSITION& pos) const;
+  int GetViewCount() const { return static_cast<int>(m_viewList.size()); }
+  void AddView(CView* view);
+  void RemoveView(CView* view);
+  // Calls OnUpdate of every view but `sender`.
+  void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr);
+  // After a view came or went: an auto-delete document left without views
+  // closes.
+  virtual void OnChangedViewList();
+
+  // ---- Contents and files ----
+  // Empties the document's data; the base has none.
+  virtual void DeleteContents();
+  // A fresh untitled document: contents deleted, no path, not modified.
+  virtual BOOL OnNewDocument();
+  // Opens the file for reading, deletes the contents and serialises the file
+  // into the document (an empty file is not serialised).  A failure is
+  // reported and leaves the contents deleted.  Not modified afterwards.
+  virtual BOOL OnOpenDocument(LPCSTR pathName);
+  // Serialises the document into a new file that replaces the named one only
+  // when it is complete.  A failure is reported and leaves the file as it
+  // was.  Not modified afterwards.
+  virtual BOOL OnSaveDocument(LPCSTR pathName);
+  // Detaches the views, deletes the contents and, for an auto-delete
+  // document, deletes the document.
+  virtual void OnCloseDocument();
+  // Shows what went wrong in a load or save, with `defaultPrompt` (a
+  // framework text) when the exception tells nothing better.
+  virtual void ReportSaveLoadException(LPCSTR pathName, CException* e, BOOL saving, UINT defaultPrompt);
+  // The file a load or save uses: for writing a file that replaces its
+  // target only on completion, for reading the file itself.  Null on failure,
+  // with the cause in *error.
+  virtual CFile* GetFile(LPCSTR fileName, UINT openFlags, CFileException* error);
+  // Closes (or aborts) and deletes the file.  A close that throws leaves the
+  // file to the caller, who releases it again with abort.
+  virtual void ReleaseFile(CFile* file, BOOL abort);
+  // Asks whether to save a modified document: TRUE to go on (saved or not),
+  // FALSE when the user cancels or the save fails.
+  virtual BOOL SaveModified();
+  // Saves under `pathName`; with none, under a name the user chooses (none
+  // here: there is no Save As dialog, so FALSE).  `replace` makes the path
+  // the document's.
+  virtual BOOL DoSave(LPCSTR pathName, BOOL replace = TRUE);
+  // Saves under the document's path, or as a new file when the document has
+  // none or its file is missing or read-only.
+  virtual BOOL DoFileSave();
+
+  // Whether the document deletes itself when closed (and when its last view
+  // goes).
+  BOOL m_bAutoDelete = TRUE;
+
+ protected:
+  void OnFileClose();
+  void OnFileSave();
+  void OnFileSaveAs();
+
+  std::string m_strTitle;
+  std::string m_strPathName;
+  BOOL m_bModified = FALSE;
+  std::vector<CView*> m_viewList;
+
+ private:
+  // Serialises the document from or into `file` through an archive and
+  // releases the file.  A failure aborts the file, deletes the contents of a
+  // document being loaded and is reported: FALSE.
+  BOOL SerializeFile(LPCSTR pathName, CFile* file, BOOL saving);
+
+  DECLARE_MESSAGE_MAP()
+};

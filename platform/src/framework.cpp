@@ -1,0 +1,194 @@
+// The framework's object model: run-time classes, message maps, command
+// routing and update handlers, and the framework's texts and message boxes.
+#include "platform/framework.h"
+
+#include <unistd.h>
+
+#include <mutex>
+#include <new>
+
+#include "platform/exception.h"
+#include "platform/module.h"
+#include "platform/stringtable.h"
+
+// ---- Run-time classes ----------------------------------------------------------
+
+CObject* CRuntimeClass::CreateObject() const {
+  if (m_pfnCreateObject == nullptr) return nullptr;
+  try {
+    return m_pfnCreateObject();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (CMemoryException* e) {
+    e->Delete();
+    return nullptr;
+  }
+}
+
+BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
+  for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pBaseClass)
+    if (c == base) return TRUE;
+  return FALSE;
+}
+
+CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr};
+
+CObject::~CObject() = default;
+CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+void CObject::Serialize(CArchive&) {}
+BOOL CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+
+// ---- Command targets ---------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
+CCmdTarget::~CCmdTarget() = default;
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
+  static const AFX_MSGMAP map = {nullptr, entries};
+  return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+  for (; map != nullptr; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+      if (e->nMessage == message && e->nCode == code && id >= e->nID && id <= e->nLastID) return e;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
+  if (e == nullptr) return FALSE;
+  if (handlerInfo != nullptr) {
+    handlerInfo->pTarget = this;
+    handlerInfo->pmf = e->pfn;
+    return TRUE;
+  }
+  // Each entry's handler was kept as AFX_PMSG from the type its signature
+  // names; it is called as that type.
+  switch (e->nSig) {
+    case AfxSig_vv:
+      (this->*(e->pfn))();
+      return TRUE;
+    case AfxSig_vw:
+      (this->*AfxHandlerAs<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
+      return TRUE;
+    case AfxSig_bw:
+      return (this->*AfxHandlerAs<BOOL (CCmdTarget::*)(UINT)>(e->pfn))(id);
+    case AfxSig_cmdui: {
+      auto* ui = static_cast<CCmdUI*>(extra);
+      if (ui == nullptr) return FALSE;
+      ui->m_bContinueRouting = FALSE;
+      (this->*AfxHandlerAs<void (CCmdTarget::*)(CCmdUI*)>(e->pfn))(ui);
+      return !ui->m_bContinueRouting;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// ---- Command update ---------------------------------------------------------------
+
+CCmdUI::~CCmdUI() = default;
+
+void CCmdUI::Enable(BOOL on) {
+  m_bEnabled = on ? TRUE : FALSE;
+  m_bEnableChanged = TRUE;
+}
+
+void CCmdUI::SetCheck(int check) { m_nCheck = check; }
+
+void CCmdUI::SetRadio(BOOL on) {
+  m_bRadio = on ? TRUE : FALSE;
+  m_nCheck = on ? 1 : 0;
+}
+
+void CCmdUI::SetText(LPCSTR text) { m_strText = text ? text : ""; }
+
+BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
+  // Separators and the like carry no command.
+  if (target == nullptr || m_nID == 0 || LOWORD(m_nID) == 0xFFFF) return TRUE;
+  m_bEnableChanged = FALSE;
+  BOOL handled = target->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
+  if (disableIfNoHandler && !m_bEnableChanged) {
+    AFX_CMDHANDLERINFO info = {nullptr, nullptr};
+    Enable(target->OnCmdMsg(m_nID, CN_COMMAND, this, &info));
+  }
+  return handled;
+}
+
+// ---- Texts and message boxes --------------------------------------------------------
+
+namespace {
+
+const PlatformStringEntry kFrameworkStrings[] = {
+    {AFX_IDS_UNTITLED, "无标题"},
+    {AFX_IDP_INVALID_FILENAME, "无效的文件名。"},
+    {AFX_IDP_FAILED_TO_OPEN_DOC, "打开文档失败。"},
+    {AFX_IDP_FAILED_TO_SAVE_DOC, "保存文档失败。"},
+    {AFX_IDP_ASK_TO_SAVE, "是否保存对 %1 的更改？"},
+    {AFX_IDP_FAILED_TO_CREATE_DOC, "建立空文档失败。"},
+    {AFX_IDP_FAILED_INVALID_FORMAT, "文件 %1 的格式不正确。"},
+    {AFX_IDP_FAILED_INVALID_PATH, "找不到 %1，请检查路径和文件名。"},
+    {AFX_IDP_FAILED_DISK_FULL, "磁盘已满，无法写入 %1。"},
+    {AFX_IDP_FAILED_ACCESS_READ, "无法读取 %1：访问被拒绝。"},
+    {AFX_IDP_FAILED_ACCESS_WRITE, "无法写入 %1：访问被拒绝，文件可能是只读的。"},
+    {AFX_IDP_FAILED_IO_ERROR_READ, "读取 %1 时出错。"},
+    {AFX_IDP_FAILED_IO_ERROR_WRITE, "写入 %1 时出错。"},
+    {AFX_IDP_FAILED_MEMORY_ALLOC, "内存不足。"},
+};
+PLATFORM_STRING_TABLE(kFrameworkStrings);
+
+std::mutex g_appNameLock;
+std::string& AppName() {
+  static auto* name = new std::string();
+  return *name;
+}
+
+std::string ProgramFileName() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return std::string();
+  std::string full(path, static_cast<size_t>(n));
+  size_t slash = full.rfind('/');
+  return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string AfxLoadFrameworkString(UINT id) {
+  LPCSTR s = PlatformGetString(PLATFORM_THIS_MODULE(), id);
+  return s ? std::string(s) : std::string();
+}
+
+void AfxFormatString1(std::string& out, UINT id, LPCSTR arg) {
+  out = AfxLoadFrameworkString(id);
+  size_t at = out.find("%1");
+  if (at != std::string::npos) out.replace(at, 2, arg ? arg : "");
+}
+
+std::string AfxGetAppName() {
+  std::lock_guard<std::mutex> g(g_appNameLock);
+  if (AppName().empty()) AppName() = ProgramFileName();
+  return AppName();
+}
+
+void AfxSetAppName(LPCSTR name) {
+  std::lock_guard<std::mutex> g(g_appNameLock);
+  AppName() = name ? name : "";
+}
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT) {
+  std::string caption = AfxGetAppName();
+  return MessageBoxA(nullptr, text ? text : "", caption.c_str(), type);
+}
+
+int AfxMessageBox(UINT idPrompt, UINT type, UINT helpId) {
+  std::string text = AfxLoadFrameworkString(idPrompt);
+  return AfxMessageBox(text.c_str(), type, helpId == (UINT)-1 ? idPrompt : helpId);
+}
