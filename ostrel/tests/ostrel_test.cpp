@@ -124,6 +124,7 @@ TEST(GetString, GivesTheModulesEntryAsCodePage936) {
   static const PlatformStringEntry table[] = {{100, "蒙古文"}, {101, "ASCII"}};
   HINSTANCE self = PLATFORM_THIS_MODULE();
   PlatformRegisterStringTable(self, table, 2);
+  EXPECT_STREQ(GetString(self, 3), GetStockString(3));  // the stock texts stay
   EXPECT_STREQ(GetString(self, 100), "\xC3\xC9\xB9\xC5\xCE\xC4");
   EXPECT_STREQ(GetString(self, 101), "ASCII");
   EXPECT_EQ(GetString(self, 102), nullptr);
@@ -332,4 +333,18 @@ TEST(WriteBuffers, AFailedGrowthSpoilsTheBuffer) {
   EXPECT_FALSE(FreeBuff(n, &h));
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(PlatformLiveBlockCount(), before);
+}
+
+TEST(SharedLibrary, StockStringsComeFromItsOwnStringTable) {
+  HMODULE lib = LoadLibraryA(OSTREL_LIBRARY_PATH);
+  ASSERT_NE(lib, nullptr) << PlatformLastModuleError();
+  auto stock = reinterpret_cast<LPCSTR (*)(int)>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetStockString")));
+  auto get = reinterpret_cast<LPCSTR (*)(HINSTANCE, UINT)>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
+  ASSERT_NE(stock, nullptr);
+  ASSERT_NE(get, nullptr);
+  for (int n : {3, 4, 5, 6}) {
+    EXPECT_STREQ(stock(n), GetStockString(n)) << n;
+    EXPECT_STREQ(get(lib, static_cast<UINT>(n)), GetStockString(n)) << n;
+  }
+  FreeLibrary(lib);
 }

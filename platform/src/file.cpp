@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,19 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     if (error) *error = CFileException(CFileException::accessDenied, EISDIR, fileName);
+    return FALSE;
+  }
+  // Share modes on advisory locks of the open file: an exclusive opening
+  // (shareExclusive, shareDenyRead) excludes every other opening that locks,
+  // and every opening locks, so it fails while any other opening exists and
+  // every later one fails while it is open.  Readers and writers that do not
+  // ask for exclusion share.  Two openings in one process exclude each other
+  // just as two in different processes.
+  UINT share = openFlags & 0x70;
+  int lock = (share == shareExclusive || share == shareDenyRead) ? LOCK_EX : LOCK_SH;
+  if (flock(fd, lock | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    ::close(fd);
+    if (error) *error = CFileException(CFileException::sharingViolation, EWOULDBLOCK, fileName);
     return FALSE;
   }
   m_hFile = fd;

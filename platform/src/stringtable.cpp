@@ -20,12 +20,14 @@ extern "C" {
 
 void PlatformRegisterStringTable(HINSTANCE module, const PlatformStringEntry* entries, size_t count) {
   std::map<UINT, std::string> table;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; entries && i < count; ++i) {
     if (!entries[i].utf8) continue;
     table[entries[i].id] = PlatformUtf8ToCodePage(entries[i].utf8, 936);
   }
+  // A module may register several tables (one per source file): they add up.
   std::lock_guard<std::mutex> g(g_lock);
-  tables()[module] = std::move(table);
+  auto& mine = tables()[module];
+  for (auto& e : table) mine[e.first] = std::move(e.second);
 }
 
 LPCSTR PlatformGetString(HINSTANCE module, UINT id) {

@@ -284,3 +284,20 @@ TEST_F(FileTest, SafeSaveRefusesAReadOnlyTargetAndAMissingFolder) {
   ASSERT_EQ(stat(Path("new.kql").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
+
+TEST_F(FileTest, ExclusiveOpeningsExcludeOthers) {
+  std::string p = Path("shared.dat");
+  Put(p, "x");
+  {
+    CFile rw(p.c_str(), CFile::modeReadWrite | CFile::shareExclusive);
+    EXPECT_EQ(CauseOfOpen(p, CFile::modeRead | CFile::shareDenyNone), CFileException::sharingViolation);
+    EXPECT_EQ(CauseOfOpen(p, CFile::modeRead | CFile::shareDenyWrite), CFileException::sharingViolation);
+  }
+  {
+    CFile r1(p.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+    CFile r2(p.c_str(), CFile::modeRead | CFile::shareDenyWrite);  // readers share
+    EXPECT_EQ(CauseOfOpen(p, CFile::modeReadWrite | CFile::shareExclusive), CFileException::sharingViolation);
+  }
+  // Once the others are closed, the exclusive opening succeeds.
+  EXPECT_EQ(CauseOfOpen(p, CFile::modeReadWrite | CFile::shareExclusive), -1);
+}

@@ -43,11 +43,14 @@ TEST(StringTable, LoadStringCutsWithoutSplittingAPair) {
   EXPECT_EQ(LoadStringA(FakeModule(3), 1, buf, 0), 0);
 }
 
-TEST(StringTable, RegisteringAgainReplacesTheTable) {
+TEST(StringTable, TablesOfOneModuleAddUp) {
   const PlatformStringEntry a[] = {{1, "one"}, {2, "two"}};
-  const PlatformStringEntry b[] = {{1, "uno"}};
+  const PlatformStringEntry b[] = {{1, "uno"}, {3, "tres"}};
   PlatformRegisterStringTable(FakeModule(4), a, 2);
-  PlatformRegisterStringTable(FakeModule(4), b, 1);
+  PlatformRegisterStringTable(FakeModule(4), b, 2);
   EXPECT_STREQ(PlatformGetString(FakeModule(4), 1), "uno");
-  EXPECT_EQ(PlatformGetString(FakeModule(4), 2), nullptr);
+  EXPECT_STREQ(PlatformGetString(FakeModule(4), 2), "two");
+  EXPECT_STREQ(PlatformGetString(FakeModule(4), 3), "tres");
+  PlatformRegisterStringTable(FakeModule(4), nullptr, 5);  // nothing to add
+  EXPECT_STREQ(PlatformGetString(FakeModule(4), 2), "two");
 }

@@ -67,8 +67,11 @@ class PLATFORM_API CFile {
   CFile& operator=(const CFile&) = delete;
 
   // Opens the file; FALSE on failure, with the cause in *error when given.
-  // The share modes have no counterpart on POSIX and are accepted as given.
-  // A folder is never opened as a file (accessDenied).
+  // shareExclusive and shareDenyRead exclude every other opening of the file
+  // (sharingViolation), in this process or another; the other share modes
+  // share with each other.  Opening for writing a file that nobody may write
+  // fails with accessDenied, also for the superuser.  A folder is never
+  // opened as a file (accessDenied).
   virtual BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
   // Reads up to count bytes; fewer only at the end of the file.
   virtual UINT Read(void* buffer, UINT count);

@@ -2,6 +2,8 @@
 // Movable and fixed global and local memory blocks.  A handle stays valid
 // while its block grows; a pointer from GlobalLock is valid until the block is
 // unlocked and reallocated.  Local blocks are global blocks under another name.
+// A handle is never the address of the bytes, not even for a fixed block:
+// reach the bytes through GlobalLock.
 #include "platform/windef.h"
 
 #define GMEM_FIXED 0x0000

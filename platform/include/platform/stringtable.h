@@ -10,7 +10,8 @@ struct PlatformStringEntry {
 };
 
 extern "C" {
-// Registers (or replaces) a module's table.  Texts are converted once.
+// Adds entries to a module's table; an id registered again takes the new
+// text (a pointer to the old one is then stale).  Texts are converted once.
 PLATFORM_API void PlatformRegisterStringTable(HINSTANCE module, const PlatformStringEntry* entries,
                                               size_t count);
 // The text of an entry in code page 936, or 0 when there is none.  The
