@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mngclass.h"
+#include "varyform.h"
 #include "platform/codepage.h"
 #include "platform/module.h"
 #include "platform/stringtable.h"
@@ -16,40 +17,6 @@ namespace {
 constexpr WORD kUnicodeFirst = 0x1800;
 constexpr WORD kUnicodeLast = 0x18AF;
 constexpr WORD kInnerEnd = 0xB0;
-
-// Vary-form codes and display codes, row by row: {vary from, vary to, display
-// from, display to}.  Both columns ascend; each row maps one to one.
-struct VaryFormDisplayRange {
-  WORD from[2];  // [0] vary form, [1] display
-  WORD to[2];
-};
-constexpr VaryFormDisplayRange VaryFormDisplayRanges[9] = {
-    {{0x000, 0xB040}, {0x03E, 0xB07E}}, {{0x03F, 0xB080}, {0x0AF, 0xB0F0}},
-    {{0x100, 0xB140}, {0x13E, 0xB17E}}, {{0x13F, 0xB180}, {0x19F, 0xB1E0}},
-    {{0x200, 0xB240}, {0x23E, 0xB27E}}, {{0x23F, 0xB280}, {0x2BD, 0xB2FE}},
-    {{0x2BE, 0xB340}, {0x2CF, 0xB351}}, {{0x300, 0xB352}, {0x32C, 0xB37E}},
-    {{0x32D, 0xB380}, {0x3A8, 0xB3FB}},
-};
-
-// Binary search on column `from` (0 vary form, 1 display); the value in the
-// other column, or 0 when the value lies in no row.
-WORD ConvertByRanges(WORD value, int from) {
-  int to = 1 - from;
-  int low = 0;
-  int high = static_cast<int>(sizeof(VaryFormDisplayRanges) / sizeof(VaryFormDisplayRanges[0])) - 1;
-  while (low <= high) {
-    int mid = (low + high) / 2;
-    const VaryFormDisplayRange& r = VaryFormDisplayRanges[mid];
-    if (value > r.to[from]) {
-      low = mid + 1;
-    } else if (value < r.from[from]) {
-      high = mid - 1;
-    } else {
-      return static_cast<WORD>(value - r.from[from] + r.from[to]);
-    }
-  }
-  return 0;
-}
 
 // String table: script names, selector names and the description formats.
 enum {
@@ -118,9 +85,9 @@ QUORVIK_API int VkCMngIsVaryFromCode(WORD code) {
          VkCMngIsLigatureVaryFrom(code);
 }
 
-QUORVIK_API WORD VkCMngVaryFormCodeToDisplayCode(WORD varyCode) { return ConvertByRanges(varyCode, 0); }
+QUORVIK_API WORD VkCMngVaryFormCodeToDisplayCode(WORD varyCode) { return ConvertByRanges(varyCode, kVaryColumn); }
 QUORVIK_API WORD VkCMngDisplayCodeToVaryFormCode(WORD displayCode) {
-  return ConvertByRanges(displayCode, 1);
+  return ConvertByRanges(displayCode, kDisplayColumn);
 }
 
 QUORVIK_API int VkCMngDCIsLetter(int script, WORD displayCode) {
