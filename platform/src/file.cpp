@@ -664,6 +664,8 @@ BOOL CSafeSaveFile::Open(LPCSTR target, UINT, CFileException* error) {
     if (S_ISDIR(st.st_mode)) return fail(CFileException::accessDenied, EISDIR);
     if (isReadOnly(st, real.c_str())) return fail(CFileException::accessDenied, EACCES);
     m_nMode = st.st_mode & 07777;
+    m_nUid = st.st_uid;
+    m_nGid = st.st_gid;
   } else {
     m_nMode = 0666 & ~currentUmask();
   }
@@ -690,6 +692,11 @@ void CSafeSaveFile::Commit() {
     Abort();
     CFileException::ThrowOsError(err, m_strFileName.c_str());
   };
+  // The owner is kept where the system lets us (the superuser saving someone
+  // else's file); otherwise the file is ours, as any new file would be.
+  if (m_bTargetExisted && fchown(m_hFile, m_nUid, m_nGid) != 0) {
+    // Not allowed: the file stays ours, with the target's mode.
+  }
   if (fchmod(m_hFile, m_nMode) != 0) failWith(errno);
   if (fsync(m_hFile) != 0 && errno != EINVAL) failWith(errno);
   int fd = m_hFile;

@@ -263,6 +263,8 @@ class PLATFORM_API CSafeSaveFile : public CFile {
   std::string m_strTemp;
   bool m_bTargetExisted = false;
   unsigned m_nMode = 0;
+  unsigned m_nUid = 0;
+  unsigned m_nGid = 0;
 };
 
 extern "C" {
