@@ -115,8 +115,7 @@ int readEscape(const BYTE* b, int avail, tagVkCode& code, int& consumed, CVkExtF
       consumed = 10;
       return VKTEXT_RESULT_COMPLETE;
     }
-    code = tagVkCode{};
-    return VKTEXT_RESULT_COMPLETE;
+    return VKTEXT_RESULT_COMPLETE;  // unknown sequence
   }
   // The external-font escape is the only one that may be shorter than 8
   // bytes: SO FE 80 c1 c2 c3 SI, with an empty name, is 7.
@@ -284,8 +283,7 @@ int formOf(const TextKind& kind, const tagVkCode& code, CVkExtFontTable* fontTab
 int VkCodeReadFromText(int textKind, const char* text, int length, int pos, tagVkCode& code, int& consumed,
                        CVkExtFontTable* fontTable) {
   const WORD attribute = code.Attribute;
-  code = tagVkCode{};
-  code.Attribute = attribute;
+  std::memset(static_cast<void*>(&code), 0, sizeof code);
   consumed = 1;
   int result = readOne(textKind, reinterpret_cast<const BYTE*>(text), length, pos, code, consumed, fontTable);
   code.Attribute = attribute;
@@ -328,7 +326,8 @@ int VkCodeTextConvert(int textKind, const tagVkCode* codes, int count, CVkExtFon
   };
   try {
     for (int i = 0; i < count; ++i) {
-      VkGlobalSetBufferSize(block, locked, capacity, granule, used + 1, step, 1, 0);
+      // (The block is left as it is while it is large enough.)
+      if (used + 1 > capacity) VkGlobalSetBufferSize(block, locked, capacity, granule, used + 1, step, 1, 0);
       result = 1;
       const tagVkCode& code = codes[i];
       if (code.Type == VKCODE_NONE) continue;
@@ -365,7 +364,8 @@ int VkCodeTextRevConvert(int textKind, const char* text, int length, HGLOBAL& co
   const int step = length / 2 > 0 ? length / 2 : 4096;
   try {
     for (int pos = 0; pos < length;) {
-      VkGlobalSetBufferSize(block, locked, capacity, granule, cells + 1, step, sizeof(tagVkCode), 0);
+      if (cells + 1 > capacity)
+        VkGlobalSetBufferSize(block, locked, capacity, granule, cells + 1, step, sizeof(tagVkCode), 0);
       tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
       int consumed = 1;
       VkCodeReadFromText(textKind, text, length, pos, *slot, consumed, fontTable);
