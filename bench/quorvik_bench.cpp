@@ -120,12 +120,23 @@ const std::vector<Word>& WordList() {
   return words;
 }
 
-void WordFilt(benchmark::State& state) {
-  const std::vector<Word>& words = WordList();
+size_t LongestWord(const std::vector<Word>& words) {
   size_t longest = 0;
   for (const Word& w : words) longest = std::max(longest, w.codes.size());
-  std::vector<WORD> out(longest);
-  std::vector<int> map(longest);
+  return longest;
+}
+
+void CountWords(benchmark::State& state, size_t words) {
+  state.counters["words/s"] =
+      benchmark::Counter(static_cast<double>(words) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["words"] = static_cast<double>(words);
+}
+
+// The filter alone.
+void WordFilt(benchmark::State& state) {
+  const std::vector<Word>& words = WordList();
+  std::vector<WORD> out(LongestWord(words));
+  std::vector<int> map(out.size());
   for (auto _ : state) {
     for (const Word& w : words) {
       int count = 0;
@@ -134,11 +145,32 @@ void WordFilt(benchmark::State& state) {
       benchmark::DoNotOptimize(count);
     }
   }
-  state.counters["words/s"] = benchmark::Counter(static_cast<double>(words.size()) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
-  state.counters["words"] = static_cast<double>(words.size());
+  CountWords(state, words.size());
 }
 BENCHMARK(WordFilt);
+
+// What the code model does for every word: filter, then shape (argument:
+// the ligature flag).
+void WordFiltAndVary(benchmark::State& state) {
+  const std::vector<Word>& words = WordList();
+  std::vector<WORD> filtered(LongestWord(words));
+  std::vector<WORD> shaped(filtered.size());
+  std::vector<int> map(filtered.size());
+  int ligature = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    for (const Word& w : words) {
+      int count = 0;
+      VkCMngWordFilt(w.script, w.codes.data(), static_cast<int>(w.codes.size()), filtered.data(), &count,
+                     nullptr);
+      int shapedCount = 0;
+      VkCMngWordVary(w.script, filtered.data(), count, ligature, 12, shaped.data(), &shapedCount, map.data());
+      benchmark::DoNotOptimize(shaped.data());
+      benchmark::DoNotOptimize(shapedCount);
+    }
+  }
+  CountWords(state, words.size());
+}
+BENCHMARK(WordFiltAndVary)->Arg(0)->Arg(1);
 
 }  // namespace
 
