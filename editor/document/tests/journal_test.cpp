@@ -804,3 +804,48 @@ TEST(ChangeListRandom, SortedBlocksOfSeveralSessionsMergeIntoOne) {
     ASSERT_EQ(ApplyToString(merged, text, split), oldest);
   }
 }
+
+TEST(ChangeListRandom, ListsThatFitNoTextAreMergedAndRefusedSafely) {
+  // Records as a damaged side file might hold them: any position, any count,
+  // in any order.  Merging, sorting and applying them must stay inside their
+  // data; Apply either refuses or gives a text no longer than the list allows.
+  std::mt19937 rng(7);
+  auto anyNumber = [&]() -> DWORD {
+    switch (rng() % 4) {
+      case 0: return rng() % 8;
+      case 1: return rng() % 40;
+      case 2: return 0xFFFFFFFF - rng() % 8;
+      default: return DWORD(rng());
+    }
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    CChangeList seq;
+    const int n = int(rng() % 10);
+    for (int i = 0; i < n; ++i) {
+      if (rng() % 2)
+        Fill(seq, {I(anyNumber(), RandomBytes(rng, rng() % 5))});
+      else
+        Fill(seq, {D(anyNumber(), anyNumber())});
+    }
+    SCOPED_TRACE(Describe(seq));
+    CChangeList merged;
+    int split = 0;
+    seq.Merge(merged, split);
+    ASSERT_GE(split, 0);
+    ASSERT_LE(split, merged.GetSize());
+    const std::string text = RandomBytes(rng, rng() % 20);
+    const std::string applied = ApplyToString(merged, text, split);
+    if (applied != "<refused>") {
+      DWORD inserted = 0;
+      for (int i = 0; i < split; ++i) inserted += merged.GetAt(i)->GetLength();
+      EXPECT_LE(applied.size(), text.size() + inserted);
+    }
+    // A random split is refused or taken, never read past.
+    ApplyToString(seq, text, int(rng() % (n + 2)) - 1);
+    if (merged.MergeSorted(split)) {
+      CChangeList again;
+      merged.Merge(again, split);
+      ApplyToString(again, text, split);
+    }
+  }
+}
