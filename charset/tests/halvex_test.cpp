@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "halvex/Halvex.h"
+#include "platform/module.h"
 
 namespace {
 
@@ -106,6 +107,24 @@ TEST(HalvexFontName, SubFontsWithoutANameLeaveTheBuffer) {
     for (char ch : buffer) ASSERT_EQ(ch, 'x') << c.subFont;
   }
   EXPECT_EQ(CBrevanCharSetFontNumToDisFontName(4, 0, nullptr), 0);
+}
+
+// The library as it is delivered: loaded by name, its names read from its own
+// string table through the utility library.
+TEST(HalvexFontName, FromTheSharedLibrary) {
+  HMODULE lib = LoadLibraryA(HALVEX_LIBRARY);
+  ASSERT_NE(lib, nullptr) << PlatformLastModuleError();
+  typedef int (*FontName)(int, int, char*);
+  FARPROC proc = GetProcAddress(lib, "CBrevanCharSetFontNumToDisFontName");
+  ASSERT_NE(proc, nullptr);
+  FontName fontName;
+  std::memcpy(&fontName, &proc, sizeof fontName);
+  char buffer[HALVEX_FONTNAME_SIZE] = {0};
+  EXPECT_EQ(fontName(4, 3, buffer), 1);
+  EXPECT_STREQ(buffer, "DramelC");
+  EXPECT_EQ(fontName(7, 0x13, buffer), 0x10);
+  EXPECT_STREQ(buffer, "DramelC");
+  FreeLibrary(lib);
 }
 
 }  // namespace

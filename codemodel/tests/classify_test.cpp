@@ -133,6 +133,16 @@ TEST(Description, EveryType) {
   EXPECT_EQ(Describe(kTessinGBK, Cell(VKCODE_EXTFONT, 0, 0x0041), nullptr), "外挂符号:0041(-65)");
 }
 
+// The description of a Mongolian character comes from the Mongolian library
+// (the stand-in's text here), and is empty while none is bound.
+TEST(Description, MongolianFromTheBoundLibrary) {
+  ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL));
+  EXPECT_EQ(Describe(kTessinGBK, Cell(VKCODE_MONGOLIAN, 0, 0x0B25, 1)), "stub 1 0B25");
+  ASSERT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING));
+  EXPECT_EQ(Describe(kTessinGBK, Cell(VKCODE_MONGOLIAN, 0, 0x0025, 1)), "");
+  VkCodeBindMongolianLibrary(nullptr);
+}
+
 // A name longer than an escape can carry (kept in a table loaded from
 // elsewhere) still gives a description no longer than its buffer, cut at a
 // character boundary.

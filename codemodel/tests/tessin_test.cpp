@@ -240,6 +240,32 @@ TEST_F(TessinTest, CellsWithoutAFormWriteNothing) {
   EXPECT_EQ(Hex(Write(kArdel, Cell(VKCODE_WDBC, VKSUB_INVALID, 0x8137), &table)), "81 37 ");
 }
 
+// GB2312 Ardel text has lead-pair forms of its own; a reader of GB2312 text
+// takes every pair for a Chinese character, so they read back as pairs.
+TEST_F(TessinTest, GB2312ArdelFormsAreWrittenButReadAsPairs) {
+  EXPECT_EQ(Hex(Write(kArdel2312, Cell(VKCODE_BLIB, 0, 0x1234), &table)), "FA A0 12 34 ");
+  EXPECT_EQ(Hex(Write(kArdel2312, Cell(VKCODE_MONGOLIAN, 0, 0x0B20, 1), &table)), "FA A1 FF 01 FF 02 2B 40 ");
+  auto cells = ReadAll(kArdel2312, {0xFA, 0xA0, 0x12, 0x34}, &table);
+  ASSERT_EQ(cells.size(), 2u);
+  ExpectSameCell(cells[0], Cell(VKCODE_WDBC, VKSUB_CHINESE, 0xFAA0));
+  ExpectSameCell(cells[1], Cell(VKCODE_ASCII, 0, '4'));  // 0x12 encodes nothing
+}
+
+// While no Mongolian library is bound, Mongolian characters have no form and
+// their escapes are not read.
+TEST_F(TessinTest, MongolianNeedsTheBoundLibrary) {
+  ASSERT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING));
+  const tagVkCode letter = Cell(VKCODE_MONGOLIAN, 0, 0x0020);
+  EXPECT_EQ(Write(kTessin, letter, &table).size(), 0u);
+  ReadResult r = ReadAt(kTessin, {0x0E, 0xFC, 0x01, 0xFF, 0x01, 0x21, 0x20, 0x18, 0x40, 0x0F}, 0, &table);
+  EXPECT_EQ(r.cell.Type, VKCODE_NONE);
+  EXPECT_EQ(r.consumed, 1);
+  // The Ardel form needs no conversion and is still written.
+  EXPECT_EQ(Hex(Write(kArdel, letter, &table)), "81 38 FF 01 FF 01 20 40 ");
+  ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL));
+  EXPECT_EQ(Write(kTessin, letter, &table).size(), 10u);
+}
+
 TEST_F(TessinTest, FontNamesOverThirtyOneBytesAreRefused) {
   const std::string longest(VKEXTFONT_MAXNAME, 'n');
   EXPECT_EQ(2, table.AddExtFont(longest.c_str()));
