@@ -1,0 +1,122 @@
+// The shaping bridge to the Mongolian code library, and the queries on
+// shaped cells that layout and painting ask.
+#include "zentor/VkVary.h"
+
+#include <vector>
+
+#include "mngbind.h"
+#include "zentor/VkGlobal.h"
+#include "zentor/VkVaryCodeParam.h"
+
+namespace {
+
+bool IsMarker(WORD vary) {
+  return vary == VKVARY_MERGED_NEXT || vary == VKVARY_MERGED_PREV || vary == VKVARY_HIDDEN;
+}
+
+}  // namespace
+
+int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& shapedCount,
+                       const CVkVaryCodeParam* param) {
+  shaped = nullptr;
+  shapedCount = 0;
+  if (!cells || count <= 0) return 0;
+  const BYTE type = cells[0].Type;
+  const BYTE script = cells[0].Script;
+  if (type != VKCODE_MONGOLIAN) return 0;
+  const int ligature = param ? param->IsMngFontLigature() : 0;
+  const int fontId = param ? param->GetMngFontID() : 0;
+
+  std::vector<WORD> codes(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) codes[i] = cells[i].Code;
+
+  // The filter's index map says which input cell each filtered code comes
+  // from; the shaped cell takes that cell's Attribute, so that a user's
+  // underline stays with its character when a selector folds into the
+  // letter before it or a joiner is dropped.
+  std::vector<WORD> filtered(static_cast<size_t>(count));
+  std::vector<int> from(static_cast<size_t>(count));
+  int f = 0;
+  if (!zentor::MngWordFilt(script, codes.data(), count, filtered.data(), &f, from.data()) || f < 0 ||
+      f > count)
+    return 0;  // the Mongolian library is not bound: the run stays as it is
+  int change = f - count;
+  if (f == 0) return change;
+
+  std::vector<WORD> vary(static_cast<size_t>(f));
+  int v = 0;
+  if (!zentor::MngWordVary(script, filtered.data(), f, ligature, fontId, vary.data(), &v, nullptr) ||
+      v != f)
+    return 0;  // the shaper keeps the count; anything else leaves the run as it is
+  change += v - f;
+
+  HGLOBAL block = nullptr;
+  LPVOID locked = nullptr;
+  int capacity = 0;
+  int granule = 0;
+  // Granule 1: room for the shaped cells and one zero cell after them.
+  VkGlobalSetBufferSize(block, locked, capacity, granule, v, 1, static_cast<int>(sizeof(tagVkCode)), 0);
+  tagVkCode* out = static_cast<tagVkCode*>(locked);
+  for (int i = 0; i < v; ++i) {
+    tagVkCode cell{};
+    cell.Type = type;
+    cell.Script = script;
+    cell.Code = filtered[i];
+    cell.VaryCode = IsMarker(vary[i]) ? vary[i] : zentor::MngVaryFormCodeToDisplayCode(vary[i]);
+    VkCodeSetKind(cell);
+    const int source = from[i];
+    cell.Attribute = source >= 0 && source < count ? cells[source].Attribute : 0;
+    out[i] = cell;
+  }
+  GlobalUnlock(block);
+  shaped = block;
+  shapedCount = v;
+  return change;
+}
+
+WORD VkCodeGetDisplayCode(const tagVkCode& code, int useVaryCode) {
+  if (useVaryCode) return code.VaryCode;
+  tagVkCode unshaped = code;
+  VkCodeSetVaryCode(unshaped);
+  return unshaped.VaryCode;
+}
+
+WORD VkCodeGetVaryCodeType(const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next,
+                           int showSpaces, int hide) {
+  if (code.Type == VKCODE_NONE || code.Type == VKCODE_CONTROL) return 0x00FF;
+  const WORD vary = code.VaryCode;
+  if (code.Type == VKCODE_MONGOLIAN && code.SubType == VKSUB_MNGSIW) {
+    if (hide || vary == VKVARY_HIDDEN) return 3;
+    const WORD c = code.Code;
+    if (zentor::MngIsNNBSP(c) || zentor::MngIsMVS(c)) return showSpaces ? 4 : 3;
+    if (zentor::MngIsZWJ(c) || zentor::MngIsZWNJ(c)) return 0x0204;
+    if (zentor::MngIsFVS(c)) return 3;
+    return 0;
+  }
+  switch (vary) {
+    case 0: return 0x00FF;
+    case VKVARY_MERGED_PREV: return previous && VkCodeIsKindInWord(*previous, code) ? 1 : 0;
+    case VKVARY_MERGED_NEXT: return next && VkCodeIsKindInWord(*next, code) ? 2 : 0;
+    default: {
+      WORD type = 0;
+      if (previous && previous->VaryCode == VKVARY_MERGED_NEXT) type |= 0x0200;
+      if (next && next->VaryCode == VKVARY_MERGED_PREV) type |= 0x0100;
+      return type;
+    }
+  }
+}
+
+int VkCodeGetSpaceWidth(int flag, int width, int spaceType) {
+  const int least = flag == 0 ? 1 : 0;
+  int value;
+  switch (spaceType) {
+    case 2: value = least; break;
+    case 3: value = width / 2; break;
+    case 4: value = width / 4; break;
+    case 5: value = width / 8; break;
+    case 6: value = width / 3; break;
+    case 7: value = width / 6; break;
+    default: value = width; break;
+  }
+  return value > least ? value : least;
+}
