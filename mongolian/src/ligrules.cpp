@@ -83,7 +83,10 @@ constexpr LigatureRule kFont12Head[] = {
     L(0x038, Before(P2), ANYCODE, 0x39B, S01),
     L(0x042, Before(0xAD), ANYCODE, 0x39C, S01),
     L(0x042, Before(P2), ANYCODE, 0x39C, S01),
-    // Three forms in one glyph.
+    // Three forms in one glyph.  The two rows of current code 0D2 never
+    // fire: 0D2 is no vary-form code (and has no display code), so the
+    // first pass never gives it.  They are kept so that the list stays the
+    // font's list, row for row.
     L(0x0D2, Previous(0x02A), 0x105, 0x359, S12),
     L(0x0D2, Previous(0x11E), 0x105, 0x35A, S12),
     L(0x105, Previous(0x11C), 0x133, 0x350, S12),
@@ -153,7 +156,7 @@ constexpr LigatureRule kFont12Tail[] = {
 
 constexpr auto kFont12Rules =
     WithSkips(Join(Join(AsArray(kFont12Head), InitialCircleLigatures()), AsArray(kFont12Tail)));
-static_assert(kFont12Rules.size() == 127, "font 12 has 127 rules");
+static_assert(kFont12Rules.size() == kFont12RuleCount, "font 12 has 127 rules");
 
 constexpr LigatureRule kTraditionalDefault[] = {
     L(0x029, NOCONTEXT, 0x106, 0x301),

@@ -283,10 +283,15 @@ constexpr const char* LigatureEntryFault(const LigatureRuleEntry& entry) {
   return LigatureRulesFault(entry.rules, entry.count);
 }
 
+// Font 12 carries the long list of ligatures, of this many rules.
+constexpr int kFont12Id = 12;
+constexpr int kFont12RuleCount = 127;
+
 constexpr const char* LigatureTableFault(const LigatureRuleTable& table) {
   for (int e = 0; e < table.count; ++e) {
     const LigatureRuleEntry& entry = table.entries[e];
     if (entry.fontId < 0) return "a font entry with a negative font id";
+    if (entry.fontId == kFont12Id && entry.count != kFont12RuleCount) return "font 12 without its 127 rules";
     if (e > 0 && table.entries[e - 1].fontId >= entry.fontId) return "font entries not in ascending order";
     if (const char* f = LigatureEntryFault(entry)) return f;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ligpass.h"
 #include "mngclass.h"
 #include "quorvik/quorvik.h"
 
@@ -27,12 +28,12 @@ WORD FollowingCode(const WORD (&context)[kVarySlots], WORD x, int slot) {
   }
 }
 
+}  // namespace
+
 bool SlotHolds(const VarySlot& slot, WORD neighbour, WORD following, int script) {
   if (slot.code != kNoCode) return (slot.code & 0xFFFF) == (neighbour & 0xFF);
   return slot.test == 0 || VaryPredicate(slot.test, neighbour, following, script);
 }
-
-}  // namespace
 
 bool VaryPredicate(int test, WORD x, WORD y, int script) {
   int cls = GetMngCharClass(script, x);
@@ -168,12 +169,19 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
     input = copy.data();
   }
 
-  VaryFirstPass(VaryRuleTableOf(script), script, input, n, output, indexMap, RuleScan::kWithSkips);
-  // The ligature pass joins first-pass forms by the rules of the font; its
-  // rules are tabled (LigatureRuleTableOf), the pass itself is still to come,
-  // so the first pass stands as the output.
-  (void)ligature;
-  (void)fontId;
+  // Xibe and Manchu have no ligatures: their first pass is the output.
+  const LigatureRuleTable* ligatures = ligature ? LigatureRuleTableOf(script) : nullptr;
+  if (!ligatures) {
+    VaryFirstPass(VaryRuleTableOf(script), script, input, n, output, indexMap, RuleScan::kWithSkips);
+  } else {
+    // The second pass reads first-pass codes on both sides while it writes.
+    std::vector<WORD> first(static_cast<size_t>(n));
+    std::vector<int> firstIndex(static_cast<size_t>(n));
+    VaryFirstPass(VaryRuleTableOf(script), script, input, n, first.data(), firstIndex.data(),
+                  RuleScan::kWithSkips);
+    LigatureSecondPass(ligatures, script, fontId, first.data(), firstIndex.data(), n, input, n, output, indexMap,
+                       RuleScan::kWithSkips);
+  }
   *outCount = n;
   return 1;
 }

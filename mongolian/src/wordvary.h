@@ -20,6 +20,10 @@ struct VaryMatch {
 // Predicate `test` (1-12) on a code x followed by y.
 bool VaryPredicate(int test, WORD x, WORD y, int script);
 
+// Whether a context condition holds for a neighbour followed by `following`:
+// a code equal to the neighbour's low byte, or test 0, or its predicate.
+bool SlotHolds(const VarySlot& slot, WORD neighbour, WORD following, int script);
+
 // The form of the current code x among its neighbours: context holds
 // previous 1-4 and next 1-3 (0x00FF beyond the word).  Without a rule that
 // holds: the nominal form, span (0, 1).

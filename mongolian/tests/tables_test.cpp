@@ -142,6 +142,15 @@ TEST(MongolianRuleTables, TheLigatureCheckCatchesBrokenTables) {
     EXPECT_EQ(std::string(fault), c.fault);
   }
 
+  // Font 12 with one of its rules lost.
+  std::vector<LigatureRule> fewer(font12.rules, font12.rules + font12.count);
+  fewer.erase(fewer.begin() + 3);
+  LigatureRuleEntry short12{12, static_cast<int>(fewer.size()), fewer.data()};
+  EXPECT_STREQ(LigatureTableFault(LigatureRuleTable{1, &short12, nullptr}), "font 12 without its 127 rules");
+  // The rows of current code 0D2 stand in the list but can never fire: 0D2
+  // is no vary-form code with a display code, so no first pass gives it.
+  EXPECT_FALSE(IsDrawnVaryCode(0x0D2));
+
   LigatureRuleEntry fonts[] = {TraditionalLigatureRules.entries[1], TraditionalLigatureRules.entries[0]};
   EXPECT_STREQ(LigatureTableFault(LigatureRuleTable{2, fonts, nullptr}), "font entries not in ascending order");
   LigatureRuleEntry wrongDefault = *TraditionalLigatureRules.defaultEntry;

@@ -1,0 +1,123 @@
+// The second pass of the word shaper: pairs (and triples) of first-pass forms
+// joined into the ligatures of the chosen display font.
+#include "ligpass.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "mngclass.h"
+#include "quorvik/quorvik.h"
+
+namespace quorvik {
+namespace {
+
+// A code condition holds when it names no code or the whole 16-bit code.
+bool CodeHolds(WORD condition, WORD code) { return condition == kNoCode || condition == code; }
+
+// A slot on an input code: the predicates that look at the code after the
+// tested one are given 0xFFFF for it.
+bool InputHolds(const VarySlot& slot, WORD code, int script) { return SlotHolds(slot, code, kNoCode, script); }
+
+// The first condition of `rule` that fails at `at`, in the order of the
+// fields, or -1 when all hold.
+int FailingCondition(const LigatureRule& rule, const LigatureNeighbours& at, int script) {
+  const bool holds[kLigConditions] = {
+      CodeHolds(rule.current, at.current),
+      CodeHolds(rule.previous, at.previous),
+      InputHolds(rule.inputBefore, at.inputBefore, script),
+      InputHolds(rule.inputTwoBefore, at.inputTwoBefore, script),
+      CodeHolds(rule.next, at.next),
+      InputHolds(rule.inputTwoAfter, at.inputTwoAfter, script),
+      CodeHolds(rule.nextButOne, at.nextButOne),
+  };
+  for (int k = 0; k < kLigConditions; ++k)
+    if (!holds[k]) return k;
+  return -1;
+}
+
+bool IsMergeMarker(WORD code) { return code == VKVARY_MERGED_NEXT || code == VKVARY_MERGED_PREV; }
+
+WORD InputAt(const WORD* input, int n, int j) { return j >= 0 && j < n ? input[j] : kOutside; }
+
+}  // namespace
+
+const LigatureRuleEntry* FindLigatureRuleEntry(const LigatureRuleTable& table, int fontId) {
+  if (!table.entries || table.count <= 0) return nullptr;
+  const LigatureRuleEntry* end = table.entries + table.count;
+  const LigatureRuleEntry* it = std::lower_bound(
+      table.entries, end, fontId, [](const LigatureRuleEntry& e, int id) { return e.fontId < id; });
+  return it != end && it->fontId == fontId ? it : nullptr;
+}
+
+bool MatchLigatureRules(const LigatureRuleEntry* entry, int script, const LigatureNeighbours& at, RuleScan scan,
+                        LigatureMatch& match) {
+  if (!entry || !entry->rules) return false;
+  int r = 0;
+  while (r < entry->count) {
+    const LigatureRule& rule = entry->rules[r];
+    int failed = FailingCondition(rule, at, script);
+    if (failed >= 0) {
+      r += scan == RuleScan::kWithSkips ? std::max(1, rule.skip[failed]) : 1;
+      continue;
+    }
+    // Joining the form before again would leave the input code under it
+    // drawn by two glyphs (font 12: 029 11C 105 133 joins 029 11C first).
+    if (rule.spanFrom < 0 && (at.lastEmitted == kNoCode || IsMergeMarker(at.lastEmitted))) {
+      ++r;
+      continue;
+    }
+    match = {rule.output, rule.spanFrom, rule.spanTo};
+    return true;
+  }
+  return false;
+}
+
+void LigatureSecondPass(const LigatureRuleTable* table, int script, int fontId, const WORD* firstPass,
+                        const int* firstIndex, int count, const WORD* input, int n, WORD* output, int* indexMap,
+                        RuleScan scan) {
+  const LigatureRuleEntry* font = table ? FindLigatureRuleEntry(*table, fontId) : nullptr;
+  const LigatureRuleEntry* fallback = table ? table->defaultEntry : nullptr;
+  auto firstAt = [&](int s) -> WORD { return s >= 0 && s < count ? firstPass[s] : static_cast<WORD>(kNoCode); };
+  auto indexOf = [&](int s) { return firstIndex ? firstIndex[s] : s; };
+
+  int emitted = 0;
+  auto put = [&](WORD value, int index) {
+    output[emitted] = value;
+    if (indexMap) indexMap[emitted] = index;
+    ++emitted;
+  };
+
+  int s = 0;
+  while (s < count) {
+    LigatureMatch m{firstPass[s], 0, 1};
+    if (table) {
+      const int j = indexOf(s);
+      LigatureNeighbours at{};
+      at.current = firstPass[s];
+      at.previous = firstAt(s - 1);
+      at.next = firstAt(s + 1);
+      at.nextButOne = firstAt(s + 2);
+      const bool inWord = j >= 0 && j < n;
+      at.inputBefore = inWord ? InputAt(input, n, j - 1) : kOutside;
+      at.inputTwoBefore = inWord ? InputAt(input, n, j - 2) : kOutside;
+      at.inputTwoAfter = inWord && j < n - 2 ? input[j + 2] : kOutside;
+      at.lastEmitted = emitted > 0 ? output[emitted - 1] : static_cast<WORD>(kNoCode);
+      if (!MatchLigatureRules(font, script, at, scan, m)) MatchLigatureRules(fallback, script, at, scan, m);
+    }
+    // The pass keeps the count: a span never reaches past either end.
+    const int to = std::max(1, std::min(m.spanTo, count - s));
+    const int from = std::min(0, m.spanFrom);
+    for (int k = from; k < to; ++k) {
+      if (k < 0) {
+        if (emitted == 0 || s + k < 0) continue;
+        --emitted;
+        put(VKVARY_MERGED_NEXT, indexOf(s + k));
+      } else {
+        put(k == 0 ? m.output : static_cast<WORD>(VKVARY_MERGED_PREV), indexOf(s + k));
+      }
+    }
+    s += to;
+  }
+}
+
+}  // namespace quorvik
