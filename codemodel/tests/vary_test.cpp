@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,39 @@ TEST_F(VkCodeVaryText, RunsOfCells) {
        {{0x2A, 0x205, 3}, {0x25, VKVARY_MERGED_PREV, 4}}},
       {"Todo circle letter", 1, {{M, 0x58, 0}, {M, 0x20, 0}}, 0, 0, 0, {{0x58, 0x269, 0}, {0x20, VKVARY_MERGED_PREV, 0}}},
       {"the first cell is Chinese", 0, {{VKCODE_WDBC, 0xB0A1, 0}, {M, 0x20, 0}}, kNull, 0, 0, {}},
+      {"a ZWNJ pair after punctuation", 0, {{M, 0x03, 0}, {M, 0x1E, 5}, {M, 0xAD, 6}}, kNull, 0, 0,
+       {{0x03, 0x003, 0}, {0x1E, 0x01E, 5}, {0xAD, VKVARY_HIDDEN, 6}}},
+      {"Xibe keeps the inner codes", 2, {{M, 0x20, 0}, {M, 0x20, 0}}, 1, 12, 0, {{0x20, 0x020, 0}, {0x20, 0x020, 0}}},
+      // The ligature pass: font 12 joins a(FVS1) with the a after it.  The
+      // underline of the selector goes with the letter it folds into.
+      {"ligatures of font 12",
+       0,
+       {{M, 0x20, 0}, {M, 0x20, 1}, {M, 0x0B, 0}, {M, 0x20, 0}, {M, 0x20, 1}},
+       1,
+       12,
+       -1,
+       {{0x20, 0x104, 0}, {0x0B20, 0x333, 1}, {0x20, VKVARY_MERGED_PREV, 0}, {0x20, 0x108, 1}}},
+      {"ligatures asked for with the default list",
+       0,
+       {{M, 0x29, 0}, {M, 0x20, 0}, {M, 0x0B, 0}, {M, 0x20, 0}},
+       1,
+       7,
+       -1,
+       {{0x29, 0x301, 0}, {0x0B20, VKVARY_MERGED_PREV, 0}, {0x20, 0x108, 0}}},
+      {"without parameters no ligatures",
+       0,
+       {{M, 0x20, 0}, {M, 0x20, 1}, {M, 0x0B, 0}, {M, 0x20, 0}, {M, 0x20, 1}},
+       kNull,
+       0,
+       -1,
+       {{0x20, 0x104, 0}, {0x0B20, 0x106, 1}, {0x20, 0x105, 0}, {0x20, 0x108, 1}}},
+      {"the flag off: no ligatures whatever the font",
+       0,
+       {{M, 0x20, 0}, {M, 0x20, 1}, {M, 0x0B, 0}, {M, 0x20, 0}, {M, 0x20, 1}},
+       0,
+       12,
+       -1,
+       {{0x20, 0x104, 0}, {0x0B20, 0x106, 1}, {0x20, 0x105, 0}, {0x20, 0x108, 1}}},
   };
   for (const RunCase& c : cases) CheckRun(c);
 }
@@ -159,19 +193,111 @@ TEST_F(VkCodeVaryText, NothingToReadGivesNothing) {
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(0, VkCodeVaryCodeText(dangling, -4, block, count, nullptr));
+
+  // Without the Mongolian library the run stays as it is: no change of
+  // length that would drop its cells.
+  tagVkCode run[2] = {Finished(Cell(VKCODE_MONGOLIAN, 0, 0x20)), Finished(Cell(VKCODE_MONGOLIAN, 0, 0x0B))};
+  ASSERT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING));
+  block = reinterpret_cast<HGLOBAL>(1);
+  count = -1;
+  EXPECT_EQ(0, VkCodeVaryCodeText(run, 2, block, count, nullptr));
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(count, 0);
+  BindBuiltMongolianLibrary();
 }
 
-TEST(VkCodeSpaceWidth, Types) {
-  struct Case {
-    int flag, width, type, want;
-  } cases[] = {
-      {0, 10, 4, 2}, {0, 3, 5, 1}, {1, 3, 5, 0}, {0, 10, 2, 1}, {1, 10, 2, 0}, {0, 12, 3, 6},
-      {0, 12, 6, 4}, {0, 12, 7, 2}, {0, 12, 5, 1}, {0, 12, 1, 12}, {1, 12, 0, 12}, {1, 0, 9, 0},
-      {0, 0, 9, 1}, {1, -8, 3, 0},
+// A shaped Mongolian cell (or any cell) with the VaryCode given.
+tagVkCode Shaped(int type, WORD code, WORD vary, int script = 0) {
+  tagVkCode c = Finished(Cell(type, 0, code, script));
+  c.VaryCode = vary;
+  return c;
+}
+
+// The queries on cells, one case a row: what the query answers and what it
+// must answer.
+struct QueryCase {
+  const char* what;
+  std::function<int()> query;
+  int want;
+};
+
+TEST_F(VkCodeVaryText, QueriesOnCells) {
+  constexpr int M = VKCODE_MONGOLIAN;
+  const tagVkCode letter = Shaped(M, 0x20, 0xB104);
+  const tagVkCode todoLetter = Shaped(M, 0x20, 0xB104, 1);
+  const tagVkCode next = Shaped(M, 0x20, VKVARY_MERGED_NEXT);
+  const tagVkCode prev = Shaped(M, 0x25, VKVARY_MERGED_PREV);
+  const tagVkCode chinese = Finished(Cell(VKCODE_WDBC, VKSUB_CHINESE, 0xB0A1));
+  const tagVkCode lineBreak = Finished(Cell(VKCODE_CONTROL, VKSUB_LINEBREAK, 0));
+  const tagVkCode tab = Finished(Cell(VKCODE_CONTROL, VKSUB_TAB, 0));
+  const tagVkCode none{};
+  const tagVkCode zwj = Finished(Cell(M, 0, 0x1F));
+  const tagVkCode zwnj = Finished(Cell(M, 0, 0x1E));
+  const tagVkCode nnbsp = Finished(Cell(M, 0, 0xAD));
+  const tagVkCode mvs = Finished(Cell(M, 0, 0x0E));
+  const tagVkCode fvs = Finished(Cell(M, 0, 0x0B));
+  const tagVkCode hiddenZwj = Shaped(M, 0x1F, VKVARY_HIDDEN);
+  const tagVkCode punct = Shaped(M, 0x03, 0xB003);
+  const tagVkCode undrawn = Shaped(M, 0xB0, 0);
+  const tagVkCode ascii = Finished(Cell(VKCODE_ASCII, 0, 'A'));
+  auto type = [](const tagVkCode& c, const tagVkCode* p, const tagVkCode* n, int show = 0, int hide = 0) {
+    return [&c, p, n, show, hide] { return static_cast<int>(VkCodeGetVaryCodeType(c, p, n, show, hide)); };
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(VkCodeGetSpaceWidth(c.flag, c.width, c.type), c.want)
-        << c.flag << " " << c.width << " " << c.type;
+  auto width = [](int flag, int w, int t) { return [=] { return VkCodeGetSpaceWidth(flag, w, t); }; };
+  auto display = [](const tagVkCode& c, int useVary) {
+    return [&c, useVary] { return static_cast<int>(VkCodeGetDisplayCode(c, useVary)); };
+  };
+  ASSERT_EQ(zwj.SubType, VKSUB_MNGSIW);
+  const tagVkCode folded = Finished(Cell(M, 0, 0x0B20));
+  const QueryCase cases[] = {
+      {"type of a line break", type(lineBreak, &letter, &letter), 0x00FF},
+      {"type of a tab", type(tab, nullptr, nullptr), 0x00FF},
+      {"type of an empty cell", type(none, nullptr, nullptr), 0x00FF},
+      {"type of FFFE without a next cell", type(next, &letter, nullptr), 0},
+      {"type of FFFE before an in-word cell", type(next, nullptr, &prev), 2},
+      {"type of FFFE before a Chinese character", type(next, nullptr, &chinese), 0},
+      {"type of FFFE before a letter of another script", type(next, nullptr, &todoLetter), 0},
+      {"type of FFFD after an in-word cell", type(prev, &letter, nullptr), 1},
+      {"type of FFFD after a joiner", type(prev, &zwj, nullptr), 1},
+      {"type of FFFD without a previous cell", type(prev, nullptr, &letter), 0},
+      {"type of FFFD after a Chinese character", type(prev, &chinese, nullptr), 0},
+      {"type between FFFE and FFFD", type(letter, &next, &prev), 0x0300},
+      {"type after FFFE", type(letter, &next, &letter), 0x0200},
+      {"type before FFFD", type(letter, nullptr, &prev), 0x0100},
+      {"type of a lone form", type(letter, nullptr, nullptr), 0},
+      {"type of a punctuation mark", type(punct, &next, nullptr), 0x0200},
+      {"type of a cell without display code", type(undrawn, &next, &prev), 0x00FF},
+      {"type of a Latin letter", type(ascii, &ascii, &ascii), 0},
+      {"type of a ZWJ", type(zwj, &letter, &letter), 0x0204},
+      {"type of a ZWNJ", type(zwnj, nullptr, nullptr), 0x0204},
+      {"type of a ZWJ when hidden", type(zwj, nullptr, nullptr, 1, 1), 3},
+      {"type of a ZWJ shaped as hidden", type(hiddenZwj, nullptr, nullptr, 1, 0), 3},
+      {"type of an NNBSP", type(nnbsp, nullptr, nullptr), 3},
+      {"type of an NNBSP with spaces shown", type(nnbsp, nullptr, nullptr, 1), 4},
+      {"type of an MVS with spaces shown", type(mvs, nullptr, nullptr, 1), 4},
+      {"type of an NNBSP shown but hidden", type(nnbsp, nullptr, nullptr, 1, 1), 3},
+      {"type of an FVS", type(fvs, nullptr, nullptr, 1), 3},
+      {"display code shaped", display(letter, 1), 0xB104},
+      {"display code of a marker", display(next, 1), VKVARY_MERGED_NEXT},
+      {"display code unshaped", display(next, 0), zentor::MngVaryFormCodeToDisplayCode(0x20)},
+      {"display code unshaped drops the selector", display(folded, 0), zentor::MngVaryFormCodeToDisplayCode(0x20)},
+      {"display code of a Chinese character", display(chinese, 0), 0xB0A1},
+      {"display code of an empty cell", display(none, 0), 0},
+      {"space width: a quarter", width(0, 10, 4), 2},
+      {"space width: an eighth, at least 1", width(0, 3, 5), 1},
+      {"space width: an eighth, may be 0", width(1, 3, 5), 0},
+      {"space width: type 2 is the least", width(0, 10, 2), 1},
+      {"space width: type 2 with the flag", width(1, 10, 2), 0},
+      {"space width: a half", width(0, 12, 3), 6},
+      {"space width: a third", width(0, 12, 6), 4},
+      {"space width: a sixth", width(0, 13, 7), 2},
+      {"space width: other types are whole", width(0, 12, 1), 12},
+      {"space width: type 0 is whole", width(1, 12, 0), 12},
+      {"space width: nothing of nothing", width(1, 0, 9), 0},
+      {"space width: at least 1 of nothing", width(0, 0, 9), 1},
+      {"space width: a negative width gives the least", width(1, -8, 3), 0},
+  };
+  for (const QueryCase& c : cases) EXPECT_EQ(c.query(), c.want) << c.what;
 }
 
 }  // namespace
