@@ -1,0 +1,604 @@
+// The edit history's side files: the journal (hi2), the consolidated changes
+// (hi1) and the version chain (his).  See kesmo/EditHistory.h for their
+// layouts.
+//
+// A side file is read whole and parsed before anything of it is used, so a
+// reader never follows an offset, a link or a count that the file does not
+// back with bytes.  Files that are rewritten are built in memory and written
+// through a safe-save file, which replaces the old file only when the new one
+// is complete.
+#include "kesmo/EditHistory.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ostrel/Ostrel.h"
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr LPCSTR kJournalExt = "hi2";
+constexpr LPCSTR kChangesExt = "hi1";
+constexpr LPCSTR kVersionExt = "his";
+
+// Both the consolidated changes and the version file start with a 14-byte
+// header: tag, L, O, then N (hi1) or link 0 (his).
+constexpr size_t kHeaderSize = 14;
+constexpr size_t kLengthField = 2;
+constexpr size_t kOffsetField = 6;
+constexpr size_t kFourthField = 10;
+// The journal's header: tag and record count.
+constexpr size_t kJournalHeaderSize = 6;
+constexpr size_t kJournalCountField = 2;
+
+typedef std::vector<BYTE> Bytes;
+
+WORD GetLE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+DWORD GetLE32(const BYTE* p) {
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+         (static_cast<DWORD>(p[3]) << 24);
+}
+
+void PutLE32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+void AppendLE32(Bytes& out, DWORD v) {
+  BYTE b[4];
+  PutLE32(b, v);
+  out.insert(out.end(), b, b + 4);
+}
+
+// A side file that does not hold what its own fields say ends the operation
+// as an archive error does.
+[[noreturn]] void Corrupt() { AfxThrowArchiveException(CArchiveException::badSchema); }
+
+// Runs one history operation: file and archive errors end it quietly with
+// FALSE; memory exhaustion reaches the caller as the framework's memory
+// exception.
+template <class F>
+BOOL Quietly(F f) {
+  try {
+    return f();
+  } catch (CFileException* e) {
+    e->Delete();
+  } catch (CArchiveException* e) {
+    e->Delete();
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
+  return FALSE;
+}
+
+// Opens a file for reading.  FALSE when it does not exist; any other failure
+// throws the framework's file exception.
+bool OpenExisting(CFile& file, const std::string& path) {
+  CFileException error;
+  if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) return true;
+  if (error.m_cause == CFileException::fileNotFound) return false;
+  AfxThrowFileException(error.m_cause, error.m_lOsError, path.c_str());
+}
+
+// Reads a whole file.  FALSE when it does not exist.  A file of 4 GiB or more
+// cannot be a side file: its offsets are 32 bits.
+bool ReadWholeFile(const std::string& path, Bytes& bytes) {
+  CFile file;
+  if (!OpenExisting(file, path)) return false;
+  const ULONGLONG length = file.GetLength();
+  if (length >= 0xFFFFFFFFull) Corrupt();
+  bytes.resize(static_cast<size_t>(length));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    UINT n = file.Read(bytes.data() + got, static_cast<UINT>(bytes.size() - got));
+    if (n == 0) Corrupt();  // the file became shorter while it was read
+    got += n;
+  }
+  file.Close();
+  return true;
+}
+
+// Replaces the file at path by bytes: written beside it, renamed over it
+// only when complete.
+void WriteSafely(const std::string& path, const Bytes& bytes) {
+  CSafeSaveFile file;
+  CFileException error;
+  if (!file.Open(path.c_str(), CFile::modeWrite, &error))
+    AfxThrowFileException(error.m_cause, error.m_lOsError, path.c_str());
+  file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  file.Commit();
+}
+
+void RemoveIfExists(const std::string& path) {
+  if (PlatformFileExists(path.c_str())) CFile::Remove(path.c_str());
+}
+
+// Runs f on an archive that loads from bytes [at, end) and returns the
+// number of bytes it consumed.
+template <class F>
+size_t ThroughArchive(Bytes& bytes, size_t at, size_t end, F f) {
+  CMemFile file(bytes.data() + at, static_cast<UINT>(end - at));
+  CArchive ar(&file, CArchive::load);
+  f(ar);
+  ar.Flush();
+  const size_t used = static_cast<size_t>(file.GetPosition());
+  ar.Close();
+  return used;
+}
+
+// Reads the change list at bytes [at, end) and moves `at` behind it.  The
+// list must have the change-list tag and exactly the records its count says.
+void ReadChangeList(Bytes& bytes, size_t& at, size_t end, CChangeList& list) {
+  if (end - at < 6 || GetLE16(&bytes[at]) != CHANGE_LIST_TAG) Corrupt();
+  const DWORD count = GetLE32(&bytes[at + 2]);
+  at += ThroughArchive(bytes, at, end, [&](CArchive& ar) { list.Serialize(ar); });
+  // A record of an unknown type ends the list early: the file is corrupt.
+  if (static_cast<DWORD>(list.GetSize()) != count) Corrupt();
+}
+
+DWORD ReadDword(const Bytes& bytes, size_t& at, size_t end) {
+  if (end - at < 4) Corrupt();
+  DWORD v = GetLE32(&bytes[at]);
+  at += 4;
+  return v;
+}
+
+// Reads a block's DWORD split count and canonical change list at `at`, turns
+// the list into a sorted sequence and appends it to `sequence`.
+void ReadBlockChanges(Bytes& bytes, size_t& at, size_t end, CChangeList* sequence) {
+  const DWORD split = ReadDword(bytes, at, end);
+  CChangeList list;
+  ReadChangeList(bytes, at, end, list);
+  if (split > 0x7FFFFFFF || !list.MergeSorted(static_cast<int>(split))) Corrupt();
+  if (sequence) sequence->Append(list);
+}
+
+// The stored text's length and offset of a hi1 or his file, checked against
+// the file: the text lies behind the header and ends inside the file.
+void ReadTextField(const Bytes& bytes, DWORD& length, DWORD& offset) {
+  if (bytes.size() < kHeaderSize) Corrupt();
+  length = GetLE32(&bytes[kLengthField]);
+  offset = GetLE32(&bytes[kOffsetField]);
+  if (offset < kHeaderSize || static_cast<unsigned long long>(offset) + length > bytes.size()) Corrupt();
+}
+
+// TRUE when the canonical list applies to the text, as the changes of a
+// side file must apply to the text they were recorded against.
+bool Fits(const CChangeList& list, int split, const BYTE* text, DWORD length) {
+  HGLOBAL out = nullptr;
+  DWORD outLength = 0;
+  if (!list.Apply(reinterpret_cast<const char*>(text), length, out, outLength, split)) return false;
+  GlobalFree(out);
+  return true;
+}
+
+// The consolidated changes, parsed.
+struct ChangesFile {
+  DWORD textLength = 0;
+  DWORD textOffset = 0;
+  DWORD blockCount = 0;
+};
+
+// Parses a non-empty hi1 file; with `sequence`, the blocks' sorted sequences
+// are appended to it in order.  The N blocks must fill the bytes between the
+// header and the stored text exactly.
+void ParseChanges(Bytes& bytes, ChangesFile& file, CChangeList* sequence) {
+  ReadTextField(bytes, file.textLength, file.textOffset);
+  file.blockCount = GetLE32(&bytes[kFourthField]);
+  size_t at = kHeaderSize;
+  // Every block takes at least 10 bytes, so the loop ends with the data.
+  for (DWORD k = 0; k < file.blockCount; ++k) ReadBlockChanges(bytes, at, file.textOffset, sequence);
+  if (at != file.textOffset) Corrupt();
+}
+
+// One version block of the his file.
+struct VersionBlock {
+  std::vector<DWORD> marks;
+  CVersionInfo info;
+  std::unique_ptr<CChangeList> sequence;  // the block's list as a sorted sequence
+};
+
+// The version file, parsed.
+struct VersionFile {
+  WORD tag = 0;
+  DWORD textLength = 0;
+  DWORD textOffset = 0;
+  size_t lastLink = kFourthField;  // where the chain's end marker is
+  std::vector<VersionBlock> blocks;
+};
+
+// Parses a version block in bytes [at, end), which it must fill exactly.
+void ParseVersionBlock(Bytes& bytes, size_t at, size_t end, VersionBlock& block) {
+  const DWORD m = ReadDword(bytes, at, end);
+  if (m > (end - at) / 4) Corrupt();
+  block.marks.reserve(m);
+  for (DWORD i = 0; i < m; ++i) block.marks.push_back(ReadDword(bytes, at, end));
+  // The info must be of the known form: its fields are read only then, and
+  // the block's other fields follow it.
+  if (end - at < 2 || GetLE16(&bytes[at]) != HISTORY_FILE_TAG) Corrupt();
+  at += ThroughArchive(bytes, at, end, [&](CArchive& ar) { block.info.Serialize(ar); });
+  block.sequence.reset(new CChangeList);
+  ReadBlockChanges(bytes, at, end, block.sequence.get());
+  if (at != end) Corrupt();
+}
+
+// Parses a non-empty his file.  The chain starts at link 0 (offset 10); each
+// link must lie strictly behind the block it ends and before the stored
+// text, so that the walk always moves forward; the last link (0xFFFFFFFF)
+// must stand directly before the stored text.
+void ParseVersions(Bytes& bytes, VersionFile& file) {
+  ReadTextField(bytes, file.textLength, file.textOffset);
+  file.tag = GetLE16(&bytes[0]);
+  size_t link = kFourthField;
+  for (;;) {
+    if (link + 4 > file.textOffset) Corrupt();
+    const DWORD next = GetLE32(&bytes[link]);
+    if (next == HISTORY_CHAIN_END) break;
+    const size_t blockStart = link + 4;
+    if (next <= blockStart || static_cast<size_t>(next) + 4 > file.textOffset) Corrupt();
+    file.blocks.emplace_back();
+    ParseVersionBlock(bytes, blockStart, next, file.blocks.back());
+    link = next;
+  }
+  if (link + 4 != file.textOffset) Corrupt();
+  file.lastLink = link;
+}
+
+// Reads and parses the version file; FALSE when it is missing.  An empty
+// file has no versions and an empty stored text.
+bool LoadVersions(const std::string& path, Bytes& bytes, VersionFile& file) {
+  if (path.empty() || !ReadWholeFile(path, bytes)) return false;
+  if (!bytes.empty()) ParseVersions(bytes, file);
+  return true;
+}
+
+// A new fixed global block holding the length bytes of text and a zero byte.
+HGLOBAL CopyToBlock(const BYTE* text, DWORD length) {
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, SIZE_T(length) + 1);
+  if (!block) AfxThrowMemoryException();
+  char* p = static_cast<char*>(GlobalLock(block));
+  if (length) std::memcpy(p, text, length);
+  p[length] = 0;
+  GlobalUnlock(block);
+  return block;
+}
+
+// The text of version v of a parsed version file: the sequences of the
+// blocks after v, merged and applied to the stored text.
+BOOL VersionText(const Bytes& bytes, const VersionFile& file, int v, HGLOBAL& text, DWORD& length) {
+  const BYTE* stored = bytes.empty() ? nullptr : &bytes[file.textOffset];
+  const size_t n = file.blocks.size();
+  if (static_cast<size_t>(v) + 1 >= n) {
+    text = CopyToBlock(stored, file.textLength);
+    length = file.textLength;
+    return TRUE;
+  }
+  CChangeList sequence, merged;
+  for (size_t k = size_t(v) + 1; k < n; ++k) sequence.Append(*file.blocks[k].sequence);
+  int split = 0;
+  sequence.Merge(merged, split);
+  return merged.Apply(reinterpret_cast<const char*>(stored), file.textLength, text, length, split);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- version info
+
+void CVersionInfo::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << HISTORY_FILE_TAG << m_nKind << m_time << m_strAuthor << m_strRemark;
+    return;
+  }
+  WORD tag = 0;
+  ar >> tag;
+  if (tag != HISTORY_FILE_TAG) return;
+  ar >> m_nKind >> m_time >> m_strAuthor >> m_strRemark;
+}
+
+// ---------------------------------------------------------------- paths
+
+std::string CEditHistory::SideFilePath(const std::string& documentPath, LPCSTR ext) {
+  char buffer[MAX_PATH];
+  if (documentPath.empty() || documentPath.size() >= sizeof buffer) return std::string();
+  std::memcpy(buffer, documentPath.c_str(), documentPath.size() + 1);
+  return ReplaceExt(buffer, ext) ? std::string(buffer) : std::string();
+}
+
+BOOL HistoryFileExists(LPCSTR documentPath) {
+  const std::string path = CEditHistory::SideFilePath(documentPath ? documentPath : "", kVersionExt);
+  return !path.empty() && IsFileExist(path.c_str());
+}
+
+void CEditHistory::SetDocPath(LPCSTR documentPath) {
+  const std::string document = documentPath ? documentPath : "";
+  m_strJournalPath = SideFilePath(document, kJournalExt);
+  m_strChangesPath = SideFilePath(document, kChangesExt);
+  m_strVersionPath = SideFilePath(document, kVersionExt);
+}
+
+// ---------------------------------------------------------------- stored texts
+
+BOOL CEditHistory::ReadHistoryText(LPCSTR path, HGLOBAL& text, DWORD& length) {
+  text = nullptr;
+  length = 0;
+  if (!path || !*path) return FALSE;
+  return Quietly([&] {
+    Bytes bytes;
+    if (!ReadWholeFile(path, bytes)) return FALSE;
+    DWORD l = 0, o = 0;
+    ReadTextField(bytes, l, o);
+    text = CopyToBlock(bytes.data() + o, l);
+    length = l;
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::ReadStoredText(HGLOBAL& text, DWORD& length, BOOL fromVersionFile) {
+  return ReadHistoryText((fromVersionFile ? m_strVersionPath : m_strChangesPath).c_str(), text, length);
+}
+
+BOOL CEditHistory::IsTextConsistent(LPCSTR documentPath) {
+  if (!HistoryFileExists(documentPath)) return TRUE;
+  const std::string document = documentPath;
+  const std::string changes = SideFilePath(document, kChangesExt);
+  const std::string source = IsFileExist(changes.c_str()) ? changes : SideFilePath(document, kVersionExt);
+  HGLOBAL stored = nullptr;
+  DWORD storedLength = 0;
+  if (!ReadHistoryText(source.c_str(), stored, storedLength)) return FALSE;
+  std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> owner(stored, GlobalFree);
+  return Quietly([&] {
+    Bytes bytes;
+    if (!ReadWholeFile(document, bytes)) return FALSE;
+    const void* p = GlobalLock(stored);
+    const BOOL same = bytes.size() == storedLength && (storedLength == 0 || std::memcmp(bytes.data(), p, storedLength) == 0);
+    GlobalUnlock(stored);
+    return same;
+  });
+}
+
+// ---------------------------------------------------------------- journal
+
+BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWORD length) {
+  if (m_strJournalPath.empty() || (type != JOURNAL_RECORD_DELETE && length > 0 && !text)) return FALSE;
+  // The record in its archive form.
+  CMemFile record;
+  {
+    CArchive ar(&record, CArchive::store);
+    if (type == JOURNAL_RECORD_DELETE) {
+      CDeleteRecord r(position, length);
+      r.WriteType(ar);
+      r.Store(ar);
+    } else {
+      CInsertRecord r(position, text ? text : "", length);
+      r.WriteType(ar);
+      r.Store(ar);
+    }
+    ar.Close();
+  }
+  return Quietly([&] {
+    CFile file(m_strJournalPath.c_str(),
+               CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite |
+                   CFile::typeBinary);
+    const ULONGLONG oldLength = file.GetLength();
+    BYTE header[kJournalHeaderSize];
+    DWORD count = 0;
+    if (oldLength == 0) {
+      // A new journal: tag and count 0, so that it is a valid empty journal
+      // until the first record is complete.
+      header[0] = static_cast<BYTE>(CHANGE_LIST_TAG);
+      header[1] = static_cast<BYTE>(CHANGE_LIST_TAG >> 8);
+      PutLE32(header + kJournalCountField, 0);
+      file.Write(header, sizeof header);
+    } else {
+      if (oldLength < kJournalHeaderSize || oldLength + record.GetLength() >= 0xFFFFFFFFull) Corrupt();
+      file.Seek(kJournalCountField, CFile::begin);
+      if (file.Read(header, 4) != 4) Corrupt();
+      count = GetLE32(header);
+      if (count == 0xFFFFFFFF) Corrupt();
+    }
+    try {
+      // The record first, then the count that includes it: a journal cut
+      // between the two still reads as the records it had.
+      file.SeekToEnd();
+      file.Write(record.GetData(), static_cast<UINT>(record.GetLength()));
+      PutLE32(header, count + 1);
+      file.Seek(kJournalCountField, CFile::begin);
+      file.Write(header, 4);
+      file.Close();
+    } catch (CFileException*) {
+      // Give back the bytes of a record that was not completed, so that the
+      // next record follows the last counted one.
+      try {
+        file.SetLength(oldLength);
+      } catch (CFileException* e) {
+        e->Delete();
+      }
+      throw;
+    }
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::ReadJournal(CChangeList& out, int& split) {
+  if (m_strJournalPath.empty()) return TRUE;
+  return Quietly([&] {
+    Bytes bytes;
+    if (!ReadWholeFile(m_strJournalPath, bytes) || bytes.empty()) return TRUE;
+    // The journal is one change list; bytes behind its counted records (a
+    // record whose count was never written) are not part of it.
+    CChangeList sequence;
+    size_t at = 0;
+    ReadChangeList(bytes, at, bytes.size(), sequence);
+    sequence.Merge(out, split);
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
+  if (m_strChangesPath.empty() || (length > 0 && !text)) return FALSE;
+  CChangeList merged;
+  int split = 0;
+  if (!ReadJournal(merged, split)) return FALSE;
+  // Nothing to consolidate: the journal stays as it is.
+  if (merged.GetSize() == 0) return TRUE;
+  // The journal's changes lead back from the document's text: a journal that
+  // does not fit that text was not recorded against it.
+  if (!Fits(merged, split, reinterpret_cast<const BYTE*>(text), length)) return FALSE;
+  return Quietly([&] {
+    Bytes bytes;
+    ChangesFile file;
+    if (ReadWholeFile(m_strChangesPath, bytes) && !bytes.empty()) {
+      ParseChanges(bytes, file, nullptr);
+      if (file.blockCount == 0xFFFFFFFF) Corrupt();
+      // Drop the stored text; the blocks before it stay as they are.
+      bytes.resize(file.textOffset);
+    } else {
+      bytes.assign(kHeaderSize, 0);
+      bytes[0] = static_cast<BYTE>(HISTORY_FILE_TAG);
+      bytes[1] = static_cast<BYTE>(HISTORY_FILE_TAG >> 8);
+    }
+    // The new block: split count and the merged list.
+    {
+      CMemFile block;
+      CArchive ar(&block, CArchive::store);
+      ar << static_cast<DWORD>(split);
+      merged.Serialize(ar);
+      ar.Close();
+      bytes.insert(bytes.end(), block.GetData(), block.GetData() + block.GetLength());
+    }
+    if (bytes.size() + length >= 0xFFFFFFFFull) Corrupt();
+    PutLE32(&bytes[kLengthField], length);
+    PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
+    PutLE32(&bytes[kFourthField], file.blockCount + 1);
+    bytes.insert(bytes.end(), text, text + length);
+    WriteSafely(m_strChangesPath, bytes);
+    CFile::Remove(m_strJournalPath.c_str());
+    return TRUE;
+  });
+}
+
+// ---------------------------------------------------------------- versions
+
+BOOL CEditHistory::ReadPendingChanges(CChangeList& out, int& split) {
+  out.RemoveAll();
+  split = 0;
+  if (m_strChangesPath.empty()) return TRUE;
+  return Quietly([&] {
+    Bytes bytes;
+    if (!ReadWholeFile(m_strChangesPath, bytes) || bytes.empty()) return TRUE;
+    CChangeList sequence;
+    ChangesFile file;
+    ParseChanges(bytes, file, &sequence);
+    sequence.Merge(out, split);
+    // The changes lead back from the stored text; ones that do not fit it
+    // would make every earlier version unreadable once stored.
+    if (!Fits(out, split, bytes.data() + file.textOffset, file.textLength)) {
+      out.RemoveAll();
+      split = 0;
+      Corrupt();
+    }
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::AddVersion(const CVersionInfo& info, const char* text, DWORD length,
+                              const std::vector<DWORD>& rangePairs) {
+  if (m_strVersionPath.empty() || (length > 0 && !text)) return FALSE;
+  return Quietly([&] {
+    Bytes bytes;
+    VersionFile file;
+    if (LoadVersions(m_strVersionPath, bytes, file) && !bytes.empty()) {
+      // A version file of another form is never extended.
+      if (file.tag != HISTORY_FILE_TAG) return FALSE;
+      bytes.resize(file.textOffset);
+    } else {
+      bytes.assign(kHeaderSize, 0);
+      bytes[0] = static_cast<BYTE>(HISTORY_FILE_TAG);
+      bytes[1] = static_cast<BYTE>(HISTORY_FILE_TAG >> 8);
+      PutLE32(&bytes[kFourthField], HISTORY_CHAIN_END);
+      file.lastLink = kFourthField;
+    }
+    // A missing consolidated-changes file is an empty list: the first
+    // version, or one with no edits since the last.
+    CChangeList changes;
+    int split = 0;
+    if (!ReadPendingChanges(changes, split)) return FALSE;
+
+    if (rangePairs.size() >= 0xFFFFFFFFull / 4) Corrupt();
+    AppendLE32(bytes, static_cast<DWORD>(rangePairs.size()));
+    for (DWORD value : rangePairs) AppendLE32(bytes, value);
+    {
+      CMemFile block;
+      CArchive ar(&block, CArchive::store);
+      CVersionInfo copy(info);
+      copy.Serialize(ar);
+      ar << static_cast<DWORD>(split);
+      changes.Serialize(ar);
+      ar.Close();
+      bytes.insert(bytes.end(), block.GetData(), block.GetData() + block.GetLength());
+    }
+    if (bytes.size() + 4 + length >= 0xFFFFFFFFull) Corrupt();
+    PutLE32(&bytes[file.lastLink], static_cast<DWORD>(bytes.size()));
+    AppendLE32(bytes, HISTORY_CHAIN_END);
+    PutLE32(&bytes[kLengthField], length);
+    PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
+    bytes.insert(bytes.end(), text, text + length);
+    WriteSafely(m_strVersionPath, bytes);
+    RemoveIfExists(m_strChangesPath);
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::GetVersionList(std::vector<CVersionInfo>& versions) {
+  return Quietly([&] {
+    Bytes bytes;
+    VersionFile file;
+    if (!LoadVersions(m_strVersionPath, bytes, file)) return FALSE;
+    for (const VersionBlock& block : file.blocks) versions.push_back(block.info);
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::GetVersionMarks(int v, std::vector<DWORD>& rangePairs) {
+  if (v < 0) return FALSE;
+  return Quietly([&] {
+    Bytes bytes;
+    VersionFile file;
+    if (!LoadVersions(m_strVersionPath, bytes, file) || static_cast<size_t>(v) >= file.blocks.size()) return FALSE;
+    rangePairs = file.blocks[size_t(v)].marks;
+    return TRUE;
+  });
+}
+
+BOOL CEditHistory::GetVersionText(int v, HGLOBAL& text, DWORD& length) {
+  text = nullptr;
+  length = 0;
+  if (v < 0) return FALSE;
+  return Quietly([&] {
+    Bytes bytes;
+    VersionFile file;
+    if (!LoadVersions(m_strVersionPath, bytes, file)) return FALSE;
+    return VersionText(bytes, file, v, text, length);
+  });
+}
+
+BOOL CEditHistory::GetVersionChanges(int later, int earlier, CChangeList& list, int& split, HGLOBAL& text,
+                                     DWORD& length) {
+  text = nullptr;
+  length = 0;
+  if (earlier < 0 || later < earlier) return FALSE;
+  return Quietly([&] {
+    Bytes bytes;
+    VersionFile file;
+    if (!LoadVersions(m_strVersionPath, bytes, file)) return FALSE;
+    // The blocks of versions earlier + 1 .. later, while the chain lasts.
+    CChangeList sequence;
+    for (size_t k = size_t(earlier) + 1; k <= size_t(later) && k < file.blocks.size(); ++k)
+      sequence.Append(*file.blocks[k].sequence);
+    sequence.Merge(list, split);
+    return VersionText(bytes, file, later, text, length);
+  });
+}

@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kesmo/EditHistory.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+
+namespace {
+
+// Little-endian pieces of expected file contents.
+std::string W(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string D(unsigned v) { return W(v & 0xFFFF) + W(v >> 16); }
+std::string Str(const std::string& s) { return std::string(1, char(s.size())) + s; }
+// Archive form of the journal records.
+std::string DeleteRec(unsigned pos, unsigned count) { return std::string(1, '\1') + D(pos) + D(count); }
+std::string InsertRec(unsigned pos, const std::string& text) {
+  return std::string(1, '\2') + D(pos) + D(unsigned(text.size() + 1)) + text + std::string(1, '\0');
+}
+std::string List(const std::vector<std::string>& records) {
+  std::string s = W(0x0100) + D(unsigned(records.size()));
+  for (const auto& r : records) s += r;
+  return s;
+}
+
+// Takes a text block handed out by the history and frees it.
+std::string Take(HGLOBAL block, DWORD length) {
+  if (!block) return "<null>";
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  std::string s(p, length);
+  EXPECT_EQ(p[length], '\0') << "a handed-out text is zero-terminated";
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return s;
+}
+
+std::string Apply(const CChangeList& list, int split, const std::string& text) {
+  HGLOBAL out = nullptr;
+  DWORD length = 0;
+  if (!list.Apply(text.data(), DWORD(text.size()), out, length, split)) return "<does not apply>";
+  return Take(out, length);
+}
+
+// Each test works in a folder of its own, on the document "doc.kql" there.
+class EditHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kesmo-history-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    doc_ = dir_ + "/doc.kql";
+    history_.SetDocPath(doc_.c_str());
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string Side(const char* ext) const { return dir_ + "/doc." + ext; }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+  }
+  // The names of the files in the folder, hidden ones included.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    if (DIR* dp = opendir(dir_.c_str())) {
+      while (dirent* e = readdir(dp))
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
+      closedir(dp);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // An edit as the document journals it: the removed text before the
+  // change, the length of the inserted text after it.
+  void Edit(std::string& text, size_t at, size_t removed, const std::string& inserted) {
+    if (removed) {
+      ASSERT_TRUE(history_.AppendJournal(2, DWORD(at), text.data() + at, DWORD(removed)));
+    }
+    text.replace(at, removed, inserted);
+    if (!inserted.empty()) {
+      ASSERT_TRUE(history_.AppendJournal(1, DWORD(at), nullptr, DWORD(inserted.size())));
+    }
+  }
+  // A save: the document file, then the consolidation.
+  void Save(const std::string& text) {
+    Put(doc_, text);
+    ASSERT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size())));
+  }
+  // A stored version.
+  BOOL Store(const std::string& text, const std::string& remark = "", std::vector<DWORD> marks = {}) {
+    CVersionInfo info;
+    info.m_time = 0x5F000000u + unsigned(remark.size());
+    info.m_strAuthor = "editor";
+    info.m_strRemark = remark;
+    if (!history_.CommitJournal(text.data(), DWORD(text.size()))) return FALSE;
+    return history_.AddVersion(info, text.data(), DWORD(text.size()), marks);
+  }
+  std::string VersionText(int v) {
+    HGLOBAL block = nullptr;
+    DWORD length = 0;
+    if (!history_.GetVersionText(v, block, length)) return "<failed>";
+    return Take(block, length);
+  }
+
+  std::string dir_;
+  std::string doc_;
+  CEditHistory history_;
+};
+
+TEST_F(EditHistoryTest, SideFilesAreNamedAfterTheDocumentInLowerCase) {
+  EXPECT_EQ(history_.GetJournalPath(), Side("hi2"));
+  EXPECT_EQ(history_.GetChangesPath(), Side("hi1"));
+  EXPECT_EQ(history_.GetVersionPath(), Side("his"));
+  EXPECT_EQ(CEditHistory::SideFilePath("/a.b/notes", "his"), "/a.b/notes.his");
+
+  EXPECT_FALSE(HistoryFileExists(doc_.c_str()));
+  Put(Side("his"), "");
+  EXPECT_TRUE(HistoryFileExists(doc_.c_str()));
+  EXPECT_FALSE(HistoryFileExists(""));
+  EXPECT_FALSE(HistoryFileExists(nullptr));
+}
+
+TEST_F(EditHistoryTest, ADocumentWithoutPathTouchesNoSideFile) {
+  CEditHistory none;
+  none.SetDocPath("");
+  std::string text = "abc";
+  EXPECT_FALSE(none.AppendJournal(1, 0, nullptr, 3));
+  EXPECT_FALSE(none.CommitJournal(text.data(), 3));
+  EXPECT_FALSE(none.AddVersion(CVersionInfo(), text.data(), 3, {}));
+  std::vector<CVersionInfo> list;
+  EXPECT_FALSE(none.GetVersionList(list));
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(EditHistoryTest, JournalAfterTypingAndDeletingIsByteExact) {
+  std::string text = "hello";
+  Edit(text, 5, 0, "!!");        // typing two characters at the end
+  Edit(text, 1, 2, "");          // deleting "el"
+  Edit(text, 0, 1, std::string("\x0E\0\x0F", 3));  // an escape with a zero byte replaces "h"
+  EXPECT_EQ(Slurp(Side("hi2")), List({DeleteRec(5, 2), InsertRec(1, "el"), InsertRec(0, "h"), DeleteRec(0, 3)}));
+}
+
+TEST_F(EditHistoryTest, ConsolidationOnSaveIsByteExact) {
+  std::string text = "abxycd";
+  Edit(text, 2, 2, "");  // "abcd"
+  Save(text);
+  const std::string block1 = D(1) + List({InsertRec(2, "xy")});
+  EXPECT_EQ(Slurp(Side("hi1")), W(0x0100) + D(4) + D(unsigned(14 + block1.size())) + D(1) + block1 + "abcd");
+  EXPECT_FALSE(Exists(Side("hi2")));
+
+  Edit(text, 4, 0, "ef");  // "abcdef"
+  Save(text);
+  const std::string block2 = D(0) + List({DeleteRec(4, 2)});
+  EXPECT_EQ(Slurp(Side("hi1")),
+            W(0x0100) + D(6) + D(unsigned(14 + block1.size() + block2.size())) + D(2) + block1 + block2 + "abcdef");
+  EXPECT_FALSE(Exists(Side("hi2")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"doc.hi1", "doc.kql"})) << "no temporary file is left behind";
+}
+
+TEST_F(EditHistoryTest, TypingAndDeletingAgainLeavesTheJournalAndWritesNoBlock) {
+  std::string text = "abc";
+  Edit(text, 1, 0, "q");
+  Edit(text, 1, 1, "");
+  const std::string journal = Slurp(Side("hi2"));
+  EXPECT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size()))) << "an empty merge is a success";
+  EXPECT_EQ(Slurp(Side("hi2")), journal);
+  EXPECT_FALSE(Exists(Side("hi1")));
+}
+
+TEST_F(EditHistoryTest, FirstVersionWithNoSideFilesIsByteExact) {
+  CVersionInfo info;
+  info.m_time = 0xF1020304u;  // past 2038: the time is an unsigned 32-bit value
+  info.m_strAuthor = "me";
+  std::string text("a\0c", 3);
+  ASSERT_TRUE(history_.AddVersion(info, text.data(), 3, {1, 2}));
+  const std::string block = D(2) + D(1) + D(2) + W(0x0100) + W(0) + D(0xF1020304u) + Str("me") + Str("") + D(0) + List({});
+  const unsigned link1 = unsigned(14 + block.size());
+  EXPECT_EQ(Slurp(Side("his")), W(0x0100) + D(3) + D(link1 + 4) + D(link1) + block + D(0xFFFFFFFF) + text);
+
+  std::vector<CVersionInfo> list;
+  ASSERT_TRUE(history_.GetVersionList(list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].m_time, 0xF1020304u);
+  EXPECT_EQ(list[0].m_strAuthor, "me");
+  EXPECT_EQ(VersionText(0), text) << "the last version's text is the stored text";
+  EXPECT_EQ(VersionText(7), text);
+  std::vector<DWORD> marks;
+  ASSERT_TRUE(history_.GetVersionMarks(0, marks));
+  EXPECT_EQ(marks, (std::vector<DWORD>{1, 2}));
+  EXPECT_FALSE(history_.GetVersionMarks(1, marks));
+}
+
+TEST_F(EditHistoryTest, VersionsComeBackExactly) {
+  std::mt19937 rng(12);
+  std::string text = "The first text";
+  std::vector<std::string> versions;
+  ASSERT_TRUE(Store(text, "v0", {0, 3}));
+  versions.push_back(text);
+  auto randomText = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char(rng() % 4 == 0 ? 0 : 'a' + rng() % 26);
+    return s;
+  };
+  for (int v = 1; v < 8; ++v) {
+    const int saves = v == 3 ? 0 : int(rng() % 3);  // version 3 has no edits since version 2
+    for (int s = 0; s < saves || (v != 3 && s == 0); ++s) {
+      for (int e = int(rng() % 6); e >= 0; --e) {
+        const size_t at = rng() % (text.size() + 1);
+        const size_t removed = std::min<size_t>(rng() % 4, text.size() - at);
+        Edit(text, at, removed, randomText(rng() % 4));
+      }
+      if (s < saves) Save(text);
+    }
+    ASSERT_TRUE(Store(text, "v" + std::to_string(v), {DWORD(v), DWORD(v + 1)}));
+    versions.push_back(text);
+  }
+  EXPECT_EQ(versions[3], versions[2]);
+  EXPECT_FALSE(Exists(Side("hi1")));
+  EXPECT_FALSE(Exists(Side("hi2")));
+
+  std::vector<CVersionInfo> list;
+  ASSERT_TRUE(history_.GetVersionList(list));
+  ASSERT_EQ(list.size(), versions.size());
+  for (size_t v = 0; v < versions.size(); ++v) {
+    EXPECT_EQ(list[v].m_strRemark, "v" + std::to_string(v));
+    EXPECT_EQ(VersionText(int(v)), versions[v]) << "version " << v;
+    std::vector<DWORD> marks;
+    ASSERT_TRUE(history_.GetVersionMarks(int(v), marks));
+    const std::vector<DWORD> expected = v == 0 ? std::vector<DWORD>{0, 3} : std::vector<DWORD>{DWORD(v), DWORD(v + 1)};
+    EXPECT_EQ(marks, expected);
+  }
+  for (int later = 0; later < int(versions.size()); ++later)
+    for (int earlier = 0; earlier <= later; ++earlier) {
+      CChangeList changes;
+      int split = 0;
+      HGLOBAL block = nullptr;
+      DWORD length = 0;
+      ASSERT_TRUE(history_.GetVersionChanges(later, earlier, changes, split, block, length));
+      const std::string laterText = Take(block, length);
+      EXPECT_EQ(laterText, versions[size_t(later)]);
+      EXPECT_EQ(Apply(changes, split, laterText), versions[size_t(earlier)]) << later << " back to " << earlier;
+    }
+}
+
+TEST_F(EditHistoryTest, PendingChangesOfAMissingFileAreEmpty) {
+  CChangeList out(CDeleteRecord(1, 1));
+  int split = 5;
+  EXPECT_TRUE(history_.ReadPendingChanges(out, split));
+  EXPECT_EQ(out.GetSize(), 0);
+  EXPECT_EQ(split, 0);
+}
+
+TEST_F(EditHistoryTest, TextConsistency) {
+  EXPECT_TRUE(history_.IsTextConsistent(doc_.c_str())) << "no version file";
+  std::string text = "stored text";
+  ASSERT_TRUE(Store(text));
+  struct Case {
+    std::string file;
+    BOOL consistent;
+  } cases[] = {
+      {"stored text", TRUE},
+      {"stored texT", FALSE},
+      {"stored text!", FALSE},
+      {"stored tex", FALSE},
+  };
+  for (const Case& c : cases) {
+    Put(doc_, c.file);
+    EXPECT_EQ(history_.IsTextConsistent(doc_.c_str()), c.consistent) << c.file;
+  }
+  std::remove(doc_.c_str());
+  EXPECT_FALSE(history_.IsTextConsistent(doc_.c_str())) << "a document that cannot be opened";
+
+  // With consolidated changes, their text is the one compared.
+  Edit(text, 0, 0, "new ");
+  Save(text);
+  EXPECT_TRUE(history_.IsTextConsistent(doc_.c_str()));
+  HGLOBAL block = nullptr;
+  DWORD length = 0;
+  ASSERT_TRUE(history_.ReadStoredText(block, length, TRUE));
+  EXPECT_EQ(Take(block, length), "stored text");
+  ASSERT_TRUE(history_.ReadStoredText(block, length, FALSE));
+  EXPECT_EQ(Take(block, length), "new stored text");
+}
+
+TEST_F(EditHistoryTest, DeletingTheVersionFileSwitchesJournalingOff) {
+  ASSERT_TRUE(Store("abc"));
+  EXPECT_TRUE(HistoryFileExists(doc_.c_str()));
+  std::remove(Side("his").c_str());
+  EXPECT_FALSE(HistoryFileExists(doc_.c_str()));
+}
+
+TEST_F(EditHistoryTest, AVersionFileOfAnotherFormIsNeverExtended) {
+  ASSERT_TRUE(Store("abc"));
+  std::string his = Slurp(Side("his"));
+  his[1] = 2;  // tag 0x0200
+  Put(Side("his"), his);
+  EXPECT_FALSE(history_.AddVersion(CVersionInfo(), "abcd", 4, {}));
+  EXPECT_EQ(Slurp(Side("his")), his);
+}
+
+// A failed write leaves every side file as it was, and a failed
+// consolidation stops the version that would follow.
+TEST_F(EditHistoryTest, FailedWritesChangeNothing) {
+  std::string text = "abc";
+  ASSERT_TRUE(Store(text));
+  Edit(text, 3, 0, "d");
+  Save(text);
+  Edit(text, 0, 1, "");
+  const std::string his = Slurp(Side("his")), hi1 = Slurp(Side("hi1")), hi2 = Slurp(Side("hi2"));
+
+  chmod(Side("hi1").c_str(), 0444);  // the consolidation cannot replace it
+  EXPECT_FALSE(Store(text));
+  EXPECT_EQ(Slurp(Side("his")), his);
+  EXPECT_EQ(Slurp(Side("hi1")), hi1);
+  EXPECT_EQ(Slurp(Side("hi2")), hi2);
+  chmod(Side("hi1").c_str(), 0644);
+
+  ASSERT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size())));
+  const std::string hi1b = Slurp(Side("hi1"));
+  chmod(Side("his").c_str(), 0444);  // the new version cannot replace it
+  EXPECT_FALSE(history_.AddVersion(CVersionInfo(), text.data(), DWORD(text.size()), {}));
+  EXPECT_EQ(Slurp(Side("his")), his);
+  EXPECT_EQ(Slurp(Side("hi1")), hi1b) << "the consolidated changes stay for the next try";
+  chmod(Side("his").c_str(), 0644);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"doc.hi1", "doc.his", "doc.kql"}));
+
+  ASSERT_TRUE(history_.AddVersion(CVersionInfo(), text.data(), DWORD(text.size()), {}));
+  EXPECT_EQ(VersionText(0), "abc");
+  EXPECT_EQ(VersionText(1), "bcd");
+}
+
+// ---------------------------------------------------------------- corrupt files
+
+// A small valid set of side files: a version file of three versions,
+// consolidated changes of two blocks and a journal of three records.
+class CorruptHistoryTest : public EditHistoryTest {
+ protected:
+  void SetUp() override {
+    EditHistoryTest::SetUp();
+    std::string text = "one two";
+    ASSERT_TRUE(Store(text, "a", {0, 1}));
+    Edit(text, 3, 1, "-");
+    ASSERT_TRUE(Store(text, "b"));
+    Edit(text, 0, 3, "1");
+    ASSERT_TRUE(Store(text, "c", {2, 3, 4, 5}));
+    Edit(text, 1, 0, "x");
+    Save(text);
+    Edit(text, 0, 1, "");
+    Save(text);
+    Edit(text, 2, 2, "zz");
+    Edit(text, 0, 0, "q");
+    text_ = text;
+    Put(doc_, "the document");
+    for (const char* ext : {"his", "hi1", "hi2"}) valid_[ext] = Slurp(Side(ext));
+  }
+
+  // Runs every reader and writer over the side files as they are.  Returns
+  // how many succeeded; nothing may crash, loop or allocate beyond the data.
+  int RunAll() {
+    int ok = 0;
+    std::vector<CVersionInfo> list;
+    ok += history_.GetVersionList(list);
+    std::vector<DWORD> marks;
+    ok += history_.GetVersionMarks(1, marks);
+    for (int v = 0; v < 4; ++v) {
+      HGLOBAL block = nullptr;
+      DWORD length = 0;
+      if (history_.GetVersionText(v, block, length)) ++ok, GlobalFree(block);
+      CChangeList changes;
+      int split = 0;
+      if (history_.GetVersionChanges(v, 0, changes, split, block, length)) ++ok, GlobalFree(block);
+    }
+    for (BOOL fromVersions : {TRUE, FALSE}) {
+      HGLOBAL block = nullptr;
+      DWORD length = 0;
+      if (history_.ReadStoredText(block, length, fromVersions)) ++ok, GlobalFree(block);
+    }
+    ok += history_.IsTextConsistent(doc_.c_str());
+    CChangeList changes;
+    int split = 0;
+    ok += history_.ReadPendingChanges(changes, split);
+    ok += history_.ReadJournal(changes, split);
+    return ok;
+  }
+
+  BOOL Commit() { return history_.CommitJournal(text_.data(), DWORD(text_.size())); }
+
+  std::string text_;  // the text the journal leads back from
+  std::map<std::string, std::string> valid_;
+};
+
+TEST_F(CorruptHistoryTest, EveryCutOfEveryFileIsAQuietFailure) {
+  const int allValid = RunAll();
+  for (const char* ext : {"his", "hi1", "hi2"}) {
+    const std::string& good = valid_[ext];
+    for (size_t cut = 1; cut < good.size(); ++cut) {
+      SCOPED_TRACE(std::string(ext) + " cut at " + std::to_string(cut));
+      Put(Side(ext), good.substr(0, cut));
+      EXPECT_LT(RunAll(), allValid);
+      // The writers refuse a cut file and leave it as it is.
+      if (std::string(ext) == "his") {
+        EXPECT_FALSE(history_.AddVersion(CVersionInfo(), "t", 1, {}));
+      } else if (std::string(ext) == "hi1") {
+        EXPECT_FALSE(Commit());
+        EXPECT_FALSE(history_.AddVersion(CVersionInfo(), "t", 1, {}));
+      } else {
+        EXPECT_FALSE(Commit());
+      }
+      EXPECT_EQ(Slurp(Side(ext)), good.substr(0, cut));
+      EXPECT_EQ(Slurp(doc_), "the document");
+      for (const char* other : {"his", "hi1", "hi2"}) {
+        if (std::strcmp(other, ext)) {
+          EXPECT_EQ(Slurp(Side(other)), valid_[other]);
+        }
+      }
+    }
+    Put(Side(ext), good);
+  }
+  EXPECT_EQ(RunAll(), allValid);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"doc.hi1", "doc.hi2", "doc.his", "doc.kql"}));
+  EXPECT_TRUE(Commit()) << "the files were valid again";
+}
+
+TEST_F(CorruptHistoryTest, BadLinksCountsAndOffsetsAreQuietFailures) {
+  const std::string his = valid_["his"], hi1 = valid_["hi1"], hi2 = valid_["hi2"];
+  auto set32 = [](std::string s, size_t at, unsigned v) { return s.replace(at, 4, D(v)); };
+  const unsigned link1 = unsigned(uint8_t(his[10]) | uint8_t(his[11]) << 8);
+  const unsigned link2 = unsigned(uint8_t(his[link1]) | uint8_t(his[link1 + 1]) << 8);
+  struct Case {
+    const char* name;
+    const char* ext;
+    std::string bytes;
+    bool readersFail = true;  // else only the consolidation refuses it
+  } cases[] = {
+      {"link back to link 0", "his", set32(his, link2, 10)},
+      {"link to itself", "his", set32(his, link1, link1)},
+      {"link to the block's own start", "his", set32(his, 10, 14)},
+      {"link behind the file", "his", set32(his, link1, 0x7FFFFFF0)},
+      {"link into the stored text", "his", set32(his, link1, unsigned(his.size() - 2))},
+      {"chain ends early", "his", set32(his, link1, 0xFFFFFFFF)},
+      {"range count too large", "his", set32(his, 14, 0x40000000)},
+      {"change count too large", "his", set32(his, link1 - 4, 0xFFFFFFFF)},
+      {"split count too large", "his", set32(his, link1 - 10, 7)},
+      {"stored text behind the file", "his", set32(his, 6, unsigned(his.size()))},
+      {"stored text too long", "his", set32(his, 2, 0xFFFFFFFF)},
+      {"stored text over the header", "his", set32(set32(his, 6, 2), 2, 4)},
+      {"block count too large", "hi1", set32(hi1, 10, 0xFFFFFFFF)},
+      {"block count too small", "hi1", set32(hi1, 10, 1)},
+      {"block count zero with blocks", "hi1", set32(hi1, 10, 0)},
+      {"changes text behind the file", "hi1", set32(hi1, 6, 0x10000000)},
+      {"changes that do not fit their text", "hi1", set32(hi1, 14 + 4 + 6 + 5, 0x7FFFFFFF)},
+      {"insert text longer than the file", "hi2", set32(hi2, 6 + 5, 0x7FFFFFFF)},
+      {"journal that does not fit the text", "hi2", set32(hi2, 6 + 1, 0x1000), false},
+      {"record count too large", "hi2", set32(hi2, 2, 0xFFFFFFFF)},
+      {"unknown record type", "hi2", hi2.substr(0, 6) + "\x03" + hi2.substr(7)},
+      {"journal of another tag", "hi2", "\x00\x02" + hi2.substr(2)},
+  };
+  const int allValid = RunAll();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(Side(c.ext), c.bytes);
+    if (c.readersFail) {
+      EXPECT_LT(RunAll(), allValid);
+    }
+    EXPECT_FALSE(Commit() && history_.AddVersion(CVersionInfo(), "t", 1, {}));
+    EXPECT_EQ(Slurp(Side(c.ext)), c.bytes);
+    EXPECT_EQ(Slurp(doc_), "the document");
+    Put(Side(c.ext), valid_[c.ext]);
+  }
+}
+
+TEST_F(CorruptHistoryTest, RecordsBehindTheCountAreNotPartOfTheJournal) {
+  CChangeList before, after;
+  int split = 0;
+  ASSERT_TRUE(history_.ReadJournal(before, split));
+  Put(Side("hi2"), valid_["hi2"] + DeleteRec(0, 1).substr(0, 5));  // a record whose count was never written
+  ASSERT_TRUE(history_.ReadJournal(after, split));
+  EXPECT_EQ(after.GetSize(), before.GetSize());
+}
+
+}  // namespace
