@@ -2,8 +2,8 @@
 #include "kesmo/RawDataBundle.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "kesmo/EditHistory.h"
 #include "ostrel/Ostrel.h"
 #include "platform/file.h"
 #include "platform/filegroup.h"
@@ -132,13 +132,7 @@ BOOL CRawDataBundle::Unpack() {
 }
 
 std::vector<std::string> CRawDataBundle::DocumentMembers(const std::string& documentPath) {
-  // The side files are named as the edit history names them, lower case;
-  // a name that does not fit a path buffer has no side file.
-  auto sideFile = [&](LPCSTR ext) {
-    char buffer[MAX_PATH];
-    if (documentPath.empty() || documentPath.size() >= sizeof buffer) return std::string();
-    std::memcpy(buffer, documentPath.c_str(), documentPath.size() + 1);
-    return ReplaceExt(buffer, ext) ? std::string(buffer) : std::string();
-  };
-  return {documentPath, sideFile("his"), sideFile("hi1")};
+  CEditHistory history;
+  history.SetDocPath(documentPath.c_str());
+  return {documentPath, history.GetVersionPath(), history.GetChangesPath()};
 }

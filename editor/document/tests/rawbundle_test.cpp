@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "kesmo/EditHistory.h"
 #include "kesmo/RawDataBundle.h"
+#include "platform/memory.h"
 #include "platform/file.h"
 
 namespace {
@@ -377,27 +379,66 @@ TEST_F(RawDataBundleTest, FailedPackLeavesTheOldBundle) {
   EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(RawDataBundleTest, RepackingAnUnpackedBundleGivesTheSameBytes) {
-  // A document with every side file, its history bytes as the history writes
-  // them: a version file without versions and one consolidation block.
-  const std::string text = "\xB0\xA1\xB0\xA2 text";
-  BundleBytes his;
-  his.Word(0x0100).Dword(text.size()).Dword(14).Dword(0xFFFFFFFFu);
-  his.bytes += text;
-  BundleBytes hi1;
-  hi1.Word(0x0100).Dword(text.size()).Dword(24).Dword(1).Dword(0).Word(0x0100).Dword(0);
-  hi1.bytes += text;
-  Paths from = CRawDataBundle::DocumentMembers(Path("doc.kql"));
-  Put(from[0], text);
-  Put(from[1], his.bytes);
-  Put(from[2], hi1.bytes);
-  ASSERT_TRUE(CRawDataBundle(Path("a.bnd"), from).Pack());
-  Paths to = CRawDataBundle::DocumentMembers(Path("t/doc.kql"));
+TEST_F(RawDataBundleTest, DocumentWithItsHistoryTravelsWhole) {
+  // A document with two versions and consolidated changes after them, made
+  // by the edit history itself.
+  const std::string v0("first\0text", 10), v1("first and second\0text", 21), v2 = v1 + "!";
+  const std::string doc = Path("doc.kql");
+  CEditHistory history;
+  history.SetDocPath(doc.c_str());
+  CVersionInfo info;
+  info.m_time = 0x80000001u;
+  info.m_strAuthor = "author";
+  info.m_strRemark = "first";
+  Put(doc, v0);
+  ASSERT_TRUE(history.AddVersion(info, v0.data(), v0.size(), {0, 5}));
+  ASSERT_TRUE(history.AppendJournal(JOURNAL_RECORD_DELETE, 5, nullptr, 11));  // " and second" typed
+  Put(doc, v1);
+  ASSERT_TRUE(history.CommitJournal(v1.data(), v1.size()));
+  info.m_strRemark = "second";
+  ASSERT_TRUE(history.AddVersion(info, v1.data(), v1.size(), {}));
+  ASSERT_TRUE(history.AppendJournal(JOURNAL_RECORD_DELETE, v1.size(), nullptr, 1));  // "!" typed
+  Put(doc, v2);
+  ASSERT_TRUE(history.CommitJournal(v2.data(), v2.size()));
+  const Paths from = CRawDataBundle::DocumentMembers(doc);
+  ASSERT_TRUE(Exists(from[1]) && Exists(from[2]));
+
+  ASSERT_TRUE(CRawDataBundle(Path("doc.bnd"), from).Pack());
   mkdir(Path("t").c_str(), 0755);
-  ASSERT_TRUE(CRawDataBundle(Path("a.bnd"), to).Unpack());
+  const std::string copy = Path("t/copy.kql");
+  const Paths to = CRawDataBundle::DocumentMembers(copy);
+  ASSERT_TRUE(CRawDataBundle(Path("doc.bnd"), to).Unpack());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Slurp(to[i]), Slurp(from[i])) << i;
-  // Packed again under the same names, the bundle is byte for byte the same.
-  for (int i = 0; i < 3; ++i) Put(from[i], Slurp(to[i]));
-  ASSERT_TRUE(CRawDataBundle(Path("b.bnd"), from).Pack());
-  EXPECT_EQ(Slurp(Path("b.bnd")), Slurp(Path("a.bnd")));
+
+  // The copy's history reads back as the original's.
+  CEditHistory copied;
+  copied.SetDocPath(copy.c_str());
+  EXPECT_TRUE(copied.IsTextConsistent(copy.c_str()));
+  std::vector<CVersionInfo> versions;
+  ASSERT_TRUE(copied.GetVersionList(versions));
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(versions[0].m_strRemark, "first");
+  EXPECT_EQ(versions[1].m_time, 0x80000001u);
+  std::vector<DWORD> marks;
+  ASSERT_TRUE(copied.GetVersionMarks(0, marks));
+  EXPECT_EQ(marks, (std::vector<DWORD>{0, 5}));
+  for (int v = 0; v < 2; ++v) {
+    HGLOBAL block = nullptr;
+    DWORD length = 0;
+    ASSERT_TRUE(copied.GetVersionText(v, block, length));
+    std::string text(static_cast<const char*>(GlobalLock(block)), length);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(text, v == 0 ? v0 : v1) << v;
+  }
+  CChangeList pending;
+  int split = 0;
+  ASSERT_TRUE(copied.ReadPendingChanges(pending, split));
+  EXPECT_EQ(pending.GetSize(), 1);
+
+  // Packed again from the copy, the bundle differs only in the names.
+  ASSERT_TRUE(CRawDataBundle(Path("copy.bnd"), to).Pack());
+  BundleBytes expected = BundleBytes::Header(3);
+  for (int i = 0; i < 3; ++i) expected.Member(to[i], Slurp(from[i]));
+  EXPECT_EQ(Slurp(Path("copy.bnd")), expected.bytes);
 }

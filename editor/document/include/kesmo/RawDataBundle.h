@@ -45,7 +45,8 @@ class CRawDataBundle {
   BOOL Unpack();
 
   // The members of a document's bundle: the document, its version file and
-  // its consolidated changes, named as the edit history names them.
+  // its consolidated changes, named as the edit history names them (lower
+  // case; empty when the document's name leaves no room for a side file).
   static std::vector<std::string> DocumentMembers(const std::string& documentPath);
 
   const std::string& GetBundlePath() const { return m_strBundlePath; }
