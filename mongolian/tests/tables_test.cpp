@@ -28,7 +28,7 @@ TEST(MongolianRuleTables, SizesOfTheTables) {
   EXPECT_EQ(rules(TraditionalVaryRules, 0x29), 5);
   EXPECT_EQ(rules(TraditionalVaryRules, 0x2A), 29);
   EXPECT_EQ(rules(TodoVaryRules, 0x58), 12);
-  EXPECT_EQ(rules(TraditionalVaryRules, 0x21), 0);
+  EXPECT_EQ(rules(TraditionalVaryRules, 0x80), 0);
 
   ASSERT_EQ(TraditionalLigatureRules.count, 3);
   EXPECT_EQ(TraditionalLigatureRules.entries[0].fontId, 5);
