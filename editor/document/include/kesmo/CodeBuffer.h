@@ -1,0 +1,108 @@
+#pragma once
+// The text of one document: a contiguous, growable array of 17-byte cells in
+// one movable global block that stays locked while it exists.  Every change
+// goes through ReplaceCodes, which re-shapes the Mongolian words it touched,
+// so that each Mongolian cell carries the form its neighbours call for.  The
+// buffer loads and stores itself as Tessin text.
+#include <string>
+
+#include "platform/memory.h"
+#include "zentor/VkCode.h"
+#include "zentor/VkExtFont.h"
+#include "zentor/VkVaryCodeParam.h"
+
+class CArchive;
+
+// The one table of external font names of the process: every conversion of
+// the buffer, the document and the history passes it, so that the font index
+// of an external-font cell means the same name everywhere.
+extern CVkExtFontTable g_ExtFontTable;
+
+// The buffer is its own shaping parameter: the ligature flag and font id of
+// its base govern the shaping of every word in it.
+class CCodeBuffer : public CVkVaryCodeParam {
+ public:
+  CCodeBuffer();
+  ~CCodeBuffer() override;
+  CCodeBuffer(const CCodeBuffer&) = delete;
+  CCodeBuffer& operator=(const CCodeBuffer&) = delete;
+
+  // Empties the text and gives it a fresh zeroed block of 4096 cells.
+  virtual void ResetContent();
+  // Storing: WriteText.  Loading: the text is emptied, then ReadText.
+  virtual void Serialize(CArchive& ar);
+  // Replaces the text with the Tessin text of the archive's file, decoded
+  // cell by cell and shaped as a whole.
+  virtual void ReadText(CArchive& ar);
+  // Writes the text as Tessin text, no header and no terminator.
+  virtual void WriteText(CArchive& ar);
+
+  // Makes the block hold at least `needed` cells (exactly that many when
+  // `exact` is set), growing in steps of the hint (4096 when the hint is 0 or
+  // less) with one step to spare.  New cells are zero.  Returns 1; 0 when the
+  // request would drop cells in use.  Throws the framework's memory exception
+  // when memory runs out.
+  int SetBufferSize(int needed, int granuleHint, int exact);
+
+  int GetCount() const { return m_nCount; }
+  // Sets the count; refused outside 0 .. capacity.  Cells dropped behind the
+  // new count are zeroed, so that no stale cell lies behind it.
+  void SetCount(int n);
+  int GetTextKind() const { return m_nTextKind; }
+  // Cell i, unchecked: callers pass 0 <= i < count.  Valid until the next
+  // change, which may move the block.
+  tagVkCode* GetAt(int i) { return m_pCodes + i; }
+  const tagVkCode* GetAt(int i) const { return m_pCodes + i; }
+  BOOL IsGlobalMemory() const { return m_nMemoryKind == 0; }
+
+  // A copy of the cells [position, position + n), clamped to the text, in a
+  // new array the caller frees with delete[]; null when nothing is left.
+  void CopyCodes(int position, int n, tagVkCode*& out) const;
+  // Byte length of the Tessin text of the first n cells; 0 when n <= 0 or
+  // n > count.
+  int GetByteOffset(int n) const;
+  // The Tessin text of the cells CopyCodes would give.
+  void GetCodesString(int position, int n, std::string& text) const;
+
+  // Bounds of the region that re-shaping takes in around a position: the
+  // cell before and the cell after it, with the whole word of each.
+  int FindWordStart(int position) const;
+  int FindWordEnd(int position) const;
+
+  // Replaces the `oldCount` cells at `position` with `newCount` cells and
+  // re-shapes the Mongolian words around the change.  The cells
+  // [position, position + oldCount) become [position, position + newCount +
+  // delta), where delta is the result; `before` and `after` receive how many
+  // cells ahead of and behind them re-shaping touched.  A range outside the
+  // text is refused: nothing changes and the result is 0.
+  int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int& before,
+                   int& after);
+  // The replacement without re-shaping; returns newCount - oldCount (0 when
+  // refused).
+  int SpliceCodes(int position, int oldCount, const tagVkCode* cells, int newCount);
+  // Opens n zeroed cells at p, moving [p, count) up (growing the block in
+  // steps of n).  The count is not changed.
+  void OpenGap(int p, int n);
+  // Moves [p + n, count) down to p and zeroes the last n cells.  The count is
+  // not changed.
+  void CloseGap(int p, int n);
+  // Re-shapes the Mongolian words in [start, start + length) (the end clamped
+  // to the text); returns the change of length.  Each shaped cell keeps the
+  // Attribute the shaping bridge hands over with it.
+  int VaryCodeRange(int start, int length);
+
+ protected:
+  void InitData();
+  void ClearData();
+
+  int m_nMemoryKind;     // 0: the block is a movable global block
+  int m_nTextKind;       // the text kind word of every conversion
+  HGLOBAL m_hCodes;      // the block, or null
+  tagVkCode* m_pCodes;   // the block, locked while it exists
+  int m_nCount;          // cells in use
+  int m_nCapacity;       // cells the block holds
+
+ private:
+  // Moves the cells [from, count) down to `to` and zeroes what they leave.
+  void MoveTailDown(int from, int to);
+};

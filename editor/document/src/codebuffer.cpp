@@ -1,0 +1,347 @@
+// The text buffer of a document: cells in one locked movable global block,
+// changed only by splicing, and re-shaped around every change.
+#include "kesmo/CodeBuffer.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "platform/waitcursor.h"
+#include "zentor/VkFind.h"
+#include "zentor/VkGlobal.h"
+#include "zentor/VkTessin.h"
+#include "zentor/VkVary.h"
+
+CVkExtFontTable g_ExtFontTable;
+
+namespace {
+
+const int kCellSize = static_cast<int>(sizeof(tagVkCode));
+
+// Cells are moved and cleared as raw bytes: one block move per change.
+void MoveCells(tagVkCode* to, const tagVkCode* from, int n) {
+  if (n > 0) std::memmove(static_cast<void*>(to), from, static_cast<size_t>(n) * kCellSize);
+}
+void ZeroCells(tagVkCode* at, int n) {
+  if (n > 0) std::memset(static_cast<void*>(at), 0, static_cast<size_t>(n) * kCellSize);
+}
+
+// A global block handed over by a conversion, freed when the holder goes.
+class BlockHolder {
+ public:
+  BlockHolder() = default;
+  ~BlockHolder() { Free(); }
+  BlockHolder(const BlockHolder&) = delete;
+  BlockHolder& operator=(const BlockHolder&) = delete;
+  HGLOBAL& Handle() { return m_hBlock; }
+  void Free() {
+    if (m_hBlock) GlobalFree(m_hBlock);
+    m_hBlock = nullptr;
+  }
+
+ private:
+  HGLOBAL m_hBlock = nullptr;
+};
+
+// The Tessin text of `n` cells from `cells` (empty for none).
+std::string TessinText(int textKind, const tagVkCode* cells, int n) {
+  std::string text;
+  if (n <= 0) return text;
+  BlockHolder block;
+  int length = 0;
+  if (!VkCodeTextConvert(textKind, cells, n, &g_ExtFontTable, block.Handle(), length) || !block.Handle() ||
+      length <= 0)
+    return text;
+  const char* bytes = static_cast<const char*>(GlobalLock(block.Handle()));
+  if (bytes) text.assign(bytes, static_cast<size_t>(length));
+  GlobalUnlock(block.Handle());
+  return text;
+}
+
+// Clamps [position, position + n) to a text of `count` cells; false when
+// nothing is left.
+bool ClampRange(int count, int& position, int& n) {
+  if (n <= 0) return false;
+  if (position < 0) position = 0;
+  if (position > count) position = count;
+  if (n > count - position) n = count - position;
+  return n > 0;
+}
+
+}  // namespace
+
+CCodeBuffer::CCodeBuffer() { InitData(); }
+
+CCodeBuffer::~CCodeBuffer() { ClearData(); }
+
+void CCodeBuffer::InitData() {
+  m_nMemoryKind = 0;
+  m_hCodes = nullptr;
+  m_pCodes = nullptr;
+  m_nCapacity = 0;
+  ClearData();
+  m_nTextKind = VKTEXT_DEFAULT;
+}
+
+void CCodeBuffer::ClearData() {
+  if (m_hCodes) {
+    GlobalUnlock(m_hCodes);
+    GlobalFree(m_hCodes);
+  }
+  m_hCodes = nullptr;
+  m_pCodes = nullptr;
+  m_nCount = 0;
+}
+
+void CCodeBuffer::ResetContent() {
+  ClearData();
+  SetBufferSize(1, -1, 0);
+}
+
+void CCodeBuffer::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    WriteText(ar);
+  } else {
+    ClearData();
+    ReadText(ar);
+  }
+}
+
+int CCodeBuffer::SetBufferSize(int needed, int granuleHint, int exact) {
+  if (m_hCodes && m_nCapacity >= needed && !exact) return 1;
+  // An exact size below the count would cut off cells in use.
+  if (exact && needed < m_nCount) return 0;
+  int granule = VKGLOBAL_GRANULE;
+  LPVOID locked = m_pCodes;
+  int result =
+      VkGlobalSetBufferSize(m_hCodes, locked, m_nCapacity, granule, needed, granuleHint, kCellSize, exact);
+  m_pCodes = static_cast<tagVkCode*>(locked);
+  return result;
+}
+
+void CCodeBuffer::SetCount(int n) {
+  if (n < 0 || n > m_nCapacity || (n > 0 && !m_pCodes)) return;
+  if (n < m_nCount) ZeroCells(m_pCodes + n, m_nCount - n);
+  m_nCount = n;
+}
+
+void CCodeBuffer::ReadText(CArchive& ar) {
+  CWaitCursor wait;
+  // Decoding starts from an empty text, so no cell of an earlier text stays
+  // behind the new count.
+  if (m_nCount > 0) SetCount(0);
+
+  CFile* file = ar.GetFile();
+  ULONGLONG fileLength = file ? file->GetLength() : 0;
+  // The byte buffer is twice the file's length: a text beyond that cannot be
+  // addressed.
+  if (fileLength > static_cast<ULONGLONG>(INT_MAX / 2)) AfxThrowMemoryException();
+  const int length = static_cast<int>(fileLength);
+
+  // The bytes, always followed by zero bytes.
+  HGLOBAL bytesBlock = nullptr;
+  LPVOID bytesLocked = nullptr;
+  int bytesCapacity = 0, bytesGranule = VKGLOBAL_GRANULE;
+  VkGlobalSetBufferSize(bytesBlock, bytesLocked, bytesCapacity, bytesGranule, length, length, 1, 0);
+  int n = 0;
+  try {
+    const char* bytes = static_cast<const char*>(bytesLocked);
+    const int read = length > 0 ? static_cast<int>(ar.Read(bytesLocked, static_cast<UINT>(length))) : 0;
+
+    int pos = 0;
+    while (pos < read) {
+      if (!SetBufferSize(n + 1, read / 2, 0)) break;
+      int consumed = 1;
+      VkCodeReadFromText(m_nTextKind, bytes, read, pos, m_pCodes[n], consumed, &g_ExtFontTable);
+      // An empty cell is overwritten by the next one.
+      if (m_pCodes[n].Type != VKCODE_NONE) m_nCount = ++n;
+      pos += consumed > 0 ? consumed : 1;
+    }
+    // An empty cell read last carries derived fields (an empty cell counts as
+    // upright): clear it, so that nothing stale lies behind the count.
+    if (m_pCodes && n < m_nCapacity) ZeroCells(m_pCodes + n, 1);
+    VaryCodeRange(0, n);
+  } catch (...) {
+    // The cells decoded so far stay.
+    if (m_pCodes && m_nCount < m_nCapacity) ZeroCells(m_pCodes + m_nCount, 1);
+    GlobalUnlock(bytesBlock);
+    GlobalFree(bytesBlock);
+    throw;
+  }
+  GlobalUnlock(bytesBlock);
+  GlobalFree(bytesBlock);
+}
+
+void CCodeBuffer::WriteText(CArchive& ar) {
+  if (m_nCount <= 0) return;
+  BlockHolder block;
+  int length = 0;
+  if (!VkCodeTextConvert(m_nTextKind, m_pCodes, m_nCount, &g_ExtFontTable, block.Handle(), length) ||
+      !block.Handle() || length <= 0)
+    return;
+  const void* bytes = GlobalLock(block.Handle());
+  if (!bytes) AfxThrowMemoryException();
+  try {
+    ar.Write(bytes, static_cast<UINT>(length));
+  } catch (...) {
+    GlobalUnlock(block.Handle());
+    throw;
+  }
+  GlobalUnlock(block.Handle());
+}
+
+void CCodeBuffer::CopyCodes(int position, int n, tagVkCode*& out) const {
+  out = nullptr;
+  if (!ClampRange(m_nCount, position, n)) return;
+  out = new tagVkCode[n];
+  MoveCells(out, m_pCodes + position, n);
+}
+
+int CCodeBuffer::GetByteOffset(int n) const {
+  if (n <= 0 || n > m_nCount) return 0;
+  return static_cast<int>(TessinText(m_nTextKind, m_pCodes, n).size());
+}
+
+void CCodeBuffer::GetCodesString(int position, int n, std::string& text) const {
+  text.clear();
+  if (!ClampRange(m_nCount, position, n)) return;
+  text = TessinText(m_nTextKind, m_pCodes + position, n);
+}
+
+int CCodeBuffer::FindWordStart(int position) const {
+  if (position <= 0) return position;
+  if (position > m_nCount) position = m_nCount;
+  int from = position;
+  if (position == m_nCount || !VkCodeIsKindVary(m_pCodes[position])) from = position - 1;
+  return VkCodeFindWordStart(m_pCodes, m_nCount, from);
+}
+
+int CCodeBuffer::FindWordEnd(int position) const {
+  if (position >= m_nCount) return position;
+  if (position < 0) position = 0;
+  int from = position;
+  if (!VkCodeIsKindVary(m_pCodes[position])) from = position + 1;
+  return VkCodeFindWordEnd(m_pCodes, m_nCount, from);
+}
+
+int CCodeBuffer::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int& before,
+                              int& after) {
+  before = after = 0;
+  if (newCount <= 0 && oldCount <= 0) return 0;
+  const int count = m_nCount;
+  if (position < 0 || position > count || oldCount < 0 || oldCount > count - position || newCount < 0 ||
+      (newCount > 0 && !cells))
+    return 0;
+  if (static_cast<int64_t>(count) - oldCount + newCount > INT_MAX) return 0;
+
+  SpliceCodes(position, oldCount, cells, newCount);
+  const int ws = FindWordStart(position);
+  const int we = FindWordEnd(position + newCount);
+  const int delta = VaryCodeRange(ws, we - ws);
+  before = position - ws;
+  after = we - position - newCount;
+  return delta;
+}
+
+int CCodeBuffer::SpliceCodes(int position, int oldCount, const tagVkCode* cells, int newCount) {
+  const int count = m_nCount;
+  if (position < 0 || position > count || oldCount < 0 || oldCount > count - position || newCount < 0 ||
+      (newCount > 0 && !cells))
+    return 0;
+  if (static_cast<int64_t>(count) - oldCount + newCount > INT_MAX) return 0;
+
+  // New cells that lie in the block itself would move with the gap.
+  std::vector<tagVkCode> own;
+  if (newCount > 0 && m_pCodes && cells + newCount > m_pCodes && cells < m_pCodes + m_nCapacity) {
+    own.assign(cells, cells + newCount);
+    cells = own.data();
+  }
+
+  const int diff = newCount - oldCount;
+  if (diff > 0) OpenGap(position + oldCount, diff);
+  if (diff < 0) CloseGap(position + newCount, -diff);
+  MoveCells(m_pCodes + position, cells, newCount);
+  m_nCount += diff;
+  return diff;
+}
+
+void CCodeBuffer::OpenGap(int p, int n) {
+  if (p < 0 || p > m_nCount || n <= 0) return;
+  if (static_cast<int64_t>(m_nCount) + n > INT_MAX) return;
+  SetBufferSize(m_nCount + n, n, 0);
+  MoveCells(m_pCodes + p + n, m_pCodes + p, m_nCount - p);
+  ZeroCells(m_pCodes + p, n);
+}
+
+void CCodeBuffer::CloseGap(int p, int n) {
+  if (p < 0 || p > m_nCount || n <= 0 || n > m_nCount - p) return;
+  MoveCells(m_pCodes + p, m_pCodes + p + n, m_nCount - p - n);
+  ZeroCells(m_pCodes + m_nCount - n, n);
+}
+
+void CCodeBuffer::MoveTailDown(int from, int to) {
+  if (from <= to) return;
+  MoveCells(m_pCodes + to, m_pCodes + from, m_nCount - from);
+  ZeroCells(m_pCodes + m_nCount - (from - to), from - to);
+  m_nCount -= from - to;
+}
+
+// Shaping never lengthens a word (the filter only folds and drops codes), so
+// the range is re-shaped in place: shaped words and the cells between them
+// are written down to `out` while `in` reads ahead, and the cells behind the
+// range move once at the end.  A word that comes back longer is spliced in
+// the ordinary way.
+int CCodeBuffer::VaryCodeRange(int start, int length) {
+  if (start < 0 || start > m_nCount || length <= 0 || !m_pCodes) return 0;
+  int end = length < m_nCount - start ? length : m_nCount - start;
+  int limit = start + end;  // end of the range still to read
+  int in = start, out = start, total = 0;
+  try {
+    while (in < limit) {
+      if (!VkCodeIsKindVary(m_pCodes[in])) {
+        if (out != in) MoveCells(m_pCodes + out, m_pCodes + in, 1);
+        ++in;
+        ++out;
+        continue;
+      }
+      const int w = VkCodeFindWordEnd(m_pCodes + in, limit - in, 0);
+      BlockHolder shaped;
+      int shapedCount = 0;
+      VkCodeVaryCodeText(m_pCodes + in, w, shaped.Handle(), shapedCount, this);
+      const tagVkCode* cells = shaped.Handle() ? static_cast<const tagVkCode*>(GlobalLock(shaped.Handle())) : nullptr;
+      if (shapedCount < 0 || (shapedCount > 0 && !cells)) {
+        // Nothing usable came back: the word stays as it is.
+        if (cells) GlobalUnlock(shaped.Handle());
+        MoveCells(m_pCodes + out, m_pCodes + in, w);
+        in += w;
+        out += w;
+        continue;
+      }
+      if (shapedCount <= w) {
+        MoveCells(m_pCodes + out, cells, shapedCount);
+        in += w;
+        out += shapedCount;
+      } else {
+        // Close up what was compacted so far, then splice the longer word.
+        MoveTailDown(in, out);
+        limit -= in - out;
+        in = out;
+        SpliceCodes(in, w, cells, shapedCount);
+        limit += shapedCount - w;
+        in += shapedCount;
+        out = in;
+      }
+      if (cells) GlobalUnlock(shaped.Handle());
+      total += shapedCount - w;
+    }
+  } catch (...) {
+    // The text stays whole: the words shaped so far are kept.
+    MoveTailDown(in, out);
+    throw;
+  }
+  MoveTailDown(in, out);
+  return total;
+}
