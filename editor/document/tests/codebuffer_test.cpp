@@ -429,6 +429,119 @@ TEST_F(CodeBufferTest, OutOfRangeChangesAreRefused) {
   }
 }
 
+// ---- re-shaping ranges ------------------------------------------------------------
+
+// The cells of a run as the bridge shapes it alone.
+std::vector<Seen> ShapedAlone(const std::vector<tagVkCode>& run, const CVkVaryCodeParam* param) {
+  HGLOBAL block = nullptr;
+  int n = 0;
+  VkCodeVaryCodeText(run.data(), static_cast<int>(run.size()), block, n, param);
+  std::vector<Seen> v;
+  if (!block) return v;
+  const tagVkCode* p = static_cast<const tagVkCode*>(GlobalLock(block));
+  for (int i = 0; i < n; ++i) v.push_back({p[i].Type, p[i].Code, p[i].VaryCode, p[i].Attribute});
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return v;
+}
+
+TEST_F(CodeBufferTest, WholeTextReshapesWordByWord) {
+  // Words that shrink (folded selectors, a dropped joiner, selectors alone)
+  // between cells that are no words, as spliced in without shaping.
+  const std::vector<std::vector<tagVkCode>> words = {
+      {Mng(0x20, 1), Mng(0x0B, 2), Mng(0x20, 3)},
+      {Mng(0x20, 4), Mng(0x1F, 0), Mng(0x0C, 0), Mng(0x20, 5)},
+      {Mng(0x0B, 0), Mng(0x0C, 0)},
+      {Mng(0x28, 6), Mng(0x20, 7), Mng(0x2F, 8)},
+      {Mng(0x2E, 9), Mng(0x21, 10), Mng(0x0B, 11)},
+  };
+  const std::vector<tagVkCode> between = {Latin(' ', 20), Cell(VKCODE_WDBC, VKSUB_CHINESE, 0xB0A1, 21),
+                                          Cell(VKCODE_CONTROL, VKSUB_LINEBREAK, 0, 22)};
+  std::vector<tagVkCode> text;
+  std::vector<Seen> want;
+  for (size_t w = 0; w < words.size(); ++w) {
+    text.insert(text.end(), words[w].begin(), words[w].end());
+    for (const Seen& s : ShapedAlone(words[w], nullptr)) want.push_back(s);
+    const tagVkCode& gap = between[w % between.size()];
+    text.push_back(gap);
+    want.push_back({gap.Type, gap.Code, gap.VaryCode, gap.Attribute});
+  }
+  const tagVkCode tail[] = {Latin('e', 30), Latin('n', 31), Latin('d', 32)};
+  for (const tagVkCode& c : tail) {
+    text.push_back(c);
+    want.push_back({c.Type, c.Code, c.VaryCode, c.Attribute});
+  }
+
+  TestBuffer b;
+  b.ResetContent();
+  b.SpliceCodes(0, 0, text.data(), static_cast<int>(text.size()));
+  // The range ends before the last three cells; they move down once.
+  const int delta = b.VaryCodeRange(0, static_cast<int>(text.size()) - 3);
+  EXPECT_EQ(delta, static_cast<int>(want.size()) - static_cast<int>(text.size()));
+  EXPECT_EQ(Contents(b), want);
+  EXPECT_TRUE(b.SpareCellsZero());
+  // Shaped again, nothing changes.
+  EXPECT_EQ(b.VaryCodeRange(0, b.GetCount()), 0);
+  EXPECT_EQ(Contents(b), want);
+}
+
+TEST_F(CodeBufferTest, ReshapingRangesAreCheckedAgainstTheText) {
+  TestBuffer b;
+  b.ResetContent();
+  const tagVkCode text[] = {Latin('x'), Mng(0x20, 1), Mng(0x0B, 0), Mng(0x20, 2)};
+  b.SpliceCodes(0, 0, text, 4);
+  const std::vector<Seen> old = Contents(b);
+  EXPECT_EQ(b.VaryCodeRange(-1, 4), 0);
+  EXPECT_EQ(b.VaryCodeRange(5, 1), 0);
+  EXPECT_EQ(b.VaryCodeRange(1, -3), 0);
+  EXPECT_EQ(b.VaryCodeRange(4, 10), 0);
+  EXPECT_EQ(Contents(b), old);
+  // A length past the end is cut to the text.
+  EXPECT_EQ(b.VaryCodeRange(1, 1000), -1);
+  EXPECT_EQ(b.GetCount(), 3);
+  EXPECT_TRUE(b.SpareCellsZero());
+}
+
+TEST_F(CodeBufferTest, TheBuffersParametersGovernShaping) {
+  // a a FVS1 a a: with the ligature pass of font 12 the middle letters join.
+  const std::vector<tagVkCode> word = {Mng(0x20, 0), Mng(0x20, 1), Mng(0x0B, 0), Mng(0x20, 0), Mng(0x20, 1)};
+  CCodeBuffer b;
+  b.ResetContent();
+  int before, after;
+  EXPECT_EQ(b.ReplaceCodes(0, 0, word.data(), 5, before, after), -1);
+  CVkVaryCodeParam plain;
+  EXPECT_EQ(Contents(b), ShapedAlone(word, &plain));
+
+  b.SetMngFontLigature(1);
+  b.SetMngFontID(12);
+  EXPECT_EQ(b.VaryCodeRange(0, b.GetCount()), 0);
+  const std::vector<Seen> ligatures = {{M, 0x20, Form(0x104), 0},
+                                       {M, 0x0B20, Form(0x333), 1},
+                                       {M, 0x20, VKVARY_MERGED_PREV, 0},
+                                       {M, 0x20, Form(0x108), 1}};
+  EXPECT_EQ(Contents(b), ligatures);
+}
+
+TEST_F(CodeBufferTest, ShapingThatRunsOutOfMemoryKeepsTheText) {
+  TestBuffer b;
+  b.ResetContent();
+  const tagVkCode text[] = {Mng(0x20, 1), Mng(0x0B, 0), Mng(0x20, 2), Latin('z')};
+  b.SpliceCodes(0, 0, text, 4);
+  const std::vector<Seen> old = Contents(b);
+  PlatformFailNextAllocations(1);
+  bool thrown = false;
+  try {
+    b.VaryCodeRange(0, 4);
+  } catch (CMemoryException* e) {
+    thrown = true;
+    e->Delete();
+  }
+  PlatformFailNextAllocations(0);
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(Contents(b), old);
+  EXPECT_TRUE(b.SpareCellsZero());
+}
+
 // ---- copies, strings and byte offsets -------------------------------------------
 
 TEST_F(CodeBufferTest, GetByteOffsetAtEveryCellOfAMixedText) {
