@@ -3,7 +3,6 @@
 #include "ligpass.h"
 
 #include <algorithm>
-#include <cstddef>
 
 #include "mngclass.h"
 #include "quorvik/quorvik.h"
@@ -18,20 +17,16 @@ bool CodeHolds(WORD condition, WORD code) { return condition == kNoCode || condi
 // tested one are given 0xFFFF for it.
 bool InputHolds(const VarySlot& slot, WORD code, int script) { return SlotHolds(slot, code, kNoCode, script); }
 
-// The first condition of `rule` that fails at `at`, in the order of the
-// fields, or -1 when all hold.
+// The first condition of `rule` that fails at `at`, tested in the order of
+// the fields, or -1 when all hold.
 int FailingCondition(const LigatureRule& rule, const LigatureNeighbours& at, int script) {
-  const bool holds[kLigConditions] = {
-      CodeHolds(rule.current, at.current),
-      CodeHolds(rule.previous, at.previous),
-      InputHolds(rule.inputBefore, at.inputBefore, script),
-      InputHolds(rule.inputTwoBefore, at.inputTwoBefore, script),
-      CodeHolds(rule.next, at.next),
-      InputHolds(rule.inputTwoAfter, at.inputTwoAfter, script),
-      CodeHolds(rule.nextButOne, at.nextButOne),
-  };
-  for (int k = 0; k < kLigConditions; ++k)
-    if (!holds[k]) return k;
+  if (!CodeHolds(rule.current, at.current)) return kLigCurrent;
+  if (!CodeHolds(rule.previous, at.previous)) return kLigPrevious;
+  if (!InputHolds(rule.inputBefore, at.inputBefore, script)) return kLigInputBefore;
+  if (!InputHolds(rule.inputTwoBefore, at.inputTwoBefore, script)) return kLigInputTwoBefore;
+  if (!CodeHolds(rule.next, at.next)) return kLigNext;
+  if (!InputHolds(rule.inputTwoAfter, at.inputTwoAfter, script)) return kLigInputTwoAfter;
+  if (!CodeHolds(rule.nextButOne, at.nextButOne)) return kLigNextButOne;
   return -1;
 }
 
