@@ -1,0 +1,135 @@
+#pragma once
+// The editor's text document.  It owns the text (a buffer of character
+// cells), the undo store and the history of its file, and makes every change
+// of the text through one operation, EditCodes: it records the change for
+// undo, journals it when the document has a version file, changes the
+// buffer (which re-shapes the touched Mongolian words), tells every view
+// what changed and moves every view's selection.
+#include <string>
+#include <vector>
+
+#include "kesmo/CodeBuffer.h"
+#include "kesmo/EditHistory.h"
+#include "kesmo/UndoBuffer.h"
+#include "platform/document.h"
+
+// The operation codes of EditCodes, kept in every undo record.
+enum EditOp {
+  EDITOP_DELETE = 0,       // deletes a range
+  EDITOP_TYPE = 1,         // inserts typed cells, replacing the selection
+  EDITOP_OVERTYPE = 2,     // the same in overwrite mode
+  EDITOP_REPLACESEL = 3,   // replaces the selection by cells
+  EDITOP_PASTE = 4,        // pastes from the clipboard
+  EDITOP_DROP = 5,         // drops dragged text; the insert position may lie after the deleted range
+  EDITOP_REPLACEALL = 6,   // replaces matches of a search
+  EDITOP_INSERTTEXT = 7,   // inserts a block of cells
+  EDITOP_CHANGECASE = 8,   // converts the case of the selection
+  EDITOP_ATTRIBUTE = 9,    // changes the underline attribute of the selection
+};
+
+// The question asked when an edit is too large to be undone (Yes goes on).
+constexpr UINT IDS_EDIT_WITHOUT_UNDO = 5000;
+
+// What the document needs of a view that shows its text.  The text view
+// implements it; a view without it is not told of changes and keeps its
+// selection as it is.
+class CVkWTextDocViewSink {
+ public:
+  virtual ~CVkWTextDocViewSink() = default;
+  // The document replaced `removed` cells at `position` by `now` cells (the
+  // change of length from re-shaping included); re-shaping also touched
+  // *before cells ahead of them and *after cells behind them.
+  virtual int OnTextReplaced(int position, int removed, int now, int* before, int* after) = 0;
+  // The selection as two cell offsets; the anchor may lie after the caret.
+  virtual void GetSelOffsets(int* anchor, int* caret) = 0;
+  virtual void SetSelOffsets(int anchor, int caret) = 0;
+};
+
+class CVkWTextDoc : public CDocument {
+  DECLARE_DYNCREATE(CVkWTextDoc)
+
+ public:
+  CVkWTextDoc();
+  ~CVkWTextDoc() override;
+
+  // The buffer reads or writes itself as Tessin text.
+  void Serialize(CArchive& ar) override;
+  // A new document: an empty text and an empty undo store.
+  BOOL OnNewDocument() override;
+  // The text and the undo store are emptied first, so a failed open leaves
+  // an empty document.
+  BOOL OnOpenDocument(LPCSTR pathName) override;
+  // After a successful save the undo records learn which text was saved.
+  BOOL OnSaveDocument(LPCSTR pathName) override;
+
+  // The one change of the text: delete `b` cells at `a`, insert the `n`
+  // `cells` at `c` (both positions in the text before the edit; c = a
+  // whenever b > 0, except for a drop).  `view` is the editing view (may be
+  // null); with `updateSelections` every view's selection follows the
+  // change.  The insert position and count in the changed text go to the
+  // out arguments given.  1 when the edit was made; 0 when it changes
+  // nothing, is out of range, or the user declined to go on without undo.
+  // The caller's cells may get the underline of the cell before them.
+  virtual int EditCodes(int op, int a, int b, int c, tagVkCode* cells, int n, CView* view,
+                        BOOL updateSelections, int* outInsertPos = nullptr, int* outInsertCount = nullptr);
+  // Undoes the record before the current index (1), or does nothing (0).
+  // *caret gets the end of the restored cells.
+  virtual int Undo(CView* view, BOOL updateSelections, int* caret = nullptr);
+  // Redoes the record at the current index (1), or does nothing (0).
+  // *caret gets the end of the inserted cells.
+  virtual int Redo(CView* view, BOOL updateSelections, int* caret = nullptr);
+  // Splits a change into an outer range (a pure deletion outside the
+  // re-shaped words) and a word range (from the start of the first touched
+  // word to the end of the last, with its old cells and all its new cells).
+  // TRUE when either range has content.
+  virtual BOOL GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int n, CUndoRange& outer,
+                             CUndoRange& word);
+
+  // ---- The text, for the views ----
+  int GetCodeCount() const { return m_CodeBuffer.GetCount(); }
+  int GetTextKind() const { return m_CodeBuffer.GetTextKind(); }
+  tagVkCode* GetCodeAt(int i) { return m_CodeBuffer.GetAt(i); }
+  int GetByteOffset(int n) { return m_CodeBuffer.GetByteOffset(n); }
+  void GetCodesString(int position, int n, std::string& text) { m_CodeBuffer.GetCodesString(position, n, text); }
+
+  CCodeBuffer& GetCodeBuffer() { return m_CodeBuffer; }
+  CUndoBuffer& GetUndoBuffer() { return m_UndoBuffer; }
+  CEditHistory& GetHistory() { return m_History; }
+  std::vector<DWORD>& GetRangePairs() { return m_RangePairs; }
+
+ protected:
+  // Applies a record's ranges for an edit inserting n cells at c; gives the
+  // insert position and count in the changed text, completes the record with
+  // the shaped cells and stores it.
+  void ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal);
+  // Replaces a range's old cells by its new ones; the change of length from
+  // re-shaping.  With `journal`, the journal gets the range's old text
+  // before and the length of its new text after.
+  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE);
+  // The buffer's replacement, told to every view.
+  int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount);
+  void SaveViewSelections(std::vector<int>& anchors, std::vector<int>& carets);
+  // The editing view gets a collapsed selection at c + d; every other view
+  // its offsets moved across the deletion (a, b) and the insertion (c, d).
+  void RestoreViewSelections(const std::vector<int>& anchors, const std::vector<int>& carets, CView* view, int a,
+                             int b, int c, int d);
+  static int AdjustOffset(int x, int a, int b, int c, int d);
+  // Undoes (or redoes) record `index` through the same range machinery as
+  // an edit; 0 when the record does not fit the text.
+  int Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret);
+  // TRUE when the document's version file exists, so that edits are journaled.
+  BOOL IsJournaling();
+  // Appends the text of cells [position, position + n) to the journal: an
+  // insert record (type 2) of that text, or a delete record (type 1) of its
+  // length, at the byte offset of `position`.
+  void JournalCells(int type, int position, int n);
+
+  void OnUpdateFileSave(CCmdUI* ui);
+
+  CCodeBuffer m_CodeBuffer;
+  CUndoBuffer m_UndoBuffer;
+  CEditHistory m_History;
+  std::vector<DWORD> m_RangePairs;  // (start, end) cell offsets a version retrieval marked
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,338 @@
+// The text document: the single edit operation, its undo ranges, undo and
+// redo, the journal of edits and the views' notifications and selections.
+#include "kesmo/VkWTextDoc.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/stringtable.h"
+
+IMPLEMENT_DYNCREATE(CVkWTextDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CVkWTextDoc, CDocument)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
+END_MESSAGE_MAP()
+
+namespace {
+
+const PlatformStringEntry kDocumentStrings[] = {
+    {IDS_EDIT_WITHOUT_UNDO, "本次编辑操作需要占用大量的内存空间，无法恢复。\n是否继续操作？"},
+};
+PLATFORM_STRING_TABLE(kDocumentStrings);
+
+CVkWTextDocViewSink* SinkOf(CView* view) { return dynamic_cast<CVkWTextDocViewSink*>(view); }
+
+// [position, position + n) lies within a text of `count` cells.
+bool InText(int position, int n, int count) {
+  return position >= 0 && n >= 0 && position <= count && n <= count - position;
+}
+
+// Cells [from, from + n) of the buffer appended to `out`.
+void AppendCodes(std::vector<tagVkCode>& out, CCodeBuffer& buffer, int from, int n) {
+  for (int i = 0; i < n; ++i) out.push_back(*buffer.GetAt(from + i));
+}
+
+}  // namespace
+
+CVkWTextDoc::CVkWTextDoc() = default;
+
+CVkWTextDoc::~CVkWTextDoc() = default;
+
+void CVkWTextDoc::Serialize(CArchive& ar) { m_CodeBuffer.Serialize(ar); }
+
+BOOL CVkWTextDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return FALSE;
+  m_CodeBuffer.ResetContent();
+  m_UndoBuffer.Reset();
+  return TRUE;
+}
+
+BOOL CVkWTextDoc::OnOpenDocument(LPCSTR pathName) {
+  m_CodeBuffer.ResetContent();
+  m_UndoBuffer.Reset();
+  return CDocument::OnOpenDocument(pathName);
+}
+
+BOOL CVkWTextDoc::OnSaveDocument(LPCSTR pathName) {
+  if (!CDocument::OnSaveDocument(pathName)) return FALSE;
+  m_UndoBuffer.MarkSavePoint();
+  return TRUE;
+}
+
+void CVkWTextDoc::OnUpdateFileSave(CCmdUI* ui) { ui->Enable(IsModified()); }
+
+// ---- The edit ----------------------------------------------------------------------
+
+int CVkWTextDoc::EditCodes(int op, int a, int b, int c, tagVkCode* cells, int n, CView* view,
+                           BOOL updateSelections, int* outInsertPos, int* outInsertCount) {
+  const int count = m_CodeBuffer.GetCount();
+  // Refuse what does not fit the text: a range past its end, negative
+  // counts, cells missing, or an operation the document does not know.
+  if (op < EDITOP_DELETE || op > EDITOP_ATTRIBUTE) return 0;
+  if (!InText(a, b, count) || c < 0 || c > count || n < 0 || (n > 0 && cells == nullptr)) return 0;
+
+  CUndoRecord record;
+  record.m_bModifiedBefore = IsModified();
+  record.m_nOp = op;
+  record.m_nDeletePos = a;
+  record.m_nDeleteCount = b;
+
+  // Typed and pasted cells continue an underline they are put behind.
+  if (op != EDITOP_REPLACESEL && op != EDITOP_DROP && op != EDITOP_REPLACEALL && op != EDITOP_ATTRIBUTE && c > 0) {
+    int p = c > a ? c - b : c;
+    if (p > 0 && m_CodeBuffer.GetAt(p - 1)->Attribute == 1) {
+      for (int i = 0; i < n; ++i) cells[i].Attribute = 1;
+    }
+  }
+
+  if (!GetUndoRanges(a, b, c, cells, n, record.m_OuterRange, record.m_WordRange)) return 0;
+
+  uint64_t size = 0;
+  if (!m_UndoBuffer.CanHold(record, size)) {
+    LPCSTR text = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
+    if (AfxMessageBox(text, MB_YESNO) != IDYES) return 0;
+  }
+
+  std::vector<int> anchors, carets;
+  if (updateSelections) SaveViewSelections(anchors, carets);
+
+  int pos = c, cnt = n;
+  ApplyEdit(record, c, n, pos, cnt, IsJournaling());
+
+  if (updateSelections) RestoreViewSelections(anchors, carets, view, a, b, pos, cnt);
+  if (outInsertPos != nullptr) *outInsertPos = pos;
+  if (outInsertCount != nullptr) *outInsertCount = cnt;
+  if (op == EDITOP_ATTRIBUTE && SinkOf(view) != nullptr) SinkOf(view)->SetSelOffsets(pos, pos + cnt);
+  SetModifiedFlag();
+  return 1;
+}
+
+BOOL CVkWTextDoc::GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int n, CUndoRange& outer,
+                                CUndoRange& word) {
+  outer.Clear();
+  word.Clear();
+  if (b <= 0 && n <= 0) return FALSE;
+
+  // Cells of the old text that stay in the word range around the new ones.
+  int head = 0, middle = 0, rest = 0, tail = 0;
+  int ws, we;
+  if (n <= 0) {
+    ws = m_CodeBuffer.FindWordStart(a);
+    we = m_CodeBuffer.FindWordEnd(a + b);
+    head = a - ws;
+    tail = we - (a + b);
+  } else {
+    ws = m_CodeBuffer.FindWordStart(c);
+    we = m_CodeBuffer.FindWordEnd(c);
+    head = c - ws;
+    rest = we - c;
+    if (a + b < ws || a >= we) {
+      outer.m_nPosition = a;
+      outer.m_nOldCount = b;
+    } else {
+      ws = std::min(ws, a);
+      we = std::max(we, a + b);
+      head = c - ws;
+      rest = we - c;
+      if (b > 0) {
+        if (a + b < c) {
+          head = a - ws;
+          middle = c - (a + b);
+        } else if (a >= c) {
+          rest = a - c;
+          tail = we - (a + b);
+        } else {
+          head = a - ws;
+          rest = 0;
+          tail = we - (a + b);
+        }
+      }
+    }
+  }
+
+  std::vector<tagVkCode> fresh;
+  fresh.reserve(static_cast<size_t>(head) + middle + std::max(n, 0) + rest + tail);
+  AppendCodes(fresh, m_CodeBuffer, ws, head);
+  AppendCodes(fresh, m_CodeBuffer, c - middle, middle);
+  for (int i = 0; i < n; ++i) fresh.push_back(cells[i]);
+  AppendCodes(fresh, m_CodeBuffer, c, rest);
+  AppendCodes(fresh, m_CodeBuffer, we - tail, tail);
+
+  word.m_nPosition = ws;
+  int newCount = static_cast<int>(fresh.size());
+  tagVkCode* newCells = nullptr;
+  if (newCount > 0) {
+    newCells = new tagVkCode[newCount]();
+    std::copy(fresh.begin(), fresh.end(), newCells);
+  }
+  word.SetNewCodes(newCells, newCount);
+
+  tagVkCode* old = nullptr;
+  if (we - ws > 0) m_CodeBuffer.CopyCodes(ws, we - ws, old);
+  word.SetOldCodes(old, old != nullptr ? we - ws : 0);
+  if (outer.m_nOldCount > 0) {
+    tagVkCode* outerOld = nullptr;
+    m_CodeBuffer.CopyCodes(outer.m_nPosition, outer.m_nOldCount, outerOld);
+    outer.SetOldCodes(outerOld, outerOld != nullptr ? outer.m_nOldCount : 0);
+  }
+  return outer.HasContent() || word.HasContent();
+}
+
+void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal) {
+  CUndoRange& outer = record.m_OuterRange;
+  CUndoRange& word = record.m_WordRange;
+  const int a = record.m_nDeletePos;
+  const int b = record.m_nDeleteCount;
+  pos = c;
+  cnt = n;
+  if (outer.HasContent()) {
+    int d1 = ApplyRange(outer, journal);
+    if (word.HasContent() && word.m_nPosition >= outer.m_nPosition + outer.m_nOldCount) {
+      int shift = outer.m_nNewCount - outer.m_nOldCount + d1;
+      word.m_nPosition += shift;
+      pos += shift;
+    }
+  } else if (c > a && c < a + b) {
+    pos = a;
+  } else if (c >= a + b) {
+    pos = c - b;
+  }
+  int d2 = ApplyRange(word, journal);
+  cnt += d2;
+  if (cnt < 0) {
+    pos += cnt;
+    cnt = 0;
+  }
+  record.m_nInsertPos = pos;
+  record.m_nInsertCount = cnt;
+  // Keep the shaped result, so that a redo restores exactly this text.
+  int shaped = word.m_nNewCount + d2;
+  tagVkCode* cells = nullptr;
+  if (shaped > 0) m_CodeBuffer.CopyCodes(word.m_nPosition, shaped, cells);
+  word.SetNewCodes(cells, cells != nullptr ? shaped : 0);
+  m_UndoBuffer.Push(record);
+}
+
+int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal) {
+  if (!range.HasContent()) return 0;
+  // The journal holds the range's whole old and new text: re-shaping may
+  // change letters of the word beside the edited cells (a variation selector
+  // folds into its letter), and the history must see that too.
+  if (journal && range.m_nOldCount > 0) JournalCells(2, range.m_nPosition, range.m_nOldCount);
+  int d = ReplaceCodes(range.m_nPosition, range.m_nOldCount, range.m_pNewCodes, range.m_nNewCount);
+  if (journal && range.m_nNewCount + d > 0) JournalCells(1, range.m_nPosition, range.m_nNewCount + d);
+  return d;
+}
+
+int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount) {
+  int before = 0, after = 0;
+  int d = m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after);
+  std::vector<CView*> views;
+  for (POSITION p = GetFirstViewPosition(); p != nullptr;) views.push_back(GetNextView(p));
+  for (CView* v : views) {
+    if (CVkWTextDocViewSink* sink = SinkOf(v)) {
+      int vb = before, va = after;
+      sink->OnTextReplaced(position, oldCount, newCount + d, &vb, &va);
+    }
+  }
+  return d;
+}
+
+// ---- Selections ---------------------------------------------------------------------
+
+void CVkWTextDoc::SaveViewSelections(std::vector<int>& anchors, std::vector<int>& carets) {
+  anchors.clear();
+  carets.clear();
+  for (POSITION p = GetFirstViewPosition(); p != nullptr;) {
+    int anchor = 0, caret = 0;
+    if (CVkWTextDocViewSink* sink = SinkOf(GetNextView(p))) sink->GetSelOffsets(&anchor, &caret);
+    anchors.push_back(anchor);
+    carets.push_back(caret);
+  }
+}
+
+void CVkWTextDoc::RestoreViewSelections(const std::vector<int>& anchors, const std::vector<int>& carets, CView* view,
+                                        int a, int b, int c, int d) {
+  size_t k = 0;
+  for (POSITION p = GetFirstViewPosition(); p != nullptr; ++k) {
+    CView* v = GetNextView(p);
+    CVkWTextDocViewSink* sink = SinkOf(v);
+    if (sink == nullptr || k >= anchors.size()) continue;
+    if (v == view) {
+      sink->SetSelOffsets(c + d, c + d);
+    } else {
+      sink->SetSelOffsets(AdjustOffset(anchors[k], a, b, c, d), AdjustOffset(carets[k], a, b, c, d));
+    }
+  }
+}
+
+int CVkWTextDoc::AdjustOffset(int x, int a, int b, int c, int d) {
+  if (x >= a) x = x < a + b ? a : x - b;
+  if (x >= c) x += d;
+  return x;
+}
+
+// ---- Journal ------------------------------------------------------------------------
+
+BOOL CVkWTextDoc::IsJournaling() { return !GetPathName().empty() && HistoryFileExists(GetPathName().c_str()); }
+
+void CVkWTextDoc::JournalCells(int type, int position, int n) {
+  std::string text;
+  m_CodeBuffer.GetCodesString(position, n, text);
+  m_History.AppendJournal(type, static_cast<DWORD>(m_CodeBuffer.GetByteOffset(position)), text.data(),
+                          static_cast<DWORD>(text.size()));
+}
+
+// ---- Undo and redo --------------------------------------------------------------------
+
+int CVkWTextDoc::Undo(CView* view, BOOL updateSelections, int* caret) {
+  if (!m_UndoBuffer.HasUndo()) return 0;
+  return Replay(m_UndoBuffer.GetCurrent() - 1, TRUE, view, updateSelections, caret);
+}
+
+int CVkWTextDoc::Redo(CView* view, BOOL updateSelections, int* caret) {
+  if (!m_UndoBuffer.HasRedo()) return 0;
+  return Replay(m_UndoBuffer.GetCurrent(), FALSE, view, updateSelections, caret);
+}
+
+int CVkWTextDoc::Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret) {
+  CUndoRecord record;
+  if (!m_UndoBuffer.Read(index, record)) return 0;
+  // An undo puts the word range back first, at its stored place, and then
+  // the cells of the outer deletion; a redo makes the edit's own two steps.
+  CUndoRange first = undo ? record.m_WordRange : record.m_OuterRange;
+  CUndoRange second = undo ? record.m_OuterRange : record.m_WordRange;
+  if (undo) {
+    first.Swap();
+    second.Swap();
+  }
+  // The record must still describe this text (it may not after a change
+  // made outside the edit operation): each range's cells stand where it says.
+  const int count = m_CodeBuffer.GetCount();
+  if (!InText(first.m_nPosition, first.m_nOldCount, count)) return 0;
+  if (!InText(second.m_nPosition, second.m_nOldCount, count - first.m_nOldCount + first.m_nNewCount)) return 0;
+
+  // The roles of deletion and insertion are exchanged by an undo.
+  const int removedAt = undo ? record.m_nInsertPos : record.m_nDeletePos;
+  const int removed = undo ? record.m_nInsertCount : record.m_nDeleteCount;
+  const int insertedAt = undo ? record.m_nDeletePos : record.m_nInsertPos;
+  const int inserted = undo ? record.m_nDeleteCount : record.m_nInsertCount;
+
+  std::vector<int> anchors, carets;
+  if (updateSelections) SaveViewSelections(anchors, carets);
+  if (caret != nullptr) *caret = insertedAt + inserted;
+
+  const BOOL journal = IsJournaling();
+  ApplyRange(first, journal);
+  if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount())) ApplyRange(second, journal);
+
+  if (updateSelections) RestoreViewSelections(anchors, carets, view, removedAt, removed, insertedAt, inserted);
+  if (record.m_nOp == EDITOP_ATTRIBUTE && SinkOf(view) != nullptr)
+    SinkOf(view)->SetSelOffsets(record.m_nInsertPos, record.m_nInsertPos + record.m_nInsertCount);
+  m_UndoBuffer.SetCurrent(undo ? index : index + 1);
+  // An undo brings back the flag the text had; a redo always marks it changed.
+  SetModifiedFlag(undo ? record.m_bModifiedBefore : TRUE);
+  return 1;
+}

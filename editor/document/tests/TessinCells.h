@@ -1,0 +1,34 @@
+#pragma once
+// Cells from Tessin text, for the document's tests and benchmark.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "zentor/VkTessin.h"
+
+// The cells of a Tessin text of the documents' kind.
+inline std::vector<tagVkCode> TessinCells(const std::string& text) {
+  HGLOBAL block = nullptr;
+  int count = 0;
+  VkCodeTextRevConvert(VKTEXT_DEFAULT, text.data(), static_cast<int>(text.size()), block, count, nullptr);
+  std::vector<tagVkCode> cells(static_cast<size_t>(count));
+  if (block != nullptr) {
+    std::memcpy(static_cast<void*>(cells.data()), GlobalLock(block), cells.size() * sizeof(tagVkCode));
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  return cells;
+}
+
+// The Tessin escape of a traditional Mongolian character U+1800 + `inner`,
+// with the variation selector `fvs` (0x0B-0x0D) folded into it, or 0.
+inline std::string MongolianEscape(int inner, int fvs = 0) {
+  const int u = 0x1800 + inner;
+  std::string e = "\x0E\xFC\x01\xFF\x01\x21";
+  e += static_cast<char>(fvs + 0x20);
+  e += static_cast<char>(u >> 8);
+  e += static_cast<char>((u & 0xFF) + 0x20);
+  e += '\x0F';
+  return e;
+}

@@ -1,0 +1,583 @@
+// The text document: EditCodes for every operation (new text, undo ranges,
+// record size, what the views are told, selections), undo and redo back to
+// every earlier text, the question for an edit too large to undo, the
+// modified flag and the save point, the journal, and a randomised run
+// against a model text.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TessinCells.h"
+#include "kesmo/VkWTextDoc.h"
+#include "platform/codepage.h"
+#include "platform/memory.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+std::vector<tagVkCode> CellsOf(const std::string& text) { return TessinCells(text); }
+
+std::string TextOf(CVkWTextDoc& doc) {
+  std::string text;
+  doc.GetCodesString(0, doc.GetCodeCount(), text);
+  return text;
+}
+
+// The Attribute word of cell i, copied out of the packed cell.
+WORD AttributeOf(CVkWTextDoc& doc, int i) { return WORD{doc.GetCodeAt(i)->Attribute}; }
+
+std::string Utf8(const std::string& gbk) { return PlatformCodePageToUtf8(gbk, 936); }
+
+// A view that records what the document tells it and keeps a selection.
+class CRecordingView : public CView, public CVkWTextDocViewSink {
+ public:
+  int OnTextReplaced(int position, int removed, int now, int* before, int* after) override {
+    log << "R" << position << "," << removed << "," << now << "," << *before << "," << *after << ";";
+    return 0;
+  }
+  void GetSelOffsets(int* a, int* c) override {
+    *a = anchor;
+    *c = caret;
+  }
+  void SetSelOffsets(int a, int c) override {
+    anchor = a;
+    caret = c;
+    log << "S" << a << "," << c << ";";
+  }
+  std::string Take() {
+    std::string s = log.str();
+    log.str("");
+    return s;
+  }
+  int anchor = 0;
+  int caret = 0;
+  std::ostringstream log;
+};
+
+class TextDoc : public testing::Test {
+ protected:
+  void SetUp() override {
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.AddView(&editing);
+    doc.AddView(&other);
+  }
+  void TearDown() override {
+    doc.RemoveView(&editing);
+    doc.RemoveView(&other);
+  }
+  // Starts from `text` with an empty undo store and no modification.
+  void Start(const std::string& text) {
+    ASSERT_TRUE(doc.OnNewDocument());
+    std::vector<tagVkCode> cells = CellsOf(text);
+    if (!cells.empty()) doc.EditCodes(EDITOP_INSERTTEXT, 0, 0, 0, cells.data(), static_cast<int>(cells.size()),
+                                      nullptr, FALSE);
+    doc.GetUndoBuffer().Reset();
+    doc.SetModifiedFlag(FALSE);
+    editing.Take();
+    other.Take();
+  }
+  int Edit(int op, int a, int b, int c, const std::string& text, BOOL updateSelections = TRUE) {
+    cells = CellsOf(text);
+    return doc.EditCodes(op, a, b, c, cells.data(), static_cast<int>(cells.size()), &editing, updateSelections,
+                         &pos, &cnt);
+  }
+
+  CVkWTextDoc doc;
+  CRecordingView editing, other;
+  std::vector<tagVkCode> cells;
+  int pos = -1, cnt = -1;
+};
+
+struct RangeWant {
+  int position, oldCount, newCount;
+};
+
+}  // namespace
+
+// Each operation on "ab cd ef": the new text, the two undo ranges, the
+// record's size, the notifications, the selections, then undo and redo.
+TEST_F(TextDoc, EditCodesForEachOperation) {
+  struct Case {
+    const char* name;
+    int op, a, b, c;
+    const char* insert;
+    const char* text;
+    RangeWant outer, word;
+    int pos, cnt;
+    const char* notified;  // what the other view was told, selection included
+    int otherAnchor, otherCaret;
+  };
+  // The other view selects "ef" (6, 8) before each edit.
+  const Case cases[] = {
+      {"type inside a word", EDITOP_TYPE, 4, 0, 4, "x", "ab cxd ef", {0, 0, 0}, {3, 2, 3}, 4, 1,
+       "R3,2,3,1,3;S7,9;", 7, 9},
+      // At the start of a word the region takes in the space before it.
+      {"overtype", EDITOP_OVERTYPE, 3, 1, 3, "X", "ab Xd ef", {0, 0, 0}, {2, 3, 3}, 3, 1,
+       "R2,3,3,2,3;S6,8;", 6, 8},
+      {"delete a word", EDITOP_DELETE, 3, 2, 3, "", "ab  ef", {0, 0, 0}, {2, 6, 4}, 3, 0,
+       "R2,6,4,2,0;S4,6;", 4, 6},
+      {"replace the selection", EDITOP_REPLACESEL, 3, 2, 3, "XYZ", "ab XYZ ef", {0, 0, 0}, {2, 3, 4}, 3, 3,
+       "R2,3,4,2,3;S7,9;", 7, 9},
+      // An offset at the insert position moves on behind the inserted cells.
+      {"paste at the end", EDITOP_PASTE, 8, 0, 8, "gh", "ab cd efgh", {8, 0, 0}, {6, 2, 4}, 8, 2,
+       "R6,2,4,1,0;S6,10;", 6, 10},
+      // The deletion lies outside the words around the drop: two ranges.
+      {"drop a word behind another", EDITOP_DROP, 0, 2, 5, "ab", " cdab ef", {0, 2, 0}, {3, 5, 7}, 3, 2,
+       "R0,2,0,0,3;R1,5,7,1,0;S6,8;", 6, 8},
+      {"replace all", EDITOP_REPLACEALL, 0, 2, 0, "AB", "AB cd ef", {0, 0, 0}, {0, 2, 2}, 0, 2,
+       "R0,2,2,0,3;S6,8;", 6, 8},
+      {"insert a block", EDITOP_INSERTTEXT, 2, 0, 2, " new", "ab new cd ef", {0, 0, 0}, {0, 5, 9}, 2, 4,
+       "R0,5,9,0,3;S10,12;", 10, 12},
+      {"change case", EDITOP_CHANGECASE, 3, 2, 3, "CD", "ab CD ef", {0, 0, 0}, {2, 3, 3}, 3, 2,
+       "R2,3,3,2,3;S6,8;", 6, 8},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Start("ab cd ef");
+    other.anchor = 6;
+    other.caret = 8;
+    editing.anchor = editing.caret = k.a;
+
+    CUndoRange outer, word;
+    std::vector<tagVkCode> probe = CellsOf(k.insert);
+    ASSERT_TRUE(doc.GetUndoRanges(k.a, k.b, k.c, probe.data(), static_cast<int>(probe.size()), outer, word));
+    EXPECT_EQ(outer.m_nPosition, k.outer.position);
+    EXPECT_EQ(outer.m_nOldCount, k.outer.oldCount);
+    EXPECT_EQ(outer.m_nNewCount, k.outer.newCount);
+    EXPECT_EQ(word.m_nPosition, k.word.position);
+    EXPECT_EQ(word.m_nOldCount, k.word.oldCount);
+    EXPECT_EQ(word.m_nNewCount, k.word.newCount);
+
+    ASSERT_EQ(Edit(k.op, k.a, k.b, k.c, k.insert), 1);
+    EXPECT_EQ(TextOf(doc), k.text);
+    EXPECT_EQ(pos, k.pos);
+    EXPECT_EQ(cnt, k.cnt);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(other.Take(), k.notified);
+    EXPECT_EQ(other.anchor, k.otherAnchor);
+    EXPECT_EQ(other.caret, k.otherCaret);
+    EXPECT_EQ(editing.anchor, k.pos + k.cnt);
+    EXPECT_EQ(editing.caret, k.pos + k.cnt);
+    editing.Take();
+
+    CUndoBuffer& store = doc.GetUndoBuffer();
+    ASSERT_EQ(store.GetRecordCount(), 1);
+    EXPECT_EQ(store.GetUsedSize(), CUndoBuffer::GetRecordSize(k.outer.oldCount, k.outer.newCount, k.word.oldCount,
+                                                              k.word.newCount));
+    CUndoRecord record;
+    ASSERT_EQ(store.Read(0, record), 1);
+    EXPECT_EQ(record.m_nOp, k.op);
+    EXPECT_EQ(record.m_nInsertPos, k.pos);
+    EXPECT_EQ(record.m_nInsertCount, k.cnt);
+    EXPECT_FALSE(record.m_bModifiedBefore);
+
+    int caret = -1;
+    ASSERT_EQ(doc.Undo(&editing, TRUE, &caret), 1);
+    EXPECT_EQ(TextOf(doc), "ab cd ef");
+    EXPECT_EQ(caret, k.a + k.b);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(editing.anchor, k.a + k.b);
+    EXPECT_EQ(other.anchor, 6);
+    EXPECT_EQ(other.caret, 8);
+    ASSERT_EQ(doc.Redo(&editing, TRUE, &caret), 1);
+    EXPECT_EQ(TextOf(doc), k.text);
+    EXPECT_EQ(caret, k.pos + k.cnt);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(other.anchor, k.otherAnchor);
+    EXPECT_EQ(doc.Redo(&editing, TRUE, &caret), 0);
+  }
+}
+
+TEST_F(TextDoc, UnderlineIsContinuedByTypingAndPastingOnly) {
+  struct Case {
+    int op;
+    WORD expected;
+  };
+  const Case cases[] = {
+      {EDITOP_TYPE, 1},       {EDITOP_OVERTYPE, 1},   {EDITOP_PASTE, 1},   {EDITOP_INSERTTEXT, 1},
+      {EDITOP_CHANGECASE, 1}, {EDITOP_REPLACESEL, 0}, {EDITOP_DROP, 0},    {EDITOP_REPLACEALL, 0},
+      {EDITOP_ATTRIBUTE, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.op);
+    Start("ab cd");
+    doc.GetCodeAt(1)->Attribute = 1;  // "b" underlined
+    ASSERT_EQ(Edit(k.op, 2, 0, 2, "x"), 1);
+    EXPECT_EQ(AttributeOf(doc, 2), k.expected);
+    EXPECT_EQ(WORD{cells[0].Attribute}, k.expected);  // the caller's cells are changed too
+  }
+  // Only an Attribute word of exactly 1 is continued.
+  Start("ab");
+  doc.GetCodeAt(1)->Attribute = 3;
+  ASSERT_EQ(Edit(EDITOP_TYPE, 2, 0, 2, "x"), 1);
+  EXPECT_EQ(AttributeOf(doc, 2), 0u);
+}
+
+TEST_F(TextDoc, UnderlineChangeSelectsItsRangeOnEditUndoAndRedo) {
+  Start("ab cd ef");
+  cells = CellsOf("cd");
+  for (tagVkCode& c : cells) c.Attribute = 1;
+  ASSERT_EQ(doc.EditCodes(EDITOP_ATTRIBUTE, 3, 2, 3, cells.data(), 2, &editing, TRUE), 1);
+  EXPECT_EQ(AttributeOf(doc, 3), 1u);
+  EXPECT_EQ(editing.anchor, 3);
+  EXPECT_EQ(editing.caret, 5);
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(AttributeOf(doc, 3), 0u);
+  EXPECT_EQ(editing.anchor, 3);
+  EXPECT_EQ(editing.caret, 5);
+  editing.anchor = editing.caret = 0;
+  ASSERT_EQ(doc.Redo(&editing, FALSE), 1);
+  EXPECT_EQ(AttributeOf(doc, 4), 1u);
+  EXPECT_EQ(editing.anchor, 3);
+  EXPECT_EQ(editing.caret, 5);
+}
+
+TEST_F(TextDoc, RefusesEmptyAndOutOfRangeEdits) {
+  Start("ab cd");
+  std::vector<tagVkCode> x = CellsOf("x");
+  struct Case {
+    int op, a, b, c, n;
+    bool withCells;
+  };
+  const Case cases[] = {
+      {EDITOP_DELETE, 2, 0, 2, 0, false},  // nothing to do
+      {EDITOP_DELETE, -1, 1, 0, 0, false}, {EDITOP_DELETE, 6, 0, 6, 0, false},
+      {EDITOP_DELETE, 3, 3, 3, 0, false},  {EDITOP_DELETE, 0, -1, 0, 0, false},
+      {EDITOP_TYPE, 0, 0, 6, 1, true},     {EDITOP_TYPE, 0, 0, -1, 1, true},
+      {EDITOP_TYPE, 0, 0, 0, -1, true},    {EDITOP_TYPE, 0, 0, 0, 1, false},
+      {10, 0, 0, 0, 1, true},              {-1, 0, 0, 0, 1, true},
+      {EDITOP_DELETE, 1, 0x7FFFFFFF, 1, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.op << " " << k.a << " " << k.b << " " << k.c << " " << k.n);
+    EXPECT_EQ(doc.EditCodes(k.op, k.a, k.b, k.c, k.withCells ? x.data() : nullptr, k.n, &editing, TRUE), 0);
+    EXPECT_EQ(TextOf(doc), "ab cd");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0);
+    EXPECT_EQ(editing.Take(), "");
+  }
+  // Undo right after opening does nothing.
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+  EXPECT_EQ(doc.Redo(&editing, TRUE), 0);
+}
+
+TEST_F(TextDoc, UndoRefusesRecordsThatNoLongerFitTheText) {
+  Start("ab cd ef");
+  ASSERT_EQ(Edit(EDITOP_TYPE, 8, 0, 8, "xyz"), 1);
+  // The text shrinks behind the document's back (as a change of font can
+  // make it do); the record's cells no longer stand where it says.
+  int before = 0, after = 0;
+  doc.GetCodeBuffer().ReplaceCodes(0, 9, nullptr, 0, before, after);
+  ASSERT_EQ(doc.GetCodeCount(), 2);
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+  EXPECT_EQ(doc.GetCodeCount(), 2);
+  EXPECT_EQ(doc.GetUndoBuffer().GetCurrent(), 1);
+}
+
+TEST_F(TextDoc, EditTooLargeToUndoAsksFirst) {
+  PlatformScriptedMessageBoxes boxes;
+  Start("ab");
+  ASSERT_EQ(Edit(EDITOP_TYPE, 2, 0, 2, "c"), 1);
+  std::string big(61679, 'x');
+  boxes.Answer(IDNO);
+  EXPECT_EQ(Edit(EDITOP_PASTE, 3, 0, 3, big), 0);
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes.m_boxes[0].text), "本次编辑操作需要占用大量的内存空间，无法恢复。\n是否继续操作？");
+  EXPECT_EQ(boxes.m_boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+  EXPECT_EQ(TextOf(doc), "abc");
+  EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 1);
+
+  boxes.Answer(IDYES);
+  EXPECT_EQ(Edit(EDITOP_PASTE, 3, 0, 3, big), 1);
+  EXPECT_EQ(doc.GetCodeCount(), 3 + 61679);
+  EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0);
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+
+  // The largest record that fits: a word range of 61,678 cells in all, old
+  // and new (48 + 17 x 61,678 = 1,048,574 bytes), needs no question.
+  Start(std::string(20000, 'y'));
+  ASSERT_EQ(Edit(EDITOP_PASTE, 20000, 0, 20000, std::string(21678, 'z')), 1);
+  EXPECT_EQ(boxes.m_boxes.size(), 2u);
+  EXPECT_EQ(doc.GetUndoBuffer().GetUsedSize(), 1048574u);
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(doc.GetCodeCount(), 20000);
+}
+
+TEST_F(TextDoc, SaveCommandAndSavePoint) {
+  char tmpl[] = "/tmp/textdocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string path = std::string(tmpl) + "/d.kql";
+  Start("ab");
+  CCmdUI save;
+  save.m_nID = ID_FILE_SAVE;
+  save.DoUpdate(&editing, TRUE);
+  EXPECT_FALSE(save.m_bEnabled);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 2, 0, 2, "c"), 1);
+  save.DoUpdate(&editing, TRUE);
+  EXPECT_TRUE(save.m_bEnabled);
+  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+  save.DoUpdate(&editing, TRUE);
+  EXPECT_FALSE(save.m_bEnabled);
+
+  // Save, edit, undo: not modified.
+  ASSERT_EQ(Edit(EDITOP_TYPE, 3, 0, 3, "d"), 1);
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_FALSE(doc.IsModified());
+  // Undo twice, save, redo, undo: not modified.
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+  ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+  EXPECT_TRUE(doc.IsModified());
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_FALSE(doc.IsModified());
+
+  // Edits A, B, C; undo twice; save; undo A; save; redo A; redo B; undo B:
+  // the text holds A and is not the saved one.
+  Start("");
+  ASSERT_EQ(Edit(EDITOP_TYPE, 0, 0, 0, "A"), 1);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 1, 0, 1, "B"), 1);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 2, 0, 2, "C"), 1);
+  doc.Undo(&editing, TRUE);
+  doc.Undo(&editing, TRUE);
+  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+  doc.Undo(&editing, TRUE);
+  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+  doc.Redo(&editing, TRUE);
+  doc.Redo(&editing, TRUE);
+  doc.Undo(&editing, TRUE);
+  EXPECT_EQ(TextOf(doc), "A");
+  EXPECT_TRUE(doc.IsModified());
+
+  // Opening empties the undo store; a failed open leaves an empty text.
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  EXPECT_EQ(TextOf(doc), "");
+  EXPECT_FALSE(doc.GetUndoBuffer().HasUndo());
+  Start("abc");
+  ASSERT_EQ(Edit(EDITOP_TYPE, 3, 0, 3, "d"), 1);
+  PlatformScriptedMessageBoxes boxes;
+  EXPECT_FALSE(doc.OnOpenDocument((std::string(tmpl) + "/missing.kql").c_str()));
+  EXPECT_EQ(doc.GetCodeCount(), 0);
+  EXPECT_FALSE(doc.GetUndoBuffer().HasUndo());
+  (void)!system((std::string("rm -rf ") + tmpl).c_str());
+}
+
+// ---- Journal ----------------------------------------------------------------------
+
+namespace {
+
+struct JournalEntry {
+  int type;
+  DWORD position;
+  std::string payload;  // the text of an insert, the count of a delete as a number
+  bool operator==(const JournalEntry& o) const {
+    return type == o.type && position == o.position && payload == o.payload;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const JournalEntry& e) {
+  return os << e.type << "@" << e.position << ":" << e.payload;
+}
+
+DWORD LE(const std::string& b, size_t at, int n) {
+  DWORD v = 0;
+  for (int i = 0; i < n; ++i) v |= static_cast<DWORD>(static_cast<BYTE>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// The records of a journal file, read from its bytes.
+std::vector<JournalEntry> ReadJournalFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), {});
+  std::vector<JournalEntry> out;
+  if (b.size() < 6) return out;
+  DWORD count = LE(b, 2, 4);
+  size_t at = 6;
+  for (DWORD i = 0; i < count && at + 9 <= b.size(); ++i) {
+    JournalEntry e{static_cast<BYTE>(b[at]), LE(b, at + 1, 4), ""};
+    DWORD n = LE(b, at + 5, 4);
+    at += 9;
+    if (e.type == 1) {
+      e.payload = std::to_string(n);
+    } else if (n > 0) {
+      e.payload = b.substr(at, n - 1);
+      at += n;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
+  char tmpl[] = "/tmp/textdocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string path = dir + "/d.kql";
+  Start("ab cd ef");
+  doc.SetPathName(path.c_str());
+  doc.GetHistory().SetDocPath(path.c_str());
+  const std::string journal = doc.GetHistory().GetJournalPath();
+
+  // No version file: no journal.
+  ASSERT_EQ(Edit(EDITOP_TYPE, 4, 0, 4, "x"), 1);
+  EXPECT_NE(access(journal.c_str(), F_OK), 0);
+
+  std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+  // The whole word region goes into the journal: its old text before the
+  // change, the length of its new text after.
+  ASSERT_EQ(Edit(EDITOP_TYPE, 5, 0, 5, "y"), 1);  // "ab cxd ef" -> "ab cxyd ef"
+  std::vector<JournalEntry> want = {{2, 3, "cxd"}, {1, 3, "4"}};
+  EXPECT_EQ(ReadJournalFile(journal), want);
+
+  // A drop journals its two ranges, each at its offset in the text of its
+  // moment.
+  ASSERT_EQ(Edit(EDITOP_DROP, 0, 2, 7, "ab"), 1);  // "ab cxyd ef" -> " cxydab ef"
+  EXPECT_EQ(TextOf(doc), " cxydab ef");
+  want.push_back({2, 0, "ab"});
+  want.push_back({2, 1, "cxyd ef"});
+  want.push_back({1, 1, "9"});
+  EXPECT_EQ(ReadJournalFile(journal), want);
+
+  // Undo and redo journal the same way: undo the word range first, then
+  // put the moved cells back.
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  want.push_back({2, 1, "cxydab ef"});
+  want.push_back({1, 1, "7"});
+  want.push_back({1, 0, "2"});
+  EXPECT_EQ(ReadJournalFile(journal), want);
+  ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+  want.push_back({2, 0, "ab"});
+  want.push_back({2, 1, "cxyd ef"});
+  want.push_back({1, 1, "9"});
+  EXPECT_EQ(ReadJournalFile(journal), want);
+  (void)!system(("rm -rf " + dir).c_str());
+}
+
+// Random edits, undos, redos and saves against a model text: the document's
+// text stays equal to the model's, and the modified flag reads FALSE only
+// when the text is the saved one.  It reads TRUE at the saved text only when
+// the saved state was reached by a redo (which marks the document modified)
+// before the edit that left it; the model keeps the records' flags to know.
+TEST_F(TextDoc, RandomEditsUndosAndRedosFollowAModel) {
+  std::mt19937 rng(4102);
+  const std::string letters = "ab cd\tEF";
+  auto randomText = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += letters[rng() % letters.size()];
+    return s;
+  };
+  Start("");
+  std::vector<std::string> states = {""};  // the model: texts by undo index
+  std::vector<bool> flags;                 // the modified-before flag of each record
+  int current = 0;
+  int saved = 0;
+  std::string savedText;
+  for (int step = 0; step < 2000; ++step) {
+    const std::string text = states[static_cast<size_t>(current)];
+    const int count = static_cast<int>(text.size());
+    int what = static_cast<int>(rng() % 10);
+    if (what < 5) {
+      int a = count ? static_cast<int>(rng() % (count + 1)) : 0;
+      int b = (rng() % 3 == 0 && a < count) ? static_cast<int>(rng() % (count - a + 1)) : 0;
+      std::string ins = rng() % 4 == 0 ? "" : randomText(1 + static_cast<int>(rng() % 4));
+      int op = ins.empty() ? EDITOP_DELETE : (b > 0 ? EDITOP_REPLACESEL : EDITOP_TYPE);
+      int c = a;
+      if (!ins.empty() && b > 0 && rng() % 3 == 0) {  // a drop somewhere else
+        op = EDITOP_DROP;
+        c = static_cast<int>(rng() % (count + 1));
+        ins = text.substr(static_cast<size_t>(a), static_cast<size_t>(b));
+      }
+      const bool wasModified = doc.IsModified();
+      int made = Edit(op, a, b, c, ins);
+      if (b == 0 && ins.empty()) {
+        ASSERT_EQ(made, 0);
+        continue;
+      }
+      ASSERT_EQ(made, 1) << step;
+      std::string next = text;
+      int at = c;
+      if (c >= a + b) at = c - b;
+      else if (c > a) at = a;
+      next.erase(static_cast<size_t>(a), static_cast<size_t>(b));
+      next.insert(static_cast<size_t>(at), ins);
+      states.resize(static_cast<size_t>(current) + 1);
+      states.push_back(next);
+      flags.resize(static_cast<size_t>(current));
+      flags.push_back(wasModified);
+      ++current;
+      if (saved >= current) saved = -1;
+      ASSERT_TRUE(doc.IsModified());
+    } else if (what < 7) {
+      int made = doc.Undo(&editing, TRUE);
+      ASSERT_EQ(made, current > 0 ? 1 : 0);
+      if (made) {
+        --current;
+        ASSERT_EQ(doc.IsModified() != FALSE, flags[static_cast<size_t>(current)]) << step;
+        // Away from the saved text an undo always reads modified.
+        if (current != saved) {
+          ASSERT_TRUE(doc.IsModified()) << step;
+        }
+      }
+    } else if (what < 9) {
+      int made = doc.Redo(&editing, TRUE);
+      ASSERT_EQ(made, current + 1 < static_cast<int>(states.size()) ? 1 : 0);
+      if (made) {
+        ++current;
+        ASSERT_TRUE(doc.IsModified());
+      }
+    } else {
+      doc.GetUndoBuffer().MarkSavePoint();  // what a successful save does
+      doc.SetModifiedFlag(FALSE);
+      saved = current;
+      savedText = states[static_cast<size_t>(current)];
+      for (size_t i = 0; i < flags.size(); ++i) flags[i] = static_cast<int>(i) != current;
+    }
+    ASSERT_EQ(TextOf(doc), states[static_cast<size_t>(current)]) << step;
+    if (!doc.IsModified()) {
+      ASSERT_EQ(TextOf(doc), savedText) << step;
+    }
+  }
+}
+
+// A variation selector typed behind its letter folds into the letter: the
+// cell count drops by one, the caret stays behind the letter, and the journal
+// holds the letter's new escape, which only the whole word range covers.
+TEST_F(TextDoc, FoldedVariationSelectorIsJournaledWithItsLetter) {
+  char tmpl[] = "/tmp/textdocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string path = dir + "/m.kql";
+  const std::string letter = MongolianEscape(0x20);  // U+1820
+  Start(letter);
+  ASSERT_EQ(doc.GetCodeCount(), 1);
+  doc.SetPathName(path.c_str());
+  doc.GetHistory().SetDocPath(path.c_str());
+  std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+
+  ASSERT_EQ(Edit(EDITOP_TYPE, 1, 0, 1, MongolianEscape(0x0B)), 1);  // FVS1 typed behind it
+  ASSERT_EQ(doc.GetCodeCount(), 1);
+  EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B));
+  EXPECT_EQ(pos, 1);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(editing.anchor, 1);
+  std::vector<JournalEntry> want = {{2, 0, letter}, {1, 0, "10"}};
+  EXPECT_EQ(ReadJournalFile(doc.GetHistory().GetJournalPath()), want);
+
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), letter);
+  want.push_back({2, 0, MongolianEscape(0x20, 0x0B)});
+  want.push_back({1, 0, "10"});
+  EXPECT_EQ(ReadJournalFile(doc.GetHistory().GetJournalPath()), want);
+  ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B));
+  (void)!system(("rm -rf " + dir).c_str());
+}
