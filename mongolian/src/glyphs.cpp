@@ -341,6 +341,7 @@ constexpr GlyphForm kInventory[] = {
     Form(0x18F, TODO, 0x46, MED, 0x0B, "u1846.medV1"),
     Form(0x190, TODO, 0x45, FIN, 0, "u1845.fin"),
     Form(0x191, TODO, 0x45, MED, 0x0B, "u1845.medV1"),
+    Form(0x191, TODO, 0x45, MED, 0, "u1845.medV1", "after a vowel (ai, oi, ui)"),
     Form(0x192, TODO, 0x44, FIN, 0, "u1844.fin"),
     Form(0x193, TODO, 0x44, MED, 0x0B, "u1844.medV1"),
     Form(0x194, TODO, 0x49, FIN, 0, "u1849.fin"),
