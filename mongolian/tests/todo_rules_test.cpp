@@ -85,13 +85,15 @@ Shaped Shape(const std::string& latin, int ligature = 0) {
   return s;
 }
 
-// Real words of the Oirat language in the Todo script.
-struct RealWord {
+// A word in the transliteration and a note: what it means, or why it is listed.
+struct Word {
   const char* latin;
-  const char* meaning;
+  const char* note;
 };
 
-const RealWord kWords[] = {
+// Real words of the Oirat language in the Todo script.
+
+const Word kWords[] = {
     {"moNgol", "Mongol"},
     {"eNke", "peace"},
     {"aNqa", "first"},
@@ -375,7 +377,7 @@ std::vector<std::string> Frames() {
 
 std::vector<std::string> AllWords() {
   std::vector<std::string> words;
-  for (const RealWord& w : kWords) words.push_back(w.latin);
+  for (const Word& w : kWords) words.push_back(w.latin);
   for (const std::string& w : Frames()) words.push_back(w);
   return words;
 }
@@ -468,7 +470,7 @@ TEST(TodoRules, EveryDefaultLigatureFiresOnARealWord) {
   for (int r = 0; r < list->count; ++r) {
     const LigatureRule& rule = list->rules[r];
     const char* found = nullptr;
-    for (const RealWord& w : kWords) {
+    for (const Word& w : kWords) {
       Shaped s = Shape(w.latin);
       int n = static_cast<int>(s.forms.size());
       for (int k = 0; k + 1 < n && !found; ++k) {
@@ -477,7 +479,7 @@ TEST(TodoRules, EveryDefaultLigatureFiresOnARealWord) {
           continue;
         found = w.latin;
         Shaped joined = Shape(w.latin, 1);
-        EXPECT_EQ(joined.forms[k], rule.output) << w.latin << " (" << w.meaning << ") at " << k;
+        EXPECT_EQ(joined.forms[k], rule.output) << w.latin << " (" << w.note << ") at " << k;
         EXPECT_EQ(joined.forms[k + 1], PREV) << w.latin;
       }
       if (found) break;
@@ -527,11 +529,7 @@ std::map<int, std::string> HarfBuzzGlyphs(const std::string& text) {
 }
 
 // Where our forms and Noto's differ by a choice of this system's own rules.
-struct Difference {
-  const char* word;
-  const char* why;
-};
-const Difference kDifferences[] = {
+const Word kDifferences[] = {
     {"Gu1", "gaa's rules join it with u whatever selector u carries; Noto keeps u apart for its FVS1 form"},
     {"tGa1t", "gaa's rules join it with a whatever selector a carries; Noto keeps a apart for its FVS1 form"},
 };
@@ -540,10 +538,10 @@ TEST(TodoRules, AgreesWithNotoThroughHarfBuzz) {
   if (!std::ifstream(kFont)) GTEST_SKIP() << kFont << " is not installed (scripts/setup.sh installs fonts-noto-core)";
   if (HarfBuzzGlyphs(Utf8({0x20})).empty()) GTEST_SKIP() << "hb-shape is not installed (libharfbuzz-bin)";
   std::set<std::string> differing;
-  for (const Difference& d : kDifferences) differing.insert(d.word);
+  for (const Word& d : kDifferences) differing.insert(d.latin);
   int compared = 0;
   std::vector<std::string> words = AllWords();
-  for (const Difference& d : kDifferences) words.push_back(d.word);
+  for (const Word& d : kDifferences) words.push_back(d.latin);
   for (const std::string& word : words) {
     Shaped s = Shape(word);
     std::map<int, std::string> glyphs = HarfBuzzGlyphs(Utf8(s.typed));
