@@ -1,0 +1,265 @@
+#pragma once
+// Modal dialogs made from templates, and the controls they hold: push
+// buttons and check boxes, static texts, the list view, and hosted
+// components.
+//
+// A module registers its dialog templates (texts in UTF-8, held as code page
+// 936).  CDialog::DoModal makes the dialog and its controls from the template,
+// calls OnInitDialog and then asks the replaceable dialog driver to run it:
+// the driver acts as the user (clicks buttons, selects items, double clicks,
+// resizes) until the dialog ends.  Tests install a driver that runs a script
+// for each dialog and logs what was shown.  With no driver a dialog is
+// cancelled once it has been initialised.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/wnd.h"
+
+typedef intptr_t INT_PTR;
+
+// ---- Control styles and notifications ---------------------------------------------
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define BS_CHECKBOX 0x00000002L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_TYPEMASK 0x0000000FL
+#define BN_CLICKED 0
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+
+#define SS_LEFT 0x00000000L
+#define SS_ETCHEDHORZ 0x00000010L
+
+#define DS_MODALFRAME 0x80L
+#define DS_SETFONT 0x40L
+
+#define LVS_REPORT 0x0001
+#define LVS_SHOWSELALWAYS 0x0008
+#define LVS_EX_GRIDLINES 0x00000001
+#define LVS_EX_FULLROWSELECT 0x00000020
+#define LVCFMT_LEFT 0x0000
+#define LVIS_FOCUSED 0x0001
+#define LVIS_SELECTED 0x0002
+#define LVIF_TEXT 0x0001
+#define LVIF_STATE 0x0008
+#define LVIF_PARAM 0x0004
+#define LVNI_ALL 0x0000
+#define LVNI_SELECTED 0x0002
+#define LVN_FIRST (0U - 100U)
+#define LVN_ITEMCHANGED (LVN_FIRST - 1)
+
+// The notification of a list view item whose state changed.
+struct tagNMLISTVIEW {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+};
+typedef tagNMLISTVIEW NMLISTVIEW;
+typedef tagNMLISTVIEW* LPNMLISTVIEW;
+
+// ---- Templates --------------------------------------------------------------------
+
+// One control of a dialog template.  Coordinates are dialog units.  A control
+// of class "ActiveX" hosts the component whose class id `clsid` names.
+struct PlatformDialogItem {
+  const char* className;  // "Button", "Static", "SysListView32", "ActiveX"
+  const char* utf8Text;   // may be null
+  int id;                 // -1 for a static without an id
+  DWORD style;
+  int x, y, cx, cy;
+  const char* clsid;      // "{...}" for "ActiveX", else null
+};
+
+struct PlatformDialogTemplate {
+  UINT id;
+  const char* utf8Caption;
+  DWORD style;
+  int cx, cy;  // dialog units
+  const PlatformDialogItem* items;
+  size_t itemCount;
+};
+
+extern "C" {
+// Registers a module's template (copied; texts converted once).  A template
+// registered again under the same module and id replaces the old one.
+PLATFORM_API void PlatformRegisterDialogTemplate(HINSTANCE module, const PlatformDialogTemplate* dialog);
+}
+
+// Registers `tmpl` (a PlatformDialogTemplate) for this module when it loads.
+#define PLATFORM_DIALOG_TEMPLATE(tmpl)                                                  \
+  static const bool platform_dialog_registered_##tmpl = [] {                             \
+    PlatformRegisterDialogTemplate(PLATFORM_THIS_MODULE(), &tmpl);                      \
+    return true;                                                                         \
+  }()
+
+// Dialog units to pixels: the dialog font's average character is 6 x 13
+// pixels, a dialog unit a quarter of its width and an eighth of its height.
+PLATFORM_API void PlatformMapDialogRect(RECT& rect);
+
+// ---- Controls -----------------------------------------------------------------------
+
+class PLATFORM_API CButton : public CWnd {
+  DECLARE_DYNAMIC(CButton)
+
+ public:
+  int GetCheck() const { return m_nCheck; }
+  void SetCheck(int check) { m_nCheck = check; }
+  // The user's click: nothing when the button is hidden or disabled (FALSE);
+  // else an automatic check box toggles and the parent gets the command.
+  BOOL Click();
+
+ private:
+  int m_nCheck = BST_UNCHECKED;
+};
+
+class PLATFORM_API CListCtrl : public CWnd {
+  DECLARE_DYNAMIC(CListCtrl)
+
+ public:
+  DWORD SetExtendedStyle(DWORD style);
+  DWORD GetExtendedStyle() const { return m_dwExStyle; }
+
+  int InsertColumn(int column, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1);
+  int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+  int GetColumnWidth(int column) const;
+  std::string GetColumnHeading(int column) const;
+
+  // Inserts an item at `item` (cut to the count); its index, or -1.
+  int InsertItem(int item, LPCSTR text);
+  BOOL SetItemText(int item, int subItem, LPCSTR text);
+  std::string GetItemText(int item, int subItem) const;
+  BOOL SetItemData(int item, uintptr_t data);
+  uintptr_t GetItemData(int item) const;
+  BOOL DeleteAllItems();
+  int GetItemCount() const { return static_cast<int>(m_items.size()); }
+
+  // Sets the state bits of `mask`; the parent is told of each item whose
+  // state changed (LVN_ITEMCHANGED).  Item -1 means every item.
+  BOOL SetItemState(int item, UINT state, UINT mask);
+  UINT GetItemState(int item, UINT mask) const;
+  UINT GetSelectedCount() const;
+  // The next item after `start` (-1: from the first) with the flags; -1 when none.
+  int GetNextItem(int start, int flags) const;
+
+  // The user's click on an item with Ctrl held or not: without, the item
+  // alone is selected and focused; with, its selection toggles.
+  void ClickItem(int item, BOOL control);
+
+ private:
+  struct Item {
+    std::vector<std::string> texts;
+    UINT state = 0;
+    uintptr_t data = 0;
+  };
+  struct Column {
+    std::string heading;
+    int width;
+  };
+  void NotifyChanged(int item, UINT oldState, UINT newState);
+
+  DWORD m_dwExStyle = 0;
+  std::vector<Column> m_columns;
+  std::vector<Item> m_items;
+};
+
+// ---- Dialogs ----------------------------------------------------------------------------
+
+class PLATFORM_API CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
+
+ public:
+  // The template `templateId` of `module` (0: of any module that registered one).
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr, HINSTANCE module = nullptr);
+  ~CDialog() override;
+
+  // Makes the dialog from its template, runs it and destroys it.  The end
+  // code (IDOK, IDCANCEL, ...), or -1 when the dialog could not be made (no
+  // template, a component that cannot be created, OnInitDialog giving -1).
+  virtual INT_PTR DoModal();
+  void EndDialog(int result);
+  UINT GetTemplateId() const { return m_nTemplateId; }
+  CWnd* GetParentWnd() const { return m_pParentWnd; }
+  BOOL IsEnded() const { return m_bEnded; }
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  // After the controls are made; FALSE or TRUE as focus was set, -1 ends the
+  // dialog before it shows.
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  // Makes control `id` of the template into `control` instead of a window of
+  // the template's class (the framework's control binding).  Call it before
+  // DoModal, from the constructor.
+  void BindControl(int id, CWnd* control);
+
+ private:
+  BOOL CreateFromTemplate();
+
+  UINT m_nTemplateId;
+  CWnd* m_pParentWnd;
+  HINSTANCE m_hModule;
+  int m_nResult = IDCANCEL;
+  BOOL m_bEnded = FALSE;
+  std::map<int, CWnd*> m_bound;
+  std::vector<std::unique_ptr<CWnd>> m_owned;
+};
+
+// ---- Driver ------------------------------------------------------------------------------
+
+class PLATFORM_API PlatformDialogDriver {
+ public:
+  virtual ~PlatformDialogDriver();
+  // Runs an initialised dialog as its user: acts on it until it ends (or
+  // returns with it open, which cancels it).
+  virtual void RunDialog(CDialog& dialog) = 0;
+  // A dialog that could not be made, for the log.
+  virtual void DialogFailed(UINT templateId) { (void)templateId; }
+  // A dialog that ran ended with `result`, for the log.
+  virtual void DialogEnded(CDialog& dialog, int result) {
+    (void)dialog;
+    (void)result;
+  }
+};
+
+// Installs a driver (0: none) and returns the one it replaces.
+PLATFORM_API PlatformDialogDriver* PlatformSetDialogDriver(PlatformDialogDriver* driver);
+
+// A driver for tests: runs the scripted actions in order, one per dialog (a
+// dialog without a script is cancelled), and logs every dialog when it
+// ends (a dialog that could not be made with result -1).  It installs
+// itself while it lives.
+class PLATFORM_API PlatformScriptedDialogs : public PlatformDialogDriver {
+ public:
+  struct Shown {
+    UINT templateId;
+    std::string caption;  // the window text when it ended (code page 936)
+    int result;           // the end code; -1 when it could not be made
+  };
+  PlatformScriptedDialogs();
+  ~PlatformScriptedDialogs() override;
+  void Script(std::function<void(CDialog&)> action) { m_script.push_back(std::move(action)); }
+  void RunDialog(CDialog& dialog) override;
+  void DialogFailed(UINT templateId) override;
+  void DialogEnded(CDialog& dialog, int result) override;
+
+  std::vector<Shown> m_shown;
+
+ private:
+  std::deque<std::function<void(CDialog&)>> m_script;
+  PlatformDialogDriver* m_previous;
+};
+
+// Helpers for scripts: the button of `dialog` with `id` clicked (FALSE when
+// there is none or it is hidden or disabled).
+PLATFORM_API BOOL PlatformClickButton(CDialog& dialog, int id);

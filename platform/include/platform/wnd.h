@@ -1,0 +1,197 @@
+#pragma once
+// Windows, headless: a window is an object with an id, a text, styles, a
+// rectangle in its parent's client area and children.  Nothing is drawn;
+// everything is inspectable.  A window may also host a component (an ActiveX
+// control) created by class id and driven through its dispatch interface.
+// Key state that tests set, and icons as named resources.
+#include <string>
+#include <vector>
+
+#include "platform/com.h"
+#include "platform/framework.h"
+#include "platform/windef.h"
+
+struct HICON__;
+typedef HICON__* HICON;
+
+// ---- Styles ----------------------------------------------------------------------------
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPCHILDREN 0x02000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_EX_CLIENTEDGE 0x00000200L
+
+#define SW_HIDE 0
+#define SW_SHOW 5
+
+// ---- Messages the window layer dispatches ---------------------------------------------
+#define WM_SIZE 0x0005
+#define WM_SETICON 0x0080
+#define WM_NOTIFY 0x004E
+#define WM_LBUTTONDBLCLK 0x0203
+#define SIZE_RESTORED 0
+#define ICON_SMALL 0
+#define ICON_BIG 1
+
+// Mouse message flags.
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+
+// Virtual keys.
+#define VK_LBUTTON 0x01
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+
+// The header of a notification from a control to its parent.
+struct tagNMHDR {
+  HWND hwndFrom;
+  uintptr_t idFrom;
+  UINT code;
+};
+typedef tagNMHDR NMHDR;
+typedef tagNMHDR* LPNMHDR;
+
+extern "C" {
+// The state of a virtual key: the high bit (0x8000) set while it is held,
+// the low bit toggled by each press.  Tests set it.
+PLATFORM_API SHORT GetKeyState(int virtualKey);
+PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
+PLATFORM_API void PlatformSetKeyState(int virtualKey, BOOL down);
+// Lets go of every key.
+PLATFORM_API void PlatformReleaseAllKeys();
+
+// An icon resource of a module, by number.  The same module and number give
+// the same handle.  Nothing is drawn, so an icon is only its name.
+PLATFORM_API HICON LoadIconA(HINSTANCE module, LPCSTR name);
+// The resource number an icon was loaded by; 0 for no icon.
+PLATFORM_API UINT PlatformIconId(HICON icon);
+}
+
+#define MAKEINTRESOURCEA(i) ((LPCSTR)(uintptr_t)(WORD)(i))
+
+// ---- Windows ----------------------------------------------------------------------------
+
+class PLATFORM_API CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+
+ public:
+  CWnd();
+  // Destroys the window and its children.
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  // Makes the window: `className` names its kind ("Button", "Static",
+  // "SysListView32", ...), `rect` lies in the parent's client area.  A child
+  // joins its parent's list of children.  FALSE when it exists already.
+  virtual BOOL Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // Makes the window host the component of class `clsid` and keeps its
+  // dispatch interface.  FALSE, and no window, when the class is not
+  // registered or its object has no dispatch interface.
+  BOOL CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // Leaves the parent, destroys the children, releases a hosted component.
+  virtual BOOL DestroyWindow();
+
+  HWND GetSafeHwnd() const { return m_bCreated ? reinterpret_cast<HWND>(const_cast<CWnd*>(this)) : nullptr; }
+  static CWnd* FromHandle(HWND hwnd) { return reinterpret_cast<CWnd*>(hwnd); }
+  const std::string& GetClassName() const { return m_strClass; }
+
+  // ---- Tree ----
+  CWnd* GetParent() const { return m_pParent; }
+  int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
+  // The child with `id`, or null.
+  CWnd* GetDlgItem(int id) const;
+  const std::vector<CWnd*>& GetChildren() const { return m_children; }
+  // The visible child whose rectangle holds `point` (client coordinates), or null.
+  CWnd* ChildWindowFromPoint(POINT point) const;
+
+  // ---- State ----
+  void SetWindowText(LPCSTR text) { m_strText = text ? text : ""; }
+  std::string GetWindowText() const { return m_strText; }
+  DWORD GetStyle() const { return m_dwStyle; }
+  // Removes then adds style bits.  TRUE when the style changed.
+  BOOL ModifyStyle(DWORD remove, DWORD add);
+  BOOL EnableWindow(BOOL enable = TRUE);  // TRUE when it was disabled before
+  BOOL IsWindowEnabled() const { return (m_dwStyle & WS_DISABLED) == 0; }
+  BOOL ShowWindow(int command);  // TRUE when it was visible before
+  BOOL IsWindowVisible() const;  // visible itself and every parent
+  HICON SetIcon(HICON icon, BOOL big);
+  HICON GetIcon(BOOL big) const { return big ? m_hIconBig : m_hIconSmall; }
+
+  // ---- Geometry ----
+  // The window's rectangle in its parent's client coordinates.
+  void GetWindowRect(LPRECT rect) const { *rect = m_rect; }
+  // (0, 0, width, height) of the client area, which is the whole window.
+  void GetClientRect(LPRECT rect) const;
+  // Moves the window; a change of size sends WM_SIZE to it.
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
+
+  // ---- Messages ----
+  // A command from a menu, accelerator or control (WM_COMMAND): routed
+  // through the message map.  TRUE when handled.
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // A notification of a child control (WM_NOTIFY).  TRUE when handled.
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual void OnSize(UINT type, int cx, int cy);
+  virtual void OnLButtonDblClk(UINT flags, POINT point);
+  // The window's answer to a message; the base dispatches the messages above.
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // ---- Hosted component ----
+  // The hosted component's dispatch interface (not AddRef'ed), or null.
+  IDispatch* GetControlDispatch() const { return m_pDispatch; }
+  // Calls member `id` of the hosted component.  `paramInfo` is a
+  // zero-terminated list of argument types (VTS_... below) matching the
+  // arguments that follow: VTS_I2 an int holding a short, VTS_I4 a LONG,
+  // VTS_BOOL a BOOL, VTS_BSTR an LPCOLESTR (passed as a new BSTR; null
+  // stays null).  The result, when vtRet is not VT_EMPTY, goes to *pvRet
+  // (VT_I2 SHORT, VT_I4 LONG, VT_BOOL BOOL, VT_BSTR a BSTR the caller frees).
+  // The HRESULT of the call; E_FAIL when no component is hosted.
+  HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...);
+
+ protected:
+  // The window was made (`Create` or from a dialog template).
+  virtual void OnCreated() {}
+
+  std::string m_strClass;
+  std::string m_strText;
+  DWORD m_dwStyle = 0;
+  RECT m_rect{0, 0, 0, 0};
+  UINT m_nID = 0;
+  CWnd* m_pParent = nullptr;
+  std::vector<CWnd*> m_children;
+  BOOL m_bCreated = FALSE;
+  HICON m_hIconBig = nullptr;
+  HICON m_hIconSmall = nullptr;
+  IDispatch* m_pDispatch = nullptr;
+};
+
+// Argument types of InvokeHelper.
+#define VTS_I2 "\x02"
+#define VTS_I4 "\x03"
+#define VTS_BSTR "\x08"
+#define VTS_BOOL "\x0B"
+#define VTS_NONE ""
+#define VTS_(x) reinterpret_cast<const BYTE*>(x)
+
+extern "C" {
+// A double click of the left button at `point` (client coordinates of
+// `window`), as the user makes it: it reaches the visible child under the
+// point, else the window itself.  The flags carry the held Ctrl and Shift keys.
+PLATFORM_API void PlatformDoubleClick(CWnd* window, POINT point);
+}

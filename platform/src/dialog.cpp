@@ -1,0 +1,349 @@
+// Dialog templates, modal dialogs, their controls and the dialog driver.
+#include "platform/dialog.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "platform/codepage.h"
+
+// ---- Templates --------------------------------------------------------------------
+
+namespace {
+
+struct StoredItem {
+  std::string className;
+  std::string text;  // code page 936
+  int id;
+  DWORD style;
+  RECT units;
+  std::string clsid;
+};
+
+struct StoredTemplate {
+  std::string caption;  // code page 936
+  DWORD style;
+  int cx, cy;
+  std::vector<StoredItem> items;
+};
+
+std::mutex g_templateLock;
+std::map<std::pair<HINSTANCE, UINT>, StoredTemplate>& Templates() {
+  static std::map<std::pair<HINSTANCE, UINT>, StoredTemplate> templates;
+  return templates;
+}
+
+std::string Ansi(const char* utf8) { return utf8 ? PlatformUtf8ToCodePage(utf8, 936) : std::string(); }
+
+// A copy of the template `id` of `module` (null: of any module).
+bool FindTemplate(HINSTANCE module, UINT id, StoredTemplate& out) {
+  std::lock_guard<std::mutex> hold(g_templateLock);
+  for (const auto& entry : Templates()) {
+    if (entry.first.second == id && (module == nullptr || entry.first.first == module)) {
+      out = entry.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::atomic<PlatformDialogDriver*> g_driver{nullptr};
+
+}  // namespace
+
+extern "C" void PlatformRegisterDialogTemplate(HINSTANCE module, const PlatformDialogTemplate* dialog) {
+  if (dialog == nullptr) return;
+  StoredTemplate t;
+  t.caption = Ansi(dialog->utf8Caption);
+  t.style = dialog->style;
+  t.cx = dialog->cx;
+  t.cy = dialog->cy;
+  for (size_t i = 0; i < dialog->itemCount; ++i) {
+    const PlatformDialogItem& item = dialog->items[i];
+    t.items.push_back(StoredItem{item.className ? item.className : "", Ansi(item.utf8Text), item.id, item.style,
+                                 RECT{item.x, item.y, item.x + item.cx, item.y + item.cy},
+                                 item.clsid ? item.clsid : ""});
+  }
+  std::lock_guard<std::mutex> hold(g_templateLock);
+  Templates()[std::make_pair(module, dialog->id)] = std::move(t);
+}
+
+void PlatformMapDialogRect(RECT& rect) {
+  constexpr int kBaseX = 6, kBaseY = 13;
+  rect.left = MulDiv(rect.left, kBaseX, 4);
+  rect.right = MulDiv(rect.right, kBaseX, 4);
+  rect.top = MulDiv(rect.top, kBaseY, 8);
+  rect.bottom = MulDiv(rect.bottom, kBaseY, 8);
+}
+
+// ---- Buttons ----------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+
+BOOL CButton::Click() {
+  if (!IsWindowVisible() || !IsWindowEnabled()) return FALSE;
+  if ((m_dwStyle & BS_TYPEMASK) == BS_AUTOCHECKBOX) m_nCheck = m_nCheck == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  if (m_pParent != nullptr)
+    m_pParent->SendMessage(WM_COMMAND, static_cast<WPARAM>(MAKELONG(m_nID, BN_CLICKED)),
+                           reinterpret_cast<LPARAM>(GetSafeHwnd()));
+  return TRUE;
+}
+
+// ---- List view ----------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+  DWORD old = m_dwExStyle;
+  m_dwExStyle = style;
+  return old;
+}
+
+int CListCtrl::InsertColumn(int column, LPCSTR heading, int, int width) {
+  if (column < 0) return -1;
+  if (column > GetColumnCount()) column = GetColumnCount();
+  m_columns.insert(m_columns.begin() + column, Column{heading ? heading : "", width < 0 ? 0 : width});
+  for (Item& item : m_items) {
+    if (static_cast<int>(item.texts.size()) > column) item.texts.insert(item.texts.begin() + column, std::string());
+  }
+  return column;
+}
+
+int CListCtrl::GetColumnWidth(int column) const {
+  return column >= 0 && column < GetColumnCount() ? m_columns[static_cast<size_t>(column)].width : 0;
+}
+
+std::string CListCtrl::GetColumnHeading(int column) const {
+  return column >= 0 && column < GetColumnCount() ? m_columns[static_cast<size_t>(column)].heading : std::string();
+}
+
+int CListCtrl::InsertItem(int item, LPCSTR text) {
+  if (item < 0) return -1;
+  if (item > GetItemCount()) item = GetItemCount();
+  Item it;
+  it.texts.push_back(text ? text : "");
+  m_items.insert(m_items.begin() + item, std::move(it));
+  return item;
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, LPCSTR text) {
+  if (item < 0 || item >= GetItemCount() || subItem < 0) return FALSE;
+  std::vector<std::string>& texts = m_items[static_cast<size_t>(item)].texts;
+  if (static_cast<int>(texts.size()) <= subItem) texts.resize(static_cast<size_t>(subItem) + 1);
+  texts[static_cast<size_t>(subItem)] = text ? text : "";
+  return TRUE;
+}
+
+std::string CListCtrl::GetItemText(int item, int subItem) const {
+  if (item < 0 || item >= GetItemCount() || subItem < 0) return std::string();
+  const std::vector<std::string>& texts = m_items[static_cast<size_t>(item)].texts;
+  return subItem < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(subItem)] : std::string();
+}
+
+BOOL CListCtrl::SetItemData(int item, uintptr_t data) {
+  if (item < 0 || item >= GetItemCount()) return FALSE;
+  m_items[static_cast<size_t>(item)].data = data;
+  return TRUE;
+}
+
+uintptr_t CListCtrl::GetItemData(int item) const {
+  return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].data : 0;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+  m_items.clear();
+  return TRUE;
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  if (item < -1 || item >= GetItemCount()) return FALSE;
+  // One item at most has the focus.
+  if ((mask & state & LVIS_FOCUSED) && item >= 0) {
+    for (int i = 0; i < GetItemCount(); ++i) {
+      if (i != item && (m_items[static_cast<size_t>(i)].state & LVIS_FOCUSED)) SetItemState(i, 0, LVIS_FOCUSED);
+    }
+  }
+  const int first = item < 0 ? 0 : item;
+  const int last = item < 0 ? GetItemCount() - 1 : item;
+  for (int i = first; i <= last && i < GetItemCount(); ++i) {
+    UINT old = m_items[static_cast<size_t>(i)].state;
+    UINT now = (old & ~mask) | (state & mask);
+    if (now == old) continue;
+    m_items[static_cast<size_t>(i)].state = now;
+    NotifyChanged(i, old, now);
+  }
+  return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int item, UINT mask) const {
+  return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].state & mask : 0;
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+  UINT n = 0;
+  for (const Item& item : m_items) n += (item.state & LVIS_SELECTED) ? 1 : 0;
+  return n;
+}
+
+int CListCtrl::GetNextItem(int start, int flags) const {
+  for (int i = start < 0 ? 0 : start + 1; i < GetItemCount(); ++i) {
+    if ((flags & LVNI_SELECTED) == 0 || (m_items[static_cast<size_t>(i)].state & LVIS_SELECTED)) return i;
+  }
+  return -1;
+}
+
+void CListCtrl::ClickItem(int item, BOOL control) {
+  if (item < 0 || item >= GetItemCount() || !IsWindowVisible() || !IsWindowEnabled()) return;
+  if (control) {
+    UINT selected = GetItemState(item, LVIS_SELECTED) ^ LVIS_SELECTED;
+    SetItemState(item, selected | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    return;
+  }
+  for (int i = 0; i < GetItemCount(); ++i) {
+    if (i != item) SetItemState(i, 0, LVIS_SELECTED);
+  }
+  SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CListCtrl::NotifyChanged(int item, UINT oldState, UINT newState) {
+  if (m_pParent == nullptr) return;
+  NMLISTVIEW nm{};
+  nm.hdr.hwndFrom = GetSafeHwnd();
+  nm.hdr.idFrom = m_nID;
+  nm.hdr.code = LVN_ITEMCHANGED;
+  nm.iItem = item;
+  nm.uNewState = newState;
+  nm.uOldState = oldState;
+  nm.uChanged = LVIF_STATE;
+  nm.lParam = static_cast<LPARAM>(m_items[static_cast<size_t>(item)].data);
+  m_pParent->SendMessage(WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(&nm));
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+CDialog::CDialog(UINT templateId, CWnd* parent, HINSTANCE module)
+    : m_nTemplateId(templateId), m_pParentWnd(parent), m_hModule(module) {}
+
+CDialog::~CDialog() {
+  DestroyWindow();
+  m_owned.clear();
+}
+
+void CDialog::BindControl(int id, CWnd* control) { m_bound[id] = control; }
+
+BOOL CDialog::CreateFromTemplate() {
+  StoredTemplate t;
+  if (!FindTemplate(m_hModule, m_nTemplateId, t)) return FALSE;
+  RECT frame{0, 0, t.cx, t.cy};
+  PlatformMapDialogRect(frame);
+  if (!Create("#32770", t.caption.c_str(), t.style, frame, nullptr, 0)) return FALSE;
+  for (const StoredItem& item : t.items) {
+    RECT r = item.units;
+    PlatformMapDialogRect(r);
+    CWnd* control = nullptr;
+    auto bound = m_bound.find(item.id);
+    if (item.id != -1 && bound != m_bound.end()) {
+      control = bound->second;
+    } else {
+      if (item.className == "Button") {
+        m_owned.emplace_back(new CButton);
+      } else if (item.className == "SysListView32") {
+        m_owned.emplace_back(new CListCtrl);
+      } else {
+        m_owned.emplace_back(new CWnd);
+      }
+      control = m_owned.back().get();
+    }
+    BOOL made = FALSE;
+    if (item.className == "ActiveX") {
+      GUID clsid;
+      made = PlatformGuidFromString(item.clsid.c_str(), clsid) &&
+             control->CreateControl(clsid, item.text.c_str(), item.style, r, this, static_cast<UINT>(item.id));
+    } else {
+      made = control->Create(item.className.c_str(), item.text.c_str(), item.style, r, this,
+                             static_cast<UINT>(item.id));
+    }
+    if (!made) {
+      DestroyWindow();
+      m_owned.clear();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+INT_PTR CDialog::DoModal() {
+  m_bEnded = FALSE;
+  m_nResult = IDCANCEL;
+  PlatformDialogDriver* driver = g_driver.load();
+  if (!CreateFromTemplate()) {
+    if (driver != nullptr) driver->DialogFailed(m_nTemplateId);
+    return -1;
+  }
+  if (OnInitDialog() == -1) {
+    DestroyWindow();
+    m_owned.clear();
+    if (driver != nullptr) driver->DialogFailed(m_nTemplateId);
+    return -1;
+  }
+  ModifyStyle(0, WS_VISIBLE);  // a modal dialog shows once initialised
+  if (!m_bEnded && driver != nullptr) driver->RunDialog(*this);
+  if (!m_bEnded) OnCancel();
+  if (!m_bEnded) EndDialog(IDCANCEL);
+  const int result = m_nResult;
+  if (driver != nullptr) driver->DialogEnded(*this, result);
+  DestroyWindow();
+  m_owned.clear();
+  return result;
+}
+
+void CDialog::EndDialog(int result) {
+  m_nResult = result;
+  m_bEnded = TRUE;
+}
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+
+void CDialog::OnOK() { EndDialog(IDOK); }
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+  if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK: OnOK(); return TRUE;
+    case IDCANCEL: OnCancel(); return TRUE;
+    default: return FALSE;
+  }
+}
+
+// ---- Driver ------------------------------------------------------------------------------
+
+PlatformDialogDriver::~PlatformDialogDriver() = default;
+
+PlatformDialogDriver* PlatformSetDialogDriver(PlatformDialogDriver* driver) { return g_driver.exchange(driver); }
+
+PlatformScriptedDialogs::PlatformScriptedDialogs() : m_previous(PlatformSetDialogDriver(this)) {}
+
+PlatformScriptedDialogs::~PlatformScriptedDialogs() { PlatformSetDialogDriver(m_previous); }
+
+void PlatformScriptedDialogs::RunDialog(CDialog& dialog) {
+  if (m_script.empty()) return;
+  std::function<void(CDialog&)> action = std::move(m_script.front());
+  m_script.pop_front();
+  action(dialog);
+}
+
+void PlatformScriptedDialogs::DialogFailed(UINT templateId) { m_shown.push_back(Shown{templateId, "", -1}); }
+
+void PlatformScriptedDialogs::DialogEnded(CDialog& dialog, int result) {
+  m_shown.push_back(Shown{dialog.GetTemplateId(), dialog.GetWindowText(), result});
+}
+
+BOOL PlatformClickButton(CDialog& dialog, int id) {
+  CButton* button = DYNAMIC_DOWNCAST(CButton, dialog.GetDlgItem(id));
+  return button != nullptr && button->Click();
+}

@@ -1,0 +1,308 @@
+// Headless windows, key state, icons and the hosting of a component in a
+// window.
+#include "platform/wnd.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+// ---- Key state ------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_keyLock;
+SHORT g_keys[256];
+
+}  // namespace
+
+extern "C" {
+
+SHORT GetKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 255) return 0;
+  std::lock_guard<std::mutex> hold(g_keyLock);
+  return g_keys[virtualKey];
+}
+
+SHORT GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
+
+void PlatformSetKeyState(int virtualKey, BOOL down) {
+  if (virtualKey < 0 || virtualKey > 255) return;
+  std::lock_guard<std::mutex> hold(g_keyLock);
+  SHORT& state = g_keys[virtualKey];
+  const bool wasDown = (state & 0x8000) != 0;
+  SHORT toggle = state & 1;
+  if (down && !wasDown) toggle ^= 1;
+  state = static_cast<SHORT>((down ? 0x8000 : 0) | toggle);
+}
+
+void PlatformReleaseAllKeys() {
+  std::lock_guard<std::mutex> hold(g_keyLock);
+  for (SHORT& state : g_keys) state = static_cast<SHORT>(state & 1);
+}
+
+}  // extern "C"
+
+// ---- Icons ---------------------------------------------------------------------------
+
+struct HICON__ {
+  HINSTANCE module;
+  UINT id;
+};
+
+namespace {
+std::mutex g_iconLock;
+}
+
+extern "C" {
+
+HICON LoadIconA(HINSTANCE module, LPCSTR name) {
+  uintptr_t id = reinterpret_cast<uintptr_t>(name);
+  if (id == 0 || id > 0xFFFF) return nullptr;  // icons are named by number here
+  std::lock_guard<std::mutex> hold(g_iconLock);
+  static std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<HICON__>> icons;
+  auto key = std::make_pair(module, static_cast<UINT>(id));
+  std::unique_ptr<HICON__>& icon = icons[key];
+  if (!icon) icon.reset(new HICON__{module, static_cast<UINT>(id)});
+  return icon.get();
+}
+
+UINT PlatformIconId(HICON icon) { return icon == nullptr ? 0 : icon->id; }
+
+}  // extern "C"
+
+// ---- Windows ----------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() { DestroyWindow(); }
+
+BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  if (m_bCreated) return FALSE;
+  m_strClass = className ? className : "";
+  m_strText = text ? text : "";
+  m_dwStyle = style;
+  m_rect = rect;
+  m_nID = id;
+  m_pParent = parent;
+  if (parent != nullptr) parent->m_children.push_back(this);
+  m_bCreated = TRUE;
+  OnCreated();
+  return TRUE;
+}
+
+BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  if (m_bCreated) return FALSE;
+  IDispatch* dispatch = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&dispatch));
+  if (FAILED(hr) || dispatch == nullptr) return FALSE;
+  m_pDispatch = dispatch;
+  return Create("ActiveX", text, style, rect, parent, id);
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (!m_bCreated) return FALSE;
+  // Children leave first; each takes itself out of this list.
+  while (!m_children.empty()) m_children.back()->DestroyWindow();
+  if (m_pParent != nullptr) {
+    auto& siblings = m_pParent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_pParent = nullptr;
+  }
+  if (m_pDispatch != nullptr) {
+    m_pDispatch->Release();
+    m_pDispatch = nullptr;
+  }
+  m_bCreated = FALSE;
+  return TRUE;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  for (CWnd* child : m_children) {
+    if (child->GetDlgCtrlID() == id) return child;
+  }
+  return nullptr;
+}
+
+CWnd* CWnd::ChildWindowFromPoint(POINT point) const {
+  for (CWnd* child : m_children) {
+    const RECT& r = child->m_rect;
+    if ((child->m_dwStyle & WS_VISIBLE) && point.x >= r.left && point.x < r.right && point.y >= r.top &&
+        point.y < r.bottom)
+      return child;
+  }
+  return nullptr;
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add) {
+  DWORD style = (m_dwStyle & ~remove) | add;
+  if (style == m_dwStyle) return FALSE;
+  m_dwStyle = style;
+  return TRUE;
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  BOOL wasDisabled = !IsWindowEnabled();
+  ModifyStyle(enable ? WS_DISABLED : 0, enable ? 0 : WS_DISABLED);
+  return wasDisabled;
+}
+
+BOOL CWnd::ShowWindow(int command) {
+  BOOL wasVisible = (m_dwStyle & WS_VISIBLE) != 0;
+  ModifyStyle(command == SW_HIDE ? WS_VISIBLE : 0, command == SW_HIDE ? 0 : WS_VISIBLE);
+  return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+  for (const CWnd* w = this; w != nullptr; w = w->m_pParent) {
+    if ((w->m_dwStyle & WS_VISIBLE) == 0) return FALSE;
+  }
+  return m_bCreated;
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL big) {
+  HICON& slot = big ? m_hIconBig : m_hIconSmall;
+  HICON old = slot;
+  slot = icon;
+  return old;
+}
+
+void CWnd::GetClientRect(LPRECT rect) const {
+  *rect = RECT{0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top};
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+  const bool resized = width != m_rect.right - m_rect.left || height != m_rect.bottom - m_rect.top;
+  m_rect = RECT{x, y, x + width, y + height};
+  if (resized && m_bCreated) SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+}
+
+void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
+  MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+  UINT id = LOWORD(wParam);
+  int code = HIWORD(wParam);
+  // Control notifications other than a click are not routed as commands.
+  if (code != 0) return FALSE;
+  return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+void CWnd::OnSize(UINT, int, int) {}
+
+void CWnd::OnLButtonDblClk(UINT, POINT) {}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      OnNotify(wParam, lParam, &result);
+      return result;
+    }
+    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_LBUTTONDBLCLK: {
+      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      OnLButtonDblClk(static_cast<UINT>(wParam), p);
+      return 0;
+    }
+    case WM_SETICON: return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
+    default: return 0;
+  }
+}
+
+HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...) {
+  if (m_pDispatch == nullptr) return E_FAIL;
+  std::vector<VARIANT> args;
+  va_list ap;
+  va_start(ap, paramInfo);
+  for (const BYTE* p = paramInfo; p != nullptr && *p != 0; ++p) {
+    VARIANT v;
+    VariantInit(&v);
+    switch (*p) {
+      case VT_I2:
+        v.vt = VT_I2;
+        v.iVal = static_cast<SHORT>(va_arg(ap, int));
+        break;
+      case VT_I4:
+        v.vt = VT_I4;
+        v.lVal = va_arg(ap, LONG);
+        break;
+      case VT_BOOL:
+        v.vt = VT_BOOL;
+        v.boolVal = va_arg(ap, BOOL) ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+      case VT_BSTR:
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(va_arg(ap, LPCOLESTR));
+        break;
+      default:
+        va_end(ap);
+        for (VARIANT& a : args) VariantClear(&a);
+        return DISP_E_TYPEMISMATCH;
+    }
+    args.push_back(v);
+  }
+  va_end(ap);
+  std::reverse(args.begin(), args.end());  // automation passes the last argument first
+
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+  }
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception{};
+  UINT argError = 0;
+  HRESULT hr = m_pDispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                                   vtRet == VT_EMPTY ? nullptr : &result, &exception, &argError);
+  for (VARIANT& a : args) VariantClear(&a);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  if (SUCCEEDED(hr) && vtRet != VT_EMPTY && pvRet != nullptr) {
+    if (result.vt != vtRet) {
+      hr = DISP_E_TYPEMISMATCH;
+    } else {
+      switch (vtRet) {
+        case VT_I2: *static_cast<SHORT*>(pvRet) = result.iVal; break;
+        case VT_I4: *static_cast<LONG*>(pvRet) = result.lVal; break;
+        case VT_BOOL: *static_cast<BOOL*>(pvRet) = result.boolVal != VARIANT_FALSE; break;
+        case VT_BSTR:
+          *static_cast<BSTR*>(pvRet) = result.bstrVal;
+          result.bstrVal = nullptr;  // handed over
+          result.vt = VT_EMPTY;
+          break;
+        default: hr = DISP_E_TYPEMISMATCH; break;
+      }
+    }
+  }
+  VariantClear(&result);
+  return hr;
+}
+
+extern "C" void PlatformDoubleClick(CWnd* window, POINT point) {
+  if (window == nullptr) return;
+  // Down to the deepest visible child under the point.
+  while (CWnd* child = window->ChildWindowFromPoint(point)) {
+    RECT r;
+    child->GetWindowRect(&r);
+    point.x -= r.left;
+    point.y -= r.top;
+    window = child;
+  }
+  UINT flags = MK_LBUTTON;
+  if (GetKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
+  if (GetKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;
+  window->SendMessage(WM_LBUTTONDBLCLK, flags, MAKELONG(point.x, point.y));
+}

@@ -1,0 +1,243 @@
+// Modal dialogs from templates, their controls, the scripted driver, key
+// state and double clicks.
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/module.h"
+
+namespace {
+
+constexpr UINT kTestDialog = 9101;
+constexpr UINT kComponentDialog = 9102;
+
+const PlatformDialogItem kItems[] = {
+    {"SysListView32", nullptr, 100, WS_CHILD | WS_VISIBLE | LVS_REPORT, 5, 5, 100, 50, nullptr},
+    {"Button", "取得(&G)", 101, WS_CHILD | WS_VISIBLE | WS_DISABLED, 110, 5, 40, 14, nullptr},
+    {"Button", "关闭", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 110, 25, 40, 14, nullptr},
+    {"Button", "hidden", 102, WS_CHILD, 110, 45, 40, 14, nullptr},
+    {"Button", "auto", 103, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 5, 60, 40, 10, nullptr},
+    {"Static", "原有版本", -1, WS_CHILD | WS_VISIBLE, 5, 72, 40, 8, nullptr},
+};
+const PlatformDialogTemplate kTemplate = {kTestDialog, "测试", WS_POPUP | WS_CAPTION, 160, 90, kItems,
+                                          sizeof(kItems) / sizeof(kItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kTemplate);
+
+const PlatformDialogItem kComponentItems[] = {
+    {"ActiveX", nullptr, 205, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"},
+};
+const PlatformDialogTemplate kComponentTemplate = {kComponentDialog, "c", WS_POPUP, 60, 60, kComponentItems, 1};
+PLATFORM_DIALOG_TEMPLATE(kComponentTemplate);
+
+// A dialog that records what reached it.
+class TestDialog : public CDialog {
+ public:
+  TestDialog() : CDialog(kTestDialog, nullptr, PLATFORM_THIS_MODULE()) {}
+  BOOL OnInitDialog() override {
+    ++m_inits;
+    m_initCaption = GetWindowText();
+    return CDialog::OnInitDialog();
+  }
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT*) override {
+    auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+    if (nm->hdr.code == LVN_ITEMCHANGED) m_changes.push_back({nm->iItem, nm->uOldState, nm->uNewState});
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    m_commands.push_back(LOWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void OnSize(UINT, int cx, int cy) override { m_sizes.push_back({cx, cy}); }
+  void OnLButtonDblClk(UINT flags, POINT) override { m_doubleClicks.push_back(flags); }
+
+  struct Change {
+    int item;
+    UINT oldState, newState;
+  };
+  int m_inits = 0;
+  std::string m_initCaption;
+  std::vector<Change> m_changes;
+  std::vector<UINT> m_commands;
+  std::vector<std::pair<int, int>> m_sizes;
+  std::vector<UINT> m_doubleClicks;
+};
+
+TEST(Dialog, WithoutDriverIsCancelledAfterInit) {
+  TestDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_inits, 1);
+  EXPECT_EQ(dlg.m_initCaption, "\xB2\xE2\xCA\xD4");  // 测试 in code page 936
+  EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);             // destroyed again
+}
+
+TEST(Dialog, ControlsComeFromTheTemplate) {
+  PlatformScriptedDialogs driver;
+  TestDialog dlg;
+  driver.Script([](CDialog& d) {
+    auto* list = DYNAMIC_DOWNCAST(CListCtrl, d.GetDlgItem(100));
+    ASSERT_NE(list, nullptr);
+    RECT r;
+    list->GetWindowRect(&r);
+    // Dialog units 5, 5, 100 x 50 at a base of 6 x 13 pixels.
+    EXPECT_EQ(r.left, 8);
+    EXPECT_EQ(r.top, 8);
+    EXPECT_EQ(r.right, 158);
+    EXPECT_EQ(r.bottom, 89);
+    CWnd* get = d.GetDlgItem(101);
+    ASSERT_NE(DYNAMIC_DOWNCAST(CButton, get), nullptr);
+    EXPECT_EQ(get->GetWindowText(), "\xC8\xA1\xB5\xC3(&G)");
+    EXPECT_FALSE(get->IsWindowEnabled());
+    EXPECT_FALSE(d.GetDlgItem(102)->IsWindowVisible());
+    RECT c;
+    d.GetClientRect(&c);
+    EXPECT_EQ(c.right, 240);
+    EXPECT_EQ(c.bottom, 146);
+    d.SetWindowText("after");
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);  // the script left it open
+  ASSERT_EQ(driver.m_shown.size(), 1u);
+  EXPECT_EQ(driver.m_shown[0].templateId, kTestDialog);
+  EXPECT_EQ(driver.m_shown[0].caption, "after");
+  EXPECT_EQ(driver.m_shown[0].result, IDCANCEL);
+}
+
+TEST(Dialog, ButtonsClickOnlyWhenVisibleAndEnabled) {
+  PlatformScriptedDialogs driver;
+  TestDialog dlg;
+  driver.Script([&](CDialog& d) {
+    EXPECT_FALSE(PlatformClickButton(d, 101));  // disabled
+    EXPECT_FALSE(PlatformClickButton(d, 102));  // hidden
+    EXPECT_FALSE(PlatformClickButton(d, 555));  // none
+    EXPECT_TRUE(dlg.m_commands.empty());
+    auto* check = DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(103));
+    EXPECT_TRUE(check->Click());
+    EXPECT_EQ(check->GetCheck(), BST_CHECKED);
+    d.GetDlgItem(101)->EnableWindow(TRUE);
+    EXPECT_TRUE(PlatformClickButton(d, 101));
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(PlatformClickButton(d, IDOK));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_commands, (std::vector<UINT>{103, 101, IDOK}));
+  EXPECT_EQ(driver.m_shown.at(0).result, IDOK);
+}
+
+TEST(Dialog, ListViewTellsItsParentOfEveryStateChange) {
+  PlatformScriptedDialogs driver;
+  TestDialog dlg;
+  driver.Script([&](CDialog& d) {
+    auto* list = DYNAMIC_DOWNCAST(CListCtrl, d.GetDlgItem(100));
+    list->SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    EXPECT_EQ(list->InsertColumn(0, "a", LVCFMT_LEFT, 30), 0);
+    EXPECT_EQ(list->InsertColumn(1, "b", LVCFMT_LEFT, 40), 1);
+    EXPECT_EQ(list->GetColumnWidth(1), 40);
+    EXPECT_EQ(list->InsertItem(0, "x"), 0);
+    EXPECT_EQ(list->InsertItem(7, "y"), 1);  // past the end: appended
+    EXPECT_EQ(list->InsertItem(0, "w"), 0);
+    list->SetItemText(1, 1, "x2");
+    list->SetItemData(1, 42);
+    EXPECT_EQ(list->GetItemText(1, 0), "x");
+    EXPECT_EQ(list->GetItemText(1, 1), "x2");
+    EXPECT_EQ(list->GetItemText(2, 1), "");
+    EXPECT_EQ(list->GetItemData(1), 42u);
+    EXPECT_TRUE(dlg.m_changes.empty());  // inserting changes no state
+
+    list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(dlg.m_changes.size(), 1u);
+    EXPECT_EQ(dlg.m_changes[0].newState, UINT(LVIS_SELECTED | LVIS_FOCUSED));
+    list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);  // no change, no notification
+    EXPECT_EQ(dlg.m_changes.size(), 1u);
+
+    list->ClickItem(2, TRUE);  // Ctrl: adds to the selection, moves the focus
+    EXPECT_EQ(list->GetSelectedCount(), 2u);
+    EXPECT_EQ(list->GetItemState(0, LVIS_FOCUSED), 0u);
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 0);
+    EXPECT_EQ(list->GetNextItem(0, LVNI_SELECTED), 2);
+    EXPECT_EQ(list->GetNextItem(2, LVNI_SELECTED), -1);
+    list->ClickItem(1, FALSE);  // alone
+    EXPECT_EQ(list->GetSelectedCount(), 1u);
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 1);
+    list->SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(list->GetSelectedCount(), 3u);
+    size_t before = dlg.m_changes.size();
+    EXPECT_TRUE(list->DeleteAllItems());
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(list->GetSelectedCount(), 0u);
+    EXPECT_EQ(dlg.m_changes.size(), before);
+    EXPECT_FALSE(list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED));
+  });
+  dlg.DoModal();
+}
+
+TEST(Dialog, ResizeAndDoubleClicks) {
+  PlatformScriptedDialogs driver;
+  TestDialog dlg;
+  driver.Script([&](CDialog& d) {
+    d.MoveWindow(0, 0, 300, 200);
+    d.MoveWindow(10, 10, 300, 200);  // moved only: no WM_SIZE
+    EXPECT_EQ(dlg.m_sizes, (std::vector<std::pair<int, int>>{{300, 200}}));
+
+    PlatformDoubleClick(&d, POINT{20, 20});  // on the list view: not the dialog's
+    EXPECT_TRUE(dlg.m_doubleClicks.empty());
+    PlatformSetKeyState(VK_CONTROL, TRUE);
+    PlatformSetKeyState(VK_SHIFT, TRUE);
+    PlatformDoubleClick(&d, POINT{290, 190});
+    PlatformReleaseAllKeys();
+    PlatformDoubleClick(&d, POINT{290, 190});
+    ASSERT_EQ(dlg.m_doubleClicks.size(), 2u);
+    EXPECT_EQ(dlg.m_doubleClicks[0], UINT(MK_LBUTTON | MK_CONTROL | MK_SHIFT));
+    EXPECT_EQ(dlg.m_doubleClicks[1], UINT(MK_LBUTTON));
+    // A hidden control lets the click through to the dialog.
+    d.GetDlgItem(100)->ShowWindow(SW_HIDE);
+    PlatformDoubleClick(&d, POINT{20, 20});
+    EXPECT_EQ(dlg.m_doubleClicks.size(), 3u);
+  });
+  dlg.DoModal();
+}
+
+TEST(KeyState, HighBitWhileHeldLowBitToggles) {
+  PlatformReleaseAllKeys();
+  SHORT start = GetKeyState(VK_MENU);
+  EXPECT_EQ(start & 0x8000, 0);
+  PlatformSetKeyState(VK_MENU, TRUE);
+  EXPECT_NE(GetKeyState(VK_MENU) & 0x8000, 0);
+  EXPECT_NE((GetKeyState(VK_MENU) & 1), (start & 1));
+  PlatformSetKeyState(VK_MENU, TRUE);  // still held: no second toggle
+  EXPECT_NE((GetKeyState(VK_MENU) & 1), (start & 1));
+  PlatformSetKeyState(VK_MENU, FALSE);
+  EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
+  EXPECT_EQ(GetKeyState(-1), 0);
+  EXPECT_EQ(GetKeyState(300), 0);
+}
+
+TEST(Dialog, FailsWhenItCannotBeMade) {
+  PlatformScriptedDialogs driver;
+  CDialog missing(4242);
+  EXPECT_EQ(missing.DoModal(), -1);
+  // A component nobody registered.
+  CDialog component(kComponentDialog);
+  EXPECT_EQ(component.DoModal(), -1);
+  ASSERT_EQ(driver.m_shown.size(), 2u);
+  EXPECT_EQ(driver.m_shown[0].templateId, 4242u);
+  EXPECT_EQ(driver.m_shown[0].result, -1);
+  EXPECT_EQ(driver.m_shown[1].templateId, kComponentDialog);
+  EXPECT_EQ(driver.m_shown[1].result, -1);
+}
+
+TEST(Icons, SameResourceSameHandle) {
+  HICON a = LoadIconA(PLATFORM_THIS_MODULE(), MAKEINTRESOURCEA(207));
+  HICON b = LoadIconA(PLATFORM_THIS_MODULE(), MAKEINTRESOURCEA(207));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(PlatformIconId(a), 207u);
+  EXPECT_NE(LoadIconA(PLATFORM_THIS_MODULE(), MAKEINTRESOURCEA(208)), a);
+  CWnd w;
+  EXPECT_EQ(w.SetIcon(a, TRUE), nullptr);
+  EXPECT_EQ(w.GetIcon(TRUE), a);
+  EXPECT_EQ(w.GetIcon(FALSE), nullptr);
+}
+
+}  // namespace
