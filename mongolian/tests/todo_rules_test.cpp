@@ -455,6 +455,37 @@ TEST(TodoRules, RealWordsWordForWord) {
   for (const Case& c : cases) EXPECT_EQ(Shape(c.latin).forms, c.forms) << c.latin;
 }
 
+// --- Skip counts against a plain scan ---------------------------------------------
+
+TEST(TodoRules, SkipCountsAgreeWithAPlainScanOnEveryShortWord) {
+  std::vector<WORD> alphabet(std::begin(kTodoLetters), std::end(kTodoLetters));
+  for (const StandardVariant& v : kStandardVariants) alphabet.push_back(static_cast<WORD>(v.fvs << 8 | v.letter));
+  for (WORD c : {0xAD, 0x0E, 0x1F, 0x1E, 0x0B, 0x10, 0x03, 0x21}) alphabet.push_back(c);
+  const size_t a = alphabet.size();
+  std::vector<WORD> word, fast, plain;
+  std::vector<int> fastMap, plainMap;
+  int checked = 0;
+  for (size_t len = 1; len <= 3; ++len) {
+    size_t total = 1;
+    for (size_t i = 0; i < len; ++i) total *= a;
+    for (size_t number = 0; number < total; ++number) {
+      word.clear();
+      for (size_t i = 0, rest = number; i < len; ++i, rest /= a) word.push_back(alphabet[rest % a]);
+      int n = static_cast<int>(len);
+      fast.assign(n, 0);
+      plain.assign(n, 0);
+      fastMap.assign(n, 0);
+      plainMap.assign(n, 0);
+      VaryFirstPass(&TodoVaryRules, kTodo, word.data(), n, fast.data(), fastMap.data(), RuleScan::kWithSkips);
+      VaryFirstPass(&TodoVaryRules, kTodo, word.data(), n, plain.data(), plainMap.data(), RuleScan::kPlain);
+      ASSERT_EQ(fast, plain) << "word of " << len << " codes, number " << number;
+      ASSERT_EQ(fastMap, plainMap) << "word of " << len << " codes, number " << number;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
 // --- The default ligature list over real words --------------------------------
 
 // A slot of a ligature rule on an input code, as the second pass tests it.
