@@ -581,3 +581,31 @@ TEST_F(TextDoc, FoldedVariationSelectorIsJournaledWithItsLetter) {
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B));
   (void)!system(("rm -rf " + dir).c_str());
 }
+
+// A drop whose insert position lies behind the moved cells inside the same
+// Mongolian word: one word range, and the caret behind the moved cells in
+// their new place.
+TEST_F(TextDoc, DropInsideOneMongolianWord) {
+  std::string word;
+  const int letters[] = {0x20, 0x2D, 0x26, 0x2F, 0x28};  // five letters of one word
+  for (int l : letters) word += MongolianEscape(l);
+  Start(word);
+  ASSERT_EQ(doc.GetCodeCount(), 5);
+  std::string moved = MongolianEscape(0x20) + MongolianEscape(0x2D);
+  CUndoRange outer, range;
+  std::vector<tagVkCode> probe = CellsOf(moved);
+  ASSERT_TRUE(doc.GetUndoRanges(0, 2, 4, probe.data(), 2, outer, range));
+  EXPECT_FALSE(outer.HasContent());
+  EXPECT_EQ(range.m_nPosition, 0);
+  EXPECT_EQ(range.m_nOldCount, 5);
+  EXPECT_EQ(range.m_nNewCount, 5);
+
+  ASSERT_EQ(Edit(EDITOP_DROP, 0, 2, 4, moved), 1);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(cnt, 2);
+  EXPECT_EQ(editing.anchor, 4);
+  EXPECT_EQ(editing.caret, 4);
+  EXPECT_EQ(TextOf(doc), MongolianEscape(0x26) + MongolianEscape(0x2F) + moved + MongolianEscape(0x28));
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), word);
+}
