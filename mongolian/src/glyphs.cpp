@@ -7,10 +7,10 @@
 // Circle gives the consonant and the vowel joined; Ligature the first-pass
 // codes joined, in order.
 //
-// The forms of traditional a, ng, ba and Todo gaa are those their rules give.
-// The ligature tables join further first-pass codes that no rule of those
-// letters outputs; which form each of them is is our own choice, made so that
-// every ligature joins forms its glyph plausibly draws, and the note says why.
+// The forms of every letter are those its rules give.  The codes that the
+// ligature tables join were given their forms first, so that every ligature
+// joins forms its glyph plausibly draws (the note says why); the rules of
+// the letters output them in the contexts the ligatures expect.
 // 0D2, which font 12 names as a current code, is no vary-form code at all
 // (it lies in no display range), so it has no row and those rules never join.
 #include "glyphs.h"
