@@ -642,6 +642,9 @@ const char* const kLigatureWords[] = {
     "a t i n",
     "a d i l",
     "q a d a g",
+    "a d/1 a r",
+    "e d/1 e r",
+    "a d/1 i r",
     "a d j a",
     "b a i",
     "b o l o d",
@@ -686,9 +689,6 @@ struct Unreachable {
 };
 const Unreachable kUnreachable[] = {
     {0x02D, 0x10C, {}, "γ at the start before e is always joined with it (21F), or with FVS1 is 11B"},
-    {0x033, 0x105, P7, "033 is d at the start of a word only; inside a word d is 131"},
-    {0x033, 0x10C, P7, "as above"},
-    {0x033, 0x10E, P7, "as above"},
     {0x219, 0xFFFD, 0xAD, "219 is the medial kö/kü; at the start of a word or suffix it is 218"},
     {0x219, 0xFFFD, P2, "as above"},
     {0x21E, 0xFFFD, 0xAD, "21E is the medial kö/kü with FVS1, which the standard defines in the middle only"},
