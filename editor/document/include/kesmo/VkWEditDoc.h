@@ -1,0 +1,66 @@
+#pragma once
+// The editor control's document: the text document with its version
+// history.  It checks at open whether the document file holds the text the
+// history stored last (only then may saves consolidate the journal), keeps
+// the author stored in versions, stores versions, runs the version list and
+// gets an old version back into the text as journaled edits.  A document
+// without a path is never asked about and never saved under a chosen name.
+#include <string>
+#include <vector>
+
+#include "kesmo/VkWTextDoc.h"
+
+class CVkWEditDoc : public CVkWTextDoc {
+  DECLARE_DYNCREATE(CVkWEditDoc)
+
+ public:
+  CVkWEditDoc();
+  ~CVkWEditDoc() override;
+
+  void Serialize(CArchive& ar) override;
+  // Takes the side-file paths and the consistency of the file with the
+  // history, then loads.  A consistent file's stale journal (edits never
+  // saved) is deleted; an inconsistent file gets a journal that leads from
+  // the history's stored text to the text loaded, so that a later version is
+  // right.
+  BOOL OnOpenDocument(LPCSTR pathName) override;
+  // Saves, then consolidates the journal when the file held the history's
+  // text and a version file exists.
+  BOOL OnSaveDocument(LPCSTR pathName) override;
+  // TRUE at once for a document without a path.
+  BOOL SaveModified() override;
+  // Without a name: TRUE, nothing written, for a document without a path;
+  // else the document's own path (a missing file is made there, a file that
+  // cannot be written fails).
+  BOOL DoSave(LPCSTR pathName, BOOL replace = TRUE) override;
+
+  void SetUserName(LPCSTR name) { m_strAuthor = name ? name : ""; }
+  const std::string& GetUserName() const { return m_strAuthor; }
+  BOOL IsHistoryConsistent() const { return m_bConsistent; }
+
+  // Stores the whole text as a new version with `info` and the range pairs.
+  int StoreVersion(const CVersionInfo& info);
+  // Saves, then stores a version of the current time with an empty remark.
+  // FALSE when the save fails.
+  BOOL SaveVersion();
+  // Saves a modified document, runs the version list and gets or compares
+  // what the user chose.  FALSE when the save or the chosen action failed.
+  BOOL ShowVersions();
+  // Makes version v the text, `last` being the index of the newest version.
+  BOOL RestoreVersion(int last, int v);
+
+  // Inserts (a, b) into sorted range pairs before the first pair whose start
+  // is >= a; nothing when b < 0.
+  static void AddRangePair(std::vector<DWORD>& pairs, DWORD a, LONG b);
+
+ protected:
+  // The largest cell whose byte offset is at most `bytePos`, within the text.
+  int CellOfByte(int bytePos);
+  // The version info of a version stored now: kind 0, `time`, the author.
+  CVersionInfo MakeInfo(DWORD time, const std::string& remark) const;
+  // The modification time of the document's file, or 0.
+  DWORD FileTime() const;
+
+  BOOL m_bConsistent = TRUE;
+  std::string m_strAuthor;
+};

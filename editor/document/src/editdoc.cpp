@@ -1,0 +1,295 @@
+// The edit document: consistency with the history at open, consolidation on
+// save, versions stored, listed, compared and got back into the text.
+#include "kesmo/VkWEditDoc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "kesmo/VersionDialogs.h"
+#include "ostrel/Ostrel.h"
+#include "platform/codepage.h"
+#include "platform/memory.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/stringtable.h"
+#include "zentor/VkTessin.h"
+
+IMPLEMENT_DYNCREATE(CVkWEditDoc, CVkWTextDoc)
+
+namespace {
+
+const char kSaveFailedUtf8[] = "保存小样文件失败，请先保存小样文件。";
+
+std::string WholeText(CVkWTextDoc& doc) {
+  std::string text;
+  doc.GetCodesString(0, doc.GetCodeCount(), text);
+  return text;
+}
+
+// The bytes of a fixed global block handed out by the history, freed.
+std::string TakeBlock(HGLOBAL block, DWORD length) {
+  std::string text;
+  if (block == nullptr) return text;
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  if (p != nullptr) text.assign(p, length);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return text;
+}
+
+// While a version is got back, its edits are never kept for undo (the store
+// is emptied afterwards), so the question whether to go on without undo is
+// answered Yes without asking.  Every other box goes to the driver before.
+class CRetrievalAnswers : public PlatformMessageBoxDriver {
+ public:
+  CRetrievalAnswers() : m_previous(PlatformSetMessageBoxDriver(this)) {}
+  ~CRetrievalAnswers() override { PlatformSetMessageBoxDriver(m_previous); }
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+    LPCSTR question = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
+    if (question != nullptr && text == question) return IDYES;
+    PlatformSetMessageBoxDriver(m_previous);
+    int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), type);
+    PlatformSetMessageBoxDriver(this);
+    return answer;
+  }
+  void Beep(UINT type) override {
+    if (m_previous != nullptr) m_previous->Beep(type);
+  }
+
+ private:
+  PlatformMessageBoxDriver* m_previous;
+};
+
+}  // namespace
+
+CVkWEditDoc::CVkWEditDoc() = default;
+
+CVkWEditDoc::~CVkWEditDoc() = default;
+
+void CVkWEditDoc::Serialize(CArchive& ar) { m_CodeBuffer.Serialize(ar); }
+
+BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
+  m_History.SetDocPath(pathName);
+  const BOOL history = HistoryFileExists(pathName);
+  m_bConsistent = !history || m_History.IsTextConsistent(pathName);
+  if (!CVkWTextDoc::OnOpenDocument(pathName)) return FALSE;
+  if (!history) return TRUE;
+
+  const std::string& journal = m_History.GetJournalPath();
+  try {
+    if (m_bConsistent) {
+      // The file holds the stored text: a journal left beside it holds edits
+      // that were never saved and would lead later versions astray.
+      if (IsFileExist(journal.c_str())) CFile::Remove(journal.c_str());
+      return TRUE;
+    }
+    // The file's text is not the stored one: the journal from now on must
+    // start from the stored text, so it gets the one change from there to
+    // the text loaded.
+    HGLOBAL block = nullptr;
+    DWORD length = 0;
+    const BOOL fromVersions = !IsFileExist(m_History.GetChangesPath().c_str());
+    if (!m_History.ReadStoredText(block, length, fromVersions)) return TRUE;
+    const std::string stored = TakeBlock(block, length);
+    const std::string now = WholeText(*this);
+    size_t head = 0;
+    while (head < stored.size() && head < now.size() && stored[head] == now[head]) ++head;
+    size_t tail = 0;
+    while (tail < stored.size() - head && tail < now.size() - head &&
+           stored[stored.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    if (IsFileExist(journal.c_str())) CFile::Remove(journal.c_str());
+    const DWORD removed = static_cast<DWORD>(stored.size() - head - tail);
+    const DWORD inserted = static_cast<DWORD>(now.size() - head - tail);
+    if (removed != 0) m_History.AppendJournal(2, static_cast<DWORD>(head), stored.data() + head, removed);
+    if (inserted != 0) m_History.AppendJournal(1, static_cast<DWORD>(head), nullptr, inserted);
+  } catch (CFileException* e) {
+    e->Delete();  // side-file errors end quietly
+  }
+  return TRUE;
+}
+
+BOOL CVkWEditDoc::OnSaveDocument(LPCSTR pathName) {
+  if (!CVkWTextDoc::OnSaveDocument(pathName)) return FALSE;
+  m_History.SetDocPath(pathName);
+  if (m_bConsistent && HistoryFileExists(pathName)) {
+    const std::string text = WholeText(*this);
+    m_History.CommitJournal(text.c_str(), static_cast<DWORD>(text.size()));
+  }
+  m_UndoBuffer.MarkSavePoint();
+  return TRUE;
+}
+
+BOOL CVkWEditDoc::SaveModified() {
+  if (GetPathName().empty()) return TRUE;
+  return CVkWTextDoc::SaveModified();
+}
+
+BOOL CVkWEditDoc::DoSave(LPCSTR pathName, BOOL replace) {
+  if (pathName != nullptr && *pathName != 0) return CVkWTextDoc::DoSave(pathName, replace);
+  if (GetPathName().empty()) return TRUE;  // no path: nothing to ask, nothing written
+  // The framework asks for a name when the file is missing or read-only:
+  // save under the document's own path, which makes a missing file and fails
+  // for one that cannot be written.
+  const std::string own = GetPathName();
+  return CVkWTextDoc::DoSave(own.c_str(), replace);
+}
+
+void CVkWEditDoc::AddRangePair(std::vector<DWORD>& pairs, DWORD a, LONG b) {
+  if (b < 0) return;
+  size_t k = 0;
+  while (k + 1 < pairs.size() && pairs[k] < a) k += 2;
+  if (k + 1 >= pairs.size()) k = pairs.size();
+  pairs.insert(pairs.begin() + static_cast<std::ptrdiff_t>(k), {a, static_cast<DWORD>(b)});
+}
+
+CVersionInfo CVkWEditDoc::MakeInfo(DWORD time, const std::string& remark) const {
+  CVersionInfo info;
+  info.m_nKind = 0;
+  info.m_time = time;
+  info.m_strAuthor = m_strAuthor;
+  info.m_strRemark = remark;
+  return info;
+}
+
+DWORD CVkWEditDoc::FileTime() const {
+  CFileStatus status;
+  if (GetPathName().empty() || !CFile::GetStatus(GetPathName().c_str(), status)) return 0;
+  return static_cast<DWORD>(status.m_mtime);
+}
+
+int CVkWEditDoc::StoreVersion(const CVersionInfo& info) {
+  const std::string text = WholeText(*this);
+  const DWORD length = static_cast<DWORD>(text.size());
+  // A version is added only on a journal consolidated completely, and the
+  // file counts as the history's text only when the version is there.
+  if (m_History.CommitJournal(text.c_str(), length) && m_History.AddVersion(info, text.c_str(), length, m_RangePairs))
+    m_bConsistent = TRUE;
+  return 1;
+}
+
+BOOL CVkWEditDoc::SaveVersion() {
+  if (!DoFileSave()) return FALSE;
+  return StoreVersion(MakeInfo(static_cast<DWORD>(std::time(nullptr)), std::string())) != 0;
+}
+
+BOOL CVkWEditDoc::ShowVersions() {
+  if (IsModified() && !DoFileSave()) {
+    static const std::string message = PlatformUtf8ToCodePage(kSaveFailedUtf8, 936);
+    AfxMessageBox(message.c_str(), MB_OK);
+    return FALSE;
+  }
+  CVersionListDlg dlg;
+  m_History.GetVersionList(dlg.m_versions);
+  if (dlg.DoModal() != IDOK) return TRUE;
+  const int count = static_cast<int>(dlg.m_versions.size());
+  if (dlg.m_nResult == CVersionListDlg::resultGet) return RestoreVersion(count - 1, dlg.m_nChosenVersion);
+  if (dlg.m_nResult == CVersionListDlg::resultCompare) {
+    int a = dlg.m_nCompareVersions[0], b = dlg.m_nCompareVersions[1];
+    if (a < b) std::swap(a, b);
+    CVersionCompareDlg compare(GetPathName().c_str(), a, b);
+    return compare.DoModal() != -1;
+  }
+  return TRUE;
+}
+
+int CVkWEditDoc::CellOfByte(int bytePos) {
+  // Byte offsets grow with the cell index: the largest cell at or before
+  // the byte, never past the text.
+  int lo = 0, hi = GetCodeCount();
+  if (bytePos <= 0) return 0;
+  while (lo < hi) {
+    int mid = lo + (hi - lo + 1) / 2;
+    if (GetByteOffset(mid) <= bytePos) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
+  if (v < 0 || last < v) return FALSE;
+  if (!DoFileSave()) return FALSE;
+
+  char remark[64];
+  std::snprintf(remark, sizeof(remark), "Before Geting Label %d", v + 1);
+  StoreVersion(MakeInfo(FileTime(), remark));
+
+  // The changes from the version just stored back to version v, and the
+  // text they start from, which must be the text the document holds.
+  CChangeList changes;
+  int split = 0;
+  HGLOBAL block = nullptr;
+  DWORD length = 0;
+  if (!m_History.GetVersionChanges(last + 1, v, changes, split, block, length)) return FALSE;
+  const std::string newest = TakeBlock(block, length);
+  if (newest != WholeText(*this)) return FALSE;
+  HGLOBAL middleBlock = nullptr;
+  DWORD middleLength = 0;
+  if (!changes.ApplyInserts(newest.data(), static_cast<DWORD>(newest.size()), middleBlock, middleLength, split))
+    return FALSE;
+  const std::string middle = TakeBlock(middleBlock, middleLength);
+
+  m_UndoBuffer.Reset();
+
+  // Inserts and deletes, each ordered by position.
+  std::vector<DWORD> inserts, deletes;
+  for (int i = 0; i < changes.GetSize(); ++i)
+    AddRangePair(i < split ? inserts : deletes, changes.GetAt(i)->GetPosition(), i);
+
+  {
+    CRetrievalAnswers answers;
+    // Inserts in ascending position: the text before each one already is
+    // that of the intermediate text.
+    for (size_t k = 0; k + 1 < inserts.size(); k += 2) {
+      const CJournalRecord* record = changes.GetAt(static_cast<int>(inserts[k + 1]));
+      const DWORD p = record->GetPosition(), n = record->GetLength();
+      if (p > middle.size() || n > middle.size() - p) continue;  // ApplyInserts checked it; kept safe
+      HGLOBAL cellsBlock = nullptr;
+      int cellCount = 0;
+      VkCodeTextRevConvert(GetTextKind(), middle.data() + p, static_cast<int>(n), cellsBlock, cellCount, nullptr);
+      if (cellsBlock != nullptr) {
+        auto* cells = static_cast<tagVkCode*>(GlobalLock(cellsBlock));
+        const int at = CellOfByte(static_cast<int>(p));
+        if (cells != nullptr && cellCount > 0)
+          EditCodes(EDITOP_INSERTTEXT, at, 0, at, cells, cellCount, nullptr, FALSE);
+        GlobalUnlock(cellsBlock);
+        GlobalFree(cellsBlock);
+      }
+    }
+    // Deletes in descending position, so each leaves the ones before it in place.
+    for (size_t k = deletes.size(); k >= 2; k -= 2) {
+      const CJournalRecord* record = changes.GetAt(static_cast<int>(deletes[k - 1]));
+      const DWORD p = record->GetPosition(), n = record->GetLength();
+      const int start = CellOfByte(static_cast<int>(p));
+      const int end = CellOfByte(static_cast<int>(p + n));
+      if (end > start) EditCodes(EDITOP_DELETE, start, end - start, start, nullptr, 0, nullptr, FALSE);
+    }
+  }
+
+  // The underlines are those of the ranges version v marked.
+  m_RangePairs.clear();
+  m_History.GetVersionMarks(v, m_RangePairs);
+  const int count = GetCodeCount();
+  for (int i = 0; i < count; ++i) GetCodeAt(i)->Attribute = 0;
+  for (size_t k = 0; k + 1 < m_RangePairs.size(); k += 2) {
+    const DWORD start = m_RangePairs[k], end = m_RangePairs[k + 1];
+    for (DWORD i = start; i < end && i < static_cast<DWORD>(count); ++i) GetCodeAt(static_cast<int>(i))->Attribute = 1;
+  }
+  m_UndoBuffer.Reset();
+
+  if (!DoFileSave()) return FALSE;
+  std::snprintf(remark, sizeof(remark), "After Geting Label %d", v + 2);
+  StoreVersion(MakeInfo(FileTime(), remark));
+
+  POSITION pos = GetFirstViewPosition();
+  if (CView* first = GetNextView(pos)) {
+    if (auto* sink = dynamic_cast<CVkWTextDocViewSink*>(first)) sink->SetSelOffsets(0, 0);
+  }
+  UpdateAllViews(nullptr);
+  return TRUE;
+}

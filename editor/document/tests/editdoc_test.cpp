@@ -1,0 +1,432 @@
+// The edit document: open, edit, save, store versions, list them, get one
+// back and compare two through the diff viewer, all scripted; the
+// consistency of the file with the history; the save rules and the faults
+// mended in them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TessinCells.h"
+#include "kesmo/VersionDialogs.h"
+#include "kesmo/VersionDiffViewer.h"
+#include "kesmo/VkWEditDoc.h"
+#include "ostrel/Ostrel.h"
+#include "platform/codepage.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+class CSelView : public CView, public CVkWTextDocViewSink {
+ public:
+  int OnTextReplaced(int, int, int, int*, int*) override { return 0; }
+  void GetSelOffsets(int* a, int* c) override {
+    *a = anchor;
+    *c = caret;
+  }
+  void SetSelOffsets(int a, int c) override {
+    anchor = a;
+    caret = c;
+  }
+  void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
+  int anchor = -1, caret = -1, updates = 0;
+};
+
+// The document with its protected parts in reach.
+class CTestEditDoc : public CVkWEditDoc {
+ public:
+  using CVkWEditDoc::CellOfByte;
+};
+
+class EditDoc : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char dirTemplate[] = "/tmp/editdocXXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    dir = dirTemplate;
+    path = dir + "/doc.kql";
+    his = dir + "/doc.his";
+    hi1 = dir + "/doc.hi1";
+    hi2 = dir + "/doc.hi2";
+    doc.m_bAutoDelete = FALSE;
+    doc.AddView(&view);
+  }
+  void TearDown() override {
+    doc.RemoveView(&view);
+    if (cookie != 0) CoRevokeClassObject(cookie);
+    std::string cmd = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void Open(const std::string& text) {
+    WriteFile(path, text);
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.SetPathName(path.c_str());
+  }
+  std::string Text() {
+    std::string t;
+    doc.GetCodesString(0, doc.GetCodeCount(), t);
+    return t;
+  }
+  // Types `text` at cell `at`.
+  void Type(int at, const std::string& text) {
+    std::vector<tagVkCode> cells = TessinCells(text);
+    ASSERT_EQ(doc.EditCodes(EDITOP_TYPE, at, 0, at, cells.data(), static_cast<int>(cells.size()), nullptr, FALSE),
+              1);
+  }
+  void Delete(int at, int n) { ASSERT_EQ(doc.EditCodes(EDITOP_DELETE, at, n, at, nullptr, 0, nullptr, FALSE), 1); }
+  std::vector<CVersionInfo> Versions() {
+    CEditHistory h;
+    h.SetDocPath(path.c_str());
+    std::vector<CVersionInfo> v;
+    h.GetVersionList(v);
+    return v;
+  }
+  std::string VersionText(int v) {
+    CEditHistory h;
+    h.SetDocPath(path.c_str());
+    HGLOBAL block = nullptr;
+    DWORD length = 0;
+    if (!h.GetVersionText(v, block, length)) return "<none>";
+    std::string t(static_cast<const char*>(GlobalLock(block)), length);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return t;
+  }
+  // Three versions: "one\r\ntwo\r\n" and a new first line by amy, then a
+  // changed last line by bob.
+  void ThreeVersions() {
+    Open("one\r\ntwo\r\n");
+    doc.SetUserName("amy");
+    ASSERT_TRUE(doc.SaveVersion());
+    Type(0, "new\r\n");
+    ASSERT_TRUE(doc.DoFileSave());
+    ASSERT_TRUE(doc.SaveVersion());
+    doc.SetUserName("bob");
+    Delete(8, 3);  // a line end is one cell
+    Type(8, "2");
+    ASSERT_TRUE(doc.SaveVersion());
+    ASSERT_EQ(Versions().size(), 3u);
+  }
+
+  std::string dir, path, his, hi1, hi2;
+  CTestEditDoc doc;
+  CSelView view;
+  DWORD cookie = 0;
+};
+
+TEST_F(EditDoc, VersionsStoredThroughEditsAndSaves) {
+  PlatformScriptedMessageBoxes boxes;
+  ThreeVersions();
+  EXPECT_EQ(VersionText(0), "one\r\ntwo\r\n");
+  EXPECT_EQ(VersionText(1), "new\r\none\r\ntwo\r\n");
+  EXPECT_EQ(VersionText(2), "new\r\none\r\n2\r\n");
+  EXPECT_EQ(ReadFile(path), "new\r\none\r\n2\r\n");
+  std::vector<CVersionInfo> v = Versions();
+  EXPECT_EQ(v[0].m_strAuthor, "amy");
+  EXPECT_EQ(v[2].m_strAuthor, "bob");
+  for (const CVersionInfo& info : v) {
+    EXPECT_EQ(info.m_strRemark, "");  // SaveVersion: empty remark, the current time
+    EXPECT_LE(static_cast<time_t>(info.m_time), time(nullptr));
+    EXPECT_GE(static_cast<time_t>(info.m_time), time(nullptr) - 60);
+  }
+  EXPECT_FALSE(Exists(hi1));  // every version took the consolidated changes
+  EXPECT_TRUE(doc.IsHistoryConsistent());
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+TEST_F(EditDoc, ShowVersionsGetsAnOldVersionBack) {
+  PlatformScriptedMessageBoxes boxes;
+  PlatformScriptedDialogs dialogs;
+  ThreeVersions();
+  doc.GetRangePairs().clear();
+  std::vector<int> listed;
+  dialogs.Script([&](CDialog& d) {
+    auto& dlg = static_cast<CVersionListDlg&>(d);
+    CListCtrl& list = dlg.GetList();
+    // One item per run of one author, newest first: bob's 2, amy's 1.
+    for (int i = 0; i < list.GetItemCount(); ++i) listed.push_back(static_cast<int>(list.GetItemData(i)));
+    PlatformSetKeyState(VK_CONTROL, TRUE);
+    PlatformSetKeyState(VK_SHIFT, TRUE);
+    PlatformSetKeyState(VK_MENU, TRUE);
+    PlatformDoubleClick(&d, POINT{420, 20});  // beside the list, above the buttons
+    PlatformReleaseAllKeys();
+    ASSERT_EQ(list.GetItemCount(), 3);
+    list.ClickItem(2, FALSE);  // version 0
+    EXPECT_TRUE(PlatformClickButton(d, IDC_VERSION_GET));
+  });
+  ASSERT_TRUE(doc.ShowVersions());
+  EXPECT_EQ(listed, (std::vector<int>{2, 1}));
+  EXPECT_EQ(Text(), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n");
+  std::vector<CVersionInfo> v = Versions();
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[3].m_strRemark, "Before Geting Label 1");
+  EXPECT_EQ(v[4].m_strRemark, "After Geting Label 2");
+  EXPECT_EQ(v[3].m_strAuthor, "bob");
+  EXPECT_EQ(VersionText(3), "new\r\none\r\n2\r\n");
+  EXPECT_EQ(VersionText(4), "one\r\ntwo\r\n");
+  EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(view.anchor, 0);
+  EXPECT_EQ(view.caret, 0);
+  EXPECT_GE(view.updates, 1);
+  EXPECT_TRUE(boxes.m_boxes.empty());
+  // The retrieval's edits were journaled and consolidated: the versions
+  // around it still give their texts.
+  EXPECT_EQ(VersionText(1), "new\r\none\r\ntwo\r\n");
+}
+
+TEST_F(EditDoc, RetrievalMarksTheVersionsRangesAndClearsOtherUnderlines) {
+  PlatformScriptedMessageBoxes boxes;
+  Open("abcdef");
+  doc.GetRangePairs() = {1, 3, 4};  // a last value without a partner is ignored
+  ASSERT_TRUE(doc.SaveVersion());
+  doc.GetRangePairs().clear();
+  Type(6, "gh");
+  for (int i = 0; i < doc.GetCodeCount(); ++i) doc.GetCodeAt(i)->Attribute = 1;
+  ASSERT_TRUE(doc.SaveVersion());
+  ASSERT_TRUE(doc.RestoreVersion(1, 0));
+  EXPECT_EQ(Text(), "abcdef");
+  std::string marks;
+  for (int i = 0; i < doc.GetCodeCount(); ++i) marks += static_cast<char>('0' + doc.GetCodeAt(i)->Attribute);
+  EXPECT_EQ(marks, "011000");
+  EXPECT_EQ(doc.GetRangePairs(), (std::vector<DWORD>{1, 3, 4}));
+}
+
+TEST_F(EditDoc, CompareTwoVersionsThroughTheViewerLaterFirst) {
+  PlatformScriptedMessageBoxes boxes;
+  ASSERT_EQ(CVersionDiffViewer::Register(&cookie), S_OK);
+  ThreeVersions();
+  // Selected in either order, the comparison gets the later version first.
+  for (bool reversed : {false, true}) {
+    PlatformScriptedDialogs dialogs;
+    dialogs.Script([&](CDialog& d) {
+      CListCtrl& list = static_cast<CVersionListDlg&>(d).GetList();
+      ASSERT_EQ(list.GetItemCount(), 2);  // versions 2 and 1
+      list.ClickItem(reversed ? 1 : 0, FALSE);
+      list.ClickItem(reversed ? 0 : 1, TRUE);
+      EXPECT_FALSE(d.GetDlgItem(IDC_VERSION_GET)->IsWindowEnabled());
+      EXPECT_TRUE(PlatformClickButton(d, IDC_VERSION_COMPARE));
+    });
+    std::vector<CDiffLine> lines;
+    int later = -1, earlier = -1;
+    dialogs.Script([&](CDialog& d) {
+      auto& dlg = static_cast<CVersionCompareDlg&>(d);
+      auto* viewer = dynamic_cast<CVersionDiffViewer*>(dlg.GetViewer().GetControlDispatch());
+      ASSERT_NE(viewer, nullptr);
+      lines = viewer->GetLines();
+      later = viewer->GetLater();
+      earlier = viewer->GetEarlier();
+      EXPECT_EQ(viewer->GetDocumentPath(), path);
+    });
+    ASSERT_TRUE(doc.ShowVersions());
+    EXPECT_EQ(later, 2);
+    EXPECT_EQ(earlier, 1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].kind, CDiffLine::kept);
+    EXPECT_EQ(lines[1].kind, CDiffLine::kept);
+    EXPECT_EQ(lines[2].kind, CDiffLine::removed);
+    EXPECT_EQ(lines[2].text, "two");
+    EXPECT_EQ(lines[3].kind, CDiffLine::added);
+    EXPECT_EQ(lines[3].text, "2");
+    ASSERT_EQ(dialogs.m_shown.size(), 2u);
+    EXPECT_EQ(dialogs.m_shown[1].templateId, IDD_VERSION_COMPARE);
+  }
+  EXPECT_EQ(Versions().size(), 3u);  // comparing stores nothing
+}
+
+TEST_F(EditDoc, CompareWithoutAViewerFails) {
+  PlatformScriptedMessageBoxes boxes;
+  PlatformScriptedDialogs dialogs;
+  ThreeVersions();
+  dialogs.Script([](CDialog& d) {
+    CListCtrl& list = static_cast<CVersionListDlg&>(d).GetList();
+    list.ClickItem(0, FALSE);
+    list.ClickItem(1, TRUE);
+    PlatformClickButton(d, IDC_VERSION_COMPARE);
+  });
+  EXPECT_FALSE(doc.ShowVersions());
+  ASSERT_EQ(dialogs.m_shown.size(), 2u);
+  EXPECT_EQ(dialogs.m_shown[1].result, -1);
+}
+
+// ---- Consistency of the file with the history ----------------------------------
+
+TEST_F(EditDoc, ConsistencyAtOpen) {
+  PlatformScriptedMessageBoxes boxes;
+  // No version file: consistent, and nothing is written beside the document.
+  Open("abc");
+  EXPECT_TRUE(doc.IsHistoryConsistent());
+  Type(3, "d");
+  ASSERT_TRUE(doc.DoFileSave());
+  EXPECT_FALSE(Exists(his) || Exists(hi1) || Exists(hi2));
+
+  ASSERT_TRUE(doc.SaveVersion());  // version 0: "abcd"
+  // A consistent file's stale journal (edits never saved) is deleted.
+  Type(0, "zz");
+  EXPECT_TRUE(Exists(hi2));
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  EXPECT_TRUE(doc.IsHistoryConsistent());
+  EXPECT_FALSE(Exists(hi2));
+
+  // The file changed outside the editor: not consistent.
+  Open("xabcdy");
+  EXPECT_FALSE(doc.IsHistoryConsistent());
+  // Saves leave the journal unconsolidated until a version is stored.
+  Type(6, "!");
+  ASSERT_TRUE(doc.DoFileSave());
+  EXPECT_FALSE(Exists(hi1));
+  EXPECT_TRUE(Exists(hi2));
+  ASSERT_TRUE(doc.SaveVersion());
+  EXPECT_TRUE(doc.IsHistoryConsistent());
+  // The journal was made to start from the stored text, so the new version
+  // leads back to version 0.
+  EXPECT_EQ(VersionText(1), "xabcdy!");
+  EXPECT_EQ(VersionText(0), "abcd");
+  // A file one byte longer than the stored text is not consistent either.
+  Open("xabcdy!!");
+  EXPECT_FALSE(doc.IsHistoryConsistent());
+  ASSERT_TRUE(doc.SaveVersion());
+  EXPECT_EQ(VersionText(2), "xabcdy!!");
+  EXPECT_EQ(VersionText(1), "xabcdy!");
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+TEST_F(EditDoc, ConsistentSavesConsolidate) {
+  Open("abc");
+  ASSERT_TRUE(doc.SaveVersion());
+  Type(0, "1");
+  EXPECT_TRUE(Exists(hi2));
+  ASSERT_TRUE(doc.DoFileSave());
+  EXPECT_FALSE(Exists(hi2));
+  EXPECT_TRUE(Exists(hi1));
+}
+
+// ---- Save rules, and the faults mended ------------------------------------------
+
+TEST_F(EditDoc, DocumentWithoutAPathIsNeverAskedAndNeverWritten) {
+  PlatformScriptedMessageBoxes boxes;
+  ASSERT_TRUE(doc.OnNewDocument());
+  Type(0, "abc");
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(doc.SaveModified());
+  EXPECT_TRUE(doc.DoFileSave());
+  EXPECT_TRUE(doc.DoSave(nullptr));
+  EXPECT_TRUE(doc.SaveVersion());
+  EXPECT_TRUE(boxes.m_boxes.empty());
+  EXPECT_TRUE(doc.IsModified());  // nothing was saved
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir + "')\"").c_str()), 0);  // nothing written anywhere
+}
+
+TEST_F(EditDoc, SaveFailuresAreReported) {
+  struct Case {
+    const char* name;
+    bool missing;    // the document's file is gone
+    bool readOnly;   // the document's file cannot be written
+    bool saved;      // DoFileSave's result
+  };
+  const Case cases[] = {
+      {"file missing: saved to its own path", true, false, true},
+      {"file read-only: fails", false, true, false},
+      {"file present: saved", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformScriptedMessageBoxes boxes;
+    ::chmod(path.c_str(), 0644);
+    ::unlink(his.c_str());
+    Open("abc");
+    Type(3, "d");
+    if (c.missing) ::unlink(path.c_str());
+    if (c.readOnly) ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(doc.DoFileSave(), c.saved ? TRUE : FALSE);
+    EXPECT_EQ(ReadFile(path), c.saved ? "abcd" : "abc");
+    EXPECT_EQ(doc.SaveVersion(), c.saved ? TRUE : FALSE);
+    EXPECT_EQ(Exists(his), c.saved);
+    // ShowVersions of a modified document whose save fails says so.
+    Type(0, "x");
+    PlatformScriptedDialogs dialogs;
+    EXPECT_EQ(doc.ShowVersions(), c.saved ? TRUE : FALSE);
+    if (!c.saved) {
+      ASSERT_FALSE(boxes.m_boxes.empty());
+      EXPECT_EQ(boxes.m_boxes.back().text, Gbk("保存小样文件失败，请先保存小样文件。"));
+      EXPECT_TRUE(dialogs.m_shown.empty());
+    } else {
+      ASSERT_EQ(dialogs.m_shown.size(), 1u);  // the list, cancelled
+      EXPECT_EQ(dialogs.m_shown[0].templateId, IDD_VERSION_LIST);
+    }
+  }
+}
+
+TEST_F(EditDoc, RetrievalRefusesAStartThatIsNotTheCurrentText) {
+  PlatformScriptedMessageBoxes boxes;
+  ThreeVersions();
+  // A caller that names the wrong newest version: the changes it reads start
+  // from version 1's text, not the document's, and nothing is changed.
+  EXPECT_FALSE(doc.RestoreVersion(0, 0));
+  EXPECT_EQ(Text(), "new\r\none\r\n2\r\n");
+  EXPECT_FALSE(doc.RestoreVersion(2, 3));  // no such version
+  EXPECT_FALSE(doc.RestoreVersion(2, -1));
+}
+
+TEST_F(EditDoc, RetrievalOfALargeTextAsksNothing) {
+  PlatformScriptedMessageBoxes boxes;
+  Open("");
+  ASSERT_TRUE(doc.SaveVersion());  // version 0: empty
+  std::string big(70000, 'a');
+  boxes.Answer(IDYES);
+  Type(0, big);  // asks whether to go on without undo: the script says Yes
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  boxes.m_boxes.clear();
+  ASSERT_TRUE(doc.SaveVersion());  // version 1
+  ASSERT_TRUE(doc.RestoreVersion(1, 0));
+  EXPECT_EQ(doc.GetCodeCount(), 0);
+  ASSERT_TRUE(doc.RestoreVersion(3, 1));  // back to the large text
+  EXPECT_TRUE(Text() == big);  // not printed: 70000 bytes
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+TEST_F(EditDoc, BytePositionsToCellsClampToTheText) {
+  // "a", a Mongolian character (a 10-byte escape), "b".
+  Open("a" + MongolianEscape(0x20) + "b");
+  ASSERT_EQ(doc.GetCodeCount(), 3);
+  struct Case {
+    int bytes, cell;
+  };
+  const Case cases[] = {{-5, 0}, {0, 0}, {1, 1}, {5, 1}, {11, 2}, {12, 3}, {13, 3}, {100000, 3}};
+  for (const Case& c : cases) EXPECT_EQ(doc.CellOfByte(c.bytes), c.cell) << c.bytes;
+}
+
+TEST(RangePairs, KeptSortedByStart) {
+  std::vector<DWORD> pairs;
+  CVkWEditDoc::AddRangePair(pairs, 5, 7);
+  CVkWEditDoc::AddRangePair(pairs, 1, 2);
+  CVkWEditDoc::AddRangePair(pairs, 9, 10);
+  CVkWEditDoc::AddRangePair(pairs, 5, 6);  // before the pair of equal start
+  CVkWEditDoc::AddRangePair(pairs, 3, -1);  // nothing
+  EXPECT_EQ(pairs, (std::vector<DWORD>{1, 2, 5, 6, 5, 7, 9, 10}));
+}
+
+}  // namespace
