@@ -581,26 +581,28 @@ TEST(TraditionalRules, AgreesWithHarfBuzzAndNoto) {
 // --- Ligature conditions ---------------------------------------------------------
 
 // Words whose first pass gives the conditions of the ligature rules (with
-// the words of the tables above).
+// the words of the tables above).  Where no real word has the pair (a
+// selector inside a word, a consonant pair of a loanword, a suffix after an
+// NNBSP), a short syllable shows it; real words carry their meaning.
 const char* const kLigatureWords[] = {
     "s a ng a/1 r",
-    "t e ng g r i",
-    "a ng q a n",
+    "t e ng g r i",  // tenggri, sky
+    "a ng q a n",  // angqan, first
     "j a ng l a",
     "a b l a",
     "a m m a",
     "a l l a",
     "n j a",
-    "n i",
-    "n e r e",
+    "n i",  // ni, a particle
+    "n e r e",  // nere, name
     "a b s a",
     "q/1 e r e g",
-    "m e r g e n",
+    "m e r g e n",  // mergen, wise
     "l e g e",
     "s j a",
-    "s e r e",
-    "t e r e",
-    "_ d a",
+    "s e r e",  // sere-, to wake
+    "t e r e",  // tere, that
+    "_ d a",  // the suffix -da
     "_ j j a",
     "j j a",
     "_ j a r",
@@ -609,8 +611,8 @@ const char* const kLigatureWords[] = {
     "_ j",
     "a j l a",
     "a j i",
-    "y a",
-    "y e k e",
+    "y a",  // ya, why
+    "y e k e",  // yeke, big
     "_ y i",
     "_ y a r",
     "_ y e r",
@@ -629,9 +631,9 @@ const char* const kLigatureWords[] = {
     "m e l e",
     "e q/2 a r",
     "a q/1 e r",
-    "e m e g e",
+    "e m e g e",  // emege, grandmother
     "a m a r",
-    "e l e s",
+    "e l e s",  // eles, sand
     "a g s a r",
     "a s j a",
     "a s a r",
@@ -640,22 +642,22 @@ const char* const kLigatureWords[] = {
     "a t a r",
     "e t e r",
     "a t i n",
-    "a d i l",
-    "q a d a g",
+    "a d i l",  // adil, alike
+    "q a d a g",  // qadaγ, nail
     "a d/1 a r",
     "e d/1 e r",
     "a d/1 i r",
     "a d j a",
-    "b a i",
-    "b o l o d",
-    "b o l",
-    "q e i",
+    "b a i",  // bai, is
+    "b o l o d",  // bolod, steel
+    "b o l",  // bol-, to become
+    "q e i",  // kei, wind
     "e q ue l e",
     "_ q e",
     "_ q e r",
     "_ q i",
     "_ q i r",
-    "q i r",
+    "q i r",  // kir, dirt
     "_ q oe r",
     "_ q oe",
     "_ q ue/1",
@@ -665,7 +667,7 @@ const char* const kLigatureWords[] = {
     "_ q ee",
     "_ g e r",
     "_ g e",
-    "g e",
+    "g e",  // ge-, to say
     "_ g i r",
     "g i r",
     "_ g i",
