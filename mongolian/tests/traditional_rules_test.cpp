@@ -77,6 +77,13 @@ const FormCase kVowels[] = {
     {"t oe r oe/2 l", "u1832.ini u1825.medV1 u1837.med u1825.medV2 u182F.fin"},
     {"t ue r ue/1 l", "u1832.ini u1826.medV1 u1837.med u1826.medV1 u182F.fin"},
     {"t ue r ue/2 l", "u1832.ini u1826.medV1 u1837.med u1826.medV2 u182F.fin"},
+    // Suffixes after an NNBSP: a vowel that begins one is medial before a
+    // letter and isolated at the end, as a's rules have it.
+    {"n o m _ u n", "u1828.ini u1823.med u182E.fin u1824.med u1828.fin"},
+    {"g e r _ ue n", "u182D_1821.ini u1837.fin u1826.med u1828.fin"},
+    {"g e r _ e ch e", "u182D_1821.ini u1837.fin u1821.med u1834.med u1821.fin"},
+    {"g e r _ i y e n", "u182D_1821.ini u1837.fin u1822.med u1836.med u1821.med u1828.fin"},
+    {"n o m _ i", "u1828.ini u1823.med u182E.fin u1822"},
 };
 
 // n: dotted before a vowel, without its dot before a consonant, its selectors.
@@ -234,6 +241,8 @@ const FormCase kConsonants[] = {
     {"a w a", "u1820.ini u1838.med u1820.fin"},
     {"a w", "u1820.ini u1838.fin"},
     {"a w/1", "u1820.ini u1838.finV1"},
+    {"g e r _ d ue", "u182D_1821.ini u1837.fin u1833.ini u1826.fin"},
+    {"q a g a n ~ a", "u182C.ini u1820.med u182D.med u1820.med u1828.fin u1820.finV1"},
 };
 
 // The letters of foreign words.
@@ -500,6 +509,17 @@ const NotoDifference kNotoDifferences[] = {
      "q before i in a back word (a before it) is the masculine q, and i stands on its own; Noto always joins "
      "q with i"},
     {"a g i", "u1820.ini u182D_1822.fin", "as above for γ before i in a back word"},
+    {"g e r _ e ch e", "u182D_1821.ini u1837.fin u1821.ini u1834.med u1821.fin",
+     "a suffix's first vowel after an NNBSP is medial before a letter, as a's rules give it (107); Noto "
+     "draws e initial (but u and ü medial)"},
+    {"n o m _ i", "u1828.ini u1823.med u182E.fin u1822.fin",
+     "a suffix vowel alone after an NNBSP stays isolated, as a's rules keep it; Noto draws it final"},
+    {"g e r _ d ue", "u182D_1821.ini u1837.fin u1833.iniV1 u1826.fin",
+     "a consonant after an NNBSP takes its initial form, which font 12's word-initial ligatures expect; "
+     "Noto draws a suffix's d with its second form"},
+    {"q a g a n ~ a", "u182C.ini u1820.med u182D.med u1820.med u1828.medV2 u1820.finV1",
+     "a letter before an MVS ends its part of the word with the final form; Noto draws n with its third "
+     "medial form there"},
     {"e g l e", "u1821.ini u182D_182F.med u1821.fin",
      "Noto joins γ and l into one glyph; here that is the second pass's work (a ligature of the font), the "
      "first pass gives the feminine g and l"},
