@@ -408,6 +408,30 @@ TEST_F(EditDoc, RetrievalOfALargeTextAsksNothing) {
   EXPECT_TRUE(boxes.m_boxes.empty());
 }
 
+TEST_F(EditDoc, RetrievalOfMixedTextWithEscapes) {
+  PlatformScriptedMessageBoxes boxes;
+  // Latin, Chinese (two-byte pairs) and Mongolian words (10-byte escapes).
+  const std::string word = MongolianEscape(0x20) + MongolianEscape(0x22) + MongolianEscape(0x2D);
+  const std::string v0 = "ab " + word + Gbk(" 中文\r\n") + word + " z";
+  Open(v0);
+  ASSERT_TRUE(doc.SaveVersion());
+  // Edits inside the Mongolian words and around the Chinese text.
+  std::vector<tagVkCode> m = TessinCells(MongolianEscape(0x27));
+  ASSERT_EQ(doc.EditCodes(EDITOP_TYPE, 4, 0, 4, m.data(), 1, nullptr, FALSE), 1);
+  Delete(7, 2);
+  Type(0, Gbk("字"));
+  Delete(doc.GetCodeCount() - 2, 1);
+  const std::string v1 = Text();
+  ASSERT_NE(v1, v0);
+  ASSERT_TRUE(doc.SaveVersion());
+  ASSERT_TRUE(doc.RestoreVersion(1, 0));
+  EXPECT_TRUE(Text() == v0);
+  EXPECT_EQ(doc.GetCodeCount(), static_cast<int>(TessinCells(v0).size()));
+  ASSERT_TRUE(doc.RestoreVersion(3, 1));
+  EXPECT_TRUE(Text() == v1);
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
 TEST_F(EditDoc, BytePositionsToCellsClampToTheText) {
   // "a", a Mongolian character (a 10-byte escape), "b".
   Open("a" + MongolianEscape(0x20) + "b");
