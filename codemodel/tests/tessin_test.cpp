@@ -13,6 +13,7 @@
 #include "platform/exception.h"
 #include "platform/memory.h"
 #include "testcells.h"
+#include "testing/CellBlock.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"
 
@@ -99,16 +100,10 @@ std::vector<tagVkCode> ReadAll(int kind, const Bytes& text, CVkExtFontTable* tab
   HGLOBAL block = nullptr;
   int count = -1;
   EXPECT_EQ(1, VkCodeTextRevConvert(kind, copy.get(), static_cast<int>(text.size()), block, count, table));
-  std::vector<tagVkCode> cells;
-  if (block) {
-    const tagVkCode* p = static_cast<const tagVkCode*>(GlobalLock(block));
-    cells.assign(p, p + count);
-    GlobalUnlock(block);
-    GlobalFree(block);
-  } else {
+  if (!block) {
     EXPECT_EQ(count, 0);
   }
-  return cells;
+  return testsupport::TakeCells(block, count);
 }
 
 Bytes WriteAll(int kind, const std::vector<tagVkCode>& cells, CVkExtFontTable* table) {

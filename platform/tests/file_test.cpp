@@ -4,33 +4,24 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/file.h"
+#include "testing/TempFolder.h"
 
 namespace {
+
+using namespace testsupport;
 
 // A folder of its own for each test.
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/platform-file-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTempFolder("/tmp/platform-file-");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { RemoveTree(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   std::string dir_;
 };
 
@@ -98,15 +89,15 @@ TEST_F(FileTest, WriteReadSeekLengthRoundTrip) {
 
 TEST_F(FileTest, CreateTruncatesUnlessNoTruncate) {
   std::string p = Path("t.txt");
-  Put(p, "0123456789");
+  WriteWholeFile(p, "0123456789");
   { CFile f(p.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite); f.Write("ab", 2); }
-  EXPECT_EQ(Slurp(p), "ab23456789");
+  EXPECT_EQ(ReadWholeFile(p), "ab23456789");
   { CFile f(p.c_str(), CFile::modeCreate | CFile::modeWrite); f.Write("x", 1); }
-  EXPECT_EQ(Slurp(p), "x");
+  EXPECT_EQ(ReadWholeFile(p), "x");
 }
 
 TEST_F(FileTest, OpenFailuresGiveTheirCauses) {
-  Put(Path("ro"), "x");
+  WriteWholeFile(Path("ro"), "x");
   chmod(Path("ro").c_str(), 0444);
   mkdir(Path("sub").c_str(), 0755);
   EXPECT_EQ(CauseOfOpen(Path("missing"), CFile::modeRead), CFileException::fileNotFound);
@@ -137,7 +128,7 @@ TEST_F(FileTest, ClosedFileThrowsAndRemoveRenameReport) {
     EXPECT_EQ(e->m_cause, CFileException::invalidFile);
     e->Delete();
   }
-  Put(Path("a"), "1");
+  WriteWholeFile(Path("a"), "1");
   CFile::Rename(Path("a").c_str(), Path("b").c_str());
   EXPECT_TRUE(PlatformFileExists(Path("b").c_str()));
   CFile::Remove(Path("b").c_str());
@@ -152,7 +143,7 @@ TEST_F(FileTest, ClosedFileThrowsAndRemoveRenameReport) {
 }
 
 TEST_F(FileTest, FileExistsIsFalseForFoldersAndMissing) {
-  Put(Path("f"), "");
+  WriteWholeFile(Path("f"), "");
   mkdir(Path("d").c_str(), 0755);
   symlink(Path("f").c_str(), Path("l").c_str());
   EXPECT_TRUE(PlatformFileExists(Path("f").c_str()));
@@ -221,15 +212,15 @@ TEST(TempFiles, PrivateFolderAndUniqueNames) {
 
 TEST_F(FileTest, SafeSaveReplacesOnlyWhenCommitted) {
   std::string p = Path("doc.kql");
-  Put(p, "old");
+  WriteWholeFile(p, "old");
   chmod(p.c_str(), 0640);
   {
     CSafeSaveFile f;
     ASSERT_TRUE(f.Open(p.c_str()));
     f.Write("new!", 4);
-    EXPECT_EQ(Slurp(p), "old");  // untouched until committed
+    EXPECT_EQ(ReadWholeFile(p), "old");  // untouched until committed
   }  // dropped without Commit
-  EXPECT_EQ(Slurp(p), "old");
+  EXPECT_EQ(ReadWholeFile(p), "old");
   {
     CSafeSaveFile f;
     ASSERT_TRUE(f.Open(p.c_str()));
@@ -239,7 +230,7 @@ TEST_F(FileTest, SafeSaveReplacesOnlyWhenCommitted) {
     f.Commit();
     EXPECT_FALSE(PlatformFileExists(temp.c_str()));
   }
-  EXPECT_EQ(Slurp(p), "new!");
+  EXPECT_EQ(ReadWholeFile(p), "new!");
   struct stat st {};
   ASSERT_EQ(stat(p.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // the target's mode kept
@@ -250,7 +241,7 @@ TEST_F(FileTest, SafeSaveReplacesOnlyWhenCommitted) {
 TEST_F(FileTest, SafeSaveWritesThroughASymlinkToTheFileItNames) {
   mkdir(Path("real").c_str(), 0755);
   std::string real = Path("real/doc.kql");
-  Put(real, "old");
+  WriteWholeFile(real, "old");
   symlink("real/doc.kql", Path("link.kql").c_str());
   CSafeSaveFile f;
   ASSERT_TRUE(f.Open(Path("link.kql").c_str()));
@@ -260,12 +251,12 @@ TEST_F(FileTest, SafeSaveWritesThroughASymlinkToTheFileItNames) {
   struct stat st {};
   ASSERT_EQ(lstat(Path("link.kql").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link stays a link
-  EXPECT_EQ(Slurp(real), "new");
+  EXPECT_EQ(ReadWholeFile(real), "new");
 }
 
 TEST_F(FileTest, SafeSaveRefusesAReadOnlyTargetAndAMissingFolder) {
   std::string p = Path("ro.kql");
-  Put(p, "old");
+  WriteWholeFile(p, "old");
   chmod(p.c_str(), 0444);
   CSafeSaveFile f;
   CFileException e;
@@ -287,7 +278,7 @@ TEST_F(FileTest, SafeSaveRefusesAReadOnlyTargetAndAMissingFolder) {
 
 TEST_F(FileTest, ExclusiveOpeningsExcludeOthers) {
   std::string p = Path("shared.dat");
-  Put(p, "x");
+  WriteWholeFile(p, "x");
   {
     CFile rw(p.c_str(), CFile::modeReadWrite | CFile::shareExclusive);
     EXPECT_EQ(CauseOfOpen(p, CFile::modeRead | CFile::shareDenyNone), CFileException::sharingViolation);

@@ -3,33 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/filegroup.h"
+#include "testing/TempFolder.h"
 
 namespace {
+
+using namespace testsupport;
 
 class FileGroupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/platform-group-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTempFolder("/tmp/platform-group-");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { RemoveTree(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   // Entries of the folder, hidden temporary files included.
   int EntryCount() const {
     int n = 0;
@@ -45,32 +35,32 @@ class FileGroupTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FileGroupTest, CommitReplacesEveryTargetAbortReplacesNone) {
-  Put(Path("a"), "old a");
-  Put(Path("b"), "old b");
+  WriteWholeFile(Path("a"), "old a");
+  WriteWholeFile(Path("b"), "old b");
   {
     CSafeSaveSet set;
     set.Add(Path("a").c_str()).Write("new a", 5);
     set.Add(Path("b").c_str()).Write("new b", 5);
     set.Add(Path("c").c_str()).Write("new c", 5);
     EXPECT_EQ(set.GetCount(), 3);
-    EXPECT_EQ(Slurp(Path("a")), "old a");
+    EXPECT_EQ(ReadWholeFile(Path("a")), "old a");
   }  // dropped without Commit
-  EXPECT_EQ(Slurp(Path("a")), "old a");
-  EXPECT_EQ(Slurp(Path("b")), "old b");
+  EXPECT_EQ(ReadWholeFile(Path("a")), "old a");
+  EXPECT_EQ(ReadWholeFile(Path("b")), "old b");
   EXPECT_EQ(EntryCount(), 2);  // no temporary file and no "c" left
   CSafeSaveSet set;
   set.Add(Path("a").c_str()).Write("new a", 5);
   set.Add(Path("c").c_str()).Write("new c", 5);
   set.Commit();
   EXPECT_EQ(set.GetCount(), 0);
-  EXPECT_EQ(Slurp(Path("a")), "new a");
-  EXPECT_EQ(Slurp(Path("b")), "old b");
-  EXPECT_EQ(Slurp(Path("c")), "new c");
+  EXPECT_EQ(ReadWholeFile(Path("a")), "new a");
+  EXPECT_EQ(ReadWholeFile(Path("b")), "old b");
+  EXPECT_EQ(ReadWholeFile(Path("c")), "new c");
   EXPECT_EQ(EntryCount(), 3);
 }
 
 TEST_F(FileGroupTest, AddThrowsForATargetThatCannotBeWritten) {
-  Put(Path("ro"), "read-only");
+  WriteWholeFile(Path("ro"), "read-only");
   chmod(Path("ro").c_str(), 0444);
   CSafeSaveSet set;
   set.Add(Path("a").c_str()).Write("a", 1);
@@ -88,13 +78,13 @@ TEST_F(FileGroupTest, AddThrowsForATargetThatCannotBeWritten) {
   }
   set.Abort();
   EXPECT_EQ(EntryCount(), 1);
-  EXPECT_EQ(Slurp(Path("ro")), "read-only");
+  EXPECT_EQ(ReadWholeFile(Path("ro")), "read-only");
 }
 
 TEST_F(FileGroupTest, SameFileFollowsLinksAndComparesMissingNames) {
   mkdir(Path("sub").c_str(), 0755);
-  Put(Path("f"), "x");
-  Put(Path("g"), "x");
+  WriteWholeFile(Path("f"), "x");
+  WriteWholeFile(Path("g"), "x");
   symlink("f", Path("link").c_str());
   link(Path("f").c_str(), Path("hard").c_str());
   struct Case {

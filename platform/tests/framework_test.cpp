@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "platform/codepage.h"
@@ -13,8 +12,11 @@
 #include "platform/file.h"
 #include "platform/framework.h"
 #include "platform/msgbox.h"
+#include "testing/TempFolder.h"
 
 namespace {
+
+using namespace testsupport;
 
 std::string Utf8(const std::string& gbk) { return PlatformCodePageToUtf8(gbk, 936); }
 
@@ -93,19 +95,11 @@ END_MESSAGE_MAP()
 class DocumentFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/fwtestXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = MakeTempFolder("/tmp/fwtest");
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override { (void)!system(("rm -rf " + dir).c_str()); }
+  void TearDown() override { RemoveTree(dir); }
   std::string Path(const char* name) const { return dir + "/" + name; }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   std::string dir;
 };
 
@@ -253,7 +247,7 @@ TEST_F(DocumentFiles, OpenAndSaveThroughAnArchive) {
   PlatformScriptedMessageBoxes boxes;
   CTextDoc doc;
   std::string path = Path("a.kql");
-  Write(path, "hello");
+  WriteWholeFile(path, "hello");
   doc.SetModifiedFlag();
   ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
   EXPECT_EQ(doc.text, "hello");
@@ -261,7 +255,7 @@ TEST_F(DocumentFiles, OpenAndSaveThroughAnArchive) {
 
   // An empty file is not serialised at all.
   std::string empty = Path("empty.kql");
-  Write(empty, "");
+  WriteWholeFile(empty, "");
   doc.text = "left";
   ASSERT_TRUE(doc.OnOpenDocument(empty.c_str()));
   EXPECT_EQ(doc.text, "");
@@ -269,7 +263,7 @@ TEST_F(DocumentFiles, OpenAndSaveThroughAnArchive) {
   doc.text = "saved text";
   doc.SetModifiedFlag();
   ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
-  EXPECT_EQ(Read(path), "saved text");
+  EXPECT_EQ(ReadWholeFile(path), "saved text");
   EXPECT_FALSE(doc.IsModified());
   EXPECT_TRUE(boxes.m_boxes.empty());
 }
@@ -290,19 +284,19 @@ TEST_F(DocumentFiles, FailuresAreReportedAndLeaveTheFileAlone) {
   EXPECT_NE(boxes.m_boxes[0].text.find(path), std::string::npos);
 
   // A file that does not read as the document: contents deleted.
-  Write(path, "bad");
+  WriteWholeFile(path, "bad");
   EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
   EXPECT_EQ(doc.text, "");
   ASSERT_EQ(boxes.m_boxes.size(), 2u);
   EXPECT_NE(Utf8(boxes.m_boxes[1].text).find("格式不正确"), std::string::npos);
 
   // A save that fails while writing leaves the old file and the flag.
-  Write(path, "old");
+  WriteWholeFile(path, "old");
   doc.text = "new";
   doc.SetModifiedFlag();
   doc.failStore = true;
   EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
-  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_TRUE(doc.IsModified());
   ASSERT_EQ(boxes.m_boxes.size(), 3u);
   EXPECT_NE(Utf8(boxes.m_boxes[2].text).find("磁盘已满"), std::string::npos);
@@ -329,7 +323,7 @@ TEST_F(DocumentFiles, SaveModifiedAndFileSave) {
   EXPECT_TRUE(boxes.m_boxes.empty());
 
   std::string path = Path("d.kql");
-  Write(path, "");
+  WriteWholeFile(path, "");
   doc.SetPathName(path.c_str());
   doc.text = "typed";
   doc.SetModifiedFlag();
@@ -337,10 +331,10 @@ TEST_F(DocumentFiles, SaveModifiedAndFileSave) {
   EXPECT_FALSE(doc.SaveModified());
   boxes.Answer(IDNO);
   EXPECT_TRUE(doc.SaveModified());
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(ReadWholeFile(path), "");
   boxes.Answer(IDYES);
   EXPECT_TRUE(doc.SaveModified());
-  EXPECT_EQ(Read(path), "typed");
+  EXPECT_EQ(ReadWholeFile(path), "typed");
   EXPECT_FALSE(doc.IsModified());
   ASSERT_EQ(boxes.m_boxes.size(), 3u);
   EXPECT_EQ(boxes.m_boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
@@ -350,12 +344,12 @@ TEST_F(DocumentFiles, SaveModifiedAndFileSave) {
   // would need a new name, and there is no dialog to ask for one.
   doc.text = "again";
   EXPECT_TRUE(doc.OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, nullptr, nullptr));
-  EXPECT_EQ(Read(path), "again");
+  EXPECT_EQ(ReadWholeFile(path), "again");
   chmod(path.c_str(), 0444);
   if (access(path.c_str(), W_OK) != 0) {  // not when the tests run as root
     doc.text = "refused";
     EXPECT_FALSE(doc.DoFileSave());
-    EXPECT_EQ(Read(path), "again");
+    EXPECT_EQ(ReadWholeFile(path), "again");
   }
   chmod(path.c_str(), 0644);
   doc.SetPathName(Path("missing.kql").c_str());

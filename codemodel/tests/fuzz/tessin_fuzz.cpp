@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "testing/CellBlock.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"
 
@@ -38,14 +39,7 @@ std::vector<tagVkCode> readAll(int kind, const char* text, int length, CVkExtFon
   int count = -1;
   check(VkCodeTextRevConvert(kind, text, length, block, count, &fonts) == 1, "whole-text read failed");
   check(count >= 0 && count <= length, "more cells than bytes");
-  std::vector<tagVkCode> cells;
-  if (block) {
-    const tagVkCode* p = static_cast<const tagVkCode*>(GlobalLock(block));
-    cells.assign(p, p + count);
-    GlobalUnlock(block);
-    GlobalFree(block);
-  }
-  return cells;
+  return testsupport::TakeCells(block, count);
 }
 
 std::vector<char> writeAll(int kind, const std::vector<tagVkCode>& cells, CVkExtFontTable& fonts) {

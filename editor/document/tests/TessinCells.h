@@ -1,10 +1,10 @@
 #pragma once
 // Cells from Tessin text, for the document's tests and benchmark.
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/memory.h"
+#include "testing/CellBlock.h"
 #include "zentor/VkTessin.h"
 
 // The cells of a Tessin text of the documents' kind.
@@ -12,13 +12,7 @@ inline std::vector<tagVkCode> TessinCells(const std::string& text) {
   HGLOBAL block = nullptr;
   int count = 0;
   VkCodeTextRevConvert(VKTEXT_DEFAULT, text.data(), static_cast<int>(text.size()), block, count, nullptr);
-  std::vector<tagVkCode> cells(static_cast<size_t>(count));
-  if (block != nullptr) {
-    std::memcpy(static_cast<void*>(cells.data()), GlobalLock(block), cells.size() * sizeof(tagVkCode));
-    GlobalUnlock(block);
-    GlobalFree(block);
-  }
-  return cells;
+  return testsupport::TakeCells(block, count);
 }
 
 // The Tessin escape of a traditional Mongolian character U+1800 + `inner`,

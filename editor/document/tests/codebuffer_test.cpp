@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/waitcursor.h"
+#include "testing/CellBlock.h"
 #include "zentor/VkCode.h"
 #include "zentor/VkTessin.h"
 #include "zentor/VkVary.h"
@@ -64,14 +65,7 @@ std::vector<tagVkCode> Decoded(const std::string& text) {
   int count = 0;
   EXPECT_EQ(1, VkCodeTextRevConvert(VKTEXT_DEFAULT, text.data(), static_cast<int>(text.size()), block, count,
                                     &g_ExtFontTable));
-  std::vector<tagVkCode> cells;
-  if (block) {
-    const tagVkCode* p = static_cast<const tagVkCode*>(GlobalLock(block));
-    cells.assign(p, p + count);
-    GlobalUnlock(block);
-    GlobalFree(block);
-  }
-  return cells;
+  return testsupport::TakeCells(block, count);
 }
 
 void Load(CCodeBuffer& buffer, const std::string& bytes) {

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,21 +17,13 @@
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
+using namespace testsupport;
+
 std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -63,9 +53,8 @@ class EditDoc : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    char dirTemplate[] = "/tmp/editdocXXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    dir = dirTemplate;
+    dir = MakeTempFolder("/tmp/editdoc");
+    ASSERT_FALSE(dir.empty());
     path = dir + "/doc.kql";
     his = dir + "/doc.his";
     hi1 = dir + "/doc.hi1";
@@ -80,7 +69,7 @@ class EditDoc : public testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   void Open(const std::string& text) {
-    WriteFile(path, text);
+    WriteWholeFile(path, text);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     doc.SetPathName(path.c_str());
   }
@@ -142,7 +131,7 @@ TEST_F(EditDoc, VersionsStoredThroughEditsAndSaves) {
   EXPECT_EQ(VersionText(0), "one\r\ntwo\r\n");
   EXPECT_EQ(VersionText(1), "new\r\none\r\ntwo\r\n");
   EXPECT_EQ(VersionText(2), "new\r\none\r\n2\r\n");
-  EXPECT_EQ(ReadFile(path), "new\r\none\r\n2\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "new\r\none\r\n2\r\n");
   std::vector<CVersionInfo> v = Versions();
   EXPECT_EQ(v[0].m_strAuthor, "amy");
   EXPECT_EQ(v[2].m_strAuthor, "bob");
@@ -179,7 +168,7 @@ TEST_F(EditDoc, ShowVersionsGetsAnOldVersionBack) {
   ASSERT_TRUE(doc.ShowVersions());
   EXPECT_EQ(listed, (std::vector<int>{2, 1}));
   EXPECT_EQ(Text(), "one\r\ntwo\r\n");
-  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "one\r\ntwo\r\n");
   std::vector<CVersionInfo> v = Versions();
   ASSERT_EQ(v.size(), 5u);
   EXPECT_EQ(v[3].m_strRemark, "Before Geting Label 1");
@@ -362,7 +351,7 @@ TEST_F(EditDoc, SaveFailuresAreReported) {
     if (c.missing) ::unlink(path.c_str());
     if (c.readOnly) ::chmod(path.c_str(), 0444);
     EXPECT_EQ(doc.DoFileSave(), c.saved ? TRUE : FALSE);
-    EXPECT_EQ(ReadFile(path), c.saved ? "abcd" : "abc");
+    EXPECT_EQ(ReadWholeFile(path), c.saved ? "abcd" : "abc");
     EXPECT_EQ(doc.SaveVersion(), c.saved ? TRUE : FALSE);
     EXPECT_EQ(Exists(his), c.saved);
     // ShowVersions of a modified document whose save fails says so.

@@ -3,20 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kesmo/EditHistory.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "testing/TempFolder.h"
 
 namespace {
+
+using namespace testsupport;
 
 // Little-endian pieces of expected file contents.
 std::string W(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
@@ -55,28 +55,14 @@ std::string Apply(const CChangeList& list, int split, const std::string& text) {
 class EditHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kesmo-history-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTempFolder("/tmp/kesmo-history-");
+    ASSERT_FALSE(dir_.empty());
     doc_ = dir_ + "/doc.kql";
     history_.SetDocPath(doc_.c_str());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { RemoveTree(dir_); }
 
   std::string Side(const char* ext) const { return dir_ + "/doc." + ext; }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-  }
   // The names of the files in the folder, hidden ones included.
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
@@ -102,7 +88,7 @@ class EditHistoryTest : public ::testing::Test {
   }
   // A save: the document file, then the consolidation.
   void Save(const std::string& text) {
-    Put(doc_, text);
+    WriteWholeFile(doc_, text);
     ASSERT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size())));
   }
   // A stored version.
@@ -133,7 +119,7 @@ TEST_F(EditHistoryTest, SideFilesAreNamedAfterTheDocumentInLowerCase) {
   EXPECT_EQ(CEditHistory::SideFilePath("/a.b/notes", "his"), "/a.b/notes.his");
 
   EXPECT_FALSE(HistoryFileExists(doc_.c_str()));
-  Put(Side("his"), "");
+  WriteWholeFile(Side("his"), "");
   EXPECT_TRUE(HistoryFileExists(doc_.c_str()));
   EXPECT_FALSE(HistoryFileExists(""));
   EXPECT_FALSE(HistoryFileExists(nullptr));
@@ -156,7 +142,7 @@ TEST_F(EditHistoryTest, JournalAfterTypingAndDeletingIsByteExact) {
   Edit(text, 5, 0, "!!");        // typing two characters at the end
   Edit(text, 1, 2, "");          // deleting "el"
   Edit(text, 0, 1, std::string("\x0E\0\x0F", 3));  // an escape with a zero byte replaces "h"
-  EXPECT_EQ(Slurp(Side("hi2")), List({DeleteRec(5, 2), InsertRec(1, "el"), InsertRec(0, "h"), DeleteRec(0, 3)}));
+  EXPECT_EQ(ReadWholeFile(Side("hi2")), List({DeleteRec(5, 2), InsertRec(1, "el"), InsertRec(0, "h"), DeleteRec(0, 3)}));
 }
 
 TEST_F(EditHistoryTest, ConsolidationOnSaveIsByteExact) {
@@ -164,15 +150,15 @@ TEST_F(EditHistoryTest, ConsolidationOnSaveIsByteExact) {
   Edit(text, 2, 2, "");  // "abcd"
   Save(text);
   const std::string block1 = D(1) + List({InsertRec(2, "xy")});
-  EXPECT_EQ(Slurp(Side("hi1")), W(0x0100) + D(4) + D(unsigned(14 + block1.size())) + D(1) + block1 + "abcd");
-  EXPECT_FALSE(Exists(Side("hi2")));
+  EXPECT_EQ(ReadWholeFile(Side("hi1")), W(0x0100) + D(4) + D(unsigned(14 + block1.size())) + D(1) + block1 + "abcd");
+  EXPECT_FALSE(PathExists(Side("hi2")));
 
   Edit(text, 4, 0, "ef");  // "abcdef"
   Save(text);
   const std::string block2 = D(0) + List({DeleteRec(4, 2)});
-  EXPECT_EQ(Slurp(Side("hi1")),
+  EXPECT_EQ(ReadWholeFile(Side("hi1")),
             W(0x0100) + D(6) + D(unsigned(14 + block1.size() + block2.size())) + D(2) + block1 + block2 + "abcdef");
-  EXPECT_FALSE(Exists(Side("hi2")));
+  EXPECT_FALSE(PathExists(Side("hi2")));
   EXPECT_EQ(Names(), (std::vector<std::string>{"doc.hi1", "doc.kql"})) << "no temporary file is left behind";
 }
 
@@ -180,10 +166,10 @@ TEST_F(EditHistoryTest, TypingAndDeletingAgainLeavesTheJournalAndWritesNoBlock) 
   std::string text = "abc";
   Edit(text, 1, 0, "q");
   Edit(text, 1, 1, "");
-  const std::string journal = Slurp(Side("hi2"));
+  const std::string journal = ReadWholeFile(Side("hi2"));
   EXPECT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size()))) << "an empty merge is a success";
-  EXPECT_EQ(Slurp(Side("hi2")), journal);
-  EXPECT_FALSE(Exists(Side("hi1")));
+  EXPECT_EQ(ReadWholeFile(Side("hi2")), journal);
+  EXPECT_FALSE(PathExists(Side("hi1")));
 }
 
 TEST_F(EditHistoryTest, FirstVersionWithNoSideFilesIsByteExact) {
@@ -194,7 +180,7 @@ TEST_F(EditHistoryTest, FirstVersionWithNoSideFilesIsByteExact) {
   ASSERT_TRUE(history_.AddVersion(info, text.data(), 3, {1, 2}));
   const std::string block = D(2) + D(1) + D(2) + W(0x0100) + W(0) + D(0xF1020304u) + Str("me") + Str("") + D(0) + List({});
   const unsigned link1 = unsigned(14 + block.size());
-  EXPECT_EQ(Slurp(Side("his")), W(0x0100) + D(3) + D(link1 + 4) + D(link1) + block + D(0xFFFFFFFF) + text);
+  EXPECT_EQ(ReadWholeFile(Side("his")), W(0x0100) + D(3) + D(link1 + 4) + D(link1) + block + D(0xFFFFFFFF) + text);
 
   std::vector<CVersionInfo> list;
   ASSERT_TRUE(history_.GetVersionList(list));
@@ -234,8 +220,8 @@ TEST_F(EditHistoryTest, VersionsComeBackExactly) {
     versions.push_back(text);
   }
   EXPECT_EQ(versions[3], versions[2]);
-  EXPECT_FALSE(Exists(Side("hi1")));
-  EXPECT_FALSE(Exists(Side("hi2")));
+  EXPECT_FALSE(PathExists(Side("hi1")));
+  EXPECT_FALSE(PathExists(Side("hi2")));
 
   std::vector<CVersionInfo> list;
   ASSERT_TRUE(history_.GetVersionList(list));
@@ -283,7 +269,7 @@ TEST_F(EditHistoryTest, TextConsistency) {
       {"stored tex", FALSE},
   };
   for (const Case& c : cases) {
-    Put(doc_, c.file);
+    WriteWholeFile(doc_, c.file);
     EXPECT_EQ(history_.IsTextConsistent(doc_.c_str()), c.consistent) << c.file;
   }
   std::remove(doc_.c_str());
@@ -310,11 +296,11 @@ TEST_F(EditHistoryTest, DeletingTheVersionFileSwitchesJournalingOff) {
 
 TEST_F(EditHistoryTest, AVersionFileOfAnotherFormIsNeverExtended) {
   ASSERT_TRUE(Store("abc"));
-  std::string his = Slurp(Side("his"));
+  std::string his = ReadWholeFile(Side("his"));
   his[1] = 2;  // tag 0x0200
-  Put(Side("his"), his);
+  WriteWholeFile(Side("his"), his);
   EXPECT_FALSE(history_.AddVersion(CVersionInfo(), "abcd", 4, {}));
-  EXPECT_EQ(Slurp(Side("his")), his);
+  EXPECT_EQ(ReadWholeFile(Side("his")), his);
 }
 
 // A failed write leaves every side file as it was, and a failed
@@ -325,21 +311,21 @@ TEST_F(EditHistoryTest, FailedWritesChangeNothing) {
   Edit(text, 3, 0, "d");
   Save(text);
   Edit(text, 0, 1, "");
-  const std::string his = Slurp(Side("his")), hi1 = Slurp(Side("hi1")), hi2 = Slurp(Side("hi2"));
+  const std::string his = ReadWholeFile(Side("his")), hi1 = ReadWholeFile(Side("hi1")), hi2 = ReadWholeFile(Side("hi2"));
 
   chmod(Side("hi1").c_str(), 0444);  // the consolidation cannot replace it
   EXPECT_FALSE(Store(text));
-  EXPECT_EQ(Slurp(Side("his")), his);
-  EXPECT_EQ(Slurp(Side("hi1")), hi1);
-  EXPECT_EQ(Slurp(Side("hi2")), hi2);
+  EXPECT_EQ(ReadWholeFile(Side("his")), his);
+  EXPECT_EQ(ReadWholeFile(Side("hi1")), hi1);
+  EXPECT_EQ(ReadWholeFile(Side("hi2")), hi2);
   chmod(Side("hi1").c_str(), 0644);
 
   ASSERT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size())));
-  const std::string hi1b = Slurp(Side("hi1"));
+  const std::string hi1b = ReadWholeFile(Side("hi1"));
   chmod(Side("his").c_str(), 0444);  // the new version cannot replace it
   EXPECT_FALSE(history_.AddVersion(CVersionInfo(), text.data(), DWORD(text.size()), {}));
-  EXPECT_EQ(Slurp(Side("his")), his);
-  EXPECT_EQ(Slurp(Side("hi1")), hi1b) << "the consolidated changes stay for the next try";
+  EXPECT_EQ(ReadWholeFile(Side("his")), his);
+  EXPECT_EQ(ReadWholeFile(Side("hi1")), hi1b) << "the consolidated changes stay for the next try";
   chmod(Side("his").c_str(), 0644);
   EXPECT_EQ(Names(), (std::vector<std::string>{"doc.hi1", "doc.his", "doc.kql"}));
 
@@ -369,8 +355,8 @@ class CorruptHistoryTest : public EditHistoryTest {
     Edit(text, 2, 2, "zz");
     Edit(text, 0, 0, "q");
     text_ = text;
-    Put(doc_, "the document");
-    for (const char* ext : {"his", "hi1", "hi2"}) valid_[ext] = Slurp(Side(ext));
+    WriteWholeFile(doc_, "the document");
+    for (const char* ext : {"his", "hi1", "hi2"}) valid_[ext] = ReadWholeFile(Side(ext));
   }
 
   // Runs every reader and writer over the side files as they are.  Returns
@@ -414,7 +400,7 @@ TEST_F(CorruptHistoryTest, EveryCutOfEveryFileIsAQuietFailure) {
     const std::string& good = valid_[ext];
     for (size_t cut = 1; cut < good.size(); ++cut) {
       SCOPED_TRACE(std::string(ext) + " cut at " + std::to_string(cut));
-      Put(Side(ext), good.substr(0, cut));
+      WriteWholeFile(Side(ext), good.substr(0, cut));
       EXPECT_LT(RunAll(), allValid);
       // The writers refuse a cut file and leave it as it is.
       if (std::string(ext) == "his") {
@@ -425,15 +411,15 @@ TEST_F(CorruptHistoryTest, EveryCutOfEveryFileIsAQuietFailure) {
       } else {
         EXPECT_FALSE(Commit());
       }
-      EXPECT_EQ(Slurp(Side(ext)), good.substr(0, cut));
-      EXPECT_EQ(Slurp(doc_), "the document");
+      EXPECT_EQ(ReadWholeFile(Side(ext)), good.substr(0, cut));
+      EXPECT_EQ(ReadWholeFile(doc_), "the document");
       for (const char* other : {"his", "hi1", "hi2"}) {
         if (std::strcmp(other, ext)) {
-          EXPECT_EQ(Slurp(Side(other)), valid_[other]);
+          EXPECT_EQ(ReadWholeFile(Side(other)), valid_[other]);
         }
       }
     }
-    Put(Side(ext), good);
+    WriteWholeFile(Side(ext), good);
   }
   EXPECT_EQ(RunAll(), allValid);
   EXPECT_EQ(Names(), (std::vector<std::string>{"doc.hi1", "doc.hi2", "doc.his", "doc.kql"}));
@@ -477,14 +463,14 @@ TEST_F(CorruptHistoryTest, BadLinksCountsAndOffsetsAreQuietFailures) {
   const int allValid = RunAll();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Put(Side(c.ext), c.bytes);
+    WriteWholeFile(Side(c.ext), c.bytes);
     if (c.readersFail) {
       EXPECT_LT(RunAll(), allValid);
     }
     EXPECT_FALSE(Commit() && history_.AddVersion(CVersionInfo(), "t", 1, {}));
-    EXPECT_EQ(Slurp(Side(c.ext)), c.bytes);
-    EXPECT_EQ(Slurp(doc_), "the document");
-    Put(Side(c.ext), valid_[c.ext]);
+    EXPECT_EQ(ReadWholeFile(Side(c.ext)), c.bytes);
+    EXPECT_EQ(ReadWholeFile(doc_), "the document");
+    WriteWholeFile(Side(c.ext), valid_[c.ext]);
   }
 }
 
@@ -492,7 +478,7 @@ TEST_F(CorruptHistoryTest, RecordsBehindTheCountAreNotPartOfTheJournal) {
   CChangeList before, after;
   int split = 0;
   ASSERT_TRUE(history_.ReadJournal(before, split));
-  Put(Side("hi2"), valid_["hi2"] + DeleteRec(0, 1).substr(0, 5));  // a record whose count was never written
+  WriteWholeFile(Side("hi2"), valid_["hi2"] + DeleteRec(0, 1).substr(0, 5));  // a record whose count was never written
   ASSERT_TRUE(history_.ReadJournal(after, split));
   EXPECT_EQ(after.GetSize(), before.GetSize());
 }

@@ -3,11 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +12,11 @@
 #include "kesmo/RawDataBundle.h"
 #include "platform/memory.h"
 #include "platform/file.h"
+#include "testing/TempFolder.h"
 
 namespace {
+
+using namespace testsupport;
 
 using Paths = std::vector<std::string>;
 
@@ -24,29 +24,14 @@ using Paths = std::vector<std::string>;
 class RawDataBundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kesmo-bundle-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTempFolder("/tmp/kesmo-bundle-");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     chmod(dir_.c_str(), 0755);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    RemoveTree(dir_);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-  }
   // Every file under the folder with its contents, for "nothing changed";
   // hidden temporary files are listed too.
   std::map<std::string, std::string> Snapshot() const {
@@ -67,7 +52,7 @@ class RawDataBundleTest : public ::testing::Test {
         else if (st.st_size > (1 << 20))  // a large sparse file: its size
           out[p] = "size " + std::to_string(st.st_size);
         else
-          out[p] = Slurp(p);
+          out[p] = ReadWholeFile(p);
       }
       closedir(dp);
     };
@@ -131,9 +116,9 @@ int FileCause(const std::function<void()>& call) {
 TEST_F(RawDataBundleTest, PackWritesTheExactLayout) {
   std::string doc = Path("doc.kql"), his = Path("doc.his"), hi1 = Path("doc.hi1");
   std::string longMissing = Path(std::string(300, 'n') + ".kql");
-  Put(doc, std::string("text\0with zero", 14));
-  Put(his, "HIS");
-  Put(Path("empty.kql"), "");
+  WriteWholeFile(doc, std::string("text\0with zero", 14));
+  WriteWholeFile(his, "HIS");
+  WriteWholeFile(Path("empty.kql"), "");
   struct Case {
     const char* what;
     Paths members;
@@ -156,7 +141,7 @@ TEST_F(RawDataBundleTest, PackWritesTheExactLayout) {
     SCOPED_TRACE(c.what);
     std::string bundle = Path("out.bnd");
     ASSERT_TRUE(CRawDataBundle(bundle, c.members).Pack());
-    EXPECT_EQ(Slurp(bundle), c.expected);
+    EXPECT_EQ(ReadWholeFile(bundle), c.expected);
   }
   // The long form: 0xFF, then the length as a WORD.
   EXPECT_EQ(cases[4].expected.substr(6, 3), std::string("\xFF", 1) + static_cast<char>(longMissing.size() & 0xFF) +
@@ -164,25 +149,25 @@ TEST_F(RawDataBundleTest, PackWritesTheExactLayout) {
 }
 
 TEST_F(RawDataBundleTest, RefusesEmptyArguments) {
-  Put(Path("a"), "a");
+  WriteWholeFile(Path("a"), "a");
   EXPECT_FALSE(CRawDataBundle(Path("b.bnd"), {}).Pack());
   EXPECT_FALSE(CRawDataBundle("", {Path("a")}).Pack());
   EXPECT_FALSE(CRawDataBundle("", {Path("a")}).Unpack());
-  EXPECT_FALSE(Exists(Path("b.bnd")));
+  EXPECT_FALSE(PathExists(Path("b.bnd")));
 }
 
 TEST_F(RawDataBundleTest, RoundTripIntoOtherPathsSkipsMissingMembers) {
-  Put(Path("doc.kql"), "document text");
-  Put(Path("doc.his"), std::string("\x00\x01his bytes", 11));
+  WriteWholeFile(Path("doc.kql"), "document text");
+  WriteWholeFile(Path("doc.his"), std::string("\x00\x01his bytes", 11));
   // doc.hi1 does not exist: it is deleted whenever a version is stored.
   Paths from = CRawDataBundle::DocumentMembers(Path("doc.kql"));
   ASSERT_TRUE(CRawDataBundle(Path("doc.bnd"), from).Pack());
 
   Paths to = CRawDataBundle::DocumentMembers(Path("copy.kql"));
   ASSERT_TRUE(CRawDataBundle(Path("doc.bnd"), to).Unpack());
-  EXPECT_EQ(Slurp(to[0]), "document text");
-  EXPECT_EQ(Slurp(to[1]), std::string("\x00\x01his bytes", 11));
-  EXPECT_FALSE(Exists(to[2]));  // no file for the member stored with length 0
+  EXPECT_EQ(ReadWholeFile(to[0]), "document text");
+  EXPECT_EQ(ReadWholeFile(to[1]), std::string("\x00\x01his bytes", 11));
+  EXPECT_FALSE(PathExists(to[2]));  // no file for the member stored with length 0
 }
 
 TEST_F(RawDataBundleTest, DocumentMembersAreNamedAsTheHistoryNamesThem) {
@@ -196,39 +181,39 @@ TEST_F(RawDataBundleTest, DocumentMembersAreNamedAsTheHistoryNamesThem) {
 }
 
 TEST_F(RawDataBundleTest, EmptyMemberKeepsTheFollowingMembersInStep) {
-  Put(Path("a"), "AAA");
-  Put(Path("c"), "CCCCC");
+  WriteWholeFile(Path("a"), "AAA");
+  WriteWholeFile(Path("c"), "CCCCC");
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("a"), "", Path("c")}).Pack());
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("x"), Path("y"), Path("z")}).Unpack());
-  EXPECT_EQ(Slurp(Path("x")), "AAA");
-  EXPECT_FALSE(Exists(Path("y")));
-  EXPECT_EQ(Slurp(Path("z")), "CCCCC");
+  EXPECT_EQ(ReadWholeFile(Path("x")), "AAA");
+  EXPECT_FALSE(PathExists(Path("y")));
+  EXPECT_EQ(ReadWholeFile(Path("z")), "CCCCC");
 }
 
 TEST_F(RawDataBundleTest, MembersBeyondTheOwnPathsAndEmptyOwnPathsAreDropped) {
-  Put(Path("x.bnd"), BundleBytes::Header(3).Member("p", "one").Member("q", "two").Member("r", "three").bytes);
-  Put(Path("keep"), "kept");
+  WriteWholeFile(Path("x.bnd"), BundleBytes::Header(3).Member("p", "one").Member("q", "two").Member("r", "three").bytes);
+  WriteWholeFile(Path("keep"), "kept");
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), {"", Path("second")}).Unpack());
-  EXPECT_EQ(Slurp(Path("second")), "two");
+  EXPECT_EQ(ReadWholeFile(Path("second")), "two");
   // More own paths than members: the extra ones are left alone.
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("1"), Path("2"), Path("3"), Path("keep")}).Unpack());
-  EXPECT_EQ(Slurp(Path("3")), "three");
-  EXPECT_EQ(Slurp(Path("keep")), "kept");
+  EXPECT_EQ(ReadWholeFile(Path("3")), "three");
+  EXPECT_EQ(ReadWholeFile(Path("keep")), "kept");
   // Trailing bytes after the last member are not read.
-  Put(Path("t.bnd"), BundleBytes::Header(1).Member("p", "one").bytes + "junk");
+  WriteWholeFile(Path("t.bnd"), BundleBytes::Header(1).Member("p", "one").bytes + "junk");
   ASSERT_TRUE(CRawDataBundle(Path("t.bnd"), {Path("t")}).Unpack());
-  EXPECT_EQ(Slurp(Path("t")), "one");
+  EXPECT_EQ(ReadWholeFile(Path("t")), "one");
 }
 
 TEST_F(RawDataBundleTest, UnpackNeverWritesToTheStoredPaths) {
   mkdir(Path("in").c_str(), 0755);
   mkdir(Path("out").c_str(), 0755);
-  Put(Path("victim"), "victim");
+  WriteWholeFile(Path("victim"), "victim");
   symlink(Path("victim").c_str(), Path("in/link").c_str());
   const std::string stored[] = {"../escape", Path("abs"), Path("in/link"), "in/../../up"};
   BundleBytes b = BundleBytes::Header(4);
   for (const auto& s : stored) b.Member(s, "payload " + s);
-  Put(Path("x.bnd"), b.bytes);
+  WriteWholeFile(Path("x.bnd"), b.bytes);
 
   Paths own = {Path("out/0"), Path("out/1"), Path("out/2"), Path("out/3")};
   // Run from inside the folder, so that relative stored paths would land in it.
@@ -238,45 +223,45 @@ TEST_F(RawDataBundleTest, UnpackNeverWritesToTheStoredPaths) {
   BOOL ok = CRawDataBundle(Path("x.bnd"), own).Unpack();
   ASSERT_EQ(chdir(cwd), 0);
   ASSERT_TRUE(ok);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Slurp(own[i]), "payload " + stored[i]);
-  EXPECT_FALSE(Exists(Path("escape")));
-  EXPECT_FALSE(Exists(Path("abs")));
-  EXPECT_FALSE(Exists(Path("up")));
-  EXPECT_FALSE(Exists("/tmp/up"));
-  EXPECT_EQ(Slurp(Path("victim")), "victim");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadWholeFile(own[i]), "payload " + stored[i]);
+  EXPECT_FALSE(PathExists(Path("escape")));
+  EXPECT_FALSE(PathExists(Path("abs")));
+  EXPECT_FALSE(PathExists(Path("up")));
+  EXPECT_FALSE(PathExists("/tmp/up"));
+  EXPECT_EQ(ReadWholeFile(Path("victim")), "victim");
 }
 
 TEST_F(RawDataBundleTest, AnOwnPathThatIsALinkWritesTheFileItNames) {
-  Put(Path("real.kql"), "old");
+  WriteWholeFile(Path("real.kql"), "old");
   symlink("real.kql", Path("link.kql").c_str());
-  Put(Path("x.bnd"), BundleBytes::Header(1).Member("whatever", "new").bytes);
+  WriteWholeFile(Path("x.bnd"), BundleBytes::Header(1).Member("whatever", "new").bytes);
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("link.kql")}).Unpack());
   struct stat st {};
   ASSERT_EQ(lstat(Path("link.kql").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(Slurp(Path("real.kql")), "new");
+  EXPECT_EQ(ReadWholeFile(Path("real.kql")), "new");
 }
 
 TEST_F(RawDataBundleTest, UnpackOntoTheBundleItselfReadsTheWholeOldBundle) {
-  Put(Path("x.bnd"), BundleBytes::Header(2).Member("a", "first").Member("b", "second").bytes);
+  WriteWholeFile(Path("x.bnd"), BundleBytes::Header(2).Member("a", "first").Member("b", "second").bytes);
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("x.bnd"), Path("b")}).Unpack());
-  EXPECT_EQ(Slurp(Path("x.bnd")), "first");
-  EXPECT_EQ(Slurp(Path("b")), "second");
+  EXPECT_EQ(ReadWholeFile(Path("x.bnd")), "first");
+  EXPECT_EQ(ReadWholeFile(Path("b")), "second");
 }
 
 TEST_F(RawDataBundleTest, OtherVersionsUnpackNothing) {
-  Put(Path("keep"), "kept");
+  WriteWholeFile(Path("keep"), "kept");
   for (unsigned version : {0u, 2u, 0xFFFFu}) {
     SCOPED_TRACE(version);
     BundleBytes b;
     b.Word(version).Dword(2).Member("a", "AAAA").Member("b", "BBBB");
-    Put(Path("x.bnd"), b.bytes);
+    WriteWholeFile(Path("x.bnd"), b.bytes);
     EXPECT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("keep"), Path("new")}).Unpack());
-    EXPECT_EQ(Slurp(Path("keep")), "kept");
-    EXPECT_FALSE(Exists(Path("new")));
+    EXPECT_EQ(ReadWholeFile(Path("keep")), "kept");
+    EXPECT_FALSE(PathExists(Path("new")));
   }
   // Only the version is read: a version-2 bundle may end right after it.
-  Put(Path("x.bnd"), BundleBytes().Word(2).bytes);
+  WriteWholeFile(Path("x.bnd"), BundleBytes().Word(2).bytes);
   EXPECT_TRUE(CRawDataBundle(Path("x.bnd"), {Path("new")}).Unpack());
 }
 
@@ -284,21 +269,21 @@ TEST_F(RawDataBundleTest, TruncatedBundleAtEveryCutLeavesEveryTargetAsItWas) {
   const std::string valid =
       BundleBytes::Header(3).Member("doc.kql", "text").Member("", "").Member("doc.his", "history").bytes;
   Paths own = {Path("doc.kql"), Path("doc.his"), Path("doc.hi1")};
-  Put(own[0], "old text");
-  Put(own[1], "old history");
+  WriteWholeFile(own[0], "old text");
+  WriteWholeFile(own[1], "old history");
   // own[2] does not exist and must not be made.
   for (size_t cut = 0; cut < valid.size(); ++cut) {
     SCOPED_TRACE(cut);
-    Put(Path("x.bnd"), valid.substr(0, cut));
+    WriteWholeFile(Path("x.bnd"), valid.substr(0, cut));
     auto before = Snapshot();
     EXPECT_FALSE(CRawDataBundle(Path("x.bnd"), own).Unpack());
     EXPECT_EQ(Snapshot(), before);  // no target touched, no temporary file left
   }
-  Put(Path("x.bnd"), valid);
+  WriteWholeFile(Path("x.bnd"), valid);
   ASSERT_TRUE(CRawDataBundle(Path("x.bnd"), own).Unpack());
-  EXPECT_EQ(Slurp(own[0]), "text");
-  EXPECT_EQ(Slurp(own[1]), "old history");  // the second member has no stored path
-  EXPECT_EQ(Slurp(own[2]), "history");
+  EXPECT_EQ(ReadWholeFile(own[0]), "text");
+  EXPECT_EQ(ReadWholeFile(own[1]), "old history");  // the second member has no stored path
+  EXPECT_EQ(ReadWholeFile(own[2]), "history");
 }
 
 TEST_F(RawDataBundleTest, CorruptCountsAndLengthsFailBeforeWriting) {
@@ -316,10 +301,10 @@ TEST_F(RawDataBundleTest, CorruptCountsAndLengthsFailBeforeWriting) {
       {"path word length past the end", BundleBytes::Header(1).bytes + std::string("\xFF\x00\x10", 3) + "ab"},
   };
   Paths own = {Path("t0"), Path("t1")};
-  Put(own[0], "old");
+  WriteWholeFile(own[0], "old");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Put(Path("x.bnd"), c.bytes);
+    WriteWholeFile(Path("x.bnd"), c.bytes);
     auto before = Snapshot();
     EXPECT_FALSE(CRawDataBundle(Path("x.bnd"), own).Unpack());
     EXPECT_EQ(Snapshot(), before);
@@ -330,45 +315,45 @@ TEST_F(RawDataBundleTest, FileErrorsReachTheCaller) {
   EXPECT_EQ(FileCause([&] { CRawDataBundle(Path("none.bnd"), {Path("a")}).Unpack(); }),
             CFileException::fileNotFound);
   // A target that cannot be made: the targets before it are not replaced.
-  Put(Path("x.bnd"), BundleBytes::Header(2).Member("a", "new a").Member("b", "new b").bytes);
-  Put(Path("a"), "old a");
+  WriteWholeFile(Path("x.bnd"), BundleBytes::Header(2).Member("a", "new a").Member("b", "new b").bytes);
+  WriteWholeFile(Path("a"), "old a");
   auto before = Snapshot();
   EXPECT_EQ(FileCause([&] { CRawDataBundle(Path("x.bnd"), {Path("a"), Path("no/b")}).Unpack(); }),
             CFileException::badPath);
   EXPECT_EQ(Snapshot(), before);
   // A read-only target is refused as well.
-  Put(Path("ro"), "read-only");
+  WriteWholeFile(Path("ro"), "read-only");
   chmod(Path("ro").c_str(), 0444);
   EXPECT_EQ(FileCause([&] { CRawDataBundle(Path("x.bnd"), {Path("a"), Path("ro")}).Unpack(); }),
             CFileException::accessDenied);
-  EXPECT_EQ(Slurp(Path("a")), "old a");
-  EXPECT_EQ(Slurp(Path("ro")), "read-only");
+  EXPECT_EQ(ReadWholeFile(Path("a")), "old a");
+  EXPECT_EQ(ReadWholeFile(Path("ro")), "read-only");
 
   // Packing into a missing folder or over a read-only bundle.
   EXPECT_EQ(FileCause([&] { CRawDataBundle(Path("no/x.bnd"), {Path("a")}).Pack(); }), CFileException::badPath);
   EXPECT_EQ(FileCause([&] { CRawDataBundle(Path("ro"), {Path("a")}).Pack(); }), CFileException::accessDenied);
-  EXPECT_EQ(Slurp(Path("ro")), "read-only");
+  EXPECT_EQ(ReadWholeFile(Path("ro")), "read-only");
 }
 
 TEST_F(RawDataBundleTest, PackOntoItsOwnMemberIsRefused) {
   mkdir(Path("sub").c_str(), 0755);
-  Put(Path("doc.kql"), "precious");
+  WriteWholeFile(Path("doc.kql"), "precious");
   symlink("doc.kql", Path("link.kql").c_str());
   link(Path("doc.kql").c_str(), Path("hard.kql").c_str());
   const std::string targets[] = {Path("doc.kql"), Path("link.kql"), Path("hard.kql"), Path("sub/../doc.kql")};
   for (const auto& bundle : targets) {
     SCOPED_TRACE(bundle);
     EXPECT_FALSE(CRawDataBundle(bundle, {Path("other"), Path("doc.kql")}).Pack());
-    EXPECT_EQ(Slurp(Path("doc.kql")), "precious");
+    EXPECT_EQ(ReadWholeFile(Path("doc.kql")), "precious");
   }
   // A member that does not exist yet, named as the bundle, is refused too.
   EXPECT_FALSE(CRawDataBundle(Path("sub/../new.kql"), {Path("new.kql")}).Pack());
-  EXPECT_FALSE(Exists(Path("new.kql")));
+  EXPECT_FALSE(PathExists(Path("new.kql")));
 }
 
 TEST_F(RawDataBundleTest, FailedPackLeavesTheOldBundle) {
-  Put(Path("x.bnd"), "old bundle");
-  Put(Path("small"), "small");
+  WriteWholeFile(Path("x.bnd"), "old bundle");
+  WriteWholeFile(Path("small"), "small");
   // A member too long for the DWORD length field (a sparse file).
   {
     CFile big(Path("big").c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -390,25 +375,25 @@ TEST_F(RawDataBundleTest, DocumentWithItsHistoryTravelsWhole) {
   info.m_time = 0x80000001u;
   info.m_strAuthor = "author";
   info.m_strRemark = "first";
-  Put(doc, v0);
+  WriteWholeFile(doc, v0);
   ASSERT_TRUE(history.AddVersion(info, v0.data(), v0.size(), {0, 5}));
   ASSERT_TRUE(history.AppendJournal(JOURNAL_RECORD_DELETE, 5, nullptr, 11));  // " and second" typed
-  Put(doc, v1);
+  WriteWholeFile(doc, v1);
   ASSERT_TRUE(history.CommitJournal(v1.data(), v1.size()));
   info.m_strRemark = "second";
   ASSERT_TRUE(history.AddVersion(info, v1.data(), v1.size(), {}));
   ASSERT_TRUE(history.AppendJournal(JOURNAL_RECORD_DELETE, v1.size(), nullptr, 1));  // "!" typed
-  Put(doc, v2);
+  WriteWholeFile(doc, v2);
   ASSERT_TRUE(history.CommitJournal(v2.data(), v2.size()));
   const Paths from = CRawDataBundle::DocumentMembers(doc);
-  ASSERT_TRUE(Exists(from[1]) && Exists(from[2]));
+  ASSERT_TRUE(PathExists(from[1]) && PathExists(from[2]));
 
   ASSERT_TRUE(CRawDataBundle(Path("doc.bnd"), from).Pack());
   mkdir(Path("t").c_str(), 0755);
   const std::string copy = Path("t/copy.kql");
   const Paths to = CRawDataBundle::DocumentMembers(copy);
   ASSERT_TRUE(CRawDataBundle(Path("doc.bnd"), to).Unpack());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Slurp(to[i]), Slurp(from[i])) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadWholeFile(to[i]), ReadWholeFile(from[i])) << i;
 
   // The copy's history reads back as the original's.
   CEditHistory copied;
@@ -439,6 +424,6 @@ TEST_F(RawDataBundleTest, DocumentWithItsHistoryTravelsWhole) {
   // Packed again from the copy, the bundle differs only in the names.
   ASSERT_TRUE(CRawDataBundle(Path("copy.bnd"), to).Pack());
   BundleBytes expected = BundleBytes::Header(3);
-  for (int i = 0; i < 3; ++i) expected.Member(to[i], Slurp(from[i]));
-  EXPECT_EQ(Slurp(Path("copy.bnd")), expected.bytes);
+  for (int i = 0; i < 3; ++i) expected.Member(to[i], ReadWholeFile(from[i]));
+  EXPECT_EQ(ReadWholeFile(Path("copy.bnd")), expected.bytes);
 }

@@ -19,8 +19,11 @@
 #include "platform/codepage.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "testing/TempFolder.h"
 
 namespace {
+
+using namespace testsupport;
 
 std::vector<tagVkCode> CellsOf(const std::string& text) { return TessinCells(text); }
 
@@ -312,9 +315,9 @@ TEST_F(TextDoc, EditTooLargeToUndoAsksFirst) {
 }
 
 TEST_F(TextDoc, SaveCommandAndSavePoint) {
-  char tmpl[] = "/tmp/textdocXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string path = std::string(tmpl) + "/d.kql";
+  const std::string dir = MakeTempFolder("/tmp/textdoc");
+  ASSERT_FALSE(dir.empty());
+  std::string path = dir + "/d.kql";
   Start("ab");
   CCmdUI save;
   save.m_nID = ID_FILE_SAVE;
@@ -363,10 +366,10 @@ TEST_F(TextDoc, SaveCommandAndSavePoint) {
   Start("abc");
   ASSERT_EQ(Edit(EDITOP_TYPE, 3, 0, 3, "d"), 1);
   PlatformScriptedMessageBoxes boxes;
-  EXPECT_FALSE(doc.OnOpenDocument((std::string(tmpl) + "/missing.kql").c_str()));
+  EXPECT_FALSE(doc.OnOpenDocument((dir + "/missing.kql").c_str()));
   EXPECT_EQ(doc.GetCodeCount(), 0);
   EXPECT_FALSE(doc.GetUndoBuffer().HasUndo());
-  (void)!system((std::string("rm -rf ") + tmpl).c_str());
+  RemoveTree(dir);
 }
 
 // ---- Journal ----------------------------------------------------------------------
@@ -394,8 +397,7 @@ DWORD LE(const std::string& b, size_t at, int n) {
 
 // The records of a journal file, read from its bytes.
 std::vector<JournalEntry> ReadJournalFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string b((std::istreambuf_iterator<char>(in)), {});
+  const std::string b = ReadWholeFile(path);
   std::vector<JournalEntry> out;
   if (b.size() < 6) return out;
   DWORD count = LE(b, 2, 4);
@@ -418,9 +420,8 @@ std::vector<JournalEntry> ReadJournalFile(const std::string& path) {
 }  // namespace
 
 TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
-  char tmpl[] = "/tmp/textdocXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  std::string dir = MakeTempFolder("/tmp/textdoc");
+  ASSERT_FALSE(dir.empty());
   std::string path = dir + "/d.kql";
   Start("ab cd ef");
   doc.SetPathName(path.c_str());
@@ -459,7 +460,7 @@ TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
   want.push_back({2, 1, "cxyd ef"});
   want.push_back({1, 1, "9"});
   EXPECT_EQ(ReadJournalFile(journal), want);
-  (void)!system(("rm -rf " + dir).c_str());
+  RemoveTree(dir);
 }
 
 // Random edits, undos, redos and saves against a model text: the document's
@@ -552,9 +553,8 @@ TEST_F(TextDoc, RandomEditsUndosAndRedosFollowAModel) {
 // cell count drops by one, the caret stays behind the letter, and the journal
 // holds the letter's new escape, which only the whole word range covers.
 TEST_F(TextDoc, FoldedVariationSelectorIsJournaledWithItsLetter) {
-  char tmpl[] = "/tmp/textdocXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  std::string dir = MakeTempFolder("/tmp/textdoc");
+  ASSERT_FALSE(dir.empty());
   std::string path = dir + "/m.kql";
   const std::string letter = MongolianEscape(0x20);  // U+1820
   Start(letter);
@@ -579,7 +579,7 @@ TEST_F(TextDoc, FoldedVariationSelectorIsJournaledWithItsLetter) {
   EXPECT_EQ(ReadJournalFile(doc.GetHistory().GetJournalPath()), want);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B));
-  (void)!system(("rm -rf " + dir).c_str());
+  RemoveTree(dir);
 }
 
 // A drop whose insert position lies behind the moved cells inside the same

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "kesmo/VersionDiffViewer.h"
 #include "platform/codepage.h"
 #include "platform/stringtable.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -164,9 +164,8 @@ class CompareDialog : public VersionDialogs {
  protected:
   void SetUp() override {
     VersionDialogs::SetUp();
-    char dirTemplate[] = "/tmp/versiondlgXXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    dir = dirTemplate;
+    dir = testsupport::MakeTempFolder("/tmp/versiondlg");
+    ASSERT_FALSE(dir.empty());
     path = dir + "/doc.kql";
     CEditHistory h;
     h.SetDocPath(path.c_str());
@@ -178,7 +177,7 @@ class CompareDialog : public VersionDialogs {
     const std::string v1 = "a\r\nc\r\n";
     ASSERT_TRUE(h.CommitJournal(v1.data(), static_cast<DWORD>(v1.size())));
     ASSERT_TRUE(h.AddVersion(Info("amy", 86400), v1.data(), static_cast<DWORD>(v1.size()), {}));
-    std::ofstream(path) << v1;
+    testsupport::WriteWholeFile(path, v1);
     ASSERT_EQ(CVersionDiffViewer::Register(&cookie), S_OK);
   }
   void TearDown() override {
