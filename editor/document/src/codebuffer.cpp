@@ -208,7 +208,11 @@ int CCodeBuffer::GetByteOffset(int n) const {
 void CCodeBuffer::GetCodesString(int position, int n, std::string& text) const {
   text.clear();
   if (!ClampRange(m_nCount, position, n)) return;
-  text = TessinText(m_nTextKind, m_pCodes + position, n);
+  GetCellsString(m_pCodes + position, n, text);
+}
+
+void CCodeBuffer::GetCellsString(const tagVkCode* cells, int n, std::string& text) const {
+  text = cells ? TessinText(m_nTextKind, cells, n) : std::string();
 }
 
 int CCodeBuffer::FindWordStart(int position) const {

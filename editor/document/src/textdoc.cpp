@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/module.h"
 #include "platform/msgbox.h"
@@ -217,18 +218,63 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
 
 int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal) {
   if (!range.HasContent()) return 0;
-  // The journal holds the range's whole old and new text: re-shaping may
-  // change letters of the word beside the edited cells (a variation selector
-  // folds into its letter), and the history must see that too.
-  if (journal && range.m_nOldCount > 0) JournalCells(2, range.m_nPosition, range.m_nOldCount);
-  int d = ReplaceCodes(range.m_nPosition, range.m_nOldCount, range.m_pNewCodes, range.m_nNewCount);
-  if (journal && range.m_nNewCount + d > 0) JournalCells(1, range.m_nPosition, range.m_nNewCount + d);
+  const int position = range.m_nPosition;
+  const int oldCount = range.m_nOldCount;
+  // Re-shaping may change cells on either side of the range: a variation
+  // selector folds into its letter, also one that a deletion brings next to
+  // it.  The journal holds the whole re-shaped region, so the old cells that
+  // re-shaping can take in (the cell on each side and the word cells beyond
+  // it) are kept before the change.
+  std::vector<tagVkCode> old;
+  int low = position, high = position + oldCount;
+  if (journal) {
+    const int count = m_CodeBuffer.GetCount();
+    auto inWord = [&](int i) { return VkCodeIsKindInWord(*m_CodeBuffer.GetAt(i), -1, -1, -1, -1) != 0; };
+    if (low > 0) --low;
+    while (low > 0 && inWord(low - 1)) --low;
+    if (high < count) ++high;
+    while (high < count && inWord(high)) ++high;
+    AppendCodes(old, m_CodeBuffer, low, high - low);
+  }
+  int before = 0, after = 0;
+  int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, range.m_nNewCount, &before, &after);
+  if (journal) {
+    // The region re-shaping took in, in the old text [start, oldEnd) and in
+    // the new one [start, newEnd); cells it left as they were are trimmed off
+    // either end, but never the range's own.
+    auto same = [&](int o, int n) {
+      return std::memcmp(&old[size_t(o - low)], m_CodeBuffer.GetAt(n), sizeof(tagVkCode)) == 0;
+    };
+    const int ahead = std::min(before, position - low);
+    const int behind = std::min(after, high - position - oldCount);
+    int start = position - ahead;
+    int oldEnd = position + oldCount + behind;
+    int newEnd = position + range.m_nNewCount + d + behind;
+    while (start < position && same(start, start)) ++start;
+    const int newFloor = std::max(start, position + range.m_nNewCount + d);
+    while (oldEnd > position + oldCount && newEnd > newFloor && same(oldEnd - 1, newEnd - 1)) {
+      --oldEnd;
+      --newEnd;
+    }
+    std::string text;
+    if (oldEnd > start) {
+      m_CodeBuffer.GetCellsString(old.data() + (start - low), oldEnd - start, text);
+      JournalText(2, start, text);
+    }
+    if (newEnd > start) {
+      m_CodeBuffer.GetCodesString(start, newEnd - start, text);
+      JournalText(1, start, text);
+    }
+  }
   return d;
 }
 
-int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount) {
+int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* outBefore,
+                              int* outAfter) {
   int before = 0, after = 0;
   int d = m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after);
+  if (outBefore != nullptr) *outBefore = before;
+  if (outAfter != nullptr) *outAfter = after;
   std::vector<CView*> views;
   for (POSITION p = GetFirstViewPosition(); p != nullptr;) views.push_back(GetNextView(p));
   for (CView* v : views) {
@@ -278,9 +324,7 @@ int CVkWTextDoc::AdjustOffset(int x, int a, int b, int c, int d) {
 
 BOOL CVkWTextDoc::IsJournaling() { return !GetPathName().empty() && HistoryFileExists(GetPathName().c_str()); }
 
-void CVkWTextDoc::JournalCells(int type, int position, int n) {
-  std::string text;
-  m_CodeBuffer.GetCodesString(position, n, text);
+void CVkWTextDoc::JournalText(int type, int position, const std::string& text) {
   m_History.AppendJournal(type, static_cast<DWORD>(m_CodeBuffer.GetByteOffset(position)), text.data(),
                           static_cast<DWORD>(text.size()));
 }

@@ -609,3 +609,47 @@ TEST_F(TextDoc, DropInsideOneMongolianWord) {
   ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), word);
 }
+
+// A deletion that brings a variation selector next to a letter folds it into
+// the letter outside the deleted cells: the journal covers the letter and the
+// selector too, so that it leads back to the text before.  Undo and redo
+// journal the same way.
+TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
+  std::string dir = MakeTempFolder("/tmp/textdoc");
+  ASSERT_FALSE(dir.empty());
+  std::string path = dir + "/j.kql";
+  const std::string start = MongolianEscape(0x20) + " " + MongolianEscape(0x0B) + " xyz";
+  Start(start);
+  ASSERT_EQ(doc.GetCodeCount(), 7);
+  doc.SetPathName(path.c_str());
+  doc.GetHistory().SetDocPath(path.c_str());
+  std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+
+  // The journal's changes turn the text now back into `earlier`.
+  auto leadsBackTo = [&](const std::string& earlier) {
+    CChangeList merged;
+    int split = 0;
+    if (!doc.GetHistory().ReadJournal(merged, split)) return std::string("(no journal)");
+    const std::string now = TextOf(doc);
+    HGLOBAL out = nullptr;
+    DWORD length = 0;
+    if (!merged.Apply(now.data(), static_cast<DWORD>(now.size()), out, length, split)) return std::string("(misfit)");
+    std::string back(static_cast<const char*>(GlobalLock(out)), length);
+    GlobalUnlock(out);
+    GlobalFree(out);
+    return back;
+  };
+
+  // The space between the letter and the selector is dropped behind "xyz".
+  ASSERT_EQ(Edit(EDITOP_DROP, 1, 1, 7, " "), 1);
+  ASSERT_EQ(doc.GetCodeCount(), 6);
+  EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
+  EXPECT_EQ(leadsBackTo(start), start);
+
+  // Undo and redo journal what they change, whatever that is.
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(leadsBackTo(start), start);
+  ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+  EXPECT_EQ(leadsBackTo(start), start);
+  RemoveTree(dir);
+}

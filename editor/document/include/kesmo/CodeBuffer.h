@@ -63,6 +63,9 @@ class CCodeBuffer : public CVkVaryCodeParam {
   int GetByteOffset(int n) const;
   // The Tessin text of the cells CopyCodes would give.
   void GetCodesString(int position, int n, std::string& text) const;
+  // The Tessin text of n given cells, in this buffer's text kind (empty for
+  // none).
+  void GetCellsString(const tagVkCode* cells, int n, std::string& text) const;
 
   // Bounds of the region that re-shaping takes in around a position: the
   // cell before and the cell after it, with the whole word of each.

@@ -103,11 +103,15 @@ class CVkWTextDoc : public CDocument {
   // the shaped cells and stores it.
   void ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal);
   // Replaces a range's old cells by its new ones; the change of length from
-  // re-shaping.  With `journal`, the journal gets the range's old text
-  // before and the length of its new text after.
+  // re-shaping.  With `journal`, the journal gets the old text of the whole
+  // region that re-shaping took in around the range, and the length of its
+  // new text.
   int ApplyRange(const CUndoRange& range, BOOL journal = FALSE);
-  // The buffer's replacement, told to every view.
-  int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount);
+  // The buffer's replacement, told to every view.  `before` and `after`, when
+  // given, receive how many cells ahead of and behind the new ones re-shaping
+  // took in.
+  int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* before = nullptr,
+                   int* after = nullptr);
   void SaveViewSelections(std::vector<int>& anchors, std::vector<int>& carets);
   // The editing view gets a collapsed selection at c + d; every other view
   // its offsets moved across the deletion (a, b) and the insertion (c, d).
@@ -119,10 +123,10 @@ class CVkWTextDoc : public CDocument {
   int Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret);
   // TRUE when the document's version file exists, so that edits are journaled.
   BOOL IsJournaling();
-  // Appends the text of cells [position, position + n) to the journal: an
-  // insert record (type 2) of that text, or a delete record (type 1) of its
-  // length, at the byte offset of `position`.
-  void JournalCells(int type, int position, int n);
+  // Appends a record of `text` to the journal at the byte offset of cell
+  // `position`: an insert record (type 2) of that text, or a delete record
+  // (type 1) of its length.
+  void JournalText(int type, int position, const std::string& text);
 
   void OnUpdateFileSave(CCmdUI* ui);
 
