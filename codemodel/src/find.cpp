@@ -63,7 +63,23 @@ class Matcher {
   }
 
   bool Same(const tagVkCode& text, const tagVkCode& pattern) const {
-    return VkCodeIsSame(Compared(text), Compared(pattern)) != 0;
+    return SameAsCompared(text, Compared(pattern));
+  }
+
+  // The same comparison against a pattern cell that Compared already folded:
+  // a search folds its pattern once, not again for every text cell.
+  bool SameAsCompared(const tagVkCode& text, const tagVkCode& comparedPattern) const {
+    return VkCodeIsSame(Compared(text), comparedPattern) != 0;
+  }
+
+  // A cell as it is compared: half width, small letters unless case counts,
+  // and without its variation selector when selectors are ignored.
+  tagVkCode Compared(const tagVkCode& c) const {
+    tagVkCode folded = HalfWidth(c);
+    if (!m_options.Case) VkCodeConvCapitalToSmall(m_textKind, folded);
+    if (m_options.FiltedFVS && folded.Type == VKCODE_MONGOLIAN)
+      folded.Code = static_cast<WORD>(folded.Code & 0xFF);
+    return folded;
   }
 
   // A match at text[pos .. pos + length - 1] of `pattern` (normalised) that
@@ -81,16 +97,6 @@ class Matcher {
   tagVkCode HalfWidth(const tagVkCode& c) const {
     tagVkCode folded = c;
     if (!m_options.SBCOrDBC) VkCodeConvWDBCToWSBC(m_textKind, folded);
-    return folded;
-  }
-
-  // A cell as it is compared: half width, small letters unless case counts,
-  // and without its variation selector when selectors are ignored.
-  tagVkCode Compared(const tagVkCode& c) const {
-    tagVkCode folded = HalfWidth(c);
-    if (!m_options.Case) VkCodeConvCapitalToSmall(m_textKind, folded);
-    if (m_options.FiltedFVS && folded.Type == VKCODE_MONGOLIAN)
-      folded.Code = static_cast<WORD>(folded.Code & 0xFF);
     return folded;
   }
 
@@ -122,6 +128,9 @@ int Search(bool forward, int textKind, const tagVkCode* text, int count, int sta
   std::vector<tagVkCode> pat = m.Normalise(pattern, patternCount);
   if (pat.empty()) return 0;
   const int n = static_cast<int>(pat.size());
+  // The pattern as it is compared, folded once for the whole search.
+  std::vector<tagVkCode> want(pat.size());
+  for (size_t k = 0; k < pat.size(); ++k) want[k] = m.Compared(pat[k]);
 
   int i, stop, step;
   if (forward) {
@@ -138,8 +147,8 @@ int Search(bool forward, int textKind, const tagVkCode* text, int count, int sta
   int anchor = 0;
   for (; i != stop; i += step) {
     if (m.SkipsLineBreak(text[i])) continue;
-    const tagVkCode& want = pat[static_cast<size_t>(forward ? matched : n - 1 - matched)];
-    if (m.Same(text[i], want)) {
+    const tagVkCode& next = want[static_cast<size_t>(forward ? matched : n - 1 - matched)];
+    if (m.SameAsCompared(text[i], next)) {
       if (matched == 0) anchor = i;
       ++matched;
     } else if (matched > 0) {
