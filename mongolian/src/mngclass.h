@@ -124,4 +124,14 @@ inline int GetMngCharClass(int script, WORD code) {
   }
 }
 
+// Whether a ZWNJ goes together with the code after it (`next`, kOutside at the
+// end of the word): after an other code, a joiner or a ZWNJ (alone or in a
+// pair), when that code is an in-word code.  The filter and the shaper both
+// decide it this way.
+inline bool StartsZWNJPair(int previousClass, WORD next) {
+  return (previousClass == kClassOther || previousClass == kClassZWJ || previousClass == kClassZWNJ ||
+          previousClass == kClassZWNJPair) &&
+         IsSIWCode(next);
+}
+
 }  // namespace quorvik

@@ -61,9 +61,7 @@ QUORVIK_API int VkCMngWordFilt(int script, const WORD* input, int n, WORD* outpu
 
       case kClassZWNJ: {
         WORD next = i + 1 < n ? input[i + 1] : kOutside;
-        if ((previousClass == kClassOther || previousClass == kClassZWJ || previousClass == kClassZWNJ ||
-             previousClass == kClassZWNJPair) &&
-            IsSIWCode(next)) {
+        if (StartsZWNJPair(previousClass, next)) {
           keep(code, i);
           keep(next, i + 1);
           previousClass = kClassZWNJPair;

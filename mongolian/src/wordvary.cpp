@@ -123,9 +123,7 @@ void VaryFirstPass(const VaryRuleTable* table, int script, const WORD* input, in
         put(VKVARY_HIDDEN, i);
         previousClass = kClassZWNJPair;
         ++i;
-      } else if ((previousClass == kClassOther || previousClass == kClassZWJ || previousClass == kClassZWNJ ||
-                  previousClass == kClassZWNJPair) &&
-                 IsSIWCode(next)) {
+      } else if (StartsZWNJPair(previousClass, next)) {
         put(code & 0xFF, i);
         put(VKVARY_HIDDEN, i + 1);
         previousClass = kClassZWNJPair;
