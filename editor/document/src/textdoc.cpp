@@ -189,12 +189,17 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   pos = c;
   cnt = n;
   if (outer.HasContent()) {
-    int d1 = ApplyRange(outer, journal);
+    CUndoRange changed;
+    int d1 = ApplyRange(outer, journal, &changed);
     if (word.HasContent() && word.m_nPosition >= outer.m_nPosition + outer.m_nOldCount) {
       int shift = outer.m_nNewCount - outer.m_nOldCount + d1;
       word.m_nPosition += shift;
       pos += shift;
     }
+    // Re-shaping may change cells beside the deletion (a variation selector
+    // it brings next to a letter folds into it): the record keeps the whole
+    // changed region with its shaped cells, so that undo brings them back.
+    outer = changed;
   } else if (c > a && c < a + b) {
     pos = a;
   } else if (c >= a + b) {
@@ -216,7 +221,7 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   m_UndoBuffer.Push(record);
 }
 
-int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal) {
+int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed) {
   if (!range.HasContent()) return 0;
   const int position = range.m_nPosition;
   const int oldCount = range.m_nOldCount;
@@ -227,7 +232,8 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal) {
   // it) are kept before the change.
   std::vector<tagVkCode> old;
   int low = position, high = position + oldCount;
-  if (journal) {
+  const bool region = journal || changed != nullptr;
+  if (region) {
     const int count = m_CodeBuffer.GetCount();
     auto inWord = [&](int i) { return VkCodeIsKindInWord(*m_CodeBuffer.GetAt(i), -1, -1, -1, -1) != 0; };
     if (low > 0) --low;
@@ -238,7 +244,7 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal) {
   }
   int before = 0, after = 0;
   int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, range.m_nNewCount, &before, &after);
-  if (journal) {
+  if (region) {
     // The region re-shaping took in, in the old text [start, oldEnd) and in
     // the new one [start, newEnd); cells it left as they were are trimmed off
     // either end, but never the range's own.
@@ -256,14 +262,29 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal) {
       --oldEnd;
       --newEnd;
     }
-    std::string text;
-    if (oldEnd > start) {
-      m_CodeBuffer.GetCellsString(old.data() + (start - low), oldEnd - start, text);
-      JournalText(2, start, text);
+    if (changed != nullptr) {
+      changed->Clear();
+      changed->m_nPosition = start;
+      tagVkCode* oldCells = nullptr;
+      if (oldEnd > start) {
+        oldCells = new tagVkCode[oldEnd - start];
+        std::copy(old.begin() + (start - low), old.begin() + (oldEnd - low), oldCells);
+      }
+      changed->SetOldCodes(oldCells, oldEnd - start);
+      tagVkCode* newCells = nullptr;
+      if (newEnd > start) m_CodeBuffer.CopyCodes(start, newEnd - start, newCells);
+      changed->SetNewCodes(newCells, newCells != nullptr ? newEnd - start : 0);
     }
-    if (newEnd > start) {
-      m_CodeBuffer.GetCodesString(start, newEnd - start, text);
-      JournalText(1, start, text);
+    if (journal) {
+      std::string text;
+      if (oldEnd > start) {
+        m_CodeBuffer.GetCellsString(old.data() + (start - low), oldEnd - start, text);
+        JournalText(2, start, text);
+      }
+      if (newEnd > start) {
+        m_CodeBuffer.GetCodesString(start, newEnd - start, text);
+        JournalText(1, start, text);
+      }
     }
   }
   return d;

@@ -612,8 +612,8 @@ TEST_F(TextDoc, DropInsideOneMongolianWord) {
 
 // A deletion that brings a variation selector next to a letter folds it into
 // the letter outside the deleted cells: the journal covers the letter and the
-// selector too, so that it leads back to the text before.  Undo and redo
-// journal the same way.
+// selector too, so that it leads back to the text before, and the undo
+// record too, so that undo brings the text back.
 TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   std::string dir = MakeTempFolder("/tmp/textdoc");
   ASSERT_FALSE(dir.empty());
@@ -646,10 +646,14 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
   EXPECT_EQ(leadsBackTo(start), start);
 
-  // Undo and redo journal what they change, whatever that is.
+  // Undo brings the selector back as a cell of its own, redo folds it
+  // again; both journal the same way.
   ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), start);
+  EXPECT_EQ(doc.GetCodeCount(), 7);
   EXPECT_EQ(leadsBackTo(start), start);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
   EXPECT_EQ(leadsBackTo(start), start);
   RemoveTree(dir);
 }

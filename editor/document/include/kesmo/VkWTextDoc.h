@@ -105,8 +105,9 @@ class CVkWTextDoc : public CDocument {
   // Replaces a range's old cells by its new ones; the change of length from
   // re-shaping.  With `journal`, the journal gets the old text of the whole
   // region that re-shaping took in around the range, and the length of its
-  // new text.
-  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE);
+  // new text.  `changed`, when given, receives that region as a range: its
+  // position, old cells and shaped new cells.
+  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr);
   // The buffer's replacement, told to every view.  `before` and `after`, when
   // given, receive how many cells ahead of and behind the new ones re-shaping
   // took in.
