@@ -1,0 +1,141 @@
+// The safe save: a temporary file beside the real target, renamed over it
+// only when it is complete.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "fileshared.h"
+#include "platform/file.h"
+
+namespace {
+
+using platform_file::folderPart;
+using platform_file::isReadOnly;
+
+unsigned currentUmask() {
+  static std::mutex m;
+  std::lock_guard<std::mutex> g(m);
+  mode_t old = umask(0);
+  umask(old);
+  return old;
+}
+
+// Follows symbolic links from path to the file they finally name (which may
+// not exist yet).  Gives up after 40 links.
+bool resolveLinks(const std::string& path, std::string& out) {
+  std::string p = path;
+  for (int i = 0; i < 40; ++i) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      out = p;
+      return true;
+    }
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
+    if (n < 0 || static_cast<size_t>(n) >= buf.size()) return false;
+    std::string link(buf.data(), static_cast<size_t>(n));
+    if (link.empty()) return false;
+    if (link[0] == '/') {
+      p = link;
+    } else {
+      auto slash = p.rfind('/');
+      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + link;
+    }
+  }
+  errno = ELOOP;
+  return false;
+}
+
+}  // namespace
+
+CSafeSaveFile::~CSafeSaveFile() { Abort(); }
+
+BOOL CSafeSaveFile::Open(LPCSTR target, UINT, CFileException* error) {
+  auto fail = [&](int cause, int err) {
+    if (error) *error = CFileException(cause, err, target);
+    return FALSE;
+  };
+  if (m_hFile != hFileNull) return fail(CFileException::genericException, EBUSY);
+  if (!target || !*target) return fail(CFileException::badPath, ENOENT);
+  std::string real;
+  if (!resolveLinks(target, real)) return fail(CFileException::badPath, errno);
+  struct stat st {};
+  m_bTargetExisted = ::stat(real.c_str(), &st) == 0;
+  if (m_bTargetExisted) {
+    if (S_ISDIR(st.st_mode)) return fail(CFileException::accessDenied, EISDIR);
+    if (isReadOnly(st, real.c_str())) return fail(CFileException::accessDenied, EACCES);
+    m_nMode = st.st_mode & 07777;
+    m_nUid = st.st_uid;
+    m_nGid = st.st_gid;
+  } else {
+    m_nMode = 0666 & ~currentUmask();
+  }
+  std::string folder = folderPart(real);
+  struct stat fst {};
+  if (::stat(folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode)) return fail(CFileException::badPath, ENOENT);
+  std::string name = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
+  std::string tmpl = (folder == "/" ? std::string() : folder) + "/." + name + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return fail(CFileException::OsErrorToException(errno), errno);
+  m_hFile = fd;
+  m_bCloseOnDelete = TRUE;
+  m_strTemp = buf.data();
+  m_strRealTarget = real;
+  m_strFileName = target;
+  return TRUE;
+}
+
+void CSafeSaveFile::Commit() {
+  if (m_hFile == hFileNull) return;
+  auto failWith = [&](int err) {
+    Abort();
+    CFileException::ThrowOsError(err, m_strFileName.c_str());
+  };
+  // The owner is kept where the system lets us (the superuser saving someone
+  // else's file); otherwise the file is ours, as any new file would be.
+  if (m_bTargetExisted && fchown(m_hFile, m_nUid, m_nGid) != 0) {
+    // Not allowed: the file stays ours, with the target's mode.
+  }
+  if (fchmod(m_hFile, m_nMode) != 0) failWith(errno);
+  if (fsync(m_hFile) != 0 && errno != EINVAL) failWith(errno);
+  int fd = m_hFile;
+  m_hFile = hFileNull;
+  m_bCloseOnDelete = FALSE;
+  if (::close(fd) != 0 && errno != EINTR) {
+    int err = errno;
+    ::unlink(m_strTemp.c_str());
+    m_strTemp.clear();
+    CFileException::ThrowOsError(err, m_strFileName.c_str());
+  }
+  if (::rename(m_strTemp.c_str(), m_strRealTarget.c_str()) != 0) {
+    int err = errno;
+    ::unlink(m_strTemp.c_str());
+    m_strTemp.clear();
+    CFileException::ThrowOsError(err, m_strFileName.c_str());
+  }
+  m_strTemp.clear();
+  // Make the rename itself durable.
+  int dfd = ::open(folderPart(m_strRealTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+void CSafeSaveFile::Abort() {
+  if (m_hFile != hFileNull) {
+    ::close(m_hFile);
+    m_hFile = hFileNull;
+    m_bCloseOnDelete = FALSE;
+  }
+  if (!m_strTemp.empty()) {
+    ::unlink(m_strTemp.c_str());
+    m_strTemp.clear();
+  }
+}
