@@ -52,7 +52,7 @@ function(system_fuzz_test)
     system_fuzz_target_sources(${t} more)
     list(APPEND sources ${more})
   endforeach()
-  system_fuzz_target_sources(platform platform_sources)
+  system_fuzz_target_sources(platform_obj platform_sources)
 
   set(module_args)
   set(modules)

@@ -2,11 +2,7 @@
 // Character-set utilities: tests of the GBK areas that Tessin typesetting text
 // uses for its own symbols, and the display-font names of the super-large
 // character set (Brevan).
-#ifdef HALVEX_BUILDING
-#define HALVEX_API __attribute__((visibility("default")))
-#else
-#define HALVEX_API
-#endif
+#include "halvex/export.h"
 
 // Smallest buffer that CBrevanCharSetFontNumToDisFontName writes into.
 #define HALVEX_FONTNAME_SIZE 64

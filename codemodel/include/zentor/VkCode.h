@@ -2,9 +2,7 @@
 // The character cell of the code model, its value sets, the text kind word,
 // and the functions that fill in and compare the derived fields of a cell.
 #include "platform/windef.h"
-
-// Marks what libZentor.so exports; everything else stays hidden.
-#define ZENTOR_API __attribute__((visibility("default")))
+#include "zentor/export.h"
 
 // ---- Type ----------------------------------------------------------------
 #define VKCODE_NONE 0       // empty cell; converters skip it

@@ -7,8 +7,7 @@
 // values; a script is an int (0 traditional, 1 Todo, 2 Xibe, 3 Manchu).  Tests
 // answer 1 or 0.  The library keeps no state; its tables are constant.
 #include "platform/windef.h"
-
-#define QUORVIK_API extern "C" __attribute__((visibility("default")))
+#include "quorvik/export.h"
 
 // Markers the shaper writes in place of a vary-form code.
 #ifndef VKVARY_MERGED_NEXT
@@ -20,6 +19,8 @@
 // The longest description VkCMngGetCodeDescription writes, in GBK bytes,
 // without its terminating zero.
 #define VKCMNG_DESCRIPTION_MAX 35
+
+extern "C" {
 
 // Inner code and Unicode.
 QUORVIK_API int VkCMngIsInnerCode(WORD code);
@@ -72,3 +73,5 @@ QUORVIK_API int VkCMngWordFilt(int script, const WORD* input, int n, WORD* outpu
 // for bad arguments, with *outCount 0.
 QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligature, int fontId,
                                WORD* output, int* outCount, int* indexMap);
+
+}  // extern "C"

@@ -4,9 +4,8 @@
 // holds a movable global-memory handle (platform/memory.h).
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "ostrel/export.h"
 #include "platform/windef.h"
-
-#define OSTREL_API __attribute__((visibility("default")))
 
 // Numbers of GetStockString.
 #define OSTREL_STOCK_NUMEDIT_CAPTION 3  // caption of the numeric edit's error boxes

@@ -1,4 +1,6 @@
 #pragma once
-// Marks what libKesmo.so exports; everything else stays hidden.  The
-// library's linker version script decides the final list.
+// Marks what libKesmo.so exports.  The library is compiled with hidden visibility
+// (and with KESMO_BUILDING defined); its linker version script decides the
+// final list.  Users see the same mark, so that an exported class has one
+// and the same run-time type information in the library and in its users.
 #define KESMO_API __attribute__((visibility("default")))
