@@ -8,12 +8,24 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 status=0
+# The sanitizer configuration builds with gcc and the normal one with clang,
+# so that both compilers see every line; warnings are errors in both.
 for config in sanitize normal; do
   dir=build/$config
-  if [ "$config" = sanitize ]; then san=ON; else san=OFF; fi
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONGOL_SANITIZE=$san >/dev/null
+  if [ "$config" = sanitize ]; then
+    san=ON cc=gcc cxx=g++
+  else
+    san=OFF cc=clang cxx=clang++
+  fi
+  # A build folder made with another compiler is made anew.
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$cxx")\$" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONGOL_SANITIZE=$san \
+    -DMONGOL_WERROR=ON -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  echo "== tests: $config build"
+  echo "== tests: $config build ($cxx)"
   if ! (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 600); then
     status=1
   fi

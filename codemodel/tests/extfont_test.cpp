@@ -55,7 +55,8 @@ TEST(CVkExtFontTable, CopiesAreDeep) {
   EXPECT_EQ(1, b.GetExtFontCount());
   EXPECT_EQ(1, c.GetExtFontCount());
   EXPECT_EQ("One", c.GetExtFont(0));
-  c = c;
+  CVkExtFontTable& same = c;
+  c = same;  // assigned to itself
   EXPECT_EQ("One", c.GetExtFont(0));
   // A copy made on the heap and destroyed leaves the original whole.
   auto* d = new CVkExtFontTable(a);

@@ -23,7 +23,7 @@ namespace {
 using namespace quorvik;
 
 constexpr int kTodo = 1;
-constexpr WORD NEXT = VKVARY_MERGED_NEXT;
+[[maybe_unused]] constexpr WORD NEXT = VKVARY_MERGED_NEXT;
 constexpr WORD PREV = VKVARY_MERGED_PREV;
 
 std::string Hex(int v) {

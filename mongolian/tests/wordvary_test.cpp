@@ -12,7 +12,7 @@ namespace {
 
 using quorvik::RuleScan;
 
-constexpr WORD NEXT = VKVARY_MERGED_NEXT;
+[[maybe_unused]] constexpr WORD NEXT = VKVARY_MERGED_NEXT;
 constexpr WORD PREV = VKVARY_MERGED_PREV;
 constexpr WORD HID = VKVARY_HIDDEN;
 

@@ -64,6 +64,7 @@ class CDiffViewerInterface : public CWnd {
  public:
   // The viewer's class id.
   static CLSID GetClsid();
+  using CWnd::Create;
   BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // Shows the difference of two versions of the document; FALSE when the
   // viewer refused or none is hosted.
