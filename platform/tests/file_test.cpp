@@ -7,23 +7,14 @@
 #include <string>
 
 #include "platform/file.h"
-#include "testing/TempFolder.h"
+#include "testing/FolderTest.h"
 
 namespace {
 
 using namespace testsupport;
 
 // A folder of its own for each test.
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = MakeTempFolder("/tmp/platform-file-");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { RemoveTree(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+class FileTest : public FolderTest {};
 
 int CauseOfOpen(const std::string& path, UINT flags) {
   CFile f;

@@ -6,20 +6,14 @@
 #include <string>
 
 #include "platform/filegroup.h"
-#include "testing/TempFolder.h"
+#include "testing/FolderTest.h"
 
 namespace {
 
 using namespace testsupport;
 
-class FileGroupTest : public ::testing::Test {
+class FileGroupTest : public FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempFolder("/tmp/platform-group-");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { RemoveTree(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // Entries of the folder, hidden temporary files included.
   int EntryCount() const {
     int n = 0;
@@ -29,7 +23,6 @@ class FileGroupTest : public ::testing::Test {
     }
     return n;
   }
-  std::string dir_;
 };
 
 }  // namespace

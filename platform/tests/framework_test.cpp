@@ -12,7 +12,7 @@
 #include "platform/file.h"
 #include "platform/framework.h"
 #include "platform/msgbox.h"
-#include "testing/TempFolder.h"
+#include "testing/FolderTest.h"
 
 namespace {
 
@@ -92,16 +92,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
 END_MESSAGE_MAP()
 
 // A folder of its own for each test's files.
-class DocumentFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    dir = MakeTempFolder("/tmp/fwtest");
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override { RemoveTree(dir); }
-  std::string Path(const char* name) const { return dir + "/" + name; }
-  std::string dir;
-};
+class DocumentFiles : public FolderTest {};
 
 }  // namespace
 

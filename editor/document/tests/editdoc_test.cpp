@@ -17,7 +17,7 @@
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
-#include "testing/TempFolder.h"
+#include "testing/FolderTest.h"
 
 namespace {
 
@@ -48,25 +48,22 @@ class CTestEditDoc : public CVkWEditDoc {
   using CVkWEditDoc::CellOfByte;
 };
 
-class EditDoc : public testing::Test {
+class EditDoc : public FolderTest {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    dir = MakeTempFolder("/tmp/editdoc");
-    ASSERT_FALSE(dir.empty());
-    path = dir + "/doc.kql";
-    his = dir + "/doc.his";
-    hi1 = dir + "/doc.hi1";
-    hi2 = dir + "/doc.hi2";
+    FolderTest::SetUp();
+    path = Path("doc.kql");
+    his = Path("doc.his");
+    hi1 = Path("doc.hi1");
+    hi2 = Path("doc.hi2");
     doc.m_bAutoDelete = FALSE;
     doc.AddView(&view);
   }
   void TearDown() override {
     doc.RemoveView(&view);
     if (cookie != 0) CoRevokeClassObject(cookie);
-    std::string cmd = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   void Open(const std::string& text) {
     WriteWholeFile(path, text);
@@ -119,7 +116,7 @@ class EditDoc : public testing::Test {
     ASSERT_EQ(Versions().size(), 3u);
   }
 
-  std::string dir, path, his, hi1, hi2;
+  std::string path, his, hi1, hi2;
   CTestEditDoc doc;
   CSelView view;
   DWORD cookie = 0;
@@ -326,7 +323,7 @@ TEST_F(EditDoc, DocumentWithoutAPathIsNeverAskedAndNeverWritten) {
   EXPECT_TRUE(doc.SaveVersion());
   EXPECT_TRUE(boxes.m_boxes.empty());
   EXPECT_TRUE(doc.IsModified());  // nothing was saved
-  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir + "')\"").c_str()), 0);  // nothing written anywhere
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir_ + "')\"").c_str()), 0);  // nothing written anywhere
 }
 
 TEST_F(EditDoc, SaveFailuresAreReported) {

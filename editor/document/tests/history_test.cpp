@@ -12,7 +12,7 @@
 #include "kesmo/EditHistory.h"
 #include "platform/file.h"
 #include "platform/memory.h"
-#include "testing/TempFolder.h"
+#include "testing/FolderTest.h"
 
 namespace {
 
@@ -52,15 +52,13 @@ std::string Apply(const CChangeList& list, int split, const std::string& text) {
 }
 
 // Each test works in a folder of its own, on the document "doc.kql" there.
-class EditHistoryTest : public ::testing::Test {
+class EditHistoryTest : public FolderTest {
  protected:
   void SetUp() override {
-    dir_ = MakeTempFolder("/tmp/kesmo-history-");
-    ASSERT_FALSE(dir_.empty());
+    FolderTest::SetUp();
     doc_ = dir_ + "/doc.kql";
     history_.SetDocPath(doc_.c_str());
   }
-  void TearDown() override { RemoveTree(dir_); }
 
   std::string Side(const char* ext) const { return dir_ + "/doc." + ext; }
   // The names of the files in the folder, hidden ones included.
@@ -107,7 +105,6 @@ class EditHistoryTest : public ::testing::Test {
     return Take(block, length);
   }
 
-  std::string dir_;
   std::string doc_;
   CEditHistory history_;
 };

@@ -12,7 +12,7 @@
 #include "kesmo/RawDataBundle.h"
 #include "platform/memory.h"
 #include "platform/file.h"
-#include "testing/TempFolder.h"
+#include "testing/FolderTest.h"
 
 namespace {
 
@@ -21,17 +21,8 @@ using namespace testsupport;
 using Paths = std::vector<std::string>;
 
 // A folder of its own for each test.
-class RawDataBundleTest : public ::testing::Test {
+class RawDataBundleTest : public FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempFolder("/tmp/kesmo-bundle-");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override {
-    chmod(dir_.c_str(), 0755);
-    RemoveTree(dir_);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // Every file under the folder with its contents, for "nothing changed";
   // hidden temporary files are listed too.
   std::map<std::string, std::string> Snapshot() const {
@@ -59,8 +50,6 @@ class RawDataBundleTest : public ::testing::Test {
     walk(dir_);
     return out;
   }
-
-  std::string dir_;
 };
 
 // The bytes of a bundle, written out by hand.

@@ -315,8 +315,9 @@ TEST_F(TextDoc, EditTooLargeToUndoAsksFirst) {
 }
 
 TEST_F(TextDoc, SaveCommandAndSavePoint) {
-  const std::string dir = MakeTempFolder("/tmp/textdoc");
-  ASSERT_FALSE(dir.empty());
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const std::string dir = folder.path();
   std::string path = dir + "/d.kql";
   Start("ab");
   CCmdUI save;
@@ -369,7 +370,6 @@ TEST_F(TextDoc, SaveCommandAndSavePoint) {
   EXPECT_FALSE(doc.OnOpenDocument((dir + "/missing.kql").c_str()));
   EXPECT_EQ(doc.GetCodeCount(), 0);
   EXPECT_FALSE(doc.GetUndoBuffer().HasUndo());
-  RemoveTree(dir);
 }
 
 // ---- Journal ----------------------------------------------------------------------
@@ -420,8 +420,9 @@ std::vector<JournalEntry> ReadJournalFile(const std::string& path) {
 }  // namespace
 
 TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
-  std::string dir = MakeTempFolder("/tmp/textdoc");
-  ASSERT_FALSE(dir.empty());
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const std::string dir = folder.path();
   std::string path = dir + "/d.kql";
   Start("ab cd ef");
   doc.SetPathName(path.c_str());
@@ -460,7 +461,6 @@ TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
   want.push_back({2, 1, "cxyd ef"});
   want.push_back({1, 1, "9"});
   EXPECT_EQ(ReadJournalFile(journal), want);
-  RemoveTree(dir);
 }
 
 // Random edits, undos, redos and saves against a model text: the document's
@@ -553,8 +553,9 @@ TEST_F(TextDoc, RandomEditsUndosAndRedosFollowAModel) {
 // cell count drops by one, the caret stays behind the letter, and the journal
 // holds the letter's new escape, which only the whole word range covers.
 TEST_F(TextDoc, FoldedVariationSelectorIsJournaledWithItsLetter) {
-  std::string dir = MakeTempFolder("/tmp/textdoc");
-  ASSERT_FALSE(dir.empty());
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const std::string dir = folder.path();
   std::string path = dir + "/m.kql";
   const std::string letter = MongolianEscape(0x20);  // U+1820
   Start(letter);
@@ -579,7 +580,6 @@ TEST_F(TextDoc, FoldedVariationSelectorIsJournaledWithItsLetter) {
   EXPECT_EQ(ReadJournalFile(doc.GetHistory().GetJournalPath()), want);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B));
-  RemoveTree(dir);
 }
 
 // A drop whose insert position lies behind the moved cells inside the same
@@ -615,8 +615,9 @@ TEST_F(TextDoc, DropInsideOneMongolianWord) {
 // selector too, so that it leads back to the text before, and the undo
 // record too, so that undo brings the text back.
 TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
-  std::string dir = MakeTempFolder("/tmp/textdoc");
-  ASSERT_FALSE(dir.empty());
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const std::string dir = folder.path();
   std::string path = dir + "/j.kql";
   const std::string start = MongolianEscape(0x20) + " " + MongolianEscape(0x0B) + " xyz";
   Start(start);
@@ -626,7 +627,7 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
 
   // The journal's changes turn the text now back into `earlier`.
-  auto leadsBackTo = [&](const std::string& earlier) {
+  auto leadsBackTo = [&](const std::string& /*earlier*/) {
     CChangeList merged;
     int split = 0;
     if (!doc.GetHistory().ReadJournal(merged, split)) return std::string("(no journal)");
@@ -655,5 +656,4 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
   EXPECT_EQ(leadsBackTo(start), start);
-  RemoveTree(dir);
 }

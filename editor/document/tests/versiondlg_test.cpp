@@ -164,8 +164,7 @@ class CompareDialog : public VersionDialogs {
  protected:
   void SetUp() override {
     VersionDialogs::SetUp();
-    dir = testsupport::MakeTempFolder("/tmp/versiondlg");
-    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(folder.ok());
     path = dir + "/doc.kql";
     CEditHistory h;
     h.SetDocPath(path.c_str());
@@ -182,10 +181,11 @@ class CompareDialog : public VersionDialogs {
   }
   void TearDown() override {
     CoRevokeClassObject(cookie);
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
     VersionDialogs::TearDown();
   }
-  std::string dir, path;
+  testsupport::TempFolder folder{"versiondlg-"};
+  const std::string dir = folder.path();
+  std::string path;
   DWORD cookie = 0;
 };
 
