@@ -2,7 +2,8 @@
 // ranges, the undo record, the buffer change and the re-shaping of the
 // touched Mongolian word, in documents of 10 thousand and 1 million cells;
 // the same keystroke in a document with a version file, which journals it
-// at byte offsets, against the keystroke without.
+// at byte offsets, against the keystroke without; and the undo store's push
+// of a large paste that drops thousands of keystroke records.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "TessinCells.h"
+#include "kesmo/UndoBuffer.h"
 #include "kesmo/VkWEditDoc.h"
 #include "kesmo/VkWTextDoc.h"
 #include "testing/TempFolder.h"
@@ -133,6 +135,38 @@ void BM_TypeOneCellJournaled(benchmark::State& state) {
   testsupport::RemoveTree(dir);
 }
 BENCHMARK(BM_TypeOneCellJournaled)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A record as typing a letter into a word of six makes: six cells become
+// seven.
+CUndoRecord Record(int oldCells, int newCells) {
+  CUndoRecord r;
+  r.m_nOp = EDITOP_TYPE;
+  r.m_nInsertCount = 1;
+  r.m_WordRange.SetOldCodes(oldCells > 0 ? new tagVkCode[oldCells]() : nullptr, oldCells);
+  r.m_WordRange.SetNewCodes(newCells > 0 ? new tagVkCode[newCells]() : nullptr, newCells);
+  return r;
+}
+
+// The push of a paste of 50,000 cells into a store full of keystroke
+// records: it drops some 3,200 of them.
+void BM_PushPasteOverKeystrokes(benchmark::State& state) {
+  const CUndoRecord keystroke = Record(6, 7);
+  const CUndoRecord paste = Record(2, 50000);
+  int dropped = 0;
+  for (auto _ : state) {
+    CUndoBuffer store;
+    while (store.GetUsedSize() + CUndoBuffer::GetRecordSize(0, 0, 6, 7) <= CUndoBuffer::kBlockSize)
+      store.Push(keystroke);
+    const int records = store.GetRecordCount();
+    auto start = std::chrono::high_resolution_clock::now();
+    store.Push(paste);
+    auto end = std::chrono::high_resolution_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    dropped = records + 1 - store.GetRecordCount();
+  }
+  state.counters["dropped"] = dropped;
+}
+BENCHMARK(BM_PushPasteOverKeystrokes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
