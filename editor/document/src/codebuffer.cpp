@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byteindex.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/waitcursor.h"
@@ -73,7 +74,7 @@ bool ClampRange(int count, int& position, int& n) {
 
 }  // namespace
 
-CCodeBuffer::CCodeBuffer() { InitData(); }
+CCodeBuffer::CCodeBuffer() : m_pByteIndex(new CCodeByteIndex) { InitData(); }
 
 CCodeBuffer::~CCodeBuffer() { ClearData(); }
 
@@ -94,6 +95,7 @@ void CCodeBuffer::ClearData() {
   m_hCodes = nullptr;
   m_pCodes = nullptr;
   m_nCount = 0;
+  m_pByteIndex->Invalidate();
 }
 
 void CCodeBuffer::ResetContent() {
@@ -125,14 +127,18 @@ int CCodeBuffer::SetBufferSize(int needed, int granuleHint, int exact) {
 void CCodeBuffer::SetCount(int n) {
   if (n < 0 || n > m_nCapacity || (n > 0 && !m_pCodes)) return;
   if (n < m_nCount) ZeroCells(m_pCodes + n, m_nCount - n);
+  // Cells dropped behind the new count, or cells behind the old one taken in.
+  const int kept = n < m_nCount ? n : m_nCount;
+  m_pByteIndex->Replace(kept, m_nCount - kept, n - kept);
   m_nCount = n;
 }
 
 void CCodeBuffer::ReadText(CArchive& ar) {
   CWaitCursor wait;
   // Decoding starts from an empty text, so no cell of an earlier text stays
-  // behind the new count.
+  // behind the new count.  The byte index is built afresh when it is asked.
   if (m_nCount > 0) SetCount(0);
+  m_pByteIndex->Invalidate();
 
   CFile* file = ar.GetFile();
   ULONGLONG fileLength = file ? file->GetLength() : 0;
@@ -201,8 +207,20 @@ void CCodeBuffer::CopyCodes(int position, int n, tagVkCode*& out) const {
 }
 
 int CCodeBuffer::GetByteOffset(int n) const {
-  if (n <= 0 || n > m_nCount) return 0;
-  return static_cast<int>(TessinText(m_nTextKind, m_pCodes, n).size());
+  if (n <= 0 || n > m_nCount || !m_pCodes) return 0;
+  // A text too long for an int of bytes cannot be converted either.
+  const int64_t bytes = m_pByteIndex->BytesBefore(m_pCodes, m_nCount, m_nTextKind, n);
+  return bytes <= INT_MAX ? static_cast<int>(bytes) : 0;
+}
+
+int CCodeBuffer::GetCellOfByte(int byteOffset) const {
+  if (byteOffset < 0 || m_nCount <= 0 || !m_pCodes) return 0;
+  return m_pByteIndex->CellAtByte(m_pCodes, m_nCount, m_nTextKind, byteOffset);
+}
+
+void CCodeBuffer::CodesChanged(int position, int n) {
+  if (!ClampRange(m_nCount, position, n)) return;
+  m_pByteIndex->Changed(position, n);
 }
 
 void CCodeBuffer::GetCodesString(int position, int n, std::string& text) const {
@@ -265,25 +283,42 @@ int CCodeBuffer::SpliceCodes(int position, int oldCount, const tagVkCode* cells,
   }
 
   const int diff = newCount - oldCount;
-  if (diff > 0) OpenGap(position + oldCount, diff);
-  if (diff < 0) CloseGap(position + newCount, -diff);
+  if (diff > 0) MoveUp(position + oldCount, diff);
+  if (diff < 0) MoveDown(position + newCount, -diff);
   MoveCells(m_pCodes + position, cells, newCount);
   m_nCount += diff;
+  m_pByteIndex->Replace(position, oldCount, newCount);
   return diff;
 }
 
 void CCodeBuffer::OpenGap(int p, int n) {
-  if (p < 0 || p > m_nCount || n <= 0) return;
-  if (static_cast<int64_t>(m_nCount) + n > INT_MAX) return;
-  SetBufferSize(m_nCount + n, n, 0);
-  MoveCells(m_pCodes + p + n, m_pCodes + p, m_nCount - p);
-  ZeroCells(m_pCodes + p, n);
+  if (!MoveUp(p, n)) return;
+  // n empty cells came in at p, and the last n cells went behind the count.
+  m_pByteIndex->Replace(p, 0, n);
+  m_pByteIndex->Replace(m_nCount, n, 0);
 }
 
 void CCodeBuffer::CloseGap(int p, int n) {
-  if (p < 0 || p > m_nCount || n <= 0 || n > m_nCount - p) return;
+  if (!MoveDown(p, n)) return;
+  // The n cells at p went, and n empty cells came in at the end.
+  m_pByteIndex->Replace(p, n, 0);
+  m_pByteIndex->Replace(m_nCount - n, 0, n);
+}
+
+bool CCodeBuffer::MoveUp(int p, int n) {
+  if (p < 0 || p > m_nCount || n <= 0) return false;
+  if (static_cast<int64_t>(m_nCount) + n > INT_MAX) return false;
+  SetBufferSize(m_nCount + n, n, 0);
+  MoveCells(m_pCodes + p + n, m_pCodes + p, m_nCount - p);
+  ZeroCells(m_pCodes + p, n);
+  return true;
+}
+
+bool CCodeBuffer::MoveDown(int p, int n) {
+  if (p < 0 || p > m_nCount || n <= 0 || n > m_nCount - p) return false;
   MoveCells(m_pCodes + p, m_pCodes + p + n, m_nCount - p - n);
   ZeroCells(m_pCodes + m_nCount - n, n);
+  return true;
 }
 
 void CCodeBuffer::MoveTailDown(int from, int to) {
@@ -291,6 +326,7 @@ void CCodeBuffer::MoveTailDown(int from, int to) {
   MoveCells(m_pCodes + to, m_pCodes + from, m_nCount - from);
   ZeroCells(m_pCodes + m_nCount - (from - to), from - to);
   m_nCount -= from - to;
+  m_pByteIndex->Replace(to, from - to, 0);
 }
 
 // Shaping never lengthens a word (the filter only folds and drops codes), so
@@ -344,8 +380,11 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
   } catch (...) {
     // The text stays whole: the words shaped so far are kept.
     MoveTailDown(in, out);
+    m_pByteIndex->Changed(start, out - start);
     throw;
   }
   MoveTailDown(in, out);
+  // The shaped words were written over the range in place.
+  m_pByteIndex->Changed(start, out - start);
   return total;
 }

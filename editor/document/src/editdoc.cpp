@@ -196,19 +196,9 @@ BOOL CVkWEditDoc::ShowVersions() {
 }
 
 int CVkWEditDoc::CellOfByte(int bytePos) {
-  // Byte offsets grow with the cell index: the largest cell at or before
-  // the byte, never past the text.
-  int lo = 0, hi = GetCodeCount();
+  // The largest cell at or before the byte, never past the text.
   if (bytePos <= 0) return 0;
-  while (lo < hi) {
-    int mid = lo + (hi - lo + 1) / 2;
-    if (GetByteOffset(mid) <= bytePos) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return lo;
+  return GetCodeBuffer().GetCellOfByte(bytePos);
 }
 
 BOOL CVkWEditDoc::RestoreVersion(int last, int v) {

@@ -218,7 +218,12 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
     m_Offsets.resize(static_cast<size_t>(m_nCurrent) + 1);
     m_nCount = m_nCurrent;
   }
-  while (m_nCount > 0 && m_Offsets[m_nCount] + size > m_nBlockSize) RemoveOldest();
+  // The oldest records that must go for the new one to fit, dropped at once.
+  if (m_Offsets[m_nCount] + size > m_nBlockSize) {
+    const uint64_t firstKept = m_Offsets[m_nCount] + size - m_nBlockSize;
+    const auto kept = std::lower_bound(m_Offsets.begin(), m_Offsets.begin() + m_nCount, firstKept);
+    DropOldest(static_cast<int>(kept - m_Offsets.begin()));
+  }
 
   BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
   if (base == nullptr) AfxThrowMemoryException();
@@ -239,17 +244,22 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
   return TRUE;
 }
 
-void CUndoBuffer::RemoveOldest() {
-  if (m_nCurrent <= 0 || m_nCount <= 0 || m_hBlock == nullptr) return;
-  DWORD s = m_Offsets[1];
+void CUndoBuffer::RemoveOldest() { DropOldest(1); }
+
+void CUndoBuffer::DropOldest(int n) {
+  // Only applied records go: the ones below the current index.
+  n = std::min(n, m_nCurrent);
+  if (n <= 0 || m_nCount <= 0 || m_hBlock == nullptr) return;
+  const DWORD s = m_Offsets[static_cast<size_t>(n)];
   BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
   if (base == nullptr) return;
+  // One move of the records kept, one rebase of their offsets.
   std::memmove(base, base + s, m_Offsets[m_nCount] - s);
   LocalUnlock(m_hBlock);
-  m_Offsets.erase(m_Offsets.begin());
+  m_Offsets.erase(m_Offsets.begin(), m_Offsets.begin() + n);
   for (DWORD& off : m_Offsets) off -= s;
-  --m_nCurrent;
-  --m_nCount;
+  m_nCurrent -= n;
+  m_nCount -= n;
 }
 
 int CUndoBuffer::Read(int index, CUndoRecord& record) const {

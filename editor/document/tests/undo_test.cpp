@@ -2,6 +2,7 @@
 // the oldest records, dropped redo records and the save point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -220,6 +221,72 @@ TEST(UndoBuffer, FullBlockDropsTheOldestRecordsAndKeepsTheRestInOrder) {
   ExpectSameRecord(back, pushed[10]);
   ASSERT_EQ(store.Read(3, back), 1);
   ExpectSameRecord(back, big);
+}
+
+// One push that must drop many old records drops them with one move; the
+// store ends exactly as dropping them one by one leaves it: the same records
+// at the same offsets, byte for byte, with the same indexes.
+TEST(UndoBuffer, DroppingManyRecordsAtOnceKeepsTheBytesOfDroppingThemOneByOne) {
+  std::mt19937 rng(7);
+  CUndoBuffer batched, single;
+  auto same = [&](int step) {
+    ASSERT_EQ(batched.GetRecordCount(), single.GetRecordCount()) << step;
+    ASSERT_EQ(batched.GetCurrent(), single.GetCurrent()) << step;
+    for (int i = 0; i <= batched.GetRecordCount(); ++i)
+      ASSERT_EQ(batched.GetRecordOffset(i), single.GetRecordOffset(i)) << step;
+    const BYTE* a = static_cast<const BYTE*>(LocalLock(batched.GetBlock()));
+    const BYTE* b = static_cast<const BYTE*>(LocalLock(single.GetBlock()));
+    const bool equal = std::memcmp(a, b, batched.GetUsedSize()) == 0;
+    LocalUnlock(batched.GetBlock());
+    LocalUnlock(single.GetBlock());
+    ASSERT_TRUE(equal) << step;
+  };
+  int manyAtOnce = 0, exactFits = 0;
+  for (int step = 0; step < 10000; ++step) {
+    const int what = static_cast<int>(rng() % 1000);
+    if (what < 5) {  // undo a few, or save
+      const int back = std::max(0, batched.GetCurrent() - static_cast<int>(rng() % 4));
+      batched.SetCurrent(back);
+      single.SetCurrent(back);
+      if (what == 0) {
+        batched.MarkSavePoint();
+        single.MarkSavePoint();
+      }
+      continue;
+    }
+    // Keystrokes mostly; now and then a paste of up to most of the block.
+    const bool paste = what < 9;
+    int n2 = paste ? static_cast<int>(rng() % 20000) : static_cast<int>(rng() % 6);
+    int m2 = paste ? static_cast<int>(rng() % 20000) : 1 + static_cast<int>(rng() % 6);
+    const int end = batched.GetCurrent();
+    const int keep = 5 + 17 * static_cast<int>(rng() % 6);
+    if (paste && rng() % 2 && keep <= end) {
+      // A paste that fills the block exactly once all but `keep` records are
+      // gone (every record is 14 bytes more than a multiple of 17, and so is
+      // the block with 6 of them).
+      const uint64_t kept = batched.GetRecordOffset(end) - batched.GetRecordOffset(end - keep);
+      const int cells = static_cast<int>((CUndoBuffer::kBlockSize - kept - CUndoBuffer::kHeaderSize) / 17);
+      ASSERT_EQ(kept + CUndoBuffer::GetRecordSize(0, 0, cells, 0), CUndoBuffer::kBlockSize);
+      n2 = cells / 2;
+      m2 = cells - n2;
+      ++exactFits;
+    }
+    CUndoRecord record = MakeRecord(step, 0, 0, n2, m2, step % 2);
+    const uint64_t size = CUndoBuffer::GetRecordSize(0, 0, n2, m2);
+    const int records = batched.GetRecordCount();
+    // The one-by-one store drops its oldest records itself first.
+    while (single.GetCurrent() > 0 && single.GetRecordOffset(single.GetCurrent()) + size > CUndoBuffer::kBlockSize)
+      single.RemoveOldest();
+    ASSERT_TRUE(batched.Push(record));
+    ASSERT_TRUE(single.Push(record));
+    if (batched.GetRecordCount() + 100 < records) ++manyAtOnce;
+    if (paste || step % 500 == 0) {
+      ASSERT_NO_FATAL_FAILURE(same(step));
+    }
+  }
+  same(-1);
+  EXPECT_GT(manyAtOnce, 5) << exactFits;
+  EXPECT_GT(exactFits, 5) << manyAtOnce;
 }
 
 TEST(UndoBuffer, NewRecordDropsTheRedoRecords) {

@@ -3,7 +3,10 @@
 // one movable global block that stays locked while it exists.  Every change
 // goes through ReplaceCodes, which re-shapes the Mongolian words it touched,
 // so that each Mongolian cell carries the form its neighbours call for.  The
-// buffer loads and stores itself as Tessin text.
+// buffer loads and stores itself as Tessin text.  Beside the cells it keeps
+// the byte lengths of their Tessin forms by blocks, so that byte offsets, the
+// positions of the history, cost no conversion of the text before them.
+#include <memory>
 #include <string>
 
 #include "platform/memory.h"
@@ -12,6 +15,7 @@
 #include "zentor/VkVaryCodeParam.h"
 
 class CArchive;
+class CCodeByteIndex;
 
 // The one table of external font names of the process: every conversion of
 // the buffer, the document and the history passes it, so that the font index
@@ -50,7 +54,9 @@ class CCodeBuffer : public CVkVaryCodeParam {
   void SetCount(int n);
   int GetTextKind() const { return m_nTextKind; }
   // Cell i, unchecked: callers pass 0 <= i < count.  Valid until the next
-  // change, which may move the block.
+  // change, which may move the block.  A caller that changes more than the
+  // Attribute of cells through it (the Attribute has no bytes in Tessin
+  // text) reports them with CodesChanged.
   tagVkCode* GetAt(int i) { return m_pCodes + i; }
   const tagVkCode* GetAt(int i) const { return m_pCodes + i; }
   BOOL IsGlobalMemory() const { return m_nMemoryKind == 0; }
@@ -59,8 +65,15 @@ class CCodeBuffer : public CVkVaryCodeParam {
   // new array the caller frees with delete[]; null when nothing is left.
   void CopyCodes(int position, int n, tagVkCode*& out) const;
   // Byte length of the Tessin text of the first n cells; 0 when n <= 0 or
-  // n > count.
+  // n > count.  The exact length a conversion of those cells gives, taken
+  // from the byte index in logarithmic time and the scan of one block.
   int GetByteOffset(int n) const;
+  // The largest n whose GetByteOffset(n) is at most `byteOffset` (count when
+  // the whole text is that short); 0 for a negative offset.
+  int GetCellOfByte(int byteOffset) const;
+  // The n cells from `position` were changed in place through GetAt: their
+  // byte lengths are taken in again.
+  void CodesChanged(int position, int n);
   // The Tessin text of the cells CopyCodes would give.
   void GetCodesString(int position, int n, std::string& text) const;
   // The Tessin text of n given cells, in this buffer's text kind (empty for
@@ -108,4 +121,12 @@ class CCodeBuffer : public CVkVaryCodeParam {
  private:
   // Moves the cells [from, count) down to `to` and zeroes what they leave.
   void MoveTailDown(int from, int to);
+  // The moves of OpenGap and CloseGap, without telling the byte index; false
+  // when refused.
+  bool MoveUp(int p, int n);
+  bool MoveDown(int p, int n);
+
+  // Byte lengths of the cells' Tessin forms (see byteindex.h); told of every
+  // change of the cells, asked lazily.
+  std::unique_ptr<CCodeByteIndex> m_pByteIndex;
 };

@@ -122,6 +122,10 @@ class CUndoBuffer {
   DWORD GetRecordOffset(int i) const { return m_Offsets.at(static_cast<size_t>(i)); }
 
  private:
+  // Drops the n oldest records (at most the applied ones) with one move of
+  // the rest.
+  void DropOldest(int n);
+
   HLOCAL m_hBlock = nullptr;
   UINT m_nBlockSize = 0;
   std::vector<DWORD> m_Offsets;
