@@ -60,7 +60,7 @@ const FormCase kVowels[] = {
     {"oe r oe", "u1825.ini u1837.med u1825.fin"},
     {"oe d oe r", "u1825.ini u1833.med u1825.med u1837.fin"},
     {"d oe r oe b e", "u1833.ini u1825.medV1 u1837.med u1825.med u182A_1821.fin"},
-    {"m oe n g oe/2 n", "u182E.ini u1825.medV1 u1828.medV1 u182D_1825.med u1828.fin"},
+    {"m oe n g oe/2 n", "u182E.ini u1825.medV1 u1828.medV1 u182D.medV1 u1825.medV2 u1828.fin"},
     {"oe ng g oe/1", "u1825.ini u1829.med u182D_1825.finV1"},
     {"ue", "u1826.iso"},
     {"ue/1", "u1826.isoV1"},
@@ -133,6 +133,18 @@ const FormCase kCircleLetters[] = {
     {"e k e r", "u1821.ini u183A_1821.med u1837.fin"},
     {"kh a r", "u183B_1820.ini u1837.fin"},
     {"a kh a r", "u1820.ini u183B_1820.med u1837.fin"},
+    // A vowel with a selector the standard defines there stays apart and
+    // takes that form; ö and ü with FVS1 have circle forms of their own.
+    {"a p a/1", "u1820.ini u182B.med u1820.finV1"},
+    {"p a/2 r", "u182B_1820.ini u1837.fin"},
+    {"k e/1", "u183A.ini u1821.finV1"},
+    {"e f i/1 r", "u1821.ini u1839.med u1822.medV1 u1837.fin"},
+    {"kh o/1 r", "u183B.ini u1823.medV1 u1837.fin"},
+    {"a kh o/1", "u1820.ini u183B.med u1823.finV1"},
+    {"p u/1 r", "u182B.ini u1824.medV1 u1837.fin"},
+    {"p oe/2 r", "u182B.ini u1825.medV2 u1837.fin"},
+    {"e k ue/2 r", "u1821.ini u183A.med u1826.medV2 u1837.fin"},
+    {"a b a/1", "u1820.ini u182A_1820.fin"},
 };
 
 // q: masculine q, feminine k, the circle forms with the front vowels.
@@ -166,6 +178,10 @@ const FormCase kQ[] = {
     {"a q/1 m a", "u1820.ini u182C.medV1 u182E.med u1820.fin"},
     {"q ee", "u182C_1827"},
     {"ue ng q/2 e", "u1826.ini u1829.med u182C.medV2 u1821.fin"},
+    {"q e/1", "u182C.ini u1821.finV1"},
+    {"e q i/1 r", "u1821.ini u182C.med u1822.medV1 u1837.fin"},
+    {"q oe/2 r", "u182C.ini u1825.medV2 u1837.fin"},
+    {"e q ue/2 r", "u1821.ini u182C.med u1826.medV2 u1837.fin"},
 };
 
 // γ: the dotted and undotted masculine forms, feminine g, circle forms.
@@ -191,6 +207,11 @@ const FormCase kGa[] = {
     {"g ue r", "u182D_1826.ini u1837.fin"},
     {"g ee", "u182D_1827"},
     {"a g i", "u1820.ini u182D.med u1822.fin"},
+    {"g e/1", "u182D.ini u1821.finV1"},
+    {"e g e/1", "u1821.ini u182D.med u1821.finV1"},
+    {"e g i/1 r", "u1821.ini u182D.medV1 u1822.medV1 u1837.fin"},
+    {"g ue/2 r", "u182D.ini u1826.medV2 u1837.fin"},
+    {"_ g i/1 r", "u182D.ini u1822.medV1 u1837.fin"},
 };
 
 // The other native consonants.
@@ -509,8 +530,6 @@ struct NotoDifference {
   const char* why;
 };
 const NotoDifference kNotoDifferences[] = {
-    {"m oe n g oe/2 n", "u182E.ini u1825.medV1 u1828.medV1 u182D.medV1 u1825.medV2 u1828.fin",
-     "a circle form has no third form of its vowel, as ba's rules show: γ and ö stay one glyph"},
     {"q/1 e", "u182C_1821.V1",
      "FVS1 on q keeps the masculine q apart from a front vowel, so that q and e stay two forms; Noto varies "
      "the circle form instead"},
@@ -530,6 +549,11 @@ const NotoDifference kNotoDifferences[] = {
     {"q a g a n ~ a", "u182C.ini u1820.med u182D.med u1820.med u1828.medV2 u1820.finV1",
      "a letter before an MVS ends its part of the word with the final form; Noto draws n with its third "
      "medial form there"},
+    {"p a/2 r", "u182B.ini u1820.medV2 u1837.fin",
+     "a's own rules give FVS2 its form only after a ZWJ (after a letter the medial a is 105), so pa and a "
+     "join as they do without it"},
+    {"a b a/1", "u1820.ini u182A.med u1820.finV1",
+     "ba's own rules join it with the vowel after it whatever selector the vowel carries, save FVS1 on ö and ü"},
     {"e g l e", "u1821.ini u182D_182F.med u1821.fin",
      "Noto joins γ and l into one glyph; here that is the second pass's work (a ligature of the font), the "
      "first pass gives the feminine g and l"},
