@@ -1,6 +1,8 @@
 // The glyph inventory of the Mongolian display codes.
 //
-// Rows ascend by code; a code with several rows draws each of their forms.
+// Rows ascend by code; a code with several rows draws each of their forms
+// with one glyph, so its rows in one position name glyphs of Noto Sans
+// Mongolian that look alike (the tests compare their outlines).
 // Columns of Form: code, script (0 traditional, 1 Todo), letter, position,
 // the selector that asks for the form (0 none), the glyph of Noto Sans
 // Mongolian that draws the same form (null: it has none), and a note.
@@ -61,7 +63,6 @@ constexpr GlyphForm kInventory[] = {
     Form(0x02B, TRAD, 0x2B, INI, 0, "u182B.ini"),
     Form(0x02B, TRAD, 0x2B, MED, 0, "u182B.med"),
     Form(0x02C, TRAD, 0x2C, INI, 0, "u182C.ini", "q joins the vowel after it in font 12"),
-    Form(0x02C, TRAD, 0x2C, INI, 0x0B, "u182C.iniV1", "the masculine initial, kept apart from a front vowel"),
     Form(0x02D, TRAD, 0x2D, INI, 0, "u182D.ini", "γ joins the vowel after it in font 12"),
     Form(0x02E, TRAD, 0x2E, INI, 0, "u182E.ini", "m joins the vowel after it in font 12"),
     Form(0x02F, TRAD, 0x2F, INI, 0, "u182F.ini", "l joins the vowel after it in font 12"),
@@ -186,7 +187,6 @@ constexpr GlyphForm kInventory[] = {
     Form(0x11C, TRAD, 0x2C, MED, 0, "u182C.med",
          "ours: q, joined after ng (ngq) and with a, e, i after it, and with a + final n (qan)"),
     Form(0x11C, TODO, 0x4D, MED, 0, "u184D.med", "ours: Todo qa shares the glyph; the Todo list joins ang with it"),
-    Form(0x11C, TRAD, 0x2C, MED, 0x0B, "u182C.medV1", "the masculine medial, kept apart from a front vowel"),
     Form(0x11D, TRAD, 0x2D, MED, 0, "u182D.med", "ours: γ with its dots, joined after ng (ngγ as in mongγol)"),
     Form(0x11E, TRAD, 0x2D, MED, 0, "u182D.medV1",
          "ours: γ without dots before a consonant; it joins l after it as Noto's u182D_182F.med does"),
@@ -282,6 +282,7 @@ constexpr GlyphForm kInventory[] = {
     Form(0x15F, TRAD, 0x33, INI, 0x0B, "u1833.iniV1"),
     Form(0x160, TRAD, 0x33, FIN, 0x0B, "u1833.finV1"),
     Form(0x161, TRAD, 0x33, FIN, 0, "u1833.fin"),
+    Form(0x162, TRAD, 0x2C, INI, 0x0B, "u182C.iniV1", "the second form, kept apart from any vowel after it"),
     Form(0x163, TRAD, 0x34, INI, 0, "u1834.ini"),
     Form(0x163, TODO, 0x34, INI, 0, "u1834.ini", "the same letter as in the traditional script"),
     Form(0x164, TRAD, 0x34, FIN, 0, "u1834.fin"),
@@ -465,11 +466,9 @@ constexpr GlyphForm kInventory[] = {
     Circle(0x21A, TRAD, 0x2C, 0x25, FIN, 0, "u182C_1825.fin", "ours"),
     Circle(0x21A, TRAD, 0x2C, 0x26, FIN, 0, "u182C_1826.fin", "ours"),
     Circle(0x21A, TRAD, 0x2C, 0x25, ISO, 0, "u182C_1825"),
-    Circle(0x21A, TRAD, 0x2C, 0x26, ISO, 0, "u182C_1826"),
     Circle(0x21B, TRAD, 0x2C, 0x25, FIN, 0x0B, "u182C_1825.finV1", "ours"),
     Circle(0x21B, TRAD, 0x2C, 0x26, FIN, 0x0B, "u182C_1826.finV1", "ours"),
     Circle(0x21B, TRAD, 0x2C, 0x25, ISO, 0x0B, "u182C_1825.V1"),
-    Circle(0x21B, TRAD, 0x2C, 0x26, ISO, 0x0B, "u182C_1826.V1"),
     Circle(0x21C, TRAD, 0x2C, 0x27, INI, 0, "u182C_1827.ini", "ours"),
     Circle(0x21C, TRAD, 0x2C, 0x27, MED, 0, "u182C_1827.med", "ours"),
     Circle(0x21D, TRAD, 0x2C, 0x27, FIN, 0, "u182C_1827.fin", "ours"),
@@ -631,6 +630,8 @@ constexpr GlyphForm kInventory[] = {
     Circle(0x246, TRAD, 0x2D, 0x26, FIN, 0x0B, "u182D_1826.finV1"),
     Circle(0x247, TRAD, 0x2D, 0x25, MED, 0x0B, "u182D_1825.medV1"),
     Circle(0x247, TRAD, 0x2D, 0x26, MED, 0x0B, "u182D_1826.medV1"),
+    Circle(0x248, TRAD, 0x2C, 0x26, ISO, 0, "u182C_1826", "kü alone, which Noto draws shorter than kö alone (21A)"),
+    Circle(0x249, TRAD, 0x2C, 0x26, ISO, 0x0B, "u182C_1826.V1", "kü alone with FVS1, which Noto draws as long as kö alone"),
 
     // Circle forms of Todo gaa (0x58).
     Circle(0x268, TODO, 0x58, 0x20, INI, 0, "u1858_1820.ini"),
@@ -645,6 +646,8 @@ constexpr GlyphForm kInventory[] = {
     Circle(0x26C, TODO, 0x58, 0x47, MED, 0, "u1858_1847.med"),
     Circle(0x26D, TODO, 0x58, 0x47, ISO, 0, "u1858_1847"),
     Circle(0x26D, TODO, 0x58, 0x47, FIN, 0, "u1858_1847.fin"),
+    Form(0x26E, TRAD, 0x2C, MED, 0x0B, "u182C.medV1",
+         "the second form, kept apart from any vowel after it; the single-form range is full: this form takes a code from the top of the circle range"),
     Form(0x26F, TODO, 0x5C, FIN, 0, "u185C.fin", "the single-form range is full: this form takes a code from the top of the circle range"),
     Form(0x270, TODO, 0x5C, MED, 0, "u185C.med", "the single-form range is full: this form takes a code from the top of the circle range"),
     Form(0x271, TODO, 0x5C, INI, 0, "u185C.ini", "the single-form range is full: this form takes a code from the top of the circle range"),

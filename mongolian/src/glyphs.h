@@ -1,7 +1,10 @@
 #pragma once
 // The glyph inventory: for every vary-form code that the rule tables and the
 // ligature tables can output (and every first-pass code that a ligature
-// joins), the forms its glyph draws.  One code may draw several forms.  The
+// joins), the forms its glyph draws.  One code draws one glyph: it may stand
+// for several forms (the initial and the medial j, or a form of each script),
+// but its forms in one position look alike, so a form that a selector asks
+// for and that looks otherwise than the default has a code of its own.  The
 // rule tables, the ligature tables and any display font are checked against
 // it by the tests.
 #include "platform/windef.h"

@@ -587,7 +587,7 @@ TEST(TodoRules, AgreesWithNotoThroughHarfBuzz) {
       std::string theirs = glyphs[s.typedIndex[k]];
       std::set<std::string> ours;
       for (const GlyphForm* f : TodoFormsOf(s.forms[k]))
-        if (f->noto && f->letter == e.letter) ours.insert(f->noto);
+        if (f->noto && f->letter == e.letter && f->position == e.position) ours.insert(f->noto);
       ++compared;
       // Noto joins this form and the next into one glyph: the ligature pass
       // must join the same two.

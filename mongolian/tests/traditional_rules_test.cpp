@@ -60,7 +60,7 @@ const FormCase kVowels[] = {
     {"oe r oe", "u1825.ini u1837.med u1825.fin"},
     {"oe d oe r", "u1825.ini u1833.med u1825.med u1837.fin"},
     {"d oe r oe b e", "u1833.ini u1825.medV1 u1837.med u1825.med u182A_1821.fin"},
-    {"m oe n g oe/2 n", "u182E.ini u1825.medV1 u1828.medV1 u182D_1825.med u1828.fin"},
+    {"m oe n g oe/2 n", "u182E.ini u1825.medV1 u1828.medV1 u182D.medV1 u1825.medV2 u1828.fin"},
     {"oe ng g oe/1", "u1825.ini u1829.med u182D_1825.finV1"},
     {"ue", "u1826.iso"},
     {"ue/1", "u1826.isoV1"},
@@ -133,6 +133,18 @@ const FormCase kCircleLetters[] = {
     {"e k e r", "u1821.ini u183A_1821.med u1837.fin"},
     {"kh a r", "u183B_1820.ini u1837.fin"},
     {"a kh a r", "u1820.ini u183B_1820.med u1837.fin"},
+    // A vowel with a selector the standard defines there stays apart and
+    // takes that form; ö and ü with FVS1 have circle forms of their own.
+    {"a p a/1", "u1820.ini u182B.med u1820.finV1"},
+    {"p a/2 r", "u182B_1820.ini u1837.fin"},
+    {"k e/1", "u183A.ini u1821.finV1"},
+    {"e f i/1 r", "u1821.ini u1839.med u1822.medV1 u1837.fin"},
+    {"kh o/1 r", "u183B.ini u1823.medV1 u1837.fin"},
+    {"a kh o/1", "u1820.ini u183B.med u1823.finV1"},
+    {"p u/1 r", "u182B.ini u1824.medV1 u1837.fin"},
+    {"p oe/2 r", "u182B.ini u1825.medV2 u1837.fin"},
+    {"e k ue/2 r", "u1821.ini u183A.med u1826.medV2 u1837.fin"},
+    {"a b a/1", "u1820.ini u182A_1820.fin"},
 };
 
 // q: masculine q, feminine k, the circle forms with the front vowels.
@@ -155,8 +167,21 @@ const FormCase kQ[] = {
     {"q i", "u182C_1822"},
     {"q oe", "u182C_1825"},
     {"q ue ue/1", "u182C_1826.ini u1826.finV1"},
+    {"q ue", "u182C_1826"},
+    {"q oe/1", "u182C_1825.V1"},
+    {"q ue/1", "u182C_1826.V1"},
+    // FVS1 asks for the second form before a consonant and a back vowel too.
+    {"q/1 m", "u182C.iniV1 u182E.fin"},
+    {"q/1 a", "u182C.iniV1 u1820.fin"},
+    {"_ q/1 a", "u182C.iniV1 u1820.fin"},
+    {"m q/1 a", "u182E.ini u182C.medV1 u1820.fin"},
+    {"a q/1 m a", "u1820.ini u182C.medV1 u182E.med u1820.fin"},
     {"q ee", "u182C_1827"},
     {"ue ng q/2 e", "u1826.ini u1829.med u182C.medV2 u1821.fin"},
+    {"q e/1", "u182C.ini u1821.finV1"},
+    {"e q i/1 r", "u1821.ini u182C.med u1822.medV1 u1837.fin"},
+    {"q oe/2 r", "u182C.ini u1825.medV2 u1837.fin"},
+    {"e q ue/2 r", "u1821.ini u182C.med u1826.medV2 u1837.fin"},
 };
 
 // γ: the dotted and undotted masculine forms, feminine g, circle forms.
@@ -182,6 +207,11 @@ const FormCase kGa[] = {
     {"g ue r", "u182D_1826.ini u1837.fin"},
     {"g ee", "u182D_1827"},
     {"a g i", "u1820.ini u182D.med u1822.fin"},
+    {"g e/1", "u182D.ini u1821.finV1"},
+    {"e g e/1", "u1821.ini u182D.med u1821.finV1"},
+    {"e g i/1 r", "u1821.ini u182D.medV1 u1822.medV1 u1837.fin"},
+    {"g ue/2 r", "u182D.ini u1826.medV2 u1837.fin"},
+    {"_ g i/1 r", "u182D.ini u1822.medV1 u1837.fin"},
 };
 
 // The other native consonants.
@@ -382,7 +412,8 @@ bool InventoryDraws(WORD code, const std::string& expected) {
   FindGlyphForms(code, &first, &last);
   for (const GlyphForm* f = first; f != last; ++f) {
     if (f->script != 0 || f->letter != want.letter || f->vowel != want.vowel) continue;
-    if (own ? (!f->noto && f->position == want.position) : (f->noto && name == f->noto)) return true;
+    if (f->position != want.position) continue;
+    if (own ? !f->noto : (f->noto && name == f->noto)) return true;
   }
   return false;
 }
@@ -499,8 +530,6 @@ struct NotoDifference {
   const char* why;
 };
 const NotoDifference kNotoDifferences[] = {
-    {"m oe n g oe/2 n", "u182E.ini u1825.medV1 u1828.medV1 u182D.medV1 u1825.medV2 u1828.fin",
-     "a circle form has no third form of its vowel, as ba's rules show: γ and ö stay one glyph"},
     {"q/1 e", "u182C_1821.V1",
      "FVS1 on q keeps the masculine q apart from a front vowel, so that q and e stay two forms; Noto varies "
      "the circle form instead"},
@@ -520,45 +549,70 @@ const NotoDifference kNotoDifferences[] = {
     {"q a g a n ~ a", "u182C.ini u1820.med u182D.med u1820.med u1828.medV2 u1820.finV1",
      "a letter before an MVS ends its part of the word with the final form; Noto draws n with its third "
      "medial form there"},
+    {"p a/2 r", "u182B.ini u1820.medV2 u1837.fin",
+     "a's own rules give FVS2 its form only after a ZWJ (after a letter the medial a is 105), so pa and a "
+     "join as they do without it"},
+    {"a b a/1", "u1820.ini u182A.med u1820.finV1",
+     "ba's own rules join it with the vowel after it whatever selector the vowel carries, save FVS1 on ö and ü"},
     {"e g l e", "u1821.ini u182D_182F.med u1821.fin",
      "Noto joins γ and l into one glyph; here that is the second pass's work (a ligature of the font), the "
      "first pass gives the feminine g and l"},
 };
 
-// The glyph names HarfBuzz chooses for the word, without the glyphs of
-// joiners, separators and selectors.
-std::vector<std::string> NotoGlyphs(const std::vector<WORD>& codes) {
+// A glyph HarfBuzz chooses and the filtered code it starts at.
+struct NotoGlyph {
+  std::string name;
+  int input;
+};
+
+// The glyphs HarfBuzz chooses for the word, without the glyphs of joiners,
+// separators and selectors.
+std::vector<NotoGlyph> NotoGlyphsOf(const std::vector<WORD>& codes) {
   std::string unicodes;
-  auto add = [&](unsigned cp) {
+  std::vector<int> inputOf;  // of each character handed over
+  auto add = [&](unsigned cp, int input) {
     char b[16];
     std::snprintf(b, sizeof b, "%sU+%04X", unicodes.empty() ? "" : ",", cp);
     unicodes += b;
+    inputOf.push_back(input);
   };
-  for (WORD code : codes) {
-    WORD c = code & 0xFF;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    WORD c = codes[i] & 0xFF;
+    int input = static_cast<int>(i);
     // The inner codes of the joiners and of NNBSP stand for U+200C, U+200D, U+202F.
-    add(c == 0x1E ? 0x200C : c == 0x1F ? 0x200D : c == 0xAD ? 0x202F : 0x1800 + c);
-    if (code >> 8) add(0x1800 + (code >> 8));
+    add(c == 0x1E ? 0x200C : c == 0x1F ? 0x200D : c == 0xAD ? 0x202F : 0x1800 + c, input);
+    if (codes[i] >> 8) add(0x1800 + (codes[i] >> 8), input);
   }
   std::string command =
-      std::string("hb-shape --no-positions --no-clusters --unicodes=") + unicodes + " " + kNotoPath + " 2>/dev/null";
+      std::string("hb-shape --no-positions --unicodes=") + unicodes + " " + kNotoPath + " 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string text;
   if (pipe) {
     char b[256];
     while (std::fgets(b, sizeof b, pipe.get())) text += b;
   }
-  std::vector<std::string> names;
+  std::vector<NotoGlyph> glyphs;
   size_t open = text.find('['), close = text.rfind(']');
-  if (open == std::string::npos || close == std::string::npos || close < open) return names;
+  if (open == std::string::npos || close == std::string::npos || close < open) return glyphs;
   std::string list = text.substr(open + 1, close - open - 1);
+  // name=cluster|name=cluster|...; a cluster is the index of a character handed over.
   for (size_t at = 0; at <= list.size();) {
     size_t bar = list.find('|', at);
     if (bar == std::string::npos) bar = list.size();
-    std::string name = list.substr(at, bar - at);
-    if (name != "space" && name != "NNBSP") names.push_back(name);
+    std::string item = list.substr(at, bar - at);
+    size_t eq = item.rfind('=');
+    std::string name = item.substr(0, eq);
+    int cluster = eq == std::string::npos ? -1 : std::atoi(item.c_str() + eq + 1);
+    if (name != "space" && name != "NNBSP" && cluster >= 0 && cluster < static_cast<int>(inputOf.size()))
+      glyphs.push_back({name, inputOf[cluster]});
     at = bar + 1;
   }
+  return glyphs;
+}
+
+std::vector<std::string> NotoGlyphs(const std::vector<WORD>& codes) {
+  std::vector<std::string> names;
+  for (const NotoGlyph& g : NotoGlyphsOf(codes)) names.push_back(g.name);
   return names;
 }
 
@@ -596,6 +650,50 @@ TEST(TraditionalRules, AgreesWithHarfBuzzAndNoto) {
       }
     }
   EXPECT_EQ(differences, sizeof(kNotoDifferences) / sizeof(kNotoDifferences[0])) << "a listed word is in no table";
+}
+
+// Where Noto draws a letter with a selector otherwise than without it, the
+// shaper gives it another code too: one code draws one glyph, so a selector
+// whose form shared the default's code would do nothing.  Each word of the
+// tables with a selector is shaped again without it; the words whose
+// difference from Noto is listed above are left out.
+TEST(TraditionalRules, ASelectorThatChangesNotosGlyphChangesTheCode) {
+  if (!HarfBuzzAvailable()) GTEST_SKIP() << "hb-shape or " << kNotoPath << " is not installed (scripts/setup.sh)";
+  int compared = 0;
+  for (const FormTable& t : kTables)
+    for (size_t i = 0; i < t.count; ++i) {
+      bool listed = false;
+      for (const NotoDifference& d : kNotoDifferences) listed = listed || std::string(d.word) == t.cases[i].word;
+      if (listed) continue;
+      const std::vector<WORD> codes = Codes(t.cases[i].word);
+      for (size_t k = 0; k < codes.size(); ++k) {
+        if (!(codes[k] >> 8)) continue;
+        std::vector<WORD> plain = codes;
+        plain[k] &= 0xFF;
+        // The glyph that draws letter k: the one that starts at it, or at a
+        // letter before it that it joins.
+        auto notoAt = [&](const std::vector<NotoGlyph>& glyphs) {
+          std::string name;
+          for (const NotoGlyph& g : glyphs)
+            if (g.input <= static_cast<int>(k)) name = g.name + "@" + std::to_string(g.input);
+          return name;
+        };
+        auto oursAt = [&](const std::vector<WORD>& word) {
+          Shaped shaped = FirstPass(word);
+          size_t at = k;
+          while (at > 0 && shaped.output[at] == VKVARY_MERGED_PREV) --at;
+          return Hex(shaped.output[at]) + "@" + std::to_string(at);
+        };
+        std::string noto = notoAt(NotoGlyphsOf(codes)), notoPlain = notoAt(NotoGlyphsOf(plain));
+        ASSERT_FALSE(noto.empty() || notoPlain.empty()) << t.cases[i].word << ": HarfBuzz gives no glyph at " << k;
+        if (noto == notoPlain) continue;
+        ++compared;
+        EXPECT_NE(oursAt(codes), oursAt(plain)) << t.name << ": " << t.cases[i].word << ": Noto draws " << noto
+                                                << " with the selector and " << notoPlain
+                                                << " without it, but both shape to " << oursAt(codes);
+      }
+    }
+  EXPECT_GT(compared, 40);
 }
 
 // --- Ligature conditions ---------------------------------------------------------
@@ -680,8 +778,8 @@ const char* const kLigatureWords[] = {
     "q i r",  // kir, dirt
     "_ q oe r",
     "_ q oe",
-    "_ q ue/1",
-    "q ue/1",
+    "_ q oe/1",
+    "q oe/1",
     "_ q ee r",
     "q ee r",
     "_ q ee",
@@ -710,6 +808,8 @@ struct Unreachable {
   const char* why;
 };
 const Unreachable kUnreachable[] = {
+    {0x02C, 0x10C, {}, "q at the start before e is always joined with it (214), or with FVS1 is its second form (162)"},
+    {0x11C, 0x10C, {}, "q in the middle before e is always joined with it (214), or with FVS1 is its second form (26E)"},
     {0x02D, 0x10C, {}, "γ at the start before e is always joined with it (21F), or with FVS1 is 11B"},
     {0x219, 0xFFFD, 0xAD, "219 is the medial kö/kü; at the start of a word or suffix it is 218"},
     {0x219, 0xFFFD, P2, "as above"},
