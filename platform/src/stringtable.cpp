@@ -14,6 +14,12 @@ std::map<HINSTANCE, std::map<UINT, std::string>>& tables() {
   static auto* t = new std::map<HINSTANCE, std::map<UINT, std::string>>();
   return *t;
 }
+// A module may register several tables (one per source file): they add up.
+void AddTable(HINSTANCE module, std::map<UINT, std::string>& table) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto& mine = tables()[module];
+  for (auto& e : table) mine[e.first] = std::move(e.second);
+}
 }  // namespace
 
 extern "C" {
@@ -24,10 +30,15 @@ void PlatformRegisterStringTable(HINSTANCE module, const PlatformStringEntry* en
     if (!entries[i].utf8) continue;
     table[entries[i].id] = PlatformUtf8ToCodePage(entries[i].utf8, 936);
   }
-  // A module may register several tables (one per source file): they add up.
-  std::lock_guard<std::mutex> g(g_lock);
-  auto& mine = tables()[module];
-  for (auto& e : table) mine[e.first] = std::move(e.second);
+  AddTable(module, table);
+}
+
+void PlatformRegisterStringBytes(HINSTANCE module, const PlatformStringBytesEntry* entries, size_t count) {
+  std::map<UINT, std::string> table;
+  for (size_t i = 0; entries && i < count; ++i) {
+    if (entries[i].bytes) table[entries[i].id] = entries[i].bytes;
+  }
+  AddTable(module, table);
 }
 
 LPCSTR PlatformGetString(HINSTANCE module, UINT id) {

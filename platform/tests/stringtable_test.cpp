@@ -54,3 +54,18 @@ TEST(StringTable, TablesOfOneModuleAddUp) {
   PlatformRegisterStringTable(FakeModule(4), nullptr, 5);  // nothing to add
   EXPECT_STREQ(PlatformGetString(FakeModule(4), 2), "two");
 }
+
+TEST(StringTable, BytesEntriesAreTakenAsTheyStand) {
+  // A9 FA has no character in code page 936, so these bytes have no UTF-8
+  // form; they must come out exactly as given, beside converted entries.
+  const PlatformStringBytesEntry bytes[] = {{5, "\xB2\xD3\xA9\xFA\xC5\xE9"}, {6, nullptr}};
+  const PlatformStringEntry text[] = {{4, "宋体"}};
+  PlatformRegisterStringTable(FakeModule(5), text, 1);
+  PlatformRegisterStringBytes(FakeModule(5), bytes, 2);
+  EXPECT_STREQ(PlatformGetString(FakeModule(5), 5), "\xB2\xD3\xA9\xFA\xC5\xE9");
+  EXPECT_STREQ(PlatformGetString(FakeModule(5), 4), "\xCB\xCE\xCC\xE5");
+  EXPECT_EQ(PlatformGetString(FakeModule(5), 6), nullptr);
+  char buf[5];
+  EXPECT_EQ(LoadStringA(FakeModule(5), 5, buf, sizeof buf), 4);  // cut between characters
+  EXPECT_STREQ(buf, "\xB2\xD3\xA9\xFA");
+}

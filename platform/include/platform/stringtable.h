@@ -9,10 +9,21 @@ struct PlatformStringEntry {
   const char* utf8;
 };
 
+// An entry given as code page 936 bytes, taken as they stand: for a text
+// whose bytes have no UTF-8 form (the bytes of another code page, read as
+// code page 936).
+struct PlatformStringBytesEntry {
+  UINT id;
+  const char* bytes;
+};
+
 extern "C" {
 // Adds entries to a module's table; an id registered again takes the new
 // text (a pointer to the old one is then stale).  Texts are converted once.
 PLATFORM_API void PlatformRegisterStringTable(HINSTANCE module, const PlatformStringEntry* entries,
+                                              size_t count);
+// The same with entries given as code page 936 bytes.
+PLATFORM_API void PlatformRegisterStringBytes(HINSTANCE module, const PlatformStringBytesEntry* entries,
                                               size_t count);
 // The text of an entry in code page 936, or 0 when there is none.  The
 // pointer stays valid while the table is registered.
@@ -28,4 +39,12 @@ PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
   static const bool platform_string_table_registered_ = [] {                               \
     PlatformRegisterStringTable(PLATFORM_THIS_MODULE(), table, sizeof(table) / sizeof(table[0])); \
     return true;                                                                           \
+  }()
+
+// Registers `table` (an array of PlatformStringBytesEntry) for this module
+// when the module loads.
+#define PLATFORM_STRING_BYTES_TABLE(table)                                                  \
+  static const bool platform_string_bytes_registered_ = [] {                                \
+    PlatformRegisterStringBytes(PLATFORM_THIS_MODULE(), table, sizeof(table) / sizeof(table[0])); \
+    return true;                                                                            \
   }()

@@ -1,0 +1,561 @@
+// Fonts and device contexts on the deterministic font backend (formulas in
+// the header).  Handles are numbers that are never reused, so a stale handle
+// never names a newer object.
+#include "platform/gdi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/codepage.h"
+
+namespace {
+
+struct FontObject {
+  LOGFONTA logFont;
+  bool stock;
+};
+
+struct DcObject {
+  bool screen;  // reports the screen's capabilities as they are now
+  PlatformDeviceCaps caps;
+  uintptr_t font;  // handle of the selected font
+};
+
+const PlatformDeviceCaps kDefaultScreen = {96, 96, 1920, 1080, 32};
+
+struct GdiState {
+  std::mutex lock;
+  uintptr_t nextHandle = 0x4000;
+  std::map<uintptr_t, FontObject> fonts;
+  std::map<uintptr_t, DcObject> dcs;
+  uintptr_t systemFont = 0;
+  PlatformDeviceCaps screen = kDefaultScreen;
+  std::vector<PlatformFontFace> catalogue;
+  bool catalogueSet = false;
+  int failCreations = 0;
+  bool recording = false;
+  std::vector<PlatformGdiCall> record;
+};
+
+GdiState& State() {
+  static auto* s = new GdiState();
+  return *s;
+}
+
+uintptr_t Key(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+bool IsDoubleByteCharset(BYTE charset) { return charset == GB2312_CHARSET || charset == CHINESEBIG5_CHARSET; }
+bool IsLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
+
+// The face cut to 31 bytes without splitting a double-byte character, the
+// rest of the field zero.
+void SetFace(LOGFONTA& lf, const char* face, size_t length) {
+  size_t n = PlatformCutText936(face, length, LF_FACESIZE - 1);
+  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+  std::memcpy(lf.lfFaceName, face, n);
+}
+
+std::string FaceOf(const LOGFONTA& lf) { return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)); }
+
+// Case-blind over code page 936 characters: only single-byte letters fold,
+// never the trail byte of a double-byte character.
+bool SameFace(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    BYTE x = static_cast<BYTE>(a[i]), y = static_cast<BYTE>(b[i]);
+    if (IsLeadByte(x) && i + 1 < a.size()) {
+      if (x != y || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (x >= 'A' && x <= 'Z') x = static_cast<BYTE>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<BYTE>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::vector<PlatformFontFace> DefaultCatalogue() {
+  auto face = [](const std::string& name, BYTE charset, BYTE pitch) {
+    return PlatformFontFace{name, {charset}, pitch, 32, 255};
+  };
+  const BYTE kCjk = VARIABLE_PITCH | FF_MODERN;
+  return {
+      face(PlatformUtf8ToCodePage("宋体", 936), GB2312_CHARSET, kCjk),
+      face("\xB2\xD3\xA9\xFA\xC5\xE9", CHINESEBIG5_CHARSET, kCjk),  // the Big5 bytes of its face name
+      face("Arial", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS),
+      face("R-VN", GB2312_CHARSET, kCjk),
+      face("Tormel_GBK", GB2312_CHARSET, kCjk),
+      face("Lurin_S", GB2312_CHARSET, kCjk),
+      face("OQ-TM", GB2312_CHARSET, kCjk),
+      face("DramelA", GB2312_CHARSET, kCjk),
+      face("DramelB", GB2312_CHARSET, kCjk),
+      face("DramelC", GB2312_CHARSET, kCjk),
+      face("Ulvar Plain", GB2312_CHARSET, kCjk),
+  };
+}
+
+std::vector<PlatformFontFace>& Catalogue(GdiState& s) {
+  if (!s.catalogueSet) {
+    s.catalogue = DefaultCatalogue();
+    s.catalogueSet = true;
+  }
+  return s.catalogue;
+}
+
+// The catalogue face a font is made from; null when there is none.
+const PlatformFontFace* FindFace(GdiState& s, const LOGFONTA& lf) {
+  std::string face = FaceOf(lf);
+  if (!face.empty() && face[0] == '@') face.erase(0, 1);
+  for (const PlatformFontFace& f : Catalogue(s))
+    if (SameFace(f.face, face)) return &f;
+  return nullptr;
+}
+
+// ---- The backend's formulas ----
+
+int BaseHeight(const LOGFONTA& lf) { return lf.lfHeight == 0 ? 16 : std::abs(static_cast<int>(lf.lfHeight)); }
+BYTE CharsetOf(const LOGFONTA& lf) { return lf.lfCharSet == DEFAULT_CHARSET ? GB2312_CHARSET : lf.lfCharSet; }
+int ScaleWidth(int w, const PlatformDeviceCaps& caps) { return MulDiv(w, caps.logPixelsX, caps.logPixelsY); }
+
+int SingleWidth(int h, UINT c) { return h / 2 + static_cast<int>(c & 1); }
+int DoubleWidth(int h, BYTE trail) { return h + (trail & 1); }
+
+TEXTMETRICA MetricsOf(GdiState& s, const LOGFONTA& lf, const PlatformDeviceCaps& caps) {
+  TEXTMETRICA tm{};
+  const int h = BaseHeight(lf);
+  const BYTE charset = CharsetOf(lf);
+  tm.tmHeight = h;
+  tm.tmAscent = h - h / 4;
+  tm.tmDescent = h / 4;
+  tm.tmAveCharWidth = ScaleWidth(h / 2, caps);
+  tm.tmMaxCharWidth = ScaleWidth(IsDoubleByteCharset(charset) ? h + 1 : h / 2 + 1, caps);
+  tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+  tm.tmDigitizedAspectX = caps.logPixelsX;
+  tm.tmDigitizedAspectY = caps.logPixelsY;
+  const PlatformFontFace* face = FindFace(s, lf);
+  tm.tmFirstChar = face ? face->firstChar : 32;
+  tm.tmLastChar = face ? face->lastChar : 255;
+  tm.tmDefaultChar = '?';
+  tm.tmBreakChar = ' ';
+  tm.tmItalic = lf.lfItalic;
+  tm.tmUnderlined = lf.lfUnderline;
+  tm.tmStruckOut = lf.lfStrikeOut;
+  tm.tmPitchAndFamily = lf.lfPitchAndFamily;
+  tm.tmCharSet = charset;
+  return tm;
+}
+
+uintptr_t NewHandle(GdiState& s) {
+  uintptr_t h = s.nextHandle;
+  s.nextHandle += 4;
+  return h;
+}
+
+uintptr_t SystemFont(GdiState& s) {
+  if (!s.systemFont) {
+    FontObject f{};
+    f.logFont.lfHeight = 16;
+    f.logFont.lfWeight = FW_NORMAL;
+    f.logFont.lfCharSet = GB2312_CHARSET;
+    SetFace(f.logFont, "System", 6);
+    f.stock = true;
+    s.systemFont = NewHandle(s);
+    s.fonts[s.systemFont] = f;
+  }
+  return s.systemFont;
+}
+
+uintptr_t NewDc(GdiState& s, bool screen, const PlatformDeviceCaps& caps) {
+  uintptr_t h = NewHandle(s);
+  s.dcs[h] = DcObject{screen, caps, SystemFont(s)};
+  return h;
+}
+
+const PlatformDeviceCaps& CapsOf(const GdiState& s, const DcObject& dc) { return dc.screen ? s.screen : dc.caps; }
+
+// What a measuring call works with: the font selected into the DC and the
+// DC's resolution.
+struct Selected {
+  const LOGFONTA* font;
+  PlatformDeviceCaps caps;
+  int h;
+  bool dbcs;
+  // The scaled widths of one single-byte code and of one double-byte character.
+  int Single(UINT c) const { return ScaleWidth(SingleWidth(h, c & 0xFF), caps); }
+  int Double(BYTE trail) const { return ScaleWidth(DoubleWidth(h, trail), caps); }
+};
+
+// False when the DC does not exist.
+bool Measuring(GdiState& s, HDC dc, Selected& out) {
+  auto d = s.dcs.find(Key(dc));
+  if (d == s.dcs.end()) return false;
+  auto f = s.fonts.find(d->second.font);
+  if (f == s.fonts.end()) return false;
+  out.font = &f->second.logFont;
+  out.caps = CapsOf(s, d->second);
+  out.h = BaseHeight(*out.font);
+  out.dbcs = IsDoubleByteCharset(CharsetOf(*out.font));
+  return true;
+}
+
+void Record(GdiState& s, int kind, const LOGFONTA& font, const PlatformDeviceCaps* caps, UINT first, UINT last,
+            std::string text = std::string(), BOOL failed = FALSE) {
+  if (!s.recording) return;
+  PlatformGdiCall c{};
+  c.kind = kind;
+  c.font = font;
+  c.logPixelsX = caps ? caps->logPixelsX : 0;
+  c.logPixelsY = caps ? caps->logPixelsY : 0;
+  c.first = first;
+  c.last = last;
+  c.text = std::move(text);
+  c.failed = failed;
+  s.record.push_back(std::move(c));
+}
+
+}  // namespace
+
+extern "C" {
+
+HDC GetDC(HWND) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return reinterpret_cast<HDC>(NewDc(s, true, s.screen));
+}
+
+int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+
+BOOL DeleteDC(HDC dc) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.dcs.erase(Key(dc)) ? TRUE : FALSE;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto d = s.dcs.find(Key(dc));
+  if (d == s.dcs.end()) return 0;
+  const PlatformDeviceCaps& caps = CapsOf(s, d->second);
+  switch (index) {
+    case HORZRES: return caps.horzRes;
+    case VERTRES: return caps.vertRes;
+    case BITSPIXEL: return caps.bitsPixel;
+    case LOGPIXELSX: return caps.logPixelsX;
+    case LOGPIXELSY: return caps.logPixelsY;
+    default: return 0;
+  }
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* logFont) {
+  if (!logFont) return nullptr;
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  FontObject f{};
+  f.logFont = *logFont;
+  SetFace(f.logFont, logFont->lfFaceName, strnlen(logFont->lfFaceName, LF_FACESIZE));
+  if (s.failCreations != 0) {
+    if (s.failCreations > 0) --s.failCreations;
+    Record(s, PLATFORM_GDI_CREATEFONT, f.logFont, nullptr, 0, 0, std::string(), TRUE);
+    return nullptr;
+  }
+  uintptr_t h = NewHandle(s);
+  s.fonts[h] = f;
+  Record(s, PLATFORM_GDI_CREATEFONT, f.logFont, nullptr, 0, 0);
+  return reinterpret_cast<HFONT>(h);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto d = s.dcs.find(Key(dc));
+  if (d == s.dcs.end() || !s.fonts.count(Key(object))) return nullptr;
+  uintptr_t old = d->second.font;
+  d->second.font = Key(object);
+  return reinterpret_cast<HGDIOBJ>(old);
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto f = s.fonts.find(Key(object));
+  if (f == s.fonts.end()) return FALSE;
+  if (f->second.stock) return TRUE;
+  for (auto& d : s.dcs)
+    if (d.second.font == f->first) d.second.font = SystemFont(s);
+  s.fonts.erase(f);
+  return TRUE;
+}
+
+HGDIOBJ GetStockObject(int index) {
+  if (index != SYSTEM_FONT) return nullptr;
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return reinterpret_cast<HGDIOBJ>(SystemFont(s));
+}
+
+int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
+  if (!buffer || size <= 0) return 0;
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto f = s.fonts.find(Key(object));
+  if (f == s.fonts.end()) return 0;
+  int n = size < static_cast<int>(sizeof(LOGFONTA)) ? size : static_cast<int>(sizeof(LOGFONTA));
+  std::memcpy(buffer, &f->second.logFont, static_cast<size_t>(n));
+  return n;
+}
+
+int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM data, DWORD) {
+  if (!logFont || !proc) return 0;
+  struct Found {
+    ENUMLOGFONTEXA elf;
+    TEXTMETRICA tm;
+  };
+  std::vector<Found> found;
+  {
+    GdiState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto d = s.dcs.find(Key(dc));
+    const PlatformDeviceCaps& caps = d == s.dcs.end() ? s.screen : CapsOf(s, d->second);
+    std::string wanted = FaceOf(*logFont);
+    std::string prefix;
+    if (!wanted.empty() && wanted[0] == '@') {
+      prefix = "@";
+      wanted.erase(0, 1);
+    }
+    for (const PlatformFontFace& f : Catalogue(s)) {
+      if (!wanted.empty() && !SameFace(f.face, wanted)) continue;
+      for (BYTE charset : f.charsets) {
+        if (logFont->lfCharSet != DEFAULT_CHARSET && logFont->lfCharSet != charset) continue;
+        Found e{};
+        LOGFONTA& lf = e.elf.elfLogFont;
+        lf.lfHeight = 16;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = charset;
+        lf.lfOutPrecision = OUT_STROKE_PRECIS;
+        lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+        lf.lfQuality = DRAFT_QUALITY;
+        lf.lfPitchAndFamily = f.pitchAndFamily;
+        std::string name = prefix + f.face;
+        SetFace(lf, name.data(), name.size());
+        std::memcpy(e.elf.elfFullName, lf.lfFaceName, LF_FACESIZE);
+        e.tm = MetricsOf(s, lf, caps);
+        found.push_back(e);
+      }
+    }
+  }
+  // The callback runs without the lock: it may create fonts or measure.
+  int answer = 1;
+  for (const Found& e : found) {
+    answer = proc(&e.elf.elfLogFont, &e.tm, TRUETYPE_FONTTYPE, data);
+    if (answer == 0) break;
+  }
+  return answer;
+}
+
+BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
+  if (!metrics) return FALSE;
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  Selected m;
+  if (!Measuring(s, dc, m)) return FALSE;
+  *metrics = MetricsOf(s, *m.font, m.caps);
+  Record(s, PLATFORM_GDI_TEXTMETRICS, *m.font, &m.caps, 0, 0);
+  return TRUE;
+}
+
+BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths) {
+  if (!widths || last < first) return FALSE;
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  Selected m;
+  if (!Measuring(s, dc, m)) return FALSE;
+  for (UINT c = first;; ++c) {
+    widths[c - first] = c > 0xFF && m.dbcs && IsLeadByte(static_cast<BYTE>(c >> 8)) ? m.Double(static_cast<BYTE>(c))
+                                                                                      : m.Single(c);
+    if (c == last) break;
+  }
+  Record(s, PLATFORM_GDI_CHARWIDTH, *m.font, &m.caps, first, last);
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
+  if (!size || length < 0 || (!text && length > 0)) return FALSE;
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  Selected m;
+  if (!Measuring(s, dc, m)) return FALSE;
+  LONG cx = 0;
+  for (int i = 0; i < length; ++i) {
+    const BYTE b = static_cast<BYTE>(text[i]);
+    if (m.dbcs && IsLeadByte(b) && i + 1 < length)
+      cx += m.Double(static_cast<BYTE>(text[++i]));
+    else
+      cx += m.Single(b);
+  }
+  size->cx = cx;
+  size->cy = m.h;
+  Record(s, PLATFORM_GDI_TEXTEXTENT, *m.font, &m.caps, 0, 0, std::string(text ? text : "", static_cast<size_t>(length)));
+  return TRUE;
+}
+
+HDC PlatformCreateDeviceDC(const PlatformDeviceCaps* caps) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return reinterpret_cast<HDC>(NewDc(s, false, caps ? *caps : s.screen));
+}
+
+void PlatformSetScreenCaps(const PlatformDeviceCaps* caps) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.screen = caps ? *caps : kDefaultScreen;
+}
+
+void PlatformFailFontCreation(int count) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.failCreations = count;
+}
+
+long PlatformLiveGdiObjectCount() {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  long n = 0;
+  for (const auto& f : s.fonts)
+    if (!f.second.stock) ++n;
+  for (const auto& d : s.dcs)
+    if (!d.second.screen) ++n;
+  return n;
+}
+
+}  // extern "C"
+
+void PlatformSetFontCatalogue(const std::vector<PlatformFontFace>& faces) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.catalogue = faces;
+  s.catalogueSet = true;
+}
+
+void PlatformResetFontCatalogue() {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.catalogue = DefaultCatalogue();
+  s.catalogueSet = true;
+}
+
+std::vector<PlatformFontFace> PlatformGetFontCatalogue() {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return Catalogue(s);
+}
+
+void PlatformRecordGdiCalls(BOOL on) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.recording = on != FALSE;
+  s.record.clear();
+}
+
+std::vector<PlatformGdiCall> PlatformGdiCalls() {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.record;
+}
+
+void PlatformClearGdiCalls() {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.record.clear();
+}
+
+// ---- Framework classes ----
+
+IMPLEMENT_DYNAMIC(CGdiObject, CObject)
+IMPLEMENT_DYNAMIC(CFont, CGdiObject)
+IMPLEMENT_DYNAMIC(CDC, CObject)
+
+namespace {
+std::mutex g_wrapperLock;
+std::map<uintptr_t, CGdiObject*>& Wrappers() {
+  static auto* m = new std::map<uintptr_t, CGdiObject*>();
+  return *m;
+}
+}  // namespace
+
+CGdiObject::~CGdiObject() { DeleteObject(); }
+
+BOOL CGdiObject::Attach(HGDIOBJ object) {
+  if (m_hObject || !object) return FALSE;
+  m_hObject = object;
+  std::lock_guard<std::mutex> g(g_wrapperLock);
+  Wrappers()[Key(object)] = this;
+  return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach() {
+  HGDIOBJ h = m_hObject;
+  if (h) {
+    std::lock_guard<std::mutex> g(g_wrapperLock);
+    Wrappers().erase(Key(h));
+  }
+  m_hObject = nullptr;
+  return h;
+}
+
+BOOL CGdiObject::DeleteObject() {
+  if (!m_hObject) return FALSE;
+  return ::DeleteObject(Detach());
+}
+
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
+  std::lock_guard<std::mutex> g(g_wrapperLock);
+  auto w = Wrappers().find(Key(object));
+  return w == Wrappers().end() ? nullptr : w->second;
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONTA* logFont) { return Attach(CreateFontIndirectA(logFont)); }
+
+int CFont::GetLogFont(LOGFONTA* logFont) const {
+  return GetObjectA(m_hObject, static_cast<int>(sizeof(LOGFONTA)), logFont);
+}
+
+CFont* CFont::FromHandle(HFONT font) { return DYNAMIC_DOWNCAST(CFont, CGdiObject::FromHandle(font)); }
+
+CDC::~CDC() { DeleteDC(); }
+
+BOOL CDC::Attach(HDC dc) {
+  if (m_hDC || !dc) return FALSE;
+  m_hDC = dc;
+  return TRUE;
+}
+
+HDC CDC::Detach() {
+  HDC h = m_hDC;
+  m_hDC = nullptr;
+  return h;
+}
+
+BOOL CDC::CreateDeviceDC(const PlatformDeviceCaps& caps) {
+  if (m_hDC) return FALSE;
+  return Attach(PlatformCreateDeviceDC(&caps));
+}
+
+BOOL CDC::DeleteDC() {
+  if (!m_hDC) return FALSE;
+  return ::DeleteDC(Detach());
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+  if (!font) return nullptr;
+  return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, font->GetSafeHandle())));
+}
+
+SIZE CDC::GetTextExtent(LPCSTR text, int length) const {
+  SIZE size{0, 0};
+  ::GetTextExtentPoint32A(m_hDC, text, length, &size);
+  return size;
+}
