@@ -17,8 +17,10 @@ const double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-// The 32-bit result of an exact 64-bit computation, wrapped.
-int Wrap32(int64_t v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+// Exact integer arithmetic modulo 2^64, of which the low 32 bits are the
+// wrapped 32-bit result.
+uint64_t U(int64_t v) { return static_cast<uint64_t>(v); }
+int Wrap32(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
 
 // Equal up to rounding: a unit vector is v multiplied by 1 / |v|.
 testing::AssertionResult NearSize(CdSize got, CdSize want) {
@@ -391,20 +393,19 @@ TEST(IntegerPoints, SumsProductsAndMirrorsWrapAsThirtyTwoBitIntegers) {
   for (int a : kExtremes) {
     for (int b : kExtremes) {
       SCOPED_TRACE(testing::Message() << a << " " << b);
-      int64_t a64 = a, b64 = b;
       POINT sum = POINT{a, b} + POINT{b, a};
-      EXPECT_EQ(sum.x, Wrap32(a64 + b64));
-      EXPECT_EQ(sum.y, Wrap32(a64 + b64));
+      EXPECT_EQ(sum.x, Wrap32(U(a) + U(b)));
+      EXPECT_EQ(sum.y, Wrap32(U(a) + U(b)));
       POINT diff = POINT{a, b} - POINT{b, a};
-      EXPECT_EQ(diff.x, Wrap32(a64 - b64));
-      EXPECT_EQ(diff.y, Wrap32(b64 - a64));
-      EXPECT_EQ(DotProduct(a, b, b, a), Wrap32(a64 * b64 * 2));
-      EXPECT_EQ(DotProduct(a, 1, a, b), Wrap32(a64 * a64 + b64));
-      EXPECT_EQ(CrossProduct(a, b, a, 3), Wrap32(a64 * 3 - b64 * a64));
+      EXPECT_EQ(diff.x, Wrap32(U(a) - U(b)));
+      EXPECT_EQ(diff.y, Wrap32(U(b) - U(a)));
+      EXPECT_EQ(DotProduct(a, b, b, a), Wrap32(U(a) * U(b) * 2));
+      EXPECT_EQ(DotProduct(a, 1, a, b), Wrap32(U(a) * U(a) + U(b)));
+      EXPECT_EQ(CrossProduct(a, b, a, 3), Wrap32(U(a) * 3 - U(b) * U(a)));
       EXPECT_EQ(CrossProduct(a, a, b, b), 0);
       POINT m = MirrorPoint(POINT{a, 0}, POINT{b, a});
-      EXPECT_EQ(m.x, Wrap32(2 * b64 - a64));
-      EXPECT_EQ(m.y, Wrap32(2 * a64));
+      EXPECT_EQ(m.x, Wrap32(2 * U(b) - U(a)));
+      EXPECT_EQ(m.y, Wrap32(2 * U(a)));
     }
   }
 }

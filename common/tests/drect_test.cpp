@@ -255,8 +255,9 @@ TEST(CdRectTwo, OperandsMayBeTheResultItself) {
   EXPECT_EQ(r, CdRect(1, 2, 6, 6));
   r.IntersectRectRaw(r, r);
   EXPECT_EQ(r, CdRect(1, 2, 6, 6));
-  r &= r;
-  r |= r;
+  const CdRect& same = r;
+  r &= same;
+  r |= same;
   EXPECT_EQ(r, CdRect(1, 2, 6, 6));
 }
 
