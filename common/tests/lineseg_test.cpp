@@ -357,6 +357,55 @@ TEST(LineSeg, IntegerSegmentAtTheExtremes) {
   }
 }
 
+// NaN and infinite coordinates through the segments, the intersection tests
+// and the rectangle: every operation returns, and every conversion to
+// integers saturates (checked by the sanitizer build).
+TEST(NotFinite, EveryOperationReturnsWithoutATrap) {
+  const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308, 0};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    const CdPoint p(v, 1.0), q(2.0, v);
+    CdLineSeg d(p, q);
+    double t = 0;
+    CdPoint foot;
+    CdSize perp;
+    d.GetFootPoint(CdPoint(3, 3), &foot, &perp);
+    d.GetDistance(CdPoint(3, 3), &t);
+    d.GetSnappedRatio(CdPoint(v, v), 1);
+    d.GetSignedDistance(CdPoint(v, 0.0));
+    d.OffsetSide(v);
+    CLineSeg s = d.ToLineSeg();
+    s.OffsetSide(v);
+    s.GetPointAt(v);
+    s.GetFootPoint(POINT{INT_MIN, INT_MAX});
+    s.IsNear(POINT{0, 0}, v);
+    EXPECT_EQ(IsSameLineSeg(CdLineSeg(s), CdLineSeg(s)), 1);
+
+    GetLineSegIntersect(d, CdLineSeg(0, 0, 1, 1), &t, &t, &foot);
+    IsLineIntersect(p, q, CdPoint(0, 0), CdPoint(v, v));
+    CdRect rc(v, 0.0, 1.0, v);
+    IsLineIntersectRect(CdPoint(0, 0), CdPoint(5, 5), rc);
+    CdRect r;
+    r.IntersectRect(rc, CdRect(0, 0, 1, 1));
+    r.UnionRect(rc, CdRect(0, 0, 1, 1));
+    r.SubtractRect(CdRect(0, 0, 1, 1), rc);
+    r = rc;
+    r.NormalizeRect();
+    r.ToIntRect();
+    rc.PtNearBorder(CdPoint(0, 0), v);
+    GetGapVector(rc, CdRect(5, 5, 6, 6));
+  }
+  // A NaN anywhere makes the cross products NaN, which the absolute bound
+  // takes for parallel.
+  EXPECT_EQ(IsLineIntersect(CdPoint(kNaN, 0.0), CdPoint(10, 0), CdPoint(5, -5), CdPoint(5, 5)), 0);
+  EXPECT_EQ(IsLineIntersectRect(CdPoint(kNaN, 0.0), CdPoint(kNaN, 1.0), CdRect(0, 0, 10, 10)), 0);
+  RECT ir = CdRect(kNaN, kInf, -kInf, 1e308).ToIntRect();
+  EXPECT_EQ(ir.left, 0);
+  EXPECT_EQ(ir.top, INT_MAX);
+  EXPECT_EQ(ir.right, INT_MIN);
+  EXPECT_EQ(ir.bottom, INT_MAX);
+}
+
 // ---- Properties on random segments ---------------------------------------
 
 CdLineSeg RandomSeg(std::mt19937& rng) {
