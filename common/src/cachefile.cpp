@@ -277,12 +277,12 @@ void CCacheFile::Close() { DropFile(true); }
 
 int CCacheFile::GetFileHandle() {
   if (!m_pFile) return CFile::hFileNull;
-  m_pFile->Seek(static_cast<LONGLONG>(GetPosition()), CFile::begin);
+  m_pFile->Seek(static_cast<LONGLONG>(Position()), CFile::begin);
   return m_pFile->m_hFile;
 }
 
 UINT CCacheFile::Read(void* buffer, UINT count, int advance) {
-  ULONGLONG pos = GetPosition();
+  ULONGLONG pos = Position();
   if (pos >= m_nLength || !buffer) return 0;
   if (count > m_nLength - pos) count = static_cast<UINT>(m_nLength - pos);
   if (count == 0) return 0;
@@ -302,7 +302,12 @@ UINT CCacheFile::Read(void* buffer, UINT count, int advance) {
     buf = GetBufferIndexForBlock(block);
   }
   Touch(buf);
-  std::memcpy(out, m_ppBuffer[buf] + off, static_cast<size_t>(remaining));
+  const BYTE* src = m_ppBuffer[buf] + off;
+  if (remaining <= 8) {  // the common small read, without a call
+    for (ULONGLONG i = 0; i < remaining; ++i) out[i] = src[i];
+  } else {
+    std::memcpy(out, src, static_cast<size_t>(remaining));
+  }
   off += remaining;
   if (advance) {
     if (off == m_nBlockSize) {
@@ -328,7 +333,7 @@ DWORD CCacheFile::ReadDword(int* ok, int advance) { return ReadLittle(4, ok, adv
 // A little-endian value of 1, 2 or 4 bytes; with the minimum block of 8 it
 // spans at most two blocks.
 DWORD CCacheFile::ReadLittle(int bytes, int* ok, int advance) {
-  ULONGLONG pos = GetPosition();
+  ULONGLONG pos = Position();
   if (pos >= m_nLength || m_nLength - pos < static_cast<ULONGLONG>(bytes)) {
     if (ok) *ok = 0;
     return 0;
@@ -367,13 +372,13 @@ DWORD CCacheFile::ReadLittle(int bytes, int* ok, int advance) {
 }
 
 BYTE CCacheFile::ReadByteForSureWithoutMove() {
-  if (GetPosition() >= m_nLength) return 0;
+  if (Position() >= m_nLength) return 0;
   return m_ppBuffer[CurrentBuffer()][m_nOffset];
 }
 
 int CCacheFile::ReadString(LPSTR dest, int maxCount, int advance) {
   if (!dest) return 0;
-  ULONGLONG pos = GetPosition();
+  ULONGLONG pos = Position();
   LONGLONG left = pos >= m_nLength ? 0 : static_cast<LONGLONG>(m_nLength - pos);
   LONGLONG remaining = maxCount < left ? maxCount : left;
   if (remaining <= 0) {
@@ -429,7 +434,7 @@ LONGLONG CCacheFile::Seek(LONGLONG offset, UINT origin) {
   LONGLONG base;
   switch (origin) {
     case CFile::begin: base = 0; break;
-    case CFile::current: base = static_cast<LONGLONG>(GetPosition()); break;
+    case CFile::current: base = static_cast<LONGLONG>(Position()); break;
     case CFile::end: base = static_cast<LONGLONG>(m_nLength); break;
     default: return -1;
   }
@@ -461,11 +466,9 @@ ULONGLONG CCacheFile::SeekToEnd() {
 
 ULONGLONG CCacheFile::GetLength() const { return m_nLength; }
 
-BOOL CCacheFile::IsFileEnd() const { return GetPosition() >= m_nLength; }
+BOOL CCacheFile::IsFileEnd() const { return Position() >= m_nLength; }
 
-ULONGLONG CCacheFile::GetPosition() const {
-  return (static_cast<ULONGLONG>(m_nCurBlock) << m_nBlockShift) | m_nOffset;
-}
+ULONGLONG CCacheFile::GetPosition() const { return Position(); }
 
 BOOL CCacheFile::GetStatus(CFileStatus& status) const { return m_pFile ? m_pFile->GetStatus(status) : FALSE; }
 

@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -296,10 +296,16 @@ TEST(PipeTest, BoxWhenTheDataCannotBeMapped) {
   EXPECT_EQ(pipe.WritePipe("0123456789", 10), 0);
   PlatformFailNextViewMapping(-1);
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
-  std::smatch m;
-  std::regex form("err:8 handle ([0-9]+), pos:3 size:10");
-  ASSERT_TRUE(std::regex_match(boxes.m_boxes[0].text, m, form)) << boxes.m_boxes[0].text;
-  EXPECT_LT(std::stol(m[1]), 100000) << "a handle number, never an address";
+  const std::string& text = boxes.m_boxes[0].text;
+  int error = -1, handle = -1, pos = -1, size = -1, used = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "err:%d handle %d, pos:%d size:%d%n", &error, &handle, &pos, &size, &used), 4)
+      << text;
+  EXPECT_EQ(static_cast<size_t>(used), text.size()) << text;
+  EXPECT_EQ(error, 8);  // no memory for the view
+  EXPECT_GT(handle, 0);
+  EXPECT_LT(handle, 100000) << "a handle number, never an address";
+  EXPECT_EQ(pos, 3);
+  EXPECT_EQ(size, 10);
   EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_OK));
   EXPECT_EQ(pipe.GetDataSize(), 3);
   EXPECT_EQ(pipe.WritePipe("d", 1), 1);

@@ -91,11 +91,13 @@ class PELLAX_API CCacheFile {
   int GetBufferIndexForBlock(LONGLONG block);
   int CheckDataInBuffer(int buffer, ULONGLONG start, ULONGLONG count, BYTE byte) const;
 
-  void Touch(int buffer);
-  int CurrentBuffer();
-  void SetBlock(LONGLONG block);
-  void DropFile(bool close);
-  DWORD ReadLittle(int bytes, int* ok, int advance);
+  // Helpers of the library's own.
+  ULONGLONG Position() const { return (static_cast<ULONGLONG>(m_nCurBlock) << m_nBlockShift) | m_nOffset; }
+  PELLAX_LOCAL void Touch(int buffer);
+  PELLAX_LOCAL int CurrentBuffer();
+  PELLAX_LOCAL void SetBlock(LONGLONG block);
+  PELLAX_LOCAL void DropFile(bool close);
+  PELLAX_LOCAL DWORD ReadLittle(int bytes, int* ok, int advance);
 
   CFile* m_pFile = nullptr;
   ULONGLONG m_nLength = 0;

@@ -6,3 +6,5 @@
 #else
 #define PELLAX_API
 #endif
+// Marks members of an exported class that stay inside the library.
+#define PELLAX_LOCAL __attribute__((visibility("hidden")))

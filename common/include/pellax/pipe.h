@@ -41,7 +41,7 @@ class PELLAX_API CPipe {
   int ReadPipe(void* dest, int maximum);
 
  private:
-  void Release();
+  PELLAX_LOCAL void Release();
 
   HANDLE m_hMapData = nullptr;
   HANDLE m_hMapLength = nullptr;
