@@ -57,7 +57,8 @@ const std::vector<Access>& Accesses() {
     std::mt19937 rng(11);
     for (int i = 0; i < kReads; ++i) {
       LONGLONG window = (static_cast<LONGLONG>(i) * 64) % static_cast<LONGLONG>(kFileBytes - kWindow - 4);
-      v[static_cast<size_t>(i)] = Access{window + static_cast<LONGLONG>(rng() % kWindow), static_cast<UINT>(1 + rng() % 4)};
+      v[static_cast<size_t>(i)] =
+          Access{window + static_cast<LONGLONG>(rng() % kWindow), static_cast<UINT>(1 + rng() % 4)};
     }
     return v;
   }();

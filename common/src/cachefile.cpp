@@ -244,8 +244,7 @@ int CCacheFile::CheckDataInBuffer(int buffer, ULONGLONG start, ULONGLONG count, 
 
 // The buffer holding the current block, looked up when not known yet.
 int CCacheFile::CurrentBuffer() {
-  if (m_nCurBuffer < 0 || m_pHeldBlock[m_nCurBuffer] != m_nCurBlock)
-    m_nCurBuffer = GetBufferIndexForBlock(m_nCurBlock);
+  if (m_nCurBuffer < 0 || m_pHeldBlock[m_nCurBuffer] != m_nCurBlock) m_nCurBuffer = GetBufferIndexForBlock(m_nCurBlock);
   return m_nCurBuffer;
 }
 
@@ -433,14 +432,20 @@ int CCacheFile::ReadUntil(void*, int, int, LONGLONG, int) { return 0; }
 LONGLONG CCacheFile::Seek(LONGLONG offset, UINT origin) {
   LONGLONG base;
   switch (origin) {
-    case CFile::begin: base = 0; break;
-    case CFile::current: base = static_cast<LONGLONG>(Position()); break;
-    case CFile::end: base = static_cast<LONGLONG>(m_nLength); break;
-    default: return -1;
+    case CFile::begin:
+      base = 0;
+      break;
+    case CFile::current:
+      base = static_cast<LONGLONG>(Position());
+      break;
+    case CFile::end:
+      base = static_cast<LONGLONG>(m_nLength);
+      break;
+    default:
+      return -1;
   }
   LONGLONG target = 0;
-  if (__builtin_add_overflow(base, offset, &target) || target < 0 ||
-      static_cast<ULONGLONG>(target) > m_nLength)
+  if (__builtin_add_overflow(base, offset, &target) || target < 0 || static_cast<ULONGLONG>(target) > m_nLength)
     AfxThrowFileException(CFileException::badSeek, -1, nullptr);
   SetBlock(target >> m_nBlockShift);
   m_nOffset = static_cast<ULONGLONG>(target) & m_nBlockMask;

@@ -26,11 +26,10 @@ CPipe::CPipe(BOOL bCreate, LPCSTR name) {
     m_hMutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
     if (!m_hMutex) return;
     m_hMapData = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, PIPE_DATA_SIZE, dataName.c_str());
-    m_hMapLength = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
-                                      lengthName.c_str());
-    void* count = (m_hMapData && m_hMapLength)
-                      ? MapViewOfFile(m_hMapLength, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG))
-                      : nullptr;
+    m_hMapLength =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), lengthName.c_str());
+    void* count =
+        (m_hMapData && m_hMapLength) ? MapViewOfFile(m_hMapLength, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)) : nullptr;
     if (!count) {  // a creating side without its mappings is inert
       Release();
       return;

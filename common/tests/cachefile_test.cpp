@@ -64,8 +64,8 @@ TEST_F(CacheFileTest, BlockSizeFollowsTotalAndCount) {
     int total, count;
     ULONGLONG block;
   } cases[] = {
-      {1000, 3, 512}, {10, 4, 8},      {65536, 2, 32768}, {64, 8, 8},  {17, 1, 32},
-      {0, 0, 8},      {-5, -1, 8},     {1024, 0, 1024},   {9, 1, 16},  {4096, 3, 2048},
+      {1000, 3, 512}, {10, 4, 8},  {65536, 2, 32768}, {64, 8, 8}, {17, 1, 32},
+      {0, 0, 8},      {-5, -1, 8}, {1024, 0, 1024},   {9, 1, 16}, {4096, 3, 2048},
   };
   std::string path = Write("f", Pattern(70000));
   for (const Case& c : cases) {
@@ -107,7 +107,9 @@ TEST_F(CacheFileTest, RandomWalkMatchesTheFile) {
             case 0: {
               UINT origin = rng() % 3;
               LONGLONG off = static_cast<LONGLONG>(rng() % (length + 40)) - 20;
-              LONGLONG base = origin == 0 ? 0 : origin == 1 ? static_cast<LONGLONG>(pos) : static_cast<LONGLONG>(length);
+              LONGLONG base = origin == 0   ? 0
+                              : origin == 1 ? static_cast<LONGLONG>(pos)
+                                            : static_cast<LONGLONG>(length);
               LONGLONG target = base + off;
               if (target < 0 || target > static_cast<LONGLONG>(length)) {
                 EXPECT_EQ(CauseOf([&] { f.Seek(off, origin); }), CFileException::badSeek);
@@ -128,12 +130,16 @@ TEST_F(CacheFileTest, RandomWalkMatchesTheFile) {
               if (advance) pos += want;
               break;
             }
-            case 2: case 3: case 4: {
+            case 2:
+            case 3:
+            case 4: {
               int bytes = 1 << (rng() % 3);
               DWORD want = 0;
               bool fits = length - pos >= static_cast<ULONGLONG>(bytes);
               for (int i = bytes - 1; fits && i >= 0; --i) want = (want << 8) | at(pos + i);
-              DWORD got = bytes == 1 ? f.ReadByte(&ok, advance) : bytes == 2 ? f.ReadWord(&ok, advance) : f.ReadDword(&ok, advance);
+              DWORD got = bytes == 1   ? f.ReadByte(&ok, advance)
+                          : bytes == 2 ? f.ReadWord(&ok, advance)
+                                       : f.ReadDword(&ok, advance);
               EXPECT_EQ(got, want);
               EXPECT_EQ(ok, fits ? 1 : 0);
               if (fits && advance) pos += bytes;
@@ -200,8 +206,8 @@ TEST_F(CacheFileTest, EdgeCasesOfTheReader) {
   f.Seek(14, CFile::begin);
   int ok = 0;
   EXPECT_EQ(f.ReadDword(&ok, 0), static_cast<DWORD>(static_cast<BYTE>(data[14]) | static_cast<BYTE>(data[15]) << 8 |
-                                                     static_cast<BYTE>(data[16]) << 16 |
-                                                     static_cast<DWORD>(static_cast<BYTE>(data[17])) << 24));
+                                                    static_cast<BYTE>(data[16]) << 16 |
+                                                    static_cast<DWORD>(static_cast<BYTE>(data[17])) << 24));
   EXPECT_EQ(f.GetPosition(), 14u);
   EXPECT_EQ(f.ReadWord(&ok), static_cast<WORD>(static_cast<BYTE>(data[14]) | static_cast<BYTE>(data[15]) << 8));
   EXPECT_EQ(f.GetPosition(), 16u);
@@ -251,11 +257,8 @@ TEST_F(CacheFileTest, LeastRecentlyUsedBlockIsReplaced) {
     std::vector<int> reads;
     std::vector<int> kept, evicted;
   } cases[] = {
-      {2, {0, 1, 0, 2}, {0, 2}, {1}},
-      {2, {0, 1, 1, 2}, {1, 2}, {0}},
-      {3, {0, 1, 2, 0, 3}, {0, 2, 3}, {1}},
-      {3, {0, 1, 2, 1, 0, 3}, {0, 1, 3}, {2}},
-      {1, {0, 1}, {1}, {0}},
+      {2, {0, 1, 0, 2}, {0, 2}, {1}},          {2, {0, 1, 1, 2}, {1, 2}, {0}}, {3, {0, 1, 2, 0, 3}, {0, 2, 3}, {1}},
+      {3, {0, 1, 2, 1, 0, 3}, {0, 1, 3}, {2}}, {1, {0, 1}, {1}, {0}},
   };
   std::string old = Pattern(64), now = Pattern(64, 3);
   for (const Case& c : cases) {
@@ -409,7 +412,9 @@ TEST_F(CacheFileTest, FilePastFourGigabytes) {
   struct Mark {
     ULONGLONG at;
     DWORD value;
-  } marks[] = {{0, 0x04030201}, {(ULONGLONG{1} << 32) - 2, 0x14131211}, {(ULONGLONG{1} << 32) + 1000, 0x24232221},
+  } marks[] = {{0, 0x04030201},
+               {(ULONGLONG{1} << 32) - 2, 0x14131211},
+               {(ULONGLONG{1} << 32) + 1000, 0x24232221},
                {length - 4, 0x34333231}};
   for (const Mark& m : marks) {
     BYTE b[4] = {BYTE(m.value), BYTE(m.value >> 8), BYTE(m.value >> 16), BYTE(m.value >> 24)};

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -152,21 +152,24 @@ TEST(PipeTest, BeginUseExcludesOtherProcesses) {
 // leaves the pipe usable.
 TEST(PipeTest, PeerKilledHoldingTheMutex) {
   std::string name = UniqueName();
-  CPipe pipe(TRUE, name.c_str());
   {
-    Peer peer({"hold", name});
-    ASSERT_EQ(peer.Line(10000), "held");
-    kill(peer.pid, SIGKILL);
-    EXPECT_EQ(peer.Wait(), -1);
+    CPipe pipe(TRUE, name.c_str());
+    {
+      Peer peer({"hold", name});
+      ASSERT_EQ(peer.Line(10000), "held");
+      kill(peer.pid, SIGKILL);
+      EXPECT_EQ(peer.Wait(), -1);
+    }
+    pipe.BeginUse();
+    EXPECT_EQ(pipe.GetDataSize(), PIPE_DATA_SIZE) << "the count is clamped to the region";
+    std::vector<BYTE> buf(PIPE_DATA_SIZE + 16);
+    EXPECT_EQ(pipe.ReadPipe(buf.data(), INT_MAX), PIPE_DATA_SIZE);
+    EXPECT_EQ(pipe.WritePipe("abc", 3), 1);
+    EXPECT_EQ(pipe.ReadPipe(buf.data(), 10), 3);
+    EXPECT_EQ(std::memcmp(buf.data(), "abc", 3), 0);
+    pipe.EndUse();
   }
-  pipe.BeginUse();
-  EXPECT_EQ(pipe.GetDataSize(), PIPE_DATA_SIZE) << "the count is clamped to the region";
-  std::vector<BYTE> buf(PIPE_DATA_SIZE + 16);
-  EXPECT_EQ(pipe.ReadPipe(buf.data(), INT_MAX), PIPE_DATA_SIZE);
-  EXPECT_EQ(pipe.WritePipe("abc", 3), 1);
-  EXPECT_EQ(pipe.ReadPipe(buf.data(), 10), 3);
-  EXPECT_EQ(std::memcmp(buf.data(), "abc", 3), 0);
-  pipe.EndUse();
+  EXPECT_EQ(ObjectCount(name), 0) << "the dead peer's handles no longer count";
 }
 
 TEST(PipeTest, ObjectsGoWhenBothSidesHaveClosed) {
@@ -240,8 +243,11 @@ TEST(PipeTest, StoredCountIsClamped) {
   struct Case {
     LONG stored;
     int size, read;
-  } cases[] = {{-5, 0, 0}, {INT_MIN, 0, 0}, {PIPE_DATA_SIZE + 1, PIPE_DATA_SIZE, PIPE_DATA_SIZE},
-               {0x7fffffff, PIPE_DATA_SIZE, PIPE_DATA_SIZE}, {100, 100, 100}};
+  } cases[] = {{-5, 0, 0},
+               {INT_MIN, 0, 0},
+               {PIPE_DATA_SIZE + 1, PIPE_DATA_SIZE, PIPE_DATA_SIZE},
+               {0x7fffffff, PIPE_DATA_SIZE, PIPE_DATA_SIZE},
+               {100, 100, 100}};
   std::vector<BYTE> buf(PIPE_DATA_SIZE);
   for (const Case& c : cases) {
     *count = c.stored;
@@ -283,6 +289,16 @@ TEST(PipeTest, InertPipes) {
     EXPECT_EQ(ObjectCount(name), 0);
   }
   PlatformFailNextViewMapping(-1);
+  // So is one whose data mapping cannot be made: its name is taken by a mutex.
+  std::string taken = UniqueName();
+  HANDLE squatter = CreateMutexA(nullptr, FALSE, ("~QEMAPDATA" + taken).c_str());
+  ASSERT_NE(squatter, nullptr);
+  {
+    CPipe pipe(TRUE, taken.c_str());
+    EXPECT_EQ(pipe.WritePipe("a", 1), 0);
+    EXPECT_FALSE(ObjectExists("~QEMUTEX" + taken));
+  }
+  CloseHandle(squatter);
 }
 
 // The data region that cannot be mapped during a write shows the box, with

@@ -218,17 +218,24 @@ void lockFile(int fd) {
 
 DWORD openError(int err) {
   switch (err) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
     case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
     case ENOMEM:
-    case ENOSPC: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+      return ERROR_NOT_ENOUGH_MEMORY;
     case EISDIR:
-    case EINVAL: return ERROR_INVALID_NAME;
-    default: return ERROR_INVALID_PARAMETER;
+    case EINVAL:
+      return ERROR_INVALID_NAME;
+    default:
+      return ERROR_INVALID_PARAMETER;
   }
 }
 
@@ -241,8 +248,8 @@ bool safeName(LPCSTR name, std::string& out) {
   out = "/";
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
     unsigned char c = *p;
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                 c == '_' || c == '-' || c == '~';
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                 c == '-' || c == '~';
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -339,7 +346,9 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
     }
     if (!ready && !create) {  // a creator is still setting it up
       close(fd);
-      struct timespec ts {0, 1000000};
+      struct timespec ts {
+        0, 1000000
+      };
       nanosleep(&ts, nullptr);
       continue;
     }
@@ -465,8 +474,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
   return TRUE;
 }
 
-HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maxHigh, DWORD maxLow,
-                          LPCSTR name) {
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maxHigh, DWORD maxLow, LPCSTR name) {
   uint64_t size = (static_cast<uint64_t>(maxHigh) << 32) | maxLow;
   DWORD access = protect & 0xff;
   if (file != INVALID_HANDLE_VALUE || size == 0 || (access != PAGE_READWRITE && access != PAGE_READONLY)) {

@@ -85,8 +85,8 @@ PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);
 // Creates a named mapping of maxLow bytes (maxHigh must be 0) that no file
 // backs (file must be INVALID_HANDLE_VALUE), reading as zeros; an existing
 // one is used as it is, whatever its size (last error ERROR_ALREADY_EXISTS).
-PLATFORM_API HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
-                                       DWORD maxHigh, DWORD maxLow, LPCSTR name);
+PLATFORM_API HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maxHigh,
+                                       DWORD maxLow, LPCSTR name);
 // Opens an existing named mapping (FILE_MAP_READ, FILE_MAP_WRITE or
 // FILE_MAP_ALL_ACCESS); 0 with ERROR_FILE_NOT_FOUND when there is none.
 PLATFORM_API HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
@@ -95,8 +95,7 @@ PLATFORM_API HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 // a range past its end (ERROR_INVALID_PARAMETER), or the test hook below
 // (ERROR_NOT_ENOUGH_MEMORY).
 // The view stays usable after the handle is closed, until it is unmapped.
-PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
-                                  SIZE_T bytes);
+PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 PLATFORM_API BOOL UnmapViewOfFile(LPCVOID view);
 PLATFORM_API BOOL CloseHandle(HANDLE handle);
 
