@@ -80,7 +80,9 @@ int CPipe::WritePipe(const void* data, int size) {
     UnmapViewOfFile(view);
     return 0;
   }
-  void* region = MapViewOfFile(m_hMapData, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  // The whole region or nothing: a mapping of the name made smaller by
+  // someone else is used as it is, and must not be written past its end.
+  void* region = MapViewOfFile(m_hMapData, FILE_MAP_ALL_ACCESS, 0, 0, PIPE_DATA_SIZE);
   if (!region) {
     char text[128];
     std::snprintf(text, sizeof text, "err:%d handle %d, pos:%d size:%d", static_cast<int>(GetLastError()),
@@ -112,7 +114,7 @@ int CPipe::ReadPipe(void* dest, int maximum) {
   auto* count = static_cast<volatile LONG*>(view);
   int n = clampCount(count);
   int r = maximum < n ? maximum : n;
-  void* region = MapViewOfFile(m_hMapData, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  void* region = MapViewOfFile(m_hMapData, FILE_MAP_ALL_ACCESS, 0, 0, PIPE_DATA_SIZE);
   if (!region) {
     UnmapViewOfFile(view);
     return 0;

@@ -326,6 +326,18 @@ TEST(PipeTest, BoxWhenTheDataCannotBeMapped) {
   EXPECT_EQ(pipe.GetDataSize(), 3);
   EXPECT_EQ(pipe.WritePipe("d", 1), 1);
   EXPECT_EQ(pipe.GetDataSize(), 4);
+
+  // A data mapping that someone else made too small is never written past.
+  std::string small = UniqueName();
+  HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, ("~QEMAPDATA" + small).c_str());
+  ASSERT_NE(h, nullptr);
+  CPipe cramped(TRUE, small.c_str());
+  EXPECT_EQ(cramped.WritePipe("abc", 3), 0);
+  ASSERT_EQ(boxes.m_boxes.size(), 2u);
+  EXPECT_EQ(boxes.m_boxes[1].text.compare(0, 7, "err:87 "), 0) << boxes.m_boxes[1].text;
+  char buf[4];
+  EXPECT_EQ(cramped.ReadPipe(buf, 4), 0);
+  CloseHandle(h);
 }
 
 }  // namespace

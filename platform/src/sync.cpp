@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -267,8 +268,11 @@ bool safeName(LPCSTR name, std::string& out) {
 
 HANDLE addHandle(Entry e) {
   std::lock_guard<std::mutex> g(g_lock);
-  while (g_nextHandle <= 0 || handles().count(g_nextHandle)) g_nextHandle = g_nextHandle <= 0 ? 1 : g_nextHandle + 1;
-  int n = g_nextHandle++;
+  // Numbers run from 1 and wrap, skipping those still in use.
+  auto step = [](int n) { return n == INT_MAX ? 1 : n + 1; };
+  while (handles().count(g_nextHandle)) g_nextHandle = step(g_nextHandle);
+  int n = g_nextHandle;
+  g_nextHandle = step(g_nextHandle);
   handles()[n] = std::move(e);
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(n));
 }
