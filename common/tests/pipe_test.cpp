@@ -88,11 +88,26 @@ struct Peer {
   }
   // Its exit status, -1 when it did not exit normally.
   int Wait() {
+    if (exited_) return status_;
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // True once it has ended (its status then comes from Wait).
+  bool Ended() {
+    int status = 0;
+    if (!exited_ && pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      exited_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return exited_;
+  }
+
+ private:
+  bool exited_ = false;
+  int status_ = -1;
 };
 
 BYTE StreamByte(long i, int seed) { return static_cast<BYTE>(i * 131 + seed + (i >> 8)); }
@@ -127,8 +142,13 @@ TEST(PipeTest, BytesArriveInOrderBetweenProcesses) {
         pipe.EndUse();
         if (ok) done += n;
       }
-      if (k % 64 == 0) sched_yield();
+      if (k % 64 == 0) {
+        sched_yield();
+        // A peer that ended early leaves nothing more to wait for.
+        if (peer.Ended() && (!peerWrites || pipe.GetDataSize() == 0)) break;
+      }
     }
+    EXPECT_EQ(done, total);
     EXPECT_EQ(peer.Wait(), 0);
   }
 }
