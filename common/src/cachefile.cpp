@@ -181,9 +181,10 @@ void CCacheFile::DropFile(bool close) {
 
 // ---------------------------------------------------------------- the cache
 
-void CCacheFile::Touch(int buffer) {
+// Every buffer younger than this one grows older by one; this one becomes
+// the youngest.
+void CCacheFile::MakeYoungest(int buffer) {
   int age = m_pAge[buffer];
-  if (age == 0) return;
   for (int i = 0; i < m_nBufferCount; ++i)
     if (i != buffer && m_pAge[i] < age) ++m_pAge[i];
   m_pAge[buffer] = 0;

@@ -93,7 +93,11 @@ class PELLAX_API CCacheFile {
 
   // Helpers of the library's own.
   ULONGLONG Position() const { return (static_cast<ULONGLONG>(m_nCurBlock) << m_nBlockShift) | m_nOffset; }
-  PELLAX_LOCAL void Touch(int buffer);
+  // Touching a buffer makes it the most recently used.
+  void Touch(int buffer) {
+    if (m_pAge[buffer] != 0) MakeYoungest(buffer);
+  }
+  PELLAX_LOCAL void MakeYoungest(int buffer);
   PELLAX_LOCAL int CurrentBuffer();
   PELLAX_LOCAL void SetBlock(LONGLONG block);
   PELLAX_LOCAL void DropFile(bool close);
