@@ -38,6 +38,8 @@ CFile::CFile(LPCSTR fileName, UINT openFlags) : CFile() {
   if (!Open(fileName, openFlags, &e)) AfxThrowFileException(e.m_cause, e.m_lOsError, e.m_strFileName.c_str());
 }
 
+CFile::CFile(int hFile) : m_hFile(hFile), m_bCloseOnDelete(FALSE) {}
+
 CFile::~CFile() {
   if (m_hFile != hFileNull && m_bCloseOnDelete) ::close(m_hFile);
 }
@@ -220,19 +222,34 @@ void CFile::Remove(LPCSTR fileName) {
   }
 }
 
-BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
-  struct stat st {};
-  if (!fileName || ::stat(fileName, &st) != 0) return FALSE;
+namespace {
+// Times, size and attributes; the read-only test asks the path when there is one.
+void fillStatus(const struct stat& st, const std::string& name, CFileStatus& status) {
   status.m_ctime = st.st_ctime;
   status.m_atime = st.st_atime;
   status.m_mtime = st.st_mtime;
   status.m_size = static_cast<ULONGLONG>(st.st_size);
   status.m_attribute = 0;
-  if (S_ISDIR(st.st_mode)) status.m_attribute |= directory;
-  if (isReadOnly(st, fileName)) status.m_attribute |= readOnly;
-  std::string name = fileName;
+  if (S_ISDIR(st.st_mode)) status.m_attribute |= CFile::directory;
+  if (name.empty() ? (st.st_mode & 0222) == 0 : isReadOnly(st, name.c_str())) status.m_attribute |= CFile::readOnly;
   auto slash = name.rfind('/');
-  if (name.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0) status.m_attribute |= hidden;
+  if (name.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0) status.m_attribute |= CFile::hidden;
+}
+}  // namespace
+
+BOOL CFile::GetStatus(CFileStatus& status) const {
+  struct stat st {};
+  if (m_hFile == hFileNull || fstat(m_hFile, &st) != 0) return FALSE;
+  fillStatus(st, m_strFileName, status);
+  status.m_szFullName = m_strFileName;
+  return TRUE;
+}
+
+BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
+  struct stat st {};
+  if (!fileName || ::stat(fileName, &st) != 0) return FALSE;
+  std::string name = fileName;
+  fillStatus(st, name, status);
   char* full = realpath(fileName, nullptr);
   status.m_szFullName = full ? full : name;
   std::free(full);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,4 +283,35 @@ TEST_F(FileTest, ExclusiveOpeningsExcludeOthers) {
   }
   // Once the others are closed, the exclusive opening succeeds.
   EXPECT_EQ(CauseOfOpen(p, CFile::modeReadWrite | CFile::shareExclusive), -1);
+}
+
+// A descriptor attached to a file object stays open when the object goes,
+// and the object reports the status of the file it has open.
+TEST_F(FileTest, AttachedDescriptorAndStatusOfTheOpenFile) {
+  std::string p = Path("attached.txt");
+  WriteWholeFile(p, "12345");
+  int fd = ::open(p.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    CFile f(fd);
+    EXPECT_FALSE(f.m_bCloseOnDelete);
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, 8), 5u);
+    CFileStatus st;
+    ASSERT_TRUE(f.GetStatus(st));
+    EXPECT_EQ(st.m_size, 5u);
+    EXPECT_EQ(st.m_szFullName, "");
+  }
+  EXPECT_NE(fcntl(fd, F_GETFD), -1);
+  CFile f(fd);
+  f.Close();  // closes it, as the framework's Close does
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  CFileStatus st;
+  EXPECT_FALSE(f.GetStatus(st));
+
+  CFile named(p.c_str(), CFile::modeRead);
+  ASSERT_TRUE(named.GetStatus(st));
+  EXPECT_EQ(st.m_size, 5u);
+  EXPECT_EQ(st.m_szFullName, p);
+  EXPECT_EQ(st.m_attribute & CFile::directory, 0);
 }

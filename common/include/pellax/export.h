@@ -5,3 +5,5 @@
 // has one and the same run-time type information in the library and in its
 // users.
 #define PELLAX_API __attribute__((visibility("default")))
+// Marks members of an exported class that stay inside the library.
+#define PELLAX_LOCAL __attribute__((visibility("hidden")))

@@ -57,11 +57,14 @@ class PLATFORM_API CFile {
     archive = 0x20,
   };
   enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
-  static const int hFileNull = -1;
+  static constexpr int hFileNull = -1;
 
   CFile();
   // Opens the file; throws CFileException* when it cannot.
   CFile(LPCSTR fileName, UINT openFlags);
+  // Attaches a descriptor that is open already.  Deleting the object leaves
+  // it open (m_bCloseOnDelete is FALSE); Close and Abort still close it.
+  explicit CFile(int hFile);
   virtual ~CFile();
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
@@ -98,6 +101,9 @@ class PLATFORM_API CFile {
   static void Rename(LPCSTR oldName, LPCSTR newName);
   static void Remove(LPCSTR fileName);
   static BOOL GetStatus(LPCSTR fileName, CFileStatus& status);
+  // The status of the open file (m_szFullName is its path as opened, empty
+  // for an attached descriptor); FALSE when no file is open.
+  BOOL GetStatus(CFileStatus& status) const;
 
   int m_hFile;
   BOOL m_bCloseOnDelete;
