@@ -21,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ostrel/Ostrel.h"
@@ -122,6 +123,7 @@ struct CFileLib::Cache {
   std::vector<BYTE> data;  // 508 bytes per block
   int slot = -1;           // slot of the current entry
   std::vector<BYTE> run;
+  std::unordered_set<DWORD> jumps;  // targets of the links followed in a walk
 
   int Slots() const { return static_cast<int>(data.size() / kEntrySize); }
   BYTE* At(int slot) { return data.data() + static_cast<size_t>(slot) * kEntrySize; }
@@ -354,6 +356,11 @@ void CFileLib::WalkChain(DWORD first, int blocksHint, bool (*visit)(void*, DWORD
   DWORD at = first;
   CheckBlockOffset(at);
   std::vector<BYTE>& run = m_pCache->run;
+  // A loop has a link that does not lead to the block just after it; its
+  // target comes round again.  Links to the next block cannot loop.
+  std::unordered_set<DWORD>& jumps = m_pCache->jumps;
+  jumps.clear();
+  jumps.insert(first);
   for (;;) {
     // A run of consecutive blocks from `at`, as many as the hint asks and
     // the file holds.
@@ -367,7 +374,7 @@ void CFileLib::WalkChain(DWORD first, int blocksHint, bool (*visit)(void*, DWORD
     for (;;) {
       DWORD offset = at + static_cast<DWORD>(i) * kBlockSize;
       const BYTE* block = run.data() + static_cast<size_t>(i) * kBlockSize;
-      if (++visited > limit) Fail(1);  // a loop
+      if (++visited > limit) Fail(1);  // more blocks than the file holds
       --blocksHint;
       if (!visit(context, offset, block)) return;
       DWORD next = Get32(block);
@@ -377,6 +384,7 @@ void CFileLib::WalkChain(DWORD first, int blocksHint, bool (*visit)(void*, DWORD
         ++i;
         continue;
       }
+      if (!jumps.insert(next).second) Fail(1);
       at = next;
       break;
     }

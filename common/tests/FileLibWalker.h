@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pellax/filelib.h"
+#include "platform/memory.h"
 
 // Reaches the object's header, to walk the container as the object sees it.
 struct CFileLibTestPeer {
@@ -125,5 +126,31 @@ struct Image {
     return *this;
   }
 };
+
+// The member's bytes, or "<fails>" when it cannot be extracted.
+inline std::string Extract(CFileLib& lib, const std::string& name) {
+  HGLOBAL h = nullptr;
+  int size = -1;
+  if (!lib.ExtractFile(name.c_str(), h, size)) return "<fails>";
+  if (!h) return size == 0 ? "" : "<null handle>";
+  std::string out(static_cast<const char*>(GlobalLock(h)), static_cast<size_t>(size));
+  GlobalUnlock(h);
+  GlobalFree(h);
+  return out;
+}
+
+// Names as EnumAllFiles delivers them, ascending or not; "<fails>" when it
+// fails.
+inline std::vector<std::string> Names(CFileLib& lib, int ascending) {
+  static std::vector<std::string>* s_names;
+  std::vector<std::string> names;
+  s_names = &names;
+  auto collect = [](LPCSTR name, DWORD, int) {
+    s_names->push_back(name);
+    return 1;
+  };
+  if (!lib.EnumAllFiles(collect, ascending)) names.push_back("<fails>");
+  return names;
+}
 
 }  // namespace pellaxtest

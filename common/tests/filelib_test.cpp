@@ -20,34 +20,11 @@ using pellaxtest::WalkContainer;
 
 const DWORD B0 = Image::Block(0), B1 = Image::Block(1), B2 = Image::Block(2), B3 = Image::Block(3);
 
-// The member's bytes, or "<fails>" when it cannot be extracted.
-std::string Extract(CFileLib& lib, const char* name) {
-  HGLOBAL h = nullptr;
-  int size = -1;
-  if (!lib.ExtractFile(name, h, size)) return "<fails>";
-  if (!h) return size == 0 ? "" : "<null handle>";
-  std::string out(static_cast<const char*>(GlobalLock(h)), static_cast<size_t>(size));
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return out;
-}
+using pellaxtest::Extract;
+using pellaxtest::Names;
 
 int Add(CFileLib& lib, const char* name, const std::string& data, DWORD attribute = 0) {
   return lib.AddFile(name, attribute, data.data(), static_cast<int>(data.size()));
-}
-
-std::vector<std::string>* g_names;
-int Collect(LPCSTR name, DWORD, int) {
-  g_names->push_back(name);
-  return 1;
-}
-
-// Names as EnumAllFiles delivers them; "<fails>" when it fails.
-std::vector<std::string> Names(CFileLib& lib, int ascending) {
-  std::vector<std::string> names;
-  g_names = &names;
-  if (!lib.EnumAllFiles(Collect, ascending)) names.push_back("<fails>");
-  return names;
 }
 
 using Names_ = std::vector<std::string>;
@@ -532,4 +509,155 @@ TEST_F(FileLibTest, GrowthStopsBeforeTwoGigabytesAndKeepsTheGrid) {
   ASSERT_EQ(lib.OpenFileLibFile(0), 1);
   EXPECT_EQ(Add(lib, "small", std::string(508, 's')), 1);  // 1 block and room for a table block
   EXPECT_EQ(Extract(lib, "m"), "x");
+}
+
+namespace {
+
+// A sound container of six blocks: the table at block 0; "a" (600 bytes)
+// in blocks 1-2, "b" (10 bytes) in block 3; blocks 4-5 free.
+Image SoundContainer() {
+  Image im(6);
+  im.Header(2, B0, Image::Block(4), Image::Block(5));
+  im.Entry({B0}, 0, B1, 600, 1, 0, "a").Entry({B0}, 1, B3, 10, 2, 1, "b");
+  im.Next(B1, B2).Data(B1, std::string(508, 'a')).Data(B2, std::string(92, 'a'));
+  im.Data(B3, "bbbbbbbbbb");
+  im.Next(Image::Block(4), Image::Block(5));
+  std::memcpy(&im.bytes[35], "flag", 4);
+  return im;
+}
+
+}  // namespace
+
+// Broken files end in clean failures: no crash, no endless loop, no huge
+// allocation, and no byte of the file changes, opened either way.
+TEST_F(FileLibTest, CorruptFilesFailCleanly) {
+  const int kOpens = -1;
+  auto entryField = [](int slot, int field) { return static_cast<size_t>(B0 + 4 + 76 * slot + field); };
+  struct Case {
+    const char* what;
+    std::function<void(Image&)> spoil;
+    int openCode;     // kOpens when the file opens
+    int extractCode;  // for "a"; kOpens when it reads back
+    bool listsB;      // "b" is found and enumerated
+  } cases[] = {
+      {"a chain that loops",
+       [](Image& im) {
+         im.Next(B2, B1);
+         pellaxtest::Put32(im.bytes, B0 + 4 + 4, 508 * 4);
+       },
+       kOpens, 1, true},
+      {"a link off the grid", [](Image& im) { im.Next(B1, B2 + 4); }, kOpens, 1, true},
+      {"a link past the end", [](Image& im) { im.Next(B1, Image::Block(50)); }, kOpens, 1, true},
+      {"a chain shorter than its size", [](Image& im) { im.Next(B1, 0); }, kOpens, 1, true},
+      {"a huge size", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 4), 0x7FFFFFF0); }, kOpens, 1, true},
+      {"a negative size", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 4), 0xFFFFFFF0); }, kOpens, 1,
+       true},
+      {"a first block past the end", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 0), 0x7FFFFE4C); },
+       kOpens, 1, true},
+      {"an entry table that loops", [](Image& im) { im.Next(B0, B0); }, kOpens, 1, false},
+      {"an entry table linked past the end", [](Image& im) { im.Next(B0, Image::Block(99)); }, kOpens, 1, false},
+      {"an entry table off the grid", [](Image& im) { pellaxtest::Put32(im.bytes, 64, 100); }, kOpens, 1, false},
+      {"a huge count", [](Image& im) { pellaxtest::Put32(im.bytes, 60, 0x7FFFFFFF); }, 1, 0, false},
+      {"a negative count", [](Image& im) { pellaxtest::Put32(im.bytes, 60, 0xFFFFFFFF); }, 1, 0, false},
+      {"a count without a table", [](Image& im) { pellaxtest::Put32(im.bytes, 64, 0); }, 1, 0, false},
+      // The table's end ends the search before the count does.
+      {"a count beyond the table's entries", [](Image& im) { pellaxtest::Put32(im.bytes, 60, 20); }, kOpens, kOpens,
+       true},
+      {"a short header", [](Image& im) { im.bytes.resize(50); }, 1, 0, false},
+      {"a short last block", [](Image& im) { im.bytes.resize(im.bytes.size() - 100); }, kOpens, kOpens, true},
+  };
+  for (const Case& c : cases) {
+    Image im = SoundContainer();
+    c.spoil(im);
+    for (int readOnly = 0; readOnly < 2; ++readOnly) {
+      std::string what = std::string(c.what) + (readOnly ? " (read-only)" : "");
+      WriteWholeFile(path_, im.bytes);
+      CFileLib lib(path_.c_str());
+      SetErrorFlag(-1);
+      int opened = lib.OpenFileLibFile(readOnly);
+      if (c.openCode != kOpens) {
+        EXPECT_EQ(opened, 0) << what;
+        EXPECT_EQ(GetErrorFlag(), c.openCode) << what;
+      } else {
+        ASSERT_EQ(opened, 1) << what;
+        SetErrorFlag(-1);
+        std::string a = Extract(lib, "a");
+        if (c.extractCode == kOpens) {
+          EXPECT_EQ(a, std::string(600, 'a')) << what;
+        } else {
+          EXPECT_EQ(a, "<fails>") << what;
+          EXPECT_EQ(GetErrorFlag(), c.extractCode) << what;
+        }
+        int exists = -1, size = -1;
+        if (c.listsB) {
+          EXPECT_EQ(lib.IsFileExist("b", exists), 1) << what;
+          EXPECT_EQ(exists, 1) << what;
+          EXPECT_EQ(lib.GetFileSize("b", size), 1) << what;
+          EXPECT_EQ(Extract(lib, "b"), "bbbbbbbbbb") << what;
+          Names_ names = Names(lib, 1);
+          EXPECT_EQ(names.size(), 2u) << what;
+          EXPECT_EQ(names.back(), "b") << what;
+        } else {
+          EXPECT_EQ(lib.IsFileExist("b", exists), 0) << what;
+          EXPECT_EQ(Names(lib, 1), Names_{"<fails>"}) << what;
+        }
+        EXPECT_EQ(lib.IsFileExist("missing", exists), c.listsB ? 1 : 0) << what;
+        DWORD attribute = 0;
+        lib.GetAttrib("a", attribute);
+        lib.GetFileSize("a", size);
+      }
+      lib.CloseFileLibFile();
+      EXPECT_EQ(File(), im.bytes) << what << ": the file changed";
+    }
+  }
+}
+
+// Names and the user flag are cut at their fields even when the file has no
+// terminator in them.
+TEST_F(FileLibTest, TextsWithoutTerminatorsAreCutAtTheirFields) {
+  Image im = SoundContainer();
+  im.bytes.replace(35, 25, std::string(25, 'F'));
+  im.bytes.replace(B0 + 4 + 16, 60, std::string(60, 'A'));
+  WriteWholeFile(path_, im.bytes);
+  CFileLib lib(path_.c_str());
+  ASSERT_EQ(lib.OpenFileLibFile(1), 1);
+  EXPECT_EQ(std::string(lib.GetUserFlag()), std::string(24, 'F'));
+  EXPECT_EQ(Names(lib, 1), (Names_{std::string(59, 'A'), "b"}));
+  EXPECT_EQ(Extract(lib, std::string(59, 'A').c_str()), std::string(600, 'a'));
+  EXPECT_EQ(File(), im.bytes);
+}
+
+// Taking the free tail empties the list even when its next is not 0: here it
+// points into a member, which must not be handed out again.
+TEST_F(FileLibTest, TakingTheFreeTailEmptiesTheList) {
+  Image im = SoundContainer();
+  im.Header(2, B0, Image::Block(5), Image::Block(5));
+  im.Next(Image::Block(5), B3);
+  WriteWholeFile(path_, im.bytes);
+  CFileLib lib(path_.c_str());
+  ASSERT_EQ(lib.OpenFileLibFile(0), 1);
+  ASSERT_EQ(Add(lib, "c", "c"), 1);  // takes block 5
+  ASSERT_EQ(Add(lib, "d", "d"), 1);  // appended, not block 3
+  EXPECT_EQ(Extract(lib, "b"), "bbbbbbbbbb");
+  EXPECT_EQ(Extract(lib, "c"), "c");
+  std::string file = File();
+  EXPECT_EQ(pellaxtest::Get32(file, 68), 0u);
+  EXPECT_EQ(pellaxtest::Get32(file, 72), 0u);
+  EXPECT_EQ(WalkContainer(file), "");
+}
+
+// After a failed write the blocks reserved past the end are forgotten: the
+// next block goes where the unwritten one would have been.
+TEST_F(FileLibTest, AFailedOperationForgetsItsReservedBlocks) {
+  CFileLib lib(path_.c_str());
+  ASSERT_EQ(lib.OpenFileLibFile(0), 1);
+  // Writes of a two-block member in a new container: the table's block, the
+  // member's zeroed first block, that block with its data, the second block.
+  PlatformFailNthNextFileWrite(4);
+  EXPECT_EQ(Add(lib, "big", std::string(600, 'b')), 0);
+  EXPECT_EQ(PlatformFailNthNextFileWrite(0), 0);
+  ASSERT_EQ(Add(lib, "s", "s"), 1);
+  EXPECT_EQ(File().size(), Image::Block(3));
+  EXPECT_EQ(Extract(lib, "s"), "s");
+  EXPECT_EQ(WalkContainer(File(), CFileLibTestPeer::Header(lib)), "");
 }
