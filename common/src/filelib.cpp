@@ -837,6 +837,7 @@ int CFileLib::EnumAllFiles(FILELIBENUMPROC callback, int ascending) {
       if (Get32(c.At(s)) == 0) continue;
       entries.emplace_back();
       DecodeEntry(c.At(s), entries.back());
+      CheckSize(entries.back().size);
     }
   } catch (...) {
     return Failed();

@@ -538,7 +538,8 @@ TEST_F(FileLibTest, CorruptFilesFailCleanly) {
     std::function<void(Image&)> spoil;
     int openCode;     // kOpens when the file opens
     int extractCode;  // for "a"; kOpens when it reads back
-    bool listsB;      // "b" is found and enumerated
+    bool listsB;      // "b" is found and read
+    bool enumerates = true;
   } cases[] = {
       {"a chain that loops",
        [](Image& im) {
@@ -549,9 +550,10 @@ TEST_F(FileLibTest, CorruptFilesFailCleanly) {
       {"a link off the grid", [](Image& im) { im.Next(B1, B2 + 4); }, kOpens, 1, true},
       {"a link past the end", [](Image& im) { im.Next(B1, Image::Block(50)); }, kOpens, 1, true},
       {"a chain shorter than its size", [](Image& im) { im.Next(B1, 0); }, kOpens, 1, true},
-      {"a huge size", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 4), 0x7FFFFFF0); }, kOpens, 1, true},
+      {"a huge size", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 4), 0x7FFFFFF0); }, kOpens, 1, true,
+       false},
       {"a negative size", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 4), 0xFFFFFFF0); }, kOpens, 1,
-       true},
+       true, false},
       {"a first block past the end", [&](Image& im) { pellaxtest::Put32(im.bytes, entryField(0, 0), 0x7FFFFE4C); },
        kOpens, 1, true},
       {"an entry table that loops", [](Image& im) { im.Next(B0, B0); }, kOpens, 1, false},
@@ -595,8 +597,12 @@ TEST_F(FileLibTest, CorruptFilesFailCleanly) {
           EXPECT_EQ(lib.GetFileSize("b", size), 1) << what;
           EXPECT_EQ(Extract(lib, "b"), "bbbbbbbbbb") << what;
           Names_ names = Names(lib, 1);
-          EXPECT_EQ(names.size(), 2u) << what;
-          EXPECT_EQ(names.back(), "b") << what;
+          if (c.enumerates) {
+            EXPECT_EQ(names.size(), 2u) << what;
+            EXPECT_EQ(names.back(), "b") << what;
+          } else {
+            EXPECT_EQ(names, Names_{"<fails>"}) << what;  // a size the file cannot hold
+          }
         } else {
           EXPECT_EQ(lib.IsFileExist("b", exists), 0) << what;
           EXPECT_EQ(Names(lib, 1), Names_{"<fails>"}) << what;
