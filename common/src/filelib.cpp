@@ -21,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -124,6 +125,11 @@ struct CFileLib::Cache {
   int slot = -1;           // slot of the current entry
   std::vector<BYTE> run;
   std::unordered_set<DWORD> jumps;  // targets of the links followed in a walk
+  // Names of the used entries to their slots, kept while the table is sound:
+  // as many used entries as the count says, no name twice.  Otherwise
+  // lookups scan the table.
+  bool indexed = false;
+  std::unordered_map<std::string, int> index;
 
   int Slots() const { return static_cast<int>(data.size() / kEntrySize); }
   BYTE* At(int slot) { return data.data() + static_cast<size_t>(slot) * kEntrySize; }
@@ -136,6 +142,31 @@ struct CFileLib::Cache {
     blocks.clear();
     data.clear();
     slot = -1;
+    indexed = false;
+    index.clear();
+  }
+  static std::string NameAt(const BYTE* entry) {
+    auto* name = reinterpret_cast<const char*>(entry + 16);
+    return std::string(name, strnlen(name, kNameMax));
+  }
+  // Builds the index when the table is sound.
+  void Index(LONG count) {
+    index.clear();
+    LONG used = 0;
+    for (int s = 0; s < Slots(); ++s) {
+      if (Get32(At(s)) == 0) continue;
+      ++used;
+      if (!index.emplace(NameAt(At(s)), s).second) used = -1;  // a name twice
+      if (used < 0) break;
+    }
+    indexed = used == count;
+    if (!indexed) index.clear();
+  }
+  // Keeps the index as the entry at slot s changes from old to now.
+  void Reindex(int s, const BYTE* old, const BYTE* now) {
+    if (!indexed) return;
+    if (Get32(old) != 0) index.erase(NameAt(old));
+    if (Get32(now) != 0) index[NameAt(now)] = s;
   }
 };
 
@@ -471,6 +502,7 @@ void CFileLib::LoadTable() {
       return true;
     }, &c);
   }
+  c.Index(m_header.fileCount);
   c.loaded = true;
 }
 
@@ -495,20 +527,26 @@ void CFileLib::WriteTableBlocks(size_t from, size_t to, bool lastFirst) {
 int CFileLib::SearchEntry(LPCSTR name) {
   LoadTable();
   Cache& c = *m_pCache;
-  const int slots = c.Slots();
-  LONG seen = 0;
-  for (int s = 0; s < slots && seen < m_header.fileCount; ++s) {
-    const BYTE* p = c.At(s);
-    if (Get32(p) == 0) continue;
-    ++seen;
-    if (NameEquals(p + 16, name)) {
-      DecodeEntry(p, m_entry);
-      m_entryPos = c.Pos(s);
-      c.slot = s;
-      return s;
+  int found = -1;
+  if (c.indexed) {
+    auto it = c.index.find(name);
+    if (it != c.index.end()) found = it->second;
+  } else {
+    const int slots = c.Slots();
+    LONG seen = 0;
+    for (int s = 0; s < slots && seen < m_header.fileCount && found < 0; ++s) {
+      const BYTE* p = c.At(s);
+      if (Get32(p) == 0) continue;
+      ++seen;
+      if (NameEquals(p + 16, name)) found = s;
     }
   }
-  return -1;
+  if (found >= 0) {
+    DecodeEntry(c.At(found), m_entry);
+    m_entryPos = c.Pos(found);
+    c.slot = found;
+  }
+  return found;
 }
 
 // Where a new entry goes: the first free slot among the first file-count
@@ -563,7 +601,10 @@ void CFileLib::WriteEntry() {
   Cache& c = *m_pCache;
   size_t at = static_cast<size_t>(c.slot) * kEntrySize;
   bool becomesUsed = Get32(c.data.data() + at) == 0 && m_entry.firstBlock != 0;
+  BYTE old[kEntrySize];
+  std::memcpy(old, c.data.data() + at, kEntrySize);
   EncodeEntry(m_entry, c.data.data() + at);
+  c.Reindex(c.slot, old, c.data.data() + at);
   WriteTableBlocks(at, at + kEntrySize, becomesUsed);
 }
 
@@ -620,24 +661,51 @@ void CFileLib::WriteDataToLib(const BYTE* data) {
   }
 }
 
-namespace {
-struct DataReader {
-  BYTE* dest;
-  int remaining;
-};
-}  // namespace
-
+// Reads the member's bytes along its chain, in runs of consecutive blocks.
+// While the raw blocks of a run fit in what is left of dest, the run is read
+// straight into dest and each block's data moved down over the links: the
+// data of the k-th block of the chain always lands at 508k, so the blocks of
+// a run read past a link that leaves the run are simply written over later.
 void CFileLib::ReadDataInLib(BYTE* dest) {
-  DataReader r{dest, m_entry.size};
-  WalkChain(m_entry.firstBlock, BlocksFor(r.remaining), [](void* p, DWORD, const BYTE* block) {
-    auto& reader = *static_cast<DataReader*>(p);
-    int n = std::min(reader.remaining, kDataSize);
-    std::memcpy(reader.dest, block + 4, static_cast<size_t>(n));
-    reader.dest += n;
-    reader.remaining -= n;
-    return reader.remaining > 0;
-  }, &r);
-  if (r.remaining > 0) Fail(1);  // the chain ends before the member does
+  const DWORD limit = FileBlocks();
+  DWORD visited = 0;
+  int remaining = m_entry.size;
+  BYTE* out = dest;
+  DWORD at = m_entry.firstBlock;
+  CheckBlockOffset(at);
+  std::unordered_set<DWORD>& jumps = m_pCache->jumps;
+  jumps.clear();
+  jumps.insert(at);
+  for (;;) {
+    uint64_t inFile = (m_nFileLength - at) / kBlockSize;
+    uint64_t need = static_cast<uint64_t>(CeilDiv(remaining, kDataSize));
+    uint64_t direct = std::min({need, inFile, static_cast<uint64_t>(remaining) / kBlockSize});
+    int count = static_cast<int>(direct ? direct : std::min<uint64_t>({need, inFile, kMaxRunBlocks}));
+    size_t bytes = static_cast<size_t>(count) * kBlockSize;
+    BYTE* raw = out;
+    if (!direct) {
+      if (m_pCache->run.size() < bytes) m_pCache->run.resize(bytes);
+      raw = m_pCache->run.data();
+    }
+    ReadAt(at, raw, static_cast<UINT>(bytes));
+    for (int i = 0;; ++i) {
+      if (++visited > limit) Fail(1);  // more blocks than the file holds
+      const BYTE* block = raw + static_cast<size_t>(i) * kBlockSize;
+      DWORD next = Get32(block);
+      int n = std::min(remaining, kDataSize);
+      std::memmove(out, block + 4, static_cast<size_t>(n));  // never past the next block's start
+      out += n;
+      remaining -= n;
+      if (remaining == 0) return;
+      if (next == 0) Fail(1);  // the chain ends before the member does
+      CheckBlockOffset(next);
+      DWORD offset = at + static_cast<DWORD>(i) * kBlockSize;
+      if (i + 1 < count && next == offset + kBlockSize) continue;
+      if (!jumps.insert(next).second) Fail(1);  // a loop
+      at = next;
+      break;
+    }
+  }
 }
 
 // -------------------------------------------------------------- operations

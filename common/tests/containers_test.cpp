@@ -212,7 +212,8 @@ TEST_F(ContainerTest, CopiesAreDeepAndKeepNullEntries) {
   EXPECT_EQ(s.CountAll(), 1);
   EXPECT_EQ(t.CountAll(), 3);
   EXPECT_EQ(u.CountAll(), 2);
-  u = u;  // self-assignment keeps the values
+  CLongSet& same = u;
+  u = same;  // self-assignment keeps the values
   EXPECT_EQ(u.GetElement(1), 2);
 }
 
