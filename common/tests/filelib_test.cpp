@@ -667,3 +667,20 @@ TEST_F(FileLibTest, AFailedOperationForgetsItsReservedBlocks) {
   EXPECT_EQ(Extract(lib, "s"), "s");
   EXPECT_EQ(WalkContainer(File(), CFileLibTestPeer::Header(lib)), "");
 }
+
+// A file may name two members alike: the first in table order is the one
+// found, and once it is deleted the other is.
+TEST_F(FileLibTest, ANameTwiceFindsTheFirstInTableOrder) {
+  Image im(3);
+  im.Header(2, B0).Entry({B0}, 0, B1, 1, 0, 0, "dup").Entry({B0}, 1, B2, 1, 0, 1, "dup");
+  im.Data(B1, "1").Data(B2, "2");
+  WriteWholeFile(path_, im.bytes);
+  CFileLib lib(path_.c_str());
+  ASSERT_EQ(lib.OpenFileLibFile(0), 1);
+  EXPECT_EQ(Extract(lib, "dup"), "1");
+  ASSERT_EQ(lib.DeleteFileA("dup"), 1);
+  EXPECT_EQ(Extract(lib, "dup"), "2");
+  ASSERT_EQ(Add(lib, "new", "n"), 1);
+  EXPECT_EQ(Names(lib, 1), (Names_{"dup", "new"}));  // "new" takes the free slot 0, order 1
+  EXPECT_EQ(WalkContainer(File()), "");
+}
