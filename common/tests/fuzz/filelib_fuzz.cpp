@@ -2,7 +2,8 @@
 // read-only, every read runs over every member it names and the file must
 // not change; opened read/write, the writing operations run too and the
 // container is read again after reopening.  Nothing may crash, loop, read
-// outside its data or allocate more than the file could hold.
+// outside its data or allocate more than the file could hold; and when no
+// block of the input belonged to two chains, none does after the writes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FileLibWalker.h"
 #include "pellax/filelib.h"
 #include "platform/memory.h"
 
@@ -105,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFileLib lib(g_path.c_str());
     if (lib.OpenFileLibFile(0)) {
       check(size == 0 || slurp() == input, "opening read/write changed a container");
+      const bool sound = pellaxtest::WalkContainer(input) == "";
       std::vector<std::string> names = readAll(lib);
       const char payload[1200] = {'p'};
       lib.AddFile("fuzz", 1, payload, 1200);
@@ -116,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lib.DeleteFileA(names[1].c_str());
       }
       lib.SetUserFlag("fuzzed");
+      lib.CloseFileLibFile();
+      if (sound) check(pellaxtest::WalkContainer(slurp()) == "", "the writes put a block in two chains");
       if (lib.OpenFileLibFile(0)) readAll(lib);
     } else {
       check(slurp() == input, "a failed opening changed the file");
