@@ -6,6 +6,7 @@
 
 #include "platform/exception.h"
 #include "platform/memory.h"
+#include "testing/MemoryFailure.h"
 #include "zentor/VkGlobal.h"
 
 namespace {
@@ -163,17 +164,7 @@ TEST(VkGlobalSetBufferSize, BadSizes) {
   EXPECT_EQ(8192u, GlobalSize(r.block));
 }
 
-// Runs `f`; true when it raised the out-of-memory exception.
-template <class F>
-bool RaisesMemoryException(F f) {
-  try {
-    f();
-  } catch (CMemoryException* e) {
-    e->Delete();
-    return true;
-  }
-  return false;
-}
+using testsupport::RaisesMemoryException;
 
 TEST(VkGlobalSetBufferSize, OutOfMemory) {
   Buffer b;

@@ -127,10 +127,29 @@ UINT CFile::Read(void* buffer, UINT count) {
   return done;
 }
 
+// ------------------------------------------------ write failure test hook
+
+namespace {
+// Writes left until the one that fails; 0 when the hook is off.
+std::atomic<int> g_failWriteIn{0};
+
+// Counts one write; true for the write that is to fail.
+bool writeShouldFail() {
+  int n = g_failWriteIn.load();
+  while (n > 0) {
+    if (g_failWriteIn.compare_exchange_weak(n, n - 1)) return n == 1;
+  }
+  return false;
+}
+}  // namespace
+
+int PlatformFailNthNextFileWrite(int n) { return g_failWriteIn.exchange(n > 0 ? n : 0); }
+
 void CFile::Write(const void* buffer, UINT count) {
   CheckOpen();
   if (count == 0) return;
   if (!buffer) AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
+  if (writeShouldFail()) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
   const auto* p = static_cast<const char*>(buffer);
   UINT done = 0;
   while (done < count) {

@@ -315,3 +315,29 @@ TEST_F(FileTest, AttachedDescriptorAndStatusOfTheOpenFile) {
   EXPECT_EQ(st.m_szFullName, p);
   EXPECT_EQ(st.m_attribute & CFile::directory, 0);
 }
+
+// The write hook fails exactly the n-th next write, writes nothing then, and
+// switches itself off; its result tells whether it was still waiting.
+TEST_F(FileTest, WriteHookFailsTheNthNextWriteOnce) {
+  std::string p = Path("hook.dat");
+  {
+    CFile f(p.c_str(), CFile::modeCreate | CFile::modeWrite);
+    EXPECT_EQ(PlatformFailNthNextFileWrite(2), 0);
+    f.Write("a", 1);
+    f.Write("", 0);  // an empty write is no write
+    int cause = -1;
+    try {
+      f.Write("b", 1);
+    } catch (CFileException* e) {
+      cause = e->m_cause;
+      e->Delete();
+    }
+    EXPECT_EQ(cause, CFileException::diskFull);
+    f.Write("c", 1);  // fired once only
+    EXPECT_EQ(PlatformFailNthNextFileWrite(3), 0);
+    f.Write("d", 1);
+    EXPECT_EQ(PlatformFailNthNextFileWrite(0), 2);  // still two to go: switched off
+    f.Write("e", 1);
+  }
+  EXPECT_EQ(ReadWholeFile(p), "acde");
+}

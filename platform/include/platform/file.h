@@ -289,6 +289,13 @@ PLATFORM_API BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
 // TRUE when the path names something that is not a folder (a file, or a
 // symbolic link to one).
 PLATFORM_API BOOL PlatformFileExists(LPCSTR path);
+
+// Test hook for writes: the n-th next non-empty CFile::Write of a file on disk
+// fails with CFileException diskFull and writes nothing (1: the very next
+// one); the hook then switches itself off.  0 switches it off at once.
+// Returns the writes that were still to go before the failure set earlier,
+// 0 when it has fired or was off.
+PLATFORM_API int PlatformFailNthNextFileWrite(int n);
 }
 
 // The path with the extension of its file name replaced by `ext` (given with
