@@ -11,6 +11,7 @@
 
 #include "mngbind.h"
 #include "tessinpath.h"
+#include "textkind.h"
 #include "platform/memory.h"
 #include "zentor/VkClassify.h"
 #include "zentor/VkExtFont.h"
@@ -33,7 +34,7 @@ const BYTE kMngNoOffsetMark = 0x20;
 struct TextKind {
   bool tessin, ardel, gbk;
   explicit TextKind(int kind)
-      : tessin(VkIsTextTessin(kind) != 0), ardel(VkIsTextArdel(kind) != 0), gbk(VkIsTextGBK(kind) != 0) {}
+      : tessin(zentor::IsTessinKind(kind)), ardel(zentor::IsArdelKind(kind)), gbk(zentor::IsGBKKind(kind)) {}
 };
 
 bool between(unsigned v, unsigned first, unsigned last) { return v >= first && v <= last; }
@@ -468,11 +469,11 @@ struct ByteCells {
 
 const ByteCells& Bytes(bool tessin) {
   if (tessin) {
-    static const ByteCells* cells = new ByteCells(true);
-    return *cells;
+    static const ByteCells cells(true);
+    return cells;
   }
-  static const ByteCells* cells = new ByteCells(false);
-  return *cells;
+  static const ByteCells cells(false);
+  return cells;
 }
 
 // The cells of the double-byte pairs in the areas of one kind of code space
@@ -506,20 +507,20 @@ struct PairCells {
 const PairCells& Pairs(bool tessin, bool gbk) {
   switch ((tessin ? 2 : 0) | (gbk ? 1 : 0)) {
     case 0: {
-      static const PairCells* cells = new PairCells(false, false);
-      return *cells;
+      static const PairCells cells(false, false);
+      return cells;
     }
     case 1: {
-      static const PairCells* cells = new PairCells(false, true);
-      return *cells;
+      static const PairCells cells(false, true);
+      return cells;
     }
     case 2: {
-      static const PairCells* cells = new PairCells(true, false);
-      return *cells;
+      static const PairCells cells(true, false);
+      return cells;
     }
     default: {
-      static const PairCells* cells = new PairCells(true, true);
-      return *cells;
+      static const PairCells cells(true, true);
+      return cells;
     }
   }
 }
@@ -596,6 +597,30 @@ const MngEscapes& Mongolian() {
   return *all.back();
 }
 
+// A byte read alone (printable ASCII, tab, a byte that encodes nothing) or a
+// double-byte pair of an area: true when the character was one of them and
+// is read.
+__attribute__((always_inline)) inline bool ReadCommon(const ByteCells& bytes, const PairCells& pairs, const char* text,
+                                                      int length, int pos, tagVkCode& code, int& consumed) {
+  if (!text || pos < 0 || pos >= length) return false;
+  const BYTE* b = reinterpret_cast<const BYTE*>(text) + pos;
+  const BYTE c = b[0];
+  if (bytes.alone[c]) {
+    PutBody(code, bytes.cell[c]);
+    consumed = 1;
+    return true;
+  }
+  if (length - pos < 2 || !between(c, 0x81, 0xFE)) return false;
+  const unsigned pair = static_cast<unsigned>(c) << 8 | b[1];
+  const BYTE cls = pairs.classOf[pair];
+  if (!cls) return false;
+  PutBody(code, pairs.body[cls]);
+  code.Code = static_cast<WORD>(pair);
+  code.VaryCode = static_cast<WORD>(pair);
+  consumed = 2;
+  return true;
+}
+
 // Reads and writes cells of one text kind, the tables looked up once.
 class FastPath {
  public:
@@ -611,26 +636,7 @@ class FastPath {
   // The common characters here, inline; the rest in ReadRest.
   __attribute__((always_inline)) int Read(const char* text, int length, int pos, tagVkCode& code,
                                           int& consumed) {
-    if (text && pos >= 0 && pos < length) {
-      const BYTE* b = reinterpret_cast<const BYTE*>(text) + pos;
-      const BYTE c = b[0];
-      if (bytes_.alone[c]) {
-        PutBody(code, bytes_.cell[c]);
-        consumed = 1;
-        return VKTEXT_RESULT_COMPLETE;
-      }
-      if (length - pos >= 2 && between(c, 0x81, 0xFE)) {
-        const unsigned pair = static_cast<unsigned>(c) << 8 | b[1];
-        const BYTE cls = pairs_.classOf[pair];
-        if (cls) {
-          PutBody(code, pairs_.body[cls]);
-          code.Code = static_cast<WORD>(pair);
-          code.VaryCode = static_cast<WORD>(pair);
-          consumed = 2;
-          return VKTEXT_RESULT_COMPLETE;
-        }
-      }
-    }
+    if (ReadCommon(bytes_, pairs_, text, length, pos, code, consumed)) return VKTEXT_RESULT_COMPLETE;
     return ReadRest(text, length, pos, code, consumed);
   }
 
@@ -804,7 +810,10 @@ int TextRevConvertGeneral(int textKind, const char* text, int length, HGLOBAL& c
 
 int VkCodeReadFromText(int textKind, const char* text, int length, int pos, tagVkCode& code, int& consumed,
                        CVkExtFontTable* fontTable) {
-  return FastPath(textKind, fontTable, false).Read(text, length, pos, code, consumed);
+  const bool tessin = zentor::IsTessinKind(textKind);
+  if (ReadCommon(Bytes(tessin), Pairs(tessin, zentor::IsGBKKind(textKind)), text, length, pos, code, consumed))
+    return VKTEXT_RESULT_COMPLETE;
+  return FastPath(textKind, fontTable, false).ReadRest(text, length, pos, code, consumed);
 }
 
 int VkCodeWriteToText(int textKind, char* buffer, int size, int pos, const tagVkCode& code,

@@ -208,12 +208,12 @@ class FirstPassIndex {
 const FirstPassIndex* FirstPassIndexOf(int script) {
   switch (script) {
     case kTraditional: {
-      static const FirstPassIndex* index = new FirstPassIndex(kTraditional);
-      return index;
+      static const FirstPassIndex index(kTraditional);
+      return &index;
     }
     case kTodo: {
-      static const FirstPassIndex* index = new FirstPassIndex(kTodo);
-      return index;
+      static const FirstPassIndex index(kTodo);
+      return &index;
     }
     default:
       return nullptr;
@@ -394,12 +394,12 @@ class LigatureIndex {
 const LigatureIndex* LigatureIndexOf(int script) {
   switch (script) {
     case kTraditional: {
-      static const LigatureIndex* index = new LigatureIndex(LigatureRuleTableOf(kTraditional));
-      return index;
+      static const LigatureIndex index(LigatureRuleTableOf(kTraditional));
+      return &index;
     }
     case kTodo: {
-      static const LigatureIndex* index = new LigatureIndex(LigatureRuleTableOf(kTodo));
-      return index;
+      static const LigatureIndex index(LigatureRuleTableOf(kTodo));
+      return &index;
     }
     default:
       return nullptr;
