@@ -7,10 +7,12 @@
 // The text mixes Latin words, Chinese, Mongolian words (some letters with a
 // variation selector) and line breaks.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
 
+#include "byturns.h"
 #include "kesmo/CodeBuffer.h"
 #include "platform/file.h"
 #include "zentor/VkCode.h"
@@ -118,6 +120,41 @@ void BM_LoadTessinDocument(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LoadTessinDocument)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// Loading the document beside glibc iconv decoding a GBK text of the same
+// size to UTF-16, in the same iterations: the load's speed as a fraction of
+// iconv's.
+void BM_LoadTessinDocumentVsIconv(benchmark::State& state) {
+  const std::string text = Document(static_cast<size_t>(state.range(0)));
+  std::string gbk;
+  while (gbk.size() < text.size()) gbk += "\xD6\xD0\xCE\xC4\xB0\xA1";
+  gbk.resize(text.size() & ~static_cast<size_t>(1));
+  iconv_t cd = iconv_open("UTF-16LE", "GBK");
+  std::vector<char> out(gbk.size() * 2 + 16);
+  const std::vector<double> s = ByTurns(state, {
+                                                   [&] {
+                                                     CCodeBuffer buffer;
+                                                     Load(buffer, text);
+                                                     return static_cast<size_t>(buffer.GetCount());
+                                                   },
+                                                   [&] {
+                                                     iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                                                     char* in = const_cast<char*>(gbk.data());
+                                                     size_t inLeft = gbk.size(), outLeft = out.size();
+                                                     char* o = out.data();
+                                                     iconv(cd, &in, &inLeft, &o, &outLeft);
+                                                     return out.size() - outLeft;
+                                                   },
+                                               });
+  iconv_close(cd);
+  const double turns = static_cast<double>(state.iterations());
+  const double load = turns * static_cast<double>(text.size()) / 1e6 / s[0];
+  const double iconvSpeed = turns * static_cast<double>(gbk.size()) / 1e6 / s[1];
+  state.counters["load_MBps"] = load;
+  state.counters["iconv_MBps"] = iconvSpeed;
+  state.counters["load_over_iconv"] = load / iconvSpeed;
+}
+BENCHMARK(BM_LoadTessinDocumentVsIconv)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 // Words per second of the Mongolian word filter and word shaper over a list
-// of real traditional and Todo words (mongolian_words.txt).
+// of real traditional and Todo words (mongolian_words.txt), the cost of the
+// ligature pass, and the whole shaper beside HarfBuzz shaping the same words
+// with Noto Sans Mongolian.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "byturns.h"
 #include "quorvik/quorvik.h"
+
+#ifdef QUORVIK_BENCH_FONT
+#include <hb.h>
+#endif
 
 namespace {
 
@@ -149,28 +158,126 @@ void WordFilt(benchmark::State& state) {
 }
 BENCHMARK(WordFilt);
 
+// The whole shaper on every word: filter, then shape with the ligature flag
+// (font 12, the font with the long list of ligatures).
+class Shaper {
+ public:
+  explicit Shaper(const std::vector<Word>& words)
+      : words_(words), filtered_(LongestWord(words)), shaped_(filtered_.size()), map_(filtered_.size()) {}
+
+  size_t ShapeAll(int ligature) {
+    size_t total = 0;
+    for (const Word& w : words_) {
+      int count = 0;
+      VkCMngWordFilt(w.script, w.codes.data(), static_cast<int>(w.codes.size()), filtered_.data(), &count,
+                     nullptr);
+      int shapedCount = 0;
+      VkCMngWordVary(w.script, filtered_.data(), count, ligature, 12, shaped_.data(), &shapedCount, map_.data());
+      benchmark::DoNotOptimize(shaped_.data());
+      total += static_cast<size_t>(shapedCount);
+    }
+    return total;
+  }
+
+ private:
+  const std::vector<Word>& words_;
+  std::vector<WORD> filtered_, shaped_;
+  std::vector<int> map_;
+};
+
 // What the code model does for every word: filter, then shape (argument:
 // the ligature flag).
 void WordFiltAndVary(benchmark::State& state) {
   const std::vector<Word>& words = WordList();
-  std::vector<WORD> filtered(LongestWord(words));
-  std::vector<WORD> shaped(filtered.size());
-  std::vector<int> map(filtered.size());
-  int ligature = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    for (const Word& w : words) {
-      int count = 0;
-      VkCMngWordFilt(w.script, w.codes.data(), static_cast<int>(w.codes.size()), filtered.data(), &count,
-                     nullptr);
-      int shapedCount = 0;
-      VkCMngWordVary(w.script, filtered.data(), count, ligature, 12, shaped.data(), &shapedCount, map.data());
-      benchmark::DoNotOptimize(shaped.data());
-      benchmark::DoNotOptimize(shapedCount);
-    }
-  }
+  Shaper shaper(words);
+  const int ligature = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(shaper.ShapeAll(ligature));
   CountWords(state, words.size());
 }
 BENCHMARK(WordFiltAndVary)->Arg(0)->Arg(1);
+
+// The ligature flag on beside off, in the same iterations: what the second
+// pass costs, as the ratio of the two times.
+void LigatureCost(benchmark::State& state) {
+  const std::vector<Word>& words = WordList();
+  Shaper shaper(words);
+  const std::vector<double> s = ByTurns(state, {
+                                                   [&] { return shaper.ShapeAll(1); },
+                                                   [&] { return shaper.ShapeAll(0); },
+                                               });
+  state.counters["on_over_off"] = s[0] / s[1];
+  CountWords(state, words.size());
+}
+BENCHMARK(LigatureCost);
+
+#ifdef QUORVIK_BENCH_FONT
+// HarfBuzz shaping each word, as UTF-16, with Noto Sans Mongolian.
+class HarfBuzzShaper {
+ public:
+  explicit HarfBuzzShaper(const std::vector<Word>& words) : buffer_(hb_buffer_create()) {
+    hb_blob_t* blob = hb_blob_create_from_file(QUORVIK_BENCH_FONT);
+    hb_face_t* face = hb_face_create(blob, 0);
+    font_ = hb_font_create(face);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    for (const Word& w : words) {
+      std::vector<uint16_t> text;
+      // Inner codes are offsets in the Mongolian block; the narrow no-break
+      // space is U+202F.
+      for (WORD c : w.codes) text.push_back(c == 0xAD ? 0x202F : VkCMngInnerCodeToUNICode(c));
+      texts_.push_back(text);
+    }
+  }
+  ~HarfBuzzShaper() {
+    hb_buffer_destroy(buffer_);
+    hb_font_destroy(font_);
+  }
+  HarfBuzzShaper(const HarfBuzzShaper&) = delete;
+  HarfBuzzShaper& operator=(const HarfBuzzShaper&) = delete;
+
+  bool Usable() const { return hb_face_get_glyph_count(hb_font_get_face(font_)) > 0; }
+
+  size_t ShapeAll() {
+    size_t total = 0;
+    for (const std::vector<uint16_t>& text : texts_) {
+      hb_buffer_clear_contents(buffer_);
+      hb_buffer_add_utf16(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+      hb_buffer_set_script(buffer_, HB_SCRIPT_MONGOLIAN);
+      hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
+      hb_buffer_set_language(buffer_, hb_language_from_string("mn", -1));
+      hb_shape(font_, buffer_, nullptr, 0);
+      total += hb_buffer_get_length(buffer_);
+    }
+    return total;
+  }
+
+ private:
+  hb_font_t* font_;
+  hb_buffer_t* buffer_;
+  std::vector<std::vector<uint16_t>> texts_;
+};
+
+// The whole shaper (ligatures on) beside HarfBuzz on the same words, in the
+// same iterations: how many times as many words a second it shapes.
+void ShaperVsHarfBuzz(benchmark::State& state) {
+  const std::vector<Word>& words = WordList();
+  Shaper shaper(words);
+  HarfBuzzShaper harfBuzz(words);
+  if (!harfBuzz.Usable()) {
+    state.SkipWithError("cannot load " QUORVIK_BENCH_FONT);
+    return;
+  }
+  const std::vector<double> s = ByTurns(state, {
+                                                   [&] { return shaper.ShapeAll(1); },
+                                                   [&] { return harfBuzz.ShapeAll(); },
+                                               });
+  const double turns = static_cast<double>(state.iterations()) * static_cast<double>(words.size());
+  state.counters["shaper_words/s"] = turns / s[0];
+  state.counters["harfbuzz_words/s"] = turns / s[1];
+  state.counters["shaper_over_harfbuzz"] = s[1] / s[0];
+}
+BENCHMARK(ShaperVsHarfBuzz);
+#endif
 
 }  // namespace
 

@@ -1,16 +1,21 @@
 // Reading and writing Tessin text, in MB/s of text, beside glibc iconv
-// decoding a pure GBK text of the same size to UTF-16 in the same run.
+// decoding a pure GBK text of the same size to UTF-16 (and encoding it back)
+// in the same run.
 //
 // The mixed text holds ASCII, GBK Chinese and symbols, Mongolian escapes and
-// external-font escapes, with a line break now and then.
+// external-font escapes, with a line break now and then.  The pure GBK text
+// is read and written as well, so that both sides do the same work: the same
+// bytes in, and cells (or UTF-16) out.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "byturns.h"
 #include "platform/memory.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"
@@ -32,6 +37,8 @@ struct Corpus {
   std::vector<tagVkCode> cells;
   std::string tessin;  // the mixed Tessin text
   std::string gbk;     // pure GBK text of the same length
+  std::vector<tagVkCode> gbkCells;  // its cells
+  std::vector<char> utf16;          // and its UTF-16 form
 
   Corpus() {
     fonts.AddExtFont("ExtSymbol");
@@ -59,6 +66,22 @@ struct Corpus {
     const char pair[] = "\xD6\xD0\xCE\xC4\xB0\xA1";
     while (gbk.size() < tessin.size()) gbk += pair;
     gbk.resize(tessin.size() & ~static_cast<size_t>(1));
+    HGLOBAL block = nullptr;
+    int count = 0;
+    VkCodeTextRevConvert(VKTEXT_DEFAULT, gbk.data(), static_cast<int>(gbk.size()), block, count, &fonts);
+    const tagVkCode* read = static_cast<const tagVkCode*>(GlobalLock(block));
+    gbkCells.assign(read, read + count);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    iconv_t cd = iconv_open("UTF-16LE", "GBK");
+    utf16.resize(gbk.size() * 2 + 16);
+    char* in = const_cast<char*>(gbk.data());
+    size_t inLeft = gbk.size();
+    char* o = utf16.data();
+    size_t outLeft = utf16.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    utf16.resize(utf16.size() - outLeft);
+    iconv_close(cd);
   }
 
   std::string write() {
@@ -77,27 +100,31 @@ Corpus& corpus() {
   return *c;
 }
 
-int readTessin(const Corpus& c) {
+int readText(Corpus& c, const std::string& text) {
   HGLOBAL block = nullptr;
   int count = 0;
-  VkCodeTextRevConvert(VKTEXT_DEFAULT, c.tessin.data(), static_cast<int>(c.tessin.size()), block, count,
-                       const_cast<CVkExtFontTable*>(&c.fonts));
+  VkCodeTextRevConvert(VKTEXT_DEFAULT, text.data(), static_cast<int>(text.size()), block, count, &c.fonts);
   GlobalFree(block);
   return count;
 }
 
-int writeTessin(Corpus& c) {
+int readTessin(Corpus& c) { return readText(c, c.tessin); }
+
+int writeCells(Corpus& c, const std::vector<tagVkCode>& cells) {
   HGLOBAL block = nullptr;
   int length = 0;
-  VkCodeTextConvert(VKTEXT_DEFAULT, c.cells.data(), static_cast<int>(c.cells.size()), &c.fonts, block, length);
+  VkCodeTextConvert(VKTEXT_DEFAULT, cells.data(), static_cast<int>(cells.size()), &c.fonts, block, length);
   GlobalFree(block);
   return length;
 }
 
-size_t iconvGBK(iconv_t cd, const std::string& gbk, std::vector<char>& out) {
+int writeTessin(Corpus& c) { return writeCells(c, c.cells); }
+
+template <typename Bytes>
+size_t iconvText(iconv_t cd, const Bytes& text, std::vector<char>& out) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(gbk.data());
-  size_t inLeft = gbk.size();
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
   char* o = out.data();
   size_t outLeft = out.size();
   iconv(cd, &in, &inLeft, &o, &outLeft);
@@ -122,35 +149,59 @@ void BM_IconvGBKToUTF16(benchmark::State& state) {
   Corpus& c = corpus();
   iconv_t cd = iconv_open("UTF-16LE", "GBK");
   std::vector<char> out(c.gbk.size() * 2 + 16);
-  for (auto _ : state) benchmark::DoNotOptimize(iconvGBK(cd, c.gbk, out));
+  for (auto _ : state) benchmark::DoNotOptimize(iconvText(cd, c.gbk, out));
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.gbk.size()));
 }
 BENCHMARK(BM_IconvGBKToUTF16)->Unit(benchmark::kMillisecond);
 
-// Both readers in the same iterations: the counters give their speeds in MB/s
-// and the reader's speed as a fraction of iconv's.
+// Sets the speed counters of a piece that handled `bytes` a turn beside
+// iconv's, and its speed as a fraction of iconv's.
+void Compare(benchmark::State& state, const char* name, size_t bytes, double seconds, size_t iconvBytes,
+             double iconvSeconds) {
+  const double turns = static_cast<double>(state.iterations());
+  const double speed = turns * static_cast<double>(bytes) / 1e6 / seconds;
+  const double iconvSpeed = turns * static_cast<double>(iconvBytes) / 1e6 / iconvSeconds;
+  state.counters[std::string(name) + "_MBps"] = speed;
+  state.counters[std::string(name) + "_over_iconv"] = speed / iconvSpeed;
+  state.counters["iconv_MBps"] = iconvSpeed;
+}
+
+// The readers in the same iterations: the counters give their speeds in MB/s
+// and the reader's speed as a fraction of iconv's, on the mixed text (of the
+// size of iconv's) and on the very bytes iconv decodes.
 void BM_TessinReadVsIconv(benchmark::State& state) {
   Corpus& c = corpus();
   iconv_t cd = iconv_open("UTF-16LE", "GBK");
   std::vector<char> out(c.gbk.size() * 2 + 16);
-  double tessinSeconds = 0, iconvSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(readTessin(c));
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(iconvGBK(cd, c.gbk, out));
-    auto t2 = std::chrono::steady_clock::now();
-    tessinSeconds += std::chrono::duration<double>(t1 - t0).count();
-    iconvSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
+  const std::vector<double> s = ByTurns(state, {
+                                                   [&] { return static_cast<size_t>(readTessin(c)); },
+                                                   [&] { return static_cast<size_t>(readText(c, c.gbk)); },
+                                                   [&] { return iconvText(cd, c.gbk, out); },
+                                               });
   iconv_close(cd);
-  const double mb = static_cast<double>(state.iterations()) * static_cast<double>(c.tessin.size()) / 1e6;
-  state.counters["tessin_MBps"] = mb / tessinSeconds;
-  state.counters["iconv_MBps"] = mb / iconvSeconds;
-  state.counters["tessin_over_iconv"] = iconvSeconds / tessinSeconds;
+  Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
+  Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
 }
 BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond);
+
+// The writers in the same iterations: the mixed cells written as Tessin text
+// of the size of the GBK text, and the cells of the GBK text written back,
+// beside iconv encoding the UTF-16 form of the GBK text to GBK.
+void BM_TessinWriteVsIconv(benchmark::State& state) {
+  Corpus& c = corpus();
+  iconv_t cd = iconv_open("GBK", "UTF-16LE");
+  std::vector<char> out(c.gbk.size() + 16);
+  const std::vector<double> s = ByTurns(state, {
+                                                   [&] { return static_cast<size_t>(writeTessin(c)); },
+                                                   [&] { return static_cast<size_t>(writeCells(c, c.gbkCells)); },
+                                                   [&] { return iconvText(cd, c.utf16, out); },
+                                               });
+  iconv_close(cd);
+  Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
+  Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
+}
+BENCHMARK(BM_TessinWriteVsIconv)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

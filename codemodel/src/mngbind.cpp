@@ -2,6 +2,7 @@
 // loads.  The library stays loaded until the process ends.
 #include "mngbind.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/module.h"
@@ -62,6 +63,7 @@ static_assert(sizeof(MngFunctions) == 14 * sizeof(FARPROC), "one slot per functi
 
 MngFunctions g_mng;
 bool g_bound = false;
+std::atomic<unsigned> g_generation{0};
 
 // Runs when the library (or a program holding its code) is loaded.
 __attribute__((constructor)) void BindAtLoad() { BindMngCodeLibrary(nullptr); }
@@ -69,6 +71,11 @@ __attribute__((constructor)) void BindAtLoad() { BindMngCodeLibrary(nullptr); }
 }  // namespace
 
 int BindMngCodeLibrary(const char* path) {
+  // Before and after: what was learnt while the binding changed is stale.
+  struct Changed {
+    Changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+    ~Changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+  } changed;
   g_bound = false;
   std::memset(&g_mng, 0, sizeof g_mng);
   HMODULE module = LoadLibraryA(path ? path : "libQuorvik.so");
@@ -88,6 +95,8 @@ int BindMngCodeLibrary(const char* path) {
 }
 
 int IsMngCodeLibraryBound() { return g_bound ? 1 : 0; }
+
+unsigned MngBindingGeneration() { return g_generation.load(std::memory_order_acquire); }
 
 int MngIsSIW(WORD code) { return g_bound ? g_mng.IsSIW(code) : 0; }
 int MngIsNNBSP(WORD code) { return g_bound ? g_mng.IsNNBSP(code) : 0; }

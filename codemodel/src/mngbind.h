@@ -11,6 +11,9 @@ namespace zentor {
 // library is freed, nothing stays bound and the result is 0.
 int BindMngCodeLibrary(const char* path);
 int IsMngCodeLibraryBound();
+// Changes every time a library is bound (or binding is tried): what was
+// learnt from the bound functions holds while it stays the same.
+unsigned MngBindingGeneration();
 
 int MngIsSIW(WORD code);
 int MngIsNNBSP(WORD code);

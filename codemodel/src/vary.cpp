@@ -27,25 +27,37 @@ int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& 
   const int ligature = param ? param->IsMngFontLigature() : 0;
   const int fontId = param ? param->GetMngFontID() : 0;
 
-  std::vector<WORD> codes(static_cast<size_t>(count));
+  // Words are short: their working arrays live on the stack, and only a
+  // longer run takes them from the heap.  Zero-filled, as what a library
+  // leaves unwritten reads as zero.
+  constexpr int kShortRun = 64;
+  WORD codesShort[kShortRun], filteredShort[kShortRun] = {}, varyShort[kShortRun] = {};
+  int fromShort[kShortRun] = {};
+  std::vector<WORD> codesLong, filteredLong, varyLong;
+  std::vector<int> fromLong;
+  auto room = [count](auto* shortArray, auto& longArray) {
+    if (count <= kShortRun) return shortArray;
+    longArray.resize(static_cast<size_t>(count));
+    return longArray.data();
+  };
+  WORD* codes = room(codesShort, codesLong);
+  WORD* filtered = room(filteredShort, filteredLong);
+  WORD* vary = room(varyShort, varyLong);
+  int* from = room(fromShort, fromLong);
   for (int i = 0; i < count; ++i) codes[i] = cells[i].Code;
 
   // The filter's index map says which input cell each filtered code comes
   // from; the shaped cell takes that cell's Attribute, so that a user's
   // underline stays with its character when a selector folds into the
   // letter before it or a joiner is dropped.
-  std::vector<WORD> filtered(static_cast<size_t>(count));
-  std::vector<int> from(static_cast<size_t>(count));
   int f = 0;
-  if (!zentor::MngWordFilt(script, codes.data(), count, filtered.data(), &f, from.data()) || f < 0 ||
-      f > count)
+  if (!zentor::MngWordFilt(script, codes, count, filtered, &f, from) || f < 0 || f > count)
     return 0;  // the Mongolian library is not bound: the run stays as it is
   int change = f - count;
   if (f == 0) return change;
 
-  std::vector<WORD> vary(static_cast<size_t>(f));
   int v = 0;
-  if (!zentor::MngWordVary(script, filtered.data(), f, ligature, fontId, vary.data(), &v, nullptr) ||
+  if (!zentor::MngWordVary(script, filtered, f, ligature, fontId, vary, &v, nullptr) ||
       v != f)
     return 0;  // the shaper keeps the count; anything else leaves the run as it is
   change += v - f;

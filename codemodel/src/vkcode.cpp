@@ -4,6 +4,7 @@
 
 #include "coderange.h"
 #include "mngbind.h"
+#include "textkind.h"
 
 tagVkCode& tagVkCode::operator=(const tagVkCode& other) {
   Type = other.Type;
@@ -20,17 +21,11 @@ tagVkCode& tagVkCode::operator=(const tagVkCode& other) {
   return *this;
 }
 
-int VkIsTextTessin(int textKind) {
-  return (textKind & VKTEXT_VALID) && (textKind & (VKTEXT_BOTH | VKTEXT_TESSIN)) ? 1 : 0;
-}
+int VkIsTextTessin(int textKind) { return zentor::IsTessinKind(textKind) ? 1 : 0; }
 
-int VkIsTextArdel(int textKind) {
-  return (textKind & VKTEXT_VALID) && (textKind & (VKTEXT_BOTH | VKTEXT_ARDEL)) ? 1 : 0;
-}
+int VkIsTextArdel(int textKind) { return zentor::IsArdelKind(textKind) ? 1 : 0; }
 
-int VkIsTextGBK(int textKind) {
-  return (textKind & VKTEXT_VALID) && (textKind & VKTEXT_GBK) ? 1 : 0;
-}
+int VkIsTextGBK(int textKind) { return zentor::IsGBKKind(textKind) ? 1 : 0; }
 
 namespace {
 

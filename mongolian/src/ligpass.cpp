@@ -32,8 +32,6 @@ int FailingCondition(const LigatureRule& rule, const LigatureNeighbours& at, int
 
 bool IsMergeMarker(WORD code) { return code == VKVARY_MERGED_NEXT || code == VKVARY_MERGED_PREV; }
 
-WORD InputAt(const WORD* input, int n, int j) { return j >= 0 && j < n ? input[j] : kOutside; }
-
 }  // namespace
 
 const LigatureRuleEntry* FindLigatureRuleEntry(const LigatureRuleTable& table, int fontId) {
@@ -44,20 +42,27 @@ const LigatureRuleEntry* FindLigatureRuleEntry(const LigatureRuleTable& table, i
   return it != end && it->fontId == fontId ? it : nullptr;
 }
 
+int LigatureRuleFails(const LigatureRule& rule, int script, const LigatureNeighbours& at) {
+  const int failed = FailingCondition(rule, at, script);
+  if (failed >= 0) return failed;
+  // Joining the form before again would leave the input code under it
+  // drawn by two glyphs (font 12: 029 11C 105 133 joins 029 11C first).
+  if (rule.spanFrom < 0 && (at.lastEmitted == kNoCode || IsMergeMarker(at.lastEmitted))) return kLigConditions;
+  return -1;
+}
+
 bool MatchLigatureRules(const LigatureRuleEntry* entry, int script, const LigatureNeighbours& at, RuleScan scan,
                         LigatureMatch& match) {
   if (!entry || !entry->rules) return false;
   int r = 0;
   while (r < entry->count) {
     const LigatureRule& rule = entry->rules[r];
-    int failed = FailingCondition(rule, at, script);
-    if (failed >= 0) {
+    const int failed = LigatureRuleFails(rule, script, at);
+    if (failed >= 0 && failed < kLigConditions) {
       r += scan == RuleScan::kWithSkips ? std::max(1, rule.skip[failed]) : 1;
       continue;
     }
-    // Joining the form before again would leave the input code under it
-    // drawn by two glyphs (font 12: 029 11C 105 133 joins 029 11C first).
-    if (rule.spanFrom < 0 && (at.lastEmitted == kNoCode || IsMergeMarker(at.lastEmitted))) {
+    if (failed == kLigConditions) {
       ++r;
       continue;
     }
@@ -72,47 +77,12 @@ void LigatureSecondPass(const LigatureRuleTable* table, int script, int fontId, 
                         RuleScan scan) {
   const LigatureRuleEntry* font = table ? FindLigatureRuleEntry(*table, fontId) : nullptr;
   const LigatureRuleEntry* fallback = table ? table->defaultEntry : nullptr;
-  auto firstAt = [&](int s) -> WORD { return s >= 0 && s < count ? firstPass[s] : static_cast<WORD>(kNoCode); };
-  auto indexOf = [&](int s) { return firstIndex ? firstIndex[s] : s; };
-
-  int emitted = 0;
-  auto put = [&](WORD value, int index) {
-    output[emitted] = value;
-    if (indexMap) indexMap[emitted] = index;
-    ++emitted;
-  };
-
-  int s = 0;
-  while (s < count) {
-    LigatureMatch m{firstPass[s], 0, 1};
-    if (table) {
-      const int j = indexOf(s);
-      LigatureNeighbours at{};
-      at.current = firstPass[s];
-      at.previous = firstAt(s - 1);
-      at.next = firstAt(s + 1);
-      at.nextButOne = firstAt(s + 2);
-      const bool inWord = j >= 0 && j < n;
-      at.inputBefore = inWord ? InputAt(input, n, j - 1) : kOutside;
-      at.inputTwoBefore = inWord ? InputAt(input, n, j - 2) : kOutside;
-      at.inputTwoAfter = inWord && j < n - 2 ? input[j + 2] : kOutside;
-      at.lastEmitted = emitted > 0 ? output[emitted - 1] : static_cast<WORD>(kNoCode);
-      if (!MatchLigatureRules(font, script, at, scan, m)) MatchLigatureRules(fallback, script, at, scan, m);
-    }
-    // The pass keeps the count: a span never reaches past either end.
-    const int to = std::max(1, std::min(m.spanTo, count - s));
-    const int from = std::min(0, m.spanFrom);
-    for (int k = from; k < to; ++k) {
-      if (k < 0) {
-        if (emitted == 0 || s + k < 0) continue;
-        --emitted;
-        put(VKVARY_MERGED_NEXT, indexOf(s + k));
-      } else {
-        put(k == 0 ? m.output : static_cast<WORD>(VKVARY_MERGED_PREV), indexOf(s + k));
-      }
-    }
-    s += to;
-  }
+  SecondPassWith(table != nullptr, firstPass, firstIndex, count, input, n, output, indexMap,
+                 [](WORD) { return true; },
+                 [&](const LigatureNeighbours& at, LigatureMatch& m) {
+                   return MatchLigatureRules(font, script, at, scan, m) ||
+                          MatchLigatureRules(fallback, script, at, scan, m);
+                 });
 }
 
 }  // namespace quorvik

@@ -2,7 +2,11 @@
 // The word shaper's second pass: ligatures of the display font joined over
 // the forms that the first pass chose.  Reachable by the tests with any table,
 // any first-pass codes and either way of scanning.
+#include <algorithm>
+
+#include "mngclass.h"
 #include "platform/windef.h"
+#include "quorvik/quorvik.h"
 #include "varyrule.h"
 #include "wordvary.h"
 
@@ -29,6 +33,11 @@ struct LigatureMatch {
 // The rules of a font id (binary search), or null.
 const LigatureRuleEntry* FindLigatureRuleEntry(const LigatureRuleTable& table, int fontId);
 
+// Whether one rule joins at this position: -1 when it does, else the first
+// condition that fails (kLigCurrent .. kLigNextButOne), or kLigConditions
+// when all hold but the rule spans back over a form already joined.
+int LigatureRuleFails(const LigatureRule& rule, int script, const LigatureNeighbours& at);
+
 // Whether the rules of `entry` join at this position; `match` receives the
 // first rule's output and span.  A rule that spans back (-1, 2) holds only
 // when the code emitted last is no marker, so that no input code is drawn by
@@ -44,5 +53,57 @@ bool MatchLigatureRules(const LigatureRuleEntry* entry, int script, const Ligatu
 void LigatureSecondPass(const LigatureRuleTable* table, int script, int fontId, const WORD* firstPass,
                         const int* firstIndex, int count, const WORD* input, int n, WORD* output, int* indexMap,
                         RuleScan scan);
+
+// The second pass with the ligature at each position chosen by
+// `match(at, m)` (true when a rule joins, m its output and span), tried only
+// where `mayJoin(code)` allows it for the first-pass code there, or with
+// every code kept when `rules` is false; shared by the rule scan of the
+// tables and the library's indexed one.
+template <typename MayJoin, typename Match>
+void SecondPassWith(bool rules, const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n,
+                    WORD* output, int* indexMap, MayJoin mayJoin, Match match) {
+  auto firstAt = [&](int s) -> WORD { return s >= 0 && s < count ? firstPass[s] : static_cast<WORD>(kNoCode); };
+  auto indexOf = [&](int s) { return firstIndex ? firstIndex[s] : s; };
+  auto inputAt = [&](int j) -> WORD { return j >= 0 && j < n ? input[j] : kOutside; };
+
+  int emitted = 0;
+  auto put = [&](WORD value, int index) {
+    output[emitted] = value;
+    if (indexMap) indexMap[emitted] = index;
+    ++emitted;
+  };
+
+  int s = 0;
+  while (s < count) {
+    LigatureMatch m{firstPass[s], 0, 1};
+    if (rules && mayJoin(firstPass[s])) {
+      const int j = indexOf(s);
+      LigatureNeighbours at{};
+      at.current = firstPass[s];
+      at.previous = firstAt(s - 1);
+      at.next = firstAt(s + 1);
+      at.nextButOne = firstAt(s + 2);
+      const bool inWord = j >= 0 && j < n;
+      at.inputBefore = inWord ? inputAt(j - 1) : kOutside;
+      at.inputTwoBefore = inWord ? inputAt(j - 2) : kOutside;
+      at.inputTwoAfter = inWord && j < n - 2 ? input[j + 2] : kOutside;
+      at.lastEmitted = emitted > 0 ? output[emitted - 1] : static_cast<WORD>(kNoCode);
+      match(at, m);
+    }
+    // The pass keeps the count: a span never reaches past either end.
+    const int to = std::max(1, std::min(m.spanTo, count - s));
+    const int from = std::min(0, m.spanFrom);
+    for (int k = from; k < to; ++k) {
+      if (k < 0) {
+        if (emitted == 0 || s + k < 0) continue;
+        --emitted;
+        put(VKVARY_MERGED_NEXT, indexOf(s + k));
+      } else {
+        put(k == 0 ? m.output : static_cast<WORD>(VKVARY_MERGED_PREV), indexOf(s + k));
+      }
+    }
+    s += to;
+  }
+}
 
 }  // namespace quorvik

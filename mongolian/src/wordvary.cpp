@@ -6,29 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fastvary.h"
 #include "ligpass.h"
 #include "mngclass.h"
 #include "quorvik/quorvik.h"
 
 namespace quorvik {
-namespace {
 
-// The code after neighbour `slot` in the word, which the predicates about
-// circle letters look at: for previous 1 the current code, for previous k
-// previous k-1, for next k next k+1, for next 3 the outside value.
-WORD FollowingCode(const WORD (&context)[kVarySlots], WORD x, int slot) {
-  switch (slot) {
-    case kPrev1: return x;
-    case kPrev2: return context[kPrev1];
-    case kPrev3: return context[kPrev2];
-    case kPrev4: return context[kPrev3];
-    case kNext1: return context[kNext2];
-    case kNext2: return context[kNext3];
-    default: return kOutside;
-  }
-}
-
-}  // namespace
 
 bool SlotHolds(const VarySlot& slot, WORD neighbour, WORD following, int script) {
   if (slot.code != kNoCode) return (slot.code & 0xFFFF) == (neighbour & 0xFF);
@@ -84,66 +68,10 @@ VaryMatch MatchVaryRules(const VaryRuleEntry* entry, int script, WORD x, const W
 
 void VaryFirstPass(const VaryRuleTable* table, int script, const WORD* input, int n, WORD* output,
                    int* indexMap, RuleScan scan) {
-  // One output code for each input code: count == i after every step.
-  int count = 0;
-  auto put = [&](WORD value, int index) {
-    output[count] = value;
-    if (indexMap) indexMap[count] = index;
-    ++count;
-  };
-
-  int previousClass = kClassOther;
-  int i = 0;
-  while (i < n) {
-    WORD code = input[i];
-    int cls = GetMngCharClass(script, code);
-    if (cls == kClassOther || cls == kClassLetter) {
-      WORD context[kVarySlots];
-      for (int k = 1; k <= 4; ++k) context[kPrev1 + k - 1] = i - k >= 0 ? input[i - k] : kOutside;
-      for (int k = 1; k <= 3; ++k) context[kNext1 + k - 1] = i + k < n ? input[i + k] : kOutside;
-      const VaryRuleEntry* entry = table ? FindVaryRuleEntry(*table, code & 0xFF) : nullptr;
-      VaryMatch m = MatchVaryRules(entry, script, code, context, scan);
-      // A span never reaches past either end of the word.
-      int to = std::max(1, std::min(m.spanTo, n - i));
-      int from = std::min(0, m.spanFrom);
-      for (int k = from; k < to; ++k) {
-        if (k < 0) {
-          if (count == 0 || i + k < 0) continue;
-          --count;
-          put(VKVARY_MERGED_NEXT, i + k);
-        } else {
-          put(k == 0 ? static_cast<WORD>(m.output) : static_cast<WORD>(VKVARY_MERGED_PREV), i + k);
-        }
-      }
-      i += to;
-      previousClass = cls;
-    } else if (cls == kClassZWNJ) {
-      WORD next = i + 1 < n ? input[i + 1] : kOutside;
-      if (n == 1) {
-        put(VKVARY_HIDDEN, i);
-        previousClass = kClassZWNJPair;
-        ++i;
-      } else if (StartsZWNJPair(previousClass, next)) {
-        put(code & 0xFF, i);
-        put(VKVARY_HIDDEN, i + 1);
-        previousClass = kClassZWNJPair;
-        i += 2;
-      } else {
-        put(code & 0xFF, i);
-        previousClass = kClassZWNJ;
-        ++i;
-      }
-    } else {  // NNBSP, MVS, ZWJ or an FVS
-      if (n == 1) {
-        put(VKVARY_HIDDEN, i);
-        previousClass = kClassZWNJPair;
-      } else {
-        put(code & 0xFF, i);
-        previousClass = cls;
-      }
-      ++i;
-    }
-  }
+  FirstPassWith(script, input, n, output, indexMap, [&](WORD code, const WORD(&context)[kVarySlots]) {
+    const VaryRuleEntry* entry = table ? FindVaryRuleEntry(*table, code & 0xFF) : nullptr;
+    return MatchVaryRules(entry, script, code, context, scan);
+  });
 }
 
 }  // namespace quorvik
@@ -156,29 +84,53 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
   if (!outCount || n < 0 || (n > 0 && (!input || !output))) return 0;
   if (n == 0) return 1;
 
+  // Words are short: their working arrays live on the stack, and only a
+  // longer word takes them from the heap.
+  constexpr int kShortWord = 64;
+  WORD copyShort[kShortWord], firstShort[kShortWord];
+  int firstIndexShort[kShortWord];
+  std::vector<WORD> copyLong, firstLong;
+  std::vector<int> firstIndexLong;
+  auto words = [&](WORD* shortArray, std::vector<WORD>& longArray) {
+    if (n <= kShortWord) return shortArray;
+    longArray.resize(static_cast<size_t>(n));
+    return longArray.data();
+  };
+
   // The first pass reads neighbours on both sides while it writes, so a
   // caller that shapes in place gets a copy of its input read instead.
-  std::vector<WORD> copy;
   auto in = reinterpret_cast<std::uintptr_t>(input);
   auto out = reinterpret_cast<std::uintptr_t>(output);
   std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(WORD);
   if (in < out + bytes && out < in + bytes) {
-    copy.assign(input, input + n);
-    input = copy.data();
+    WORD* copy = words(copyShort, copyLong);
+    std::copy(input, input + n, copy);
+    input = copy;
   }
 
-  // Xibe and Manchu have no ligatures: their first pass is the output.
-  const LigatureRuleTable* ligatures = ligature ? LigatureRuleTableOf(script) : nullptr;
-  if (!ligatures) {
-    VaryFirstPass(VaryRuleTableOf(script), script, input, n, output, indexMap, RuleScan::kWithSkips);
-  } else {
-    // The second pass reads first-pass codes on both sides while it writes.
-    std::vector<WORD> first(static_cast<size_t>(n));
-    std::vector<int> firstIndex(static_cast<size_t>(n));
-    VaryFirstPass(VaryRuleTableOf(script), script, input, n, first.data(), firstIndex.data(),
-                  RuleScan::kWithSkips);
-    LigatureSecondPass(ligatures, script, fontId, first.data(), firstIndex.data(), n, input, n, output, indexMap,
-                       RuleScan::kWithSkips);
+  // Xibe and Manchu have no ligatures: their first pass is the output.  So
+  // is it of a word in which no ligature rule names any first-pass code:
+  // the first pass writes straight to the output, and only a word that may
+  // join is passed again, from a copy of what the first pass wrote.
+  int* firstIndex = indexMap ? indexMap : firstIndexShort;
+  if (!indexMap && n > kShortWord) {
+    firstIndexLong.resize(static_cast<size_t>(n));
+    firstIndex = firstIndexLong.data();
+  }
+  FastFirstPass(script, input, n, output, firstIndex);
+  const SecondPassRules rules(script, fontId);
+  if (ligature && rules.Usable() && rules.MayJoin(output, n)) {
+    WORD* first = words(firstShort, firstLong);
+    std::copy(output, output + n, first);
+    if (firstIndex == indexMap) {
+      firstIndex = firstIndexShort;
+      if (n > kShortWord) {
+        firstIndexLong.resize(static_cast<size_t>(n));
+        firstIndex = firstIndexLong.data();
+      }
+      std::copy(indexMap, indexMap + n, firstIndex);
+    }
+    rules.Run(first, firstIndex, n, input, n, output, indexMap);
   }
   *outCount = n;
   return 1;

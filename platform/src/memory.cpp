@@ -3,6 +3,9 @@
 #include "platform/memory.h"
 
 #include <atomic>
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,10 +45,25 @@ Block* find(HGLOBAL mem) {
   return liveBlocks().count(b) ? b : nullptr;
 }
 
+// Blocks from this size on are mapped memory of their own: they ask for
+// huge pages, so that filling a large text costs a fault for every 2 MB
+// rather than for every 4 KB.
+constexpr SIZE_T kHugeBlock = SIZE_T{4} << 20;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+void adviseHuge(unsigned char* data, SIZE_T bytes) {
+  if (!data || bytes < kHugeBlock) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Room is never zero bytes, so that every block has an address of its own.
 unsigned char* allocBytes(SIZE_T bytes, bool zero) {
   SIZE_T n = bytes ? bytes : 1;
-  return static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
+  auto* data = static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
+  adviseHuge(data, n);
+  return data;
 }
 
 }  // namespace
@@ -88,6 +106,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   if (shouldFail()) return nullptr;
   unsigned char* data = static_cast<unsigned char*>(std::realloc(b->data, bytes ? bytes : 1));
   if (!data) return nullptr;
+  if (bytes > b->size) adviseHuge(data, bytes);
   if (bytes > b->size && (flags & GMEM_ZEROINIT)) std::memset(data + b->size, 0, bytes - b->size);
   byData().erase(b->data);
   b->data = data;

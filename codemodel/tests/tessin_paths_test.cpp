@@ -1,0 +1,320 @@
+// The fast path of the Tessin reader and writer against the general per-cell
+// path: random and mutated texts of every kind of character (ASCII, pairs of
+// every area, invalid pairs, Ardel forms, every escape, cut-off and malformed
+// ones, line breaks, bytes that encode nothing), in every text kind, with
+// the real Mongolian library, the stand-in and none bound.  Cells, counts,
+// results, blocks and font tables must be equal byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../src/tessinpath.h"
+#include "platform/memory.h"
+#include "test_binding.h"
+#include "zentor/VkExtFont.h"
+#include "zentor/VkTessin.h"
+
+namespace {
+
+using Bytes = std::string;
+
+// Every combination of the kind flags, with and without the valid bit.
+std::vector<int> AllKinds() {
+  std::vector<int> kinds;
+  for (int flags = 0; flags < 16; ++flags) {
+    const int kind = ((flags & 1) ? VKTEXT_GBK : 0) | ((flags & 2) ? VKTEXT_TESSIN : 0) |
+                     ((flags & 4) ? VKTEXT_ARDEL : 0) | ((flags & 8) ? VKTEXT_BOTH : 0);
+    kinds.push_back(kind | VKTEXT_VALID);
+    if (flags == 3) kinds.push_back(kind);  // no valid bit
+  }
+  return kinds;
+}
+
+class TextMaker {
+ public:
+  explicit TextMaker(unsigned seed) : rng_(seed) {}
+
+  int Below(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  BYTE Byte() { return static_cast<BYTE>(rng_()); }
+
+  // One piece of text of a random kind.
+  Bytes Piece() {
+    switch (Below(14)) {
+      case 0: return Bytes(1, static_cast<char>(0x20 + Below(0x5F)));
+      case 1: return Pair(static_cast<BYTE>(0x81 + Below(0x7E)), Byte());      // any pair
+      case 2: return Pair(static_cast<BYTE>(0xB0 + Below(0x48)), static_cast<BYTE>(0xA1 + Below(0x5E)));
+      case 3: return Pair(static_cast<BYTE>(0xA1 + Below(0x0D)), Byte());      // symbol rows
+      case 4: return Ardel();
+      case 5: return Mongolian();
+      case 6: return ExtFont();
+      case 7: return Corlin();
+      case 8: return Bytes(Below(2) ? "\r\n" : Below(2) ? "\r\r" : Below(2) ? "\n\r" : "\r");
+      case 9: return Bytes(1, Below(2) ? '\t' : '\n');
+      case 10: return Bytes(1, static_cast<char>(Byte() & 0x1F));             // controls, SO, SI
+      case 11: return Bytes(1, static_cast<char>(Below(2) ? 0x80 : Below(2) ? 0xFF : 0x7F));
+      case 12: return Bytes(1, '\x0E') + Bytes(1, static_cast<char>(Byte()));  // SO and anything
+      default: return Bytes(1, static_cast<char>(Byte()));
+    }
+  }
+
+  // A text of pieces, sometimes mutated: bytes changed, dropped or put in,
+  // and cut off anywhere.
+  Bytes Text() {
+    Bytes t;
+    const int pieces = 1 + Below(40);
+    for (int i = 0; i < pieces; ++i) t += Piece();
+    const int mutations = Below(3) ? 0 : 1 + Below(4);
+    for (int m = 0; m < mutations && !t.empty(); ++m) {
+      const size_t at = static_cast<size_t>(Below(static_cast<int>(t.size())));
+      switch (Below(3)) {
+        case 0: t[at] = static_cast<char>(Byte()); break;
+        case 1: t.erase(at, 1); break;
+        default: t.insert(at, 1, static_cast<char>(Byte())); break;
+      }
+    }
+    if (!t.empty() && Below(4) == 0) t.resize(static_cast<size_t>(Below(static_cast<int>(t.size()))));
+    return t;
+  }
+
+ private:
+  static Bytes Pair(BYTE lead, BYTE trail) { return Bytes{static_cast<char>(lead), static_cast<char>(trail)}; }
+
+  Bytes Ardel() {
+    static const BYTE kLeads[][2] = {{0x81, 0x39}, {0xFA, 0xA0}, {0x81, 0x38}, {0xFA, 0xA1}};
+    const BYTE* lead = kLeads[Below(4)];
+    Bytes b = Pair(lead[0], lead[1]);
+    if (lead[1] == 0x39 || lead[1] == 0xA0) return b + Pair(Byte(), Byte());
+    b += Bytes{'\xFF', Below(5) ? '\x01' : static_cast<char>(Byte()), '\xFF',
+               static_cast<char>(Below(6)), static_cast<char>(Below(2) ? 0x20 : 0x2A + Below(5)),
+               static_cast<char>(0x1C + Below(0xB8))};
+    return b;
+  }
+
+  Bytes Mongolian() {
+    int unicode = 0x1800 + Below(0xB4) - 2;
+    const bool offset = Below(2) != 0;
+    if (offset) unicode += 0x20;
+    Bytes b{'\x0E', '\xFC', Below(8) ? '\x01' : static_cast<char>(Byte()), Below(8) ? '\xFF' : static_cast<char>(Byte()),
+            static_cast<char>(Below(6)), static_cast<char>(offset ? (Below(4) ? 0x21 : Byte()) : 0x20),
+            static_cast<char>(Below(2) ? 0x20 : 0x29 + Below(6)), static_cast<char>(unicode >> 8),
+            static_cast<char>(unicode & 0xFF), Below(8) ? '\x0F' : static_cast<char>(Byte())};
+    return b;
+  }
+
+  Bytes ExtFont() {
+    static const char* const kNames[] = {"ExtSymbol", "Wingding", "", "A", "0123456789012345678901234567890"};
+    Bytes name = kNames[Below(5)];
+    if (Below(6) == 0) name += '\0';
+    if (Below(8) == 0) name = Bytes(32, 'x');
+    Bytes b{'\x0E', '\xFE', static_cast<char>(0x80 | (name.size() & 0x7F))};
+    b += name;
+    b += Bytes{static_cast<char>(Byte()), static_cast<char>(Byte()), static_cast<char>(Byte()), '\x0F'};
+    return b;
+  }
+
+  Bytes Corlin() {
+    return Bytes{'\x0E',
+                 '\xFF',
+                 Below(6) ? '\xF0' : static_cast<char>(Byte()),
+                 Below(2) ? '\xFF' : '\xFE',
+                 static_cast<char>(Below(6)),
+                 static_cast<char>(Byte()),
+                 static_cast<char>(Byte()),
+                 Below(6) ? '\x0F' : static_cast<char>(Byte())};
+  }
+
+  std::mt19937 rng_;
+};
+
+Bytes CellBytes(const tagVkCode& c) { return Bytes(reinterpret_cast<const char*>(&c), sizeof c); }
+
+Bytes BlockBytes(HGLOBAL block) {
+  if (!block) return "(none)";
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  Bytes b(p, GlobalSize(block));
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return b;
+}
+
+std::vector<std::string> Names(const CVkExtFontTable& t) {
+  std::vector<std::string> names;
+  for (int i = 0; i < t.GetExtFontCount(); ++i) names.push_back(t.GetExtFont(i));
+  return names;
+}
+
+// A font table that starts with a few names, one of them a name the texts use.
+CVkExtFontTable StartingTable() {
+  CVkExtFontTable t;
+  t.AddExtFont("Other");
+  t.AddExtFont("Wingding");
+  return t;
+}
+
+// The Mongolian library each round runs with.
+enum class Library { kReal, kStub, kNone };
+
+void Bind(Library library) {
+  switch (library) {
+    case Library::kReal: BindBuiltMongolianLibrary(); break;
+    case Library::kStub: ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL)); break;
+    case Library::kNone: ASSERT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING)); break;
+  }
+}
+
+class TessinPaths : public ::testing::TestWithParam<Library> {
+ protected:
+  void SetUp() override { Bind(GetParam()); }
+  void TearDown() override { BindBuiltMongolianLibrary(); }
+};
+
+// Every position of every text, and the positions and lengths a caller may
+// get wrong, read one cell at a time both ways.
+TEST_P(TessinPaths, OneCellReadsAlike) {
+  TextMaker maker(11);
+  const std::vector<int> kinds = AllKinds();
+  for (int round = 0; round < 1500; ++round) {
+    const Bytes text = maker.Text();
+    const int kind = kinds[static_cast<size_t>(round) % kinds.size()];
+    const int length = static_cast<int>(text.size());
+    CVkExtFontTable fastFonts = StartingTable(), generalFonts = StartingTable();
+    for (int pos = -1; pos <= length; ++pos) {
+      for (int cut : {length, pos + 1, -1}) {
+        tagVkCode fast, general;
+        std::memset(static_cast<void*>(&fast), 0xA5, sizeof fast);  // the old cell: all but Attribute goes
+        general = fast;
+        int fastTaken = -7, generalTaken = -7;
+        const int fastResult = VkCodeReadFromText(kind, text.data(), cut, pos, fast, fastTaken, &fastFonts);
+        const int generalResult =
+            zentor::ReadCellGeneral(kind, text.data(), cut, pos, general, generalTaken, &generalFonts);
+        ASSERT_EQ(generalResult, fastResult) << "kind " << kind << " round " << round << " at " << pos;
+        ASSERT_EQ(generalTaken, fastTaken) << "kind " << kind << " round " << round << " at " << pos;
+        ASSERT_EQ(CellBytes(general), CellBytes(fast)) << "kind " << kind << " round " << round << " at " << pos;
+      }
+    }
+    ASSERT_EQ(Names(generalFonts), Names(fastFonts));
+  }
+  // A null text is refused the same way.
+  tagVkCode fast{}, general{};
+  int fastTaken = 0, generalTaken = 0;
+  EXPECT_EQ(zentor::ReadCellGeneral(VKTEXT_DEFAULT, nullptr, 4, 0, general, generalTaken, nullptr),
+            VkCodeReadFromText(VKTEXT_DEFAULT, nullptr, 4, 0, fast, fastTaken, nullptr));
+  EXPECT_EQ(generalTaken, fastTaken);
+  EXPECT_EQ(CellBytes(general), CellBytes(fast));
+}
+
+// Whole texts read both ways: the same result, count, block (its size and
+// every byte, also behind the count) and font table.
+TEST_P(TessinPaths, WholeTextsReadAlike) {
+  TextMaker maker(23);
+  const std::vector<int> kinds = AllKinds();
+  for (int round = 0; round < 3000; ++round) {
+    Bytes text = maker.Text();
+    // Now and then a long text, to make the block grow.
+    if (round % 200 == 0)
+      for (int i = 0; i < 5000; ++i) text += maker.Piece();
+    const int kind = kinds[static_cast<size_t>(round) % kinds.size()];
+    CVkExtFontTable fastFonts = StartingTable(), generalFonts = StartingTable();
+    HGLOBAL fastBlock = nullptr, generalBlock = nullptr;
+    int fastCount = -1, generalCount = -1;
+    const int fastResult = VkCodeTextRevConvert(kind, text.data(), static_cast<int>(text.size()), fastBlock,
+                                                fastCount, round % 5 ? &fastFonts : nullptr);
+    const int generalResult = zentor::TextRevConvertGeneral(kind, text.data(), static_cast<int>(text.size()),
+                                                            generalBlock, generalCount,
+                                                            round % 5 ? &generalFonts : nullptr);
+    ASSERT_EQ(generalResult, fastResult) << "round " << round;
+    ASSERT_EQ(generalCount, fastCount) << "round " << round;
+    ASSERT_EQ(BlockBytes(generalBlock), BlockBytes(fastBlock)) << "round " << round;
+    ASSERT_EQ(Names(generalFonts), Names(fastFonts)) << "round " << round;
+  }
+  // Refused arguments.
+  for (int length : {0, -1}) {
+    HGLOBAL fastBlock = nullptr, generalBlock = nullptr;
+    int fastCount = -1, generalCount = -1;
+    EXPECT_EQ(zentor::TextRevConvertGeneral(VKTEXT_DEFAULT, "ab", length, generalBlock, generalCount, nullptr),
+              VkCodeTextRevConvert(VKTEXT_DEFAULT, "ab", length, fastBlock, fastCount, nullptr));
+    EXPECT_EQ(generalCount, fastCount);
+    EXPECT_EQ(BlockBytes(generalBlock), BlockBytes(fastBlock));
+  }
+}
+
+// Cells of every type with fields in and out of range, as texts read them
+// and as callers may make them.
+std::vector<tagVkCode> SomeCells(TextMaker& maker, int kind, CVkExtFontTable* fonts) {
+  std::vector<tagVkCode> cells;
+  HGLOBAL block = nullptr;
+  int count = 0;
+  const Bytes text = maker.Text();
+  zentor::TextRevConvertGeneral(kind, text.data(), static_cast<int>(text.size()), block, count, fonts);
+  if (block) {
+    const tagVkCode* read = static_cast<const tagVkCode*>(GlobalLock(block));
+    cells.assign(read, read + count);
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  const int made = maker.Below(12);
+  for (int i = 0; i < made; ++i) {
+    tagVkCode c{};
+    c.Type = static_cast<BYTE>(maker.Below(9));
+    c.SubType = static_cast<BYTE>(maker.Below(3) ? maker.Below(7) : maker.Byte());
+    const WORD high = static_cast<WORD>(maker.Below(2) ? 0 : maker.Below(2) ? 0x0A + maker.Below(5) : maker.Byte());
+    c.Code = static_cast<WORD>(high << 8 | (maker.Below(2) ? maker.Below(0xB4) : maker.Byte()));
+    c.Script = static_cast<BYTE>(maker.Below(3) ? maker.Below(5) : maker.Byte());
+    c.Attribute = static_cast<WORD>(maker.Byte());
+    cells.insert(cells.begin() + maker.Below(static_cast<int>(cells.size()) + 1), c);
+  }
+  return cells;
+}
+
+TEST_P(TessinPaths, CellsWriteAlike) {
+  TextMaker maker(37);
+  const std::vector<int> kinds = AllKinds();
+  for (int round = 0; round < 1500; ++round) {
+    const int kind = kinds[static_cast<size_t>(round) % kinds.size()];
+    CVkExtFontTable fonts = StartingTable();
+    fonts.AddExtFont("ExtSymbol");
+    std::vector<tagVkCode> cells = SomeCells(maker, kind, &fonts);
+    // One cell at a time, into buffers that fit, fit just, or do not.
+    for (const tagVkCode& c : cells) {
+      for (int size : {0, 1, 2, 9, 10, 11, 40, 80}) {
+        for (int pos : {-1, 0, 3, size - 10}) {
+          Bytes fast(82, '\x5A'), general(82, '\x5A');
+          int fastWritten = -3, generalWritten = -3;
+          CVkExtFontTable* table = round % 7 ? &fonts : nullptr;
+          const int fastResult = VkCodeWriteToText(kind, &fast[0], size, pos, c, table, fastWritten);
+          const int generalResult = zentor::WriteCellGeneral(kind, &general[0], size, pos, c, table, generalWritten);
+          ASSERT_EQ(generalResult, fastResult) << "round " << round << " cell " << CellBytes(c).size();
+          ASSERT_EQ(generalWritten, fastWritten) << "round " << round;
+          ASSERT_EQ(general, fast) << "round " << round;
+        }
+      }
+    }
+    // The whole array.
+    if (round % 100 == 0)
+      for (int i = 0; i < 40; ++i) {
+        std::vector<tagVkCode> more = SomeCells(maker, kind, &fonts);
+        cells.insert(cells.end(), more.begin(), more.end());
+      }
+    HGLOBAL fastBlock = nullptr, generalBlock = nullptr;
+    int fastLength = -1, generalLength = -1;
+    CVkExtFontTable* table = round % 7 ? &fonts : nullptr;
+    const int fastResult =
+        VkCodeTextConvert(kind, cells.data(), static_cast<int>(cells.size()), table, fastBlock, fastLength);
+    const int generalResult = zentor::TextConvertGeneral(kind, cells.data(), static_cast<int>(cells.size()), table,
+                                                         generalBlock, generalLength);
+    ASSERT_EQ(generalResult, fastResult) << "round " << round;
+    ASSERT_EQ(generalLength, fastLength) << "round " << round;
+    ASSERT_EQ(BlockBytes(generalBlock), BlockBytes(fastBlock)) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLibrary, TessinPaths, ::testing::Values(Library::kReal, Library::kStub, Library::kNone),
+                         [](const ::testing::TestParamInfo<Library>& info) {
+                           return info.param == Library::kReal ? "Real" : info.param == Library::kStub ? "Stub"
+                                                                                                      : "None";
+                         });
+
+}  // namespace

@@ -1,0 +1,463 @@
+// The shaper's rule tables indexed for the library's own passes.  Every
+// index is built once, from the tables and the predicates themselves, the
+// first time a script is shaped.
+#include "fastvary.h"
+
+#include <array>
+#include <vector>
+
+#include "ligpass.h"
+#include "mngclass.h"
+#include "wordvary.h"
+
+namespace quorvik {
+namespace {
+
+uint16_t MaskFromPredicates(int script, WORD x, WORD y) {
+  uint16_t mask = 1;  // test 0 holds always
+  for (int t = 1; t <= kLastTest; ++t)
+    if (VaryPredicate(t, x, y, script)) mask = static_cast<uint16_t>(mask | 1u << t);
+  return mask;
+}
+
+}  // namespace
+
+// The predicate masks of one script by the low bytes of x and y (the
+// predicates look at nothing else).  Most codes x answer the same whatever
+// follows them; the circle letters, which do not, have a row by y.
+class Predicates {
+ public:
+  explicit Predicates(int script) : base_(), row_() {
+    for (int x = 0; x < 256; ++x) {
+      base_[x] = MaskFromPredicates(script, static_cast<WORD>(x), kOutside);
+      std::array<uint16_t, 256> byNext{};
+      bool varies = false;
+      for (int y = 0; y < 256; ++y) {
+        byNext[y] = MaskFromPredicates(script, static_cast<WORD>(x), static_cast<WORD>(y));
+        varies = varies || byNext[y] != base_[x];
+      }
+      row_[x] = -1;
+      if (varies) {
+        row_[x] = static_cast<int16_t>(rows_.size());
+        rows_.push_back(byNext);
+      }
+    }
+  }
+  uint16_t Mask(WORD x, WORD y) const {
+    const int r = row_[x & 0xFF];
+    return r < 0 ? base_[x & 0xFF] : rows_[static_cast<size_t>(r)][y & 0xFF];
+  }
+
+ private:
+  uint16_t base_[256];
+  int16_t row_[256];
+  std::vector<std::array<uint16_t, 256>> rows_;
+};
+
+namespace {
+
+// ---- First pass -------------------------------------------------------------
+
+// A set of the rules of one letter (at most kMaxRules), one bit a rule.
+constexpr int kMaxRules = 128;
+struct RuleSet {
+  uint64_t bits[2] = {0, 0};
+  void Add(int r) { bits[r >> 6] |= uint64_t{1} << (r & 63); }
+  void Or(const RuleSet& o, uint64_t when) {  // when: all ones or zero
+    bits[0] |= o.bits[0] & when;
+    bits[1] |= o.bits[1] & when;
+  }
+  void And(const RuleSet& o) {
+    bits[0] &= o.bits[0];
+    bits[1] &= o.bits[1];
+  }
+  // The first rule of the set, or -1.
+  int First() const {
+    if (bits[0]) return __builtin_ctzll(bits[0]);
+    if (bits[1]) return 64 + __builtin_ctzll(bits[1]);
+    return -1;
+  }
+};
+
+// For one context slot of a letter's rules: the rules that ask nothing of
+// it, and those that hold for each code and each test they name.
+struct SlotIndex {
+  int slot;
+  RuleSet free;
+  std::vector<std::pair<int, RuleSet>> byCode, byTest;
+
+  // The rules whose condition on this slot holds for a neighbour whose low
+  // byte is `low` and whose predicates are `mask`.
+  RuleSet Holding(unsigned low, uint16_t mask) const {
+    RuleSet h = free;
+    for (const auto& c : byCode) h.Or(c.second, 0 - static_cast<uint64_t>(static_cast<unsigned>(c.first) == low));
+    for (const auto& t : byTest) h.Or(t.second, 0 - static_cast<uint64_t>((mask >> t.first) & 1u));
+    return h;
+  }
+};
+
+RuleSet& SetOf(std::vector<std::pair<int, RuleSet>>& sets, int key) {
+  for (auto& s : sets)
+    if (s.first == key) return s.second;
+  sets.push_back({key, RuleSet{}});
+  return sets.back().second;
+}
+
+// The selector classes of a high byte: none (or any other value), FVS1-FVS3.
+int SelectorClass(unsigned high) { return high >= 0x0B && high <= 0x0D ? static_cast<int>(high - 0x0A) : 0; }
+
+// The rules of one letter as sets: the first rule in order whose every
+// condition holds is the lowest rule in the intersection of the sets that
+// hold for each condition.
+class LetterIndex {
+ public:
+  explicit LetterIndex(const VaryRuleEntry& entry) : rules_(entry.rules), count_(entry.count) {
+    RuleSet all;
+    for (int r = 0; r < count_; ++r) all.Add(r);
+    for (int k = 0; k < 4; ++k) fvs_[k] = nextFvs_[k] = all;
+    for (int s = 0; s < kVarySlots; ++s) {
+      SlotIndex slot{s, {}, {}, {}};
+      bool asks = false;
+      for (int r = 0; r < count_; ++r) {
+        const VarySlot& c = rules_[r].slots[s];
+        if (c.code != kNoCode) {
+          SetOf(slot.byCode, c.code & 0xFF).Add(r);
+          asks = true;
+        } else if (c.test != 0) {
+          SetOf(slot.byTest, c.test).Add(r);
+          asks = true;
+        } else {
+          slot.free.Add(r);
+        }
+      }
+      if (asks) slots_.push_back(slot);
+    }
+    // The selector conditions: a rule that names one holds only for it.
+    for (int k = 0; k < 4; ++k) {
+      const WORD high = static_cast<WORD>(k == 0 ? 0 : 0x0A + k);
+      fvs_[k] = nextFvs_[k] = RuleSet{};
+      for (int r = 0; r < count_; ++r) {
+        if (rules_[r].fvs == 0 || rules_[r].fvs == high) fvs_[k].Add(r);
+        if (rules_[r].nextFvs == 0 || rules_[r].nextFvs == high) nextFvs_[k].Add(r);
+      }
+    }
+  }
+
+  static bool Fits(const VaryRuleEntry& entry) { return entry.count > 0 && entry.count <= kMaxRules; }
+
+  // As MatchVaryRules on the entry.
+  VaryMatch Match(const Predicates& predicates, WORD x, const WORD (&context)[kVarySlots]) const {
+    RuleSet holding = fvs_[SelectorClass(x >> 8u)];
+    holding.And(nextFvs_[SelectorClass(context[kNext1] >> 8u)]);
+    for (const SlotIndex& slot : slots_) {
+      const WORD neighbour = context[slot.slot];
+      holding.And(
+          slot.Holding(neighbour & 0xFFu, predicates.Mask(neighbour, FollowingCode(context, x, slot.slot))));
+    }
+    const int r = holding.First();
+    if (r < 0) return {x & 0xFF, 0, 1};
+    const VaryRule& rule = rules_[r];
+    return {rule.output, rule.spanFrom, rule.spanTo};
+  }
+
+ private:
+  const VaryRule* rules_;
+  int count_;
+  RuleSet fvs_[4], nextFvs_[4];
+  std::vector<SlotIndex> slots_;
+};
+
+class FirstPassIndex {
+ public:
+  explicit FirstPassIndex(int script)
+      : script_(script), table_(VaryRuleTableOf(script)), predicates_(script) {
+    for (int& e : entryOf_) e = -1;
+    if (!table_) return;
+    for (int e = 0; e < table_->count; ++e) {
+      const VaryRuleEntry& entry = table_->entries[e];
+      // A letter with more rules than a set holds is scanned as the table is.
+      if (!LetterIndex::Fits(entry)) {
+        entryOf_[entry.letter & 0xFF] = kScanned - e;
+        continue;
+      }
+      entryOf_[entry.letter & 0xFF] = static_cast<int>(letters_.size());
+      letters_.emplace_back(entry);
+    }
+  }
+
+  bool HasTable() const { return table_ != nullptr; }
+  const Predicates& predicates() const { return predicates_; }
+
+  // As MatchVaryRules on the entry of x's letter.
+  VaryMatch Match(WORD x, const WORD (&context)[kVarySlots]) const {
+    const int e = entryOf_[x & 0xFF];
+    if (e >= 0) return letters_[static_cast<size_t>(e)].Match(predicates_, x, context);
+    if (e == -1) return {x & 0xFF, 0, 1};
+    return MatchVaryRules(&table_->entries[kScanned - e], script_, x, context, RuleScan::kWithSkips);
+  }
+
+ private:
+  static constexpr int kScanned = -2;  // entryOf_: kScanned - entry
+  int script_;
+  const VaryRuleTable* table_;
+  Predicates predicates_;
+  int entryOf_[256];
+  std::vector<LetterIndex> letters_;
+};
+
+const FirstPassIndex* FirstPassIndexOf(int script) {
+  switch (script) {
+    case kTraditional: {
+      static const FirstPassIndex index(kTraditional);
+      return &index;
+    }
+    case kTodo: {
+      static const FirstPassIndex index(kTodo);
+      return &index;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// ---- Second pass --------------------------------------------------------------
+
+// The neighbours of a second-pass position as bit patterns: the first-pass
+// codes before, after and two after (16 bits each), the low bytes of the
+// three input codes the rules look at and their predicate masks (16 bits
+// each; nothing follows an input code for them).
+struct PackedNeighbours {
+  uint64_t codes = 0, inputLow = 0, inputMasks = 0;
+  bool joinedBefore = false;  // nothing emitted yet, or a merge marker last
+};
+
+PackedNeighbours Pack(const Predicates& predicates, const LigatureNeighbours& at) {
+  PackedNeighbours p;
+  p.codes = uint64_t{at.previous} | uint64_t{at.next} << 16 | uint64_t{at.nextButOne} << 32;
+  const WORD inputs[3] = {at.inputBefore, at.inputTwoBefore, at.inputTwoAfter};
+  for (int k = 0; k < 3; ++k) {
+    p.inputLow |= static_cast<uint64_t>(inputs[k] & 0xFF) << (8 * k);
+    p.inputMasks |= static_cast<uint64_t>(predicates.Mask(inputs[k], kNoCode)) << (16 * k);
+  }
+  p.joinedBefore = at.lastEmitted == kNoCode || at.lastEmitted == VKVARY_MERGED_NEXT ||
+                   at.lastEmitted == VKVARY_MERGED_PREV;
+  return p;
+}
+
+// A ligature rule's conditions other than its current code as bit patterns
+// over PackedNeighbours.
+struct PackedLigatureRule {
+  uint64_t codeMask = 0, codeValue = 0;
+  uint64_t inputMask = 0, inputValue = 0, inputTests = 0;
+  bool spansBack = false;
+
+  explicit PackedLigatureRule(const LigatureRule& rule) : spansBack(rule.spanFrom < 0) {
+    const WORD codes[3] = {rule.previous, rule.next, rule.nextButOne};
+    for (int k = 0; k < 3; ++k) {
+      if (codes[k] == kNoCode) continue;
+      codeMask |= uint64_t{0xFFFF} << (16 * k);
+      codeValue |= uint64_t{codes[k]} << (16 * k);
+    }
+    const VarySlot inputs[3] = {rule.inputBefore, rule.inputTwoBefore, rule.inputTwoAfter};
+    for (int k = 0; k < 3; ++k) {
+      if (inputs[k].code != kNoCode) {
+        inputMask |= uint64_t{0xFF} << (8 * k);
+        inputValue |= static_cast<uint64_t>(inputs[k].code & 0xFF) << (8 * k);
+      } else if (inputs[k].test != 0) {
+        inputTests |= (uint64_t{1} << inputs[k].test) << (16 * k);
+      }
+    }
+  }
+
+  bool Holds(const PackedNeighbours& at) const {
+    return ((at.codes & codeMask) ^ codeValue) == 0 && ((at.inputLow & inputMask) ^ inputValue) == 0 &&
+           (inputTests & ~at.inputMasks) == 0 && !(spansBack && at.joinedBefore);
+  }
+};
+
+}  // namespace
+
+// The rules of one entry that may join at a first-pass code: those that name
+// it as their current code and those that name none, in table order.  Any
+// other rule fails at its first condition.
+class LigatureEntryIndex {
+ public:
+  LigatureEntryIndex() = default;
+  explicit LigatureEntryIndex(const LigatureRuleEntry* entry) : entry_(entry) {
+    if (!entry_ || !entry_->rules) return;
+    std::vector<std::vector<uint16_t>> lists(1);  // list 0: the rules that name no current code
+    for (int r = 0; r < entry_->count; ++r) {
+      packed_.emplace_back(entry_->rules[r]);
+      if (entry_->rules[r].current == kNoCode) lists[0].push_back(static_cast<uint16_t>(r));
+    }
+    for (int r = 0; r < entry_->count; ++r) {
+      const WORD current = entry_->rules[r].current;
+      if (current == kNoCode || ListOf(current) != 0) continue;
+      std::vector<uint16_t> list;
+      for (int q = 0; q < entry_->count; ++q)
+        if (entry_->rules[q].current == current || entry_->rules[q].current == kNoCode)
+          list.push_back(static_cast<uint16_t>(q));
+      const uint16_t id = static_cast<uint16_t>(lists.size());
+      lists.push_back(list);
+      if (current < kCodes)
+        listOf_[current] = id;
+      else
+        beyond_.push_back({current, id});  // a marker as the current code
+    }
+    for (const std::vector<uint16_t>& list : lists) {
+      start_.push_back(static_cast<uint32_t>(rules_.size()));
+      rules_.insert(rules_.end(), list.begin(), list.end());
+    }
+    start_.push_back(static_cast<uint32_t>(rules_.size()));
+    for (int c = 0; c < kCodes; ++c)
+      if (!Candidates(static_cast<WORD>(c)).empty()) some_[c >> 6] |= uint64_t{1} << (c & 63);
+  }
+
+  // Whether a rule may join at a first-pass code at all.
+  bool MayJoin(WORD current) const {
+    if (!entry_) return false;
+    return current < kCodes ? (some_[current >> 6] >> (current & 63)) & 1 : !Candidates(current).empty();
+  }
+
+  // As MatchLigatureRules on the entry, with the neighbours packed.
+  bool Match(const PackedNeighbours& packed, const LigatureNeighbours& at, LigatureMatch& match) const {
+    for (uint16_t r : Candidates(at.current)) {
+      if (!packed_[r].Holds(packed)) continue;
+      const LigatureRule& rule = entry_->rules[r];
+      match = {rule.output, rule.spanFrom, rule.spanTo};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kCodes = 0x400;  // every vary-form code
+
+  struct Span {
+    const uint16_t* from;
+    const uint16_t* to;
+    const uint16_t* begin() const { return from; }
+    const uint16_t* end() const { return to; }
+    bool empty() const { return from == to; }
+  };
+
+  uint16_t ListOf(WORD current) const {
+    if (current < kCodes) return listOf_[current];
+    for (const Beyond& b : beyond_)
+      if (b.current == current) return b.list;
+    return 0;
+  }
+
+  Span Candidates(WORD current) const {
+    if (start_.empty()) return {nullptr, nullptr};
+    const uint16_t id = ListOf(current);
+    return {rules_.data() + start_[id], rules_.data() + start_[id + 1u]};
+  }
+
+  struct Beyond {
+    WORD current;
+    uint16_t list;
+  };
+  const LigatureRuleEntry* entry_ = nullptr;
+  uint64_t some_[kCodes / 64] = {};
+  uint16_t listOf_[kCodes] = {};
+  std::vector<uint16_t> rules_;   // the lists one after the other
+  std::vector<uint32_t> start_;  // where each list starts in rules_, and the end
+  std::vector<Beyond> beyond_;
+  std::vector<PackedLigatureRule> packed_;
+};
+
+namespace {
+
+class LigatureIndex {
+ public:
+  explicit LigatureIndex(const LigatureRuleTable* table) : table_(table), fallback_(table ? table->defaultEntry : nullptr) {
+    for (int e = 0; table && e < table->count; ++e) fonts_.emplace_back(&table->entries[e]);
+  }
+
+  const LigatureRuleTable* table() const { return table_; }
+
+  // The index of a font's entry, or null (the font has none of its own).
+  const LigatureEntryIndex* Font(int fontId) const {
+    if (!table_) return nullptr;
+    const LigatureRuleEntry* entry = FindLigatureRuleEntry(*table_, fontId);
+    return entry ? &fonts_[static_cast<size_t>(entry - table_->entries)] : nullptr;
+  }
+  const LigatureEntryIndex& Fallback() const { return fallback_; }
+
+ private:
+  const LigatureRuleTable* table_;
+  std::vector<LigatureEntryIndex> fonts_;
+  LigatureEntryIndex fallback_;
+};
+
+const LigatureIndex* LigatureIndexOf(int script) {
+  switch (script) {
+    case kTraditional: {
+      static const LigatureIndex index(LigatureRuleTableOf(kTraditional));
+      return &index;
+    }
+    case kTodo: {
+      static const LigatureIndex index(LigatureRuleTableOf(kTodo));
+      return &index;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+uint16_t PredicateMask(int script, WORD x, WORD y) {
+  const FirstPassIndex* index = FirstPassIndexOf(script);
+  return index ? index->predicates().Mask(x, y) : MaskFromPredicates(script, x, y);
+}
+
+void FastFirstPass(int script, const WORD* input, int n, WORD* output, int* indexMap) {
+  const FirstPassIndex* index = FirstPassIndexOf(script);
+  if (!index || !index->HasTable()) {
+    VaryFirstPass(nullptr, script, input, n, output, indexMap, RuleScan::kWithSkips);
+    return;
+  }
+  FirstPassWith(script, input, n, output, indexMap,
+                [index](WORD code, const WORD(&context)[kVarySlots]) { return index->Match(code, context); });
+}
+
+bool FastSecondPass(int script, int fontId, const WORD* firstPass, const int* firstIndex, int count,
+                    const WORD* input, int n, WORD* output, int* indexMap) {
+  const SecondPassRules rules(script, fontId);
+  if (!rules.Usable()) return false;
+  rules.Run(firstPass, firstIndex, count, input, n, output, indexMap);
+  return true;
+}
+
+SecondPassRules::SecondPassRules(int script, int fontId) {
+  const LigatureIndex* index = LigatureIndexOf(script);
+  const FirstPassIndex* first = FirstPassIndexOf(script);
+  if (!index || !index->table() || !first) return;
+  font_ = index->Font(fontId);
+  fallback_ = &index->Fallback();
+  predicates_ = &first->predicates();
+}
+
+bool SecondPassRules::MayJoin(const WORD* firstPass, int count) const {
+  for (int s = 0; s < count; ++s)
+    if (MayJoinAt(firstPass[s])) return true;
+  return false;
+}
+
+bool SecondPassRules::MayJoinAt(WORD code) const {
+  return (font_ && font_->MayJoin(code)) || fallback_->MayJoin(code);
+}
+
+void SecondPassRules::Run(const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n,
+                          WORD* output, int* indexMap) const {
+  SecondPassWith(
+      true, firstPass, firstIndex, count, input, n, output, indexMap, [this](WORD code) { return MayJoinAt(code); },
+      [this](const LigatureNeighbours& at, LigatureMatch& m) {
+        const PackedNeighbours packed = Pack(*predicates_, at);
+        return (font_ && font_->Match(packed, at, m)) || fallback_->Match(packed, at, m);
+      });
+}
+
+}  // namespace quorvik
