@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -20,6 +21,8 @@
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "testing/TempFolder.h"
+#include "zentor/VkFind.h"
+#include "zentor/VkVary.h"
 
 namespace {
 
@@ -433,10 +436,10 @@ TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
   EXPECT_NE(access(journal.c_str(), F_OK), 0);
 
   std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
-  // The whole word region goes into the journal: its old text before the
-  // change, the length of its new text after.
+  // Only the bytes that changed go into the journal: the removed text
+  // before the change (none here), the length of the inserted text after.
   ASSERT_EQ(Edit(EDITOP_TYPE, 5, 0, 5, "y"), 1);  // "ab cxd ef" -> "ab cxyd ef"
-  std::vector<JournalEntry> want = {{2, 3, "cxd"}, {1, 3, "4"}};
+  std::vector<JournalEntry> want = {{1, 5, "1"}};
   EXPECT_EQ(ReadJournalFile(journal), want);
 
   // A drop journals its two ranges, each at its offset in the text of its
@@ -444,21 +447,18 @@ TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
   ASSERT_EQ(Edit(EDITOP_DROP, 0, 2, 7, "ab"), 1);  // "ab cxyd ef" -> " cxydab ef"
   EXPECT_EQ(TextOf(doc), " cxydab ef");
   want.push_back({2, 0, "ab"});
-  want.push_back({2, 1, "cxyd ef"});
-  want.push_back({1, 1, "9"});
+  want.push_back({1, 5, "2"});
   EXPECT_EQ(ReadJournalFile(journal), want);
 
   // Undo and redo journal the same way: undo the word range first, then
   // put the moved cells back.
   ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
-  want.push_back({2, 1, "cxydab ef"});
-  want.push_back({1, 1, "7"});
+  want.push_back({2, 5, "ab"});
   want.push_back({1, 0, "2"});
   EXPECT_EQ(ReadJournalFile(journal), want);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   want.push_back({2, 0, "ab"});
-  want.push_back({2, 1, "cxyd ef"});
-  want.push_back({1, 1, "9"});
+  want.push_back({1, 5, "2"});
   EXPECT_EQ(ReadJournalFile(journal), want);
   RemoveTree(dir);
 }
@@ -625,8 +625,8 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   doc.GetHistory().SetDocPath(path.c_str());
   std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
 
-  // The journal's changes turn the text now back into `earlier`.
-  auto leadsBackTo = [&](const std::string& earlier) {
+  // The text the journal's changes turn the text now back into.
+  auto leadsBack = [&]() {
     CChangeList merged;
     int split = 0;
     if (!doc.GetHistory().ReadJournal(merged, split)) return std::string("(no journal)");
@@ -644,16 +644,106 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   ASSERT_EQ(Edit(EDITOP_DROP, 1, 1, 7, " "), 1);
   ASSERT_EQ(doc.GetCodeCount(), 6);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
-  EXPECT_EQ(leadsBackTo(start), start);
+  EXPECT_EQ(leadsBack(), start);
 
   // Undo brings the selector back as a cell of its own, redo folds it
   // again; both journal the same way.
   ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), start);
   EXPECT_EQ(doc.GetCodeCount(), 7);
-  EXPECT_EQ(leadsBackTo(start), start);
+  EXPECT_EQ(leadsBack(), start);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
-  EXPECT_EQ(leadsBackTo(start), start);
+  EXPECT_EQ(leadsBack(), start);
   RemoveTree(dir);
+}
+
+// ---- Re-shaping around every edit ---------------------------------------------------
+
+namespace {
+
+// The document's cells.
+std::vector<tagVkCode> DocCells(CVkWTextDoc& doc) {
+  std::vector<tagVkCode> cells;
+  for (int i = 0; i < doc.GetCodeCount(); ++i) cells.push_back(*doc.GetCodeAt(i));
+  return cells;
+}
+
+// The cells as a text loaded from a file would hold them: every Mongolian
+// word shaped afresh, with the same shaping parameters as the document's.
+std::vector<tagVkCode> ShapedAfresh(const std::vector<tagVkCode>& cells, const CVkVaryCodeParam* param) {
+  std::vector<tagVkCode> out;
+  const int n = static_cast<int>(cells.size());
+  for (int i = 0; i < n;) {
+    if (!VkCodeIsKindVary(cells[size_t(i)])) {
+      out.push_back(cells[size_t(i++)]);
+      continue;
+    }
+    const int w = VkCodeFindWordEnd(cells.data() + i, n - i, 0);
+    HGLOBAL block = nullptr;
+    int shaped = 0;
+    VkCodeVaryCodeText(cells.data() + i, w, block, shaped, param);
+    std::vector<tagVkCode> word = TakeCells(block, shaped);
+    out.insert(out.end(), word.begin(), word.end());
+    i += w;
+  }
+  return out;
+}
+
+// What a comparison looks at, cell by cell: type, script, code, form and
+// attribute (the other fields follow from these).
+std::string Dump(const std::vector<tagVkCode>& cells) {
+  std::string s;
+  char one[48];
+  for (const tagVkCode& c : cells) {
+    std::snprintf(one, sizeof one, "%u.%u:%04X/%04X/%u ", unsigned{c.Type}, unsigned{c.Script}, unsigned{c.Code},
+                  unsigned{c.VaryCode}, unsigned{c.Attribute});
+    s += one;
+  }
+  return s;
+}
+
+}  // namespace
+
+// Re-shaping that reaches beyond the edited cells: the forms after the edit
+// are those the whole text shaped afresh has, undo gives back exactly the
+// cells before and redo exactly those after.
+TEST_F(TextDoc, UndoAndRedoGiveBackEveryCellReshapingChanged) {
+  const std::string a = MongolianEscape(0x20), e = MongolianEscape(0x21), ng = MongolianEscape(0x29);
+  const std::string todoE = MongolianEscape(0x44, 0, VKSCRIPT_TODO);
+  struct Case {
+    const char* name;
+    std::string text;
+    int op, a, b, c;
+    std::string insert, after;
+  };
+  const Case cases[] = {
+      {"a lone selector behind the new letter folds into it", a + "\r\n" + MongolianEscape(0x0C), EDITOP_TYPE, 0, 2,
+       0, ng, MongolianEscape(0x29, 0x0C)},
+      {"a joiner brought between two letters is dropped", a + " " + MongolianEscape(0x1F) + e, EDITOP_TYPE, 0, 2, 0,
+       ng, ng + e},
+      {"typing before a word of another script joins the letter before", a + todoE, EDITOP_TYPE, 1, 0, 1, e,
+       a + e + todoE},
+      {"replacing by a letter that a lone selector behind folds into", a + "\r\n" + MongolianEscape(0x0C),
+       EDITOP_REPLACEALL, 0, 2, 0, ng, MongolianEscape(0x29, 0x0C)},
+      {"pasting a letter before a joiner and a letter", e + " " + MongolianEscape(0x1F) + e, EDITOP_PASTE, 0, 2, 0,
+       ng, ng + e},
+      {"a drop leaves a letter alone before a word of another script", a + a + todoE + "x", EDITOP_DROP, 1, 1, 4, a,
+       a + todoE + "x" + a},
+  };
+  const CVkVaryCodeParam* param = &doc.GetCodeBuffer();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Start(k.text);
+    const std::vector<tagVkCode> before = DocCells(doc);
+    ASSERT_EQ(Dump(before), Dump(ShapedAfresh(CellsOf(k.text), param)));
+    ASSERT_EQ(Edit(k.op, k.a, k.b, k.c, k.insert), 1);
+    EXPECT_EQ(TextOf(doc), k.after);
+    const std::vector<tagVkCode> edited = DocCells(doc);
+    EXPECT_EQ(Dump(edited), Dump(ShapedAfresh(CellsOf(k.after), param)));
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(before));
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(edited));
+  }
 }
