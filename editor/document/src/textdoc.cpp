@@ -35,6 +35,14 @@ void AppendCodes(std::vector<tagVkCode>& out, CCodeBuffer& buffer, int from, int
   for (int i = 0; i < n; ++i) out.push_back(*buffer.GetAt(from + i));
 }
 
+// TRUE when [from, to) and [start, end) share a Mongolian cell, one that
+// shaping may change.
+bool ShareShapedCells(const CCodeBuffer& buffer, int from, int to, int start, int end) {
+  for (int i = std::max(from, start); i < std::min(to, end); ++i)
+    if (VkCodeIsKindVary(*buffer.GetAt(i))) return true;
+  return false;
+}
+
 }  // namespace
 
 CVkWTextDoc::CVkWTextDoc() = default;
@@ -129,7 +137,14 @@ BOOL CVkWTextDoc::GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int
     we = m_CodeBuffer.FindWordEnd(c);
     head = c - ws;
     rest = we - c;
-    if (a + b < ws || a >= we) {
+    bool apart = a + b < ws || a >= we;
+    // Re-shaping after the deletion takes in the words on either side of it:
+    // when one of them is a Mongolian word of the word region, the deletion
+    // may change cells that the word range is made from (a selector it brings
+    // to a letter folds into it), so both are made as one range.
+    if (apart && b > 0)
+      apart = !ShareShapedCells(m_CodeBuffer, m_CodeBuffer.FindWordStart(a), m_CodeBuffer.FindWordEnd(a + b), ws, we);
+    if (apart) {
       outer.m_nPosition = a;
       outer.m_nOldCount = b;
     } else {

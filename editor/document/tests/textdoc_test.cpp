@@ -728,6 +728,9 @@ TEST_F(TextDoc, UndoAndRedoGiveBackEveryCellReshapingChanged) {
        EDITOP_REPLACEALL, 0, 2, 0, ng, MongolianEscape(0x29, 0x0C)},
       {"pasting a letter before a joiner and a letter", e + " " + MongolianEscape(0x1F) + e, EDITOP_PASTE, 0, 2, 0,
        ng, ng + e},
+      {"a drop of the cell between a letter and a lone selector", MongolianEscape(0x2F) + " " + ng + "\r\n" +
+       MongolianEscape(0x0C), EDITOP_DROP, 3, 1, 1, "\r\n", MongolianEscape(0x2F) + "\r\n " +
+       MongolianEscape(0x29, 0x0C)},
       {"a drop leaves a letter alone before a word of another script", a + a + todoE + "x", EDITOP_DROP, 1, 1, 4, a,
        a + todoE + "x" + a},
   };
@@ -746,4 +749,183 @@ TEST_F(TextDoc, UndoAndRedoGiveBackEveryCellReshapingChanged) {
     ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
     EXPECT_EQ(Dump(DocCells(doc)), Dump(edited));
   }
+}
+
+namespace {
+
+// The journal records in a journal file's bytes from `at` on, appended to
+// a sequence list; `at` moves behind them.
+void TakeJournalRecords(const std::string& bytes, size_t& at, CChangeList& out) {
+  while (at + 9 <= bytes.size()) {
+    const BYTE type = static_cast<BYTE>(bytes[at]);
+    const DWORD position = LE(bytes, at + 1, 4), n = LE(bytes, at + 5, 4);
+    at += 9;
+    if (type == 1) {
+      out.Add(new CDeleteRecord(position, n));
+    } else {
+      out.Add(new CInsertRecord(position, n > 0 ? bytes.data() + at : nullptr, n > 0 ? n - 1 : 0));
+      at += n;
+    }
+  }
+}
+
+// The text a sequence of journal records turns `text` back into.
+std::string JournalBackwards(const CChangeList& sequence, const std::string& text) {
+  CChangeList merged;
+  int split = 0;
+  sequence.Merge(merged, split);
+  HGLOBAL out = nullptr;
+  DWORD length = 0;
+  if (!merged.Apply(text.data(), static_cast<DWORD>(text.size()), out, length, split)) return "(misfit)";
+  std::string back(static_cast<const char*>(GlobalLock(out)), length);
+  GlobalUnlock(out);
+  GlobalFree(out);
+  return back;
+}
+
+}  // namespace
+
+// Thousands of random edits of every kind, undos and redos over texts that
+// mix traditional and Todo words with joiners, non-joiners, narrow spaces,
+// vowel separators and selectors, Latin and line breaks.  After every step
+// the cells equal a model's: the same edit made on a plain array of cells
+// that is then shaped afresh as a whole; an undo gives back exactly the
+// cells before its edit and a redo exactly those after it; the journal
+// records of the step turn the text back into the one before it, and the
+// whole journal turns the last text back into the first.
+//
+// One shaping is not the last word: the word filter keeps the first of two
+// joiners in a row (letter, ZWJ, ZWJ, letter gives letter, ZWJ, letter) and
+// a second filtering drops that joiner too.  The document shapes each word
+// again only when an edit comes near it, so a text that a second shaping
+// would change differs from a model shaped afresh there, and its undo
+// records, put back and shaped again, lose the joiner.  Edits that would
+// make such a text are left out (the model tells them by shaping its result
+// once more); they are few.
+TEST_F(TextDoc, RandomEditsKeepEveryCellAsAFreshShapingAndUndoExactly) {
+  auto mng = [](int inner, int fvs = 0) { return MongolianEscape(inner, fvs); };
+  auto todo = [](int inner) { return MongolianEscape(inner, 0, VKSCRIPT_TODO); };
+  const std::vector<std::string> letters = {
+      mng(0x20), mng(0x21), mng(0x22), mng(0x23), mng(0x26), mng(0x28), mng(0x29),       mng(0x2A),
+      mng(0x2C), mng(0x2D), mng(0x2E), mng(0x2F), mng(0x30), mng(0x37), mng(0x2C, 0x0B), mng(0x2D, 0x0C),
+      todo(0x20), todo(0x44), todo(0x45), todo(0x47), todo(0x4A), todo(0x4E), todo(0x50), todo(0x2F)};
+  // FVS1-3, MVS, ZWNJ, ZWJ, NNBSP, and two in the Todo script.
+  const std::vector<std::string> controls = {mng(0x0B), mng(0x0C), mng(0x0D), mng(0x0E), mng(0x1E),
+                                             mng(0x1F), mng(0xAD), todo(0x0B), todo(0x1F)};
+  const std::vector<std::string> latin = {"x", "y", " ", "\r\n"};
+
+  std::string dir = MakeTempFolder("/tmp/textdoc");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/p.kql";
+  const CVkVaryCodeParam* param = &doc.GetCodeBuffer();
+  for (unsigned seed : {18u, 4101u, 7u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto below = [&](int n) { return n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : 0; };
+    auto piece = [&]() -> const std::string& {
+      const int kind = below(20);
+      const std::vector<std::string>& from = kind < 11 ? letters : kind < 15 ? controls : latin;
+      return from[size_t(below(int(from.size())))];
+    };
+    auto pieces = [&](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += piece();
+      return s;
+    };
+    auto stable = [&](const std::vector<tagVkCode>& cells) {
+      return Dump(ShapedAfresh(cells, param)) == Dump(cells);
+    };
+
+    std::vector<tagVkCode> first;
+    do {
+      Start(pieces(30));
+      first = DocCells(doc);
+    } while (!stable(first));
+    ASSERT_EQ(Dump(first), Dump(ShapedAfresh(CellsOf(TextOf(doc)), param)));
+    ::unlink((dir + "/p.hi2").c_str());
+    doc.SetPathName(path.c_str());
+    doc.GetHistory().SetDocPath(path.c_str());
+    std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+    const std::string firstText = TextOf(doc);
+    size_t journalAt = 6;
+
+    std::vector<std::vector<tagVkCode>> states = {first};  // the model: cells by undo index
+    size_t current = 0;
+    int edits = 0, left = 0;
+    for (int step = 0; step < 2500; ++step) {
+      const std::vector<tagVkCode> cells = DocCells(doc);
+      const std::string before = TextOf(doc);
+      const int count = static_cast<int>(cells.size());
+      const int what = below(10);
+      std::ostringstream said;
+      if (what < 6) {
+        static const int kOps[] = {EDITOP_TYPE, EDITOP_PASTE, EDITOP_DELETE, EDITOP_DROP, EDITOP_REPLACEALL,
+                                   EDITOP_ATTRIBUTE};
+        int op = count > 90 ? EDITOP_DELETE : kOps[below(6)];
+        if (count == 0) op = EDITOP_PASTE;
+        int a = below(count + 1), b = 0, c;
+        std::vector<tagVkCode> given;
+        if (op == EDITOP_TYPE || op == EDITOP_PASTE) {
+          if (a < count && below(3) == 0) b = 1 + below(std::min(3, count - a));
+          given = CellsOf(pieces(op == EDITOP_TYPE ? 1 + below(2) : 1 + below(6)));
+        } else {
+          a = below(count);
+          b = 1 + below(std::min(op == EDITOP_DELETE ? 6 : 4, count - a));
+          if (op == EDITOP_REPLACEALL) given = CellsOf(pieces(1 + below(3)));
+          if (op == EDITOP_DROP || op == EDITOP_ATTRIBUTE) given.assign(cells.begin() + a, cells.begin() + a + b);
+          if (op == EDITOP_ATTRIBUTE) {
+            const WORD underline = static_cast<WORD>(below(2));
+            for (tagVkCode& g : given) g.Attribute = underline;
+          }
+        }
+        c = op == EDITOP_DROP ? below(count + 1) : a;
+        // Typed and pasted cells continue an underline they are put behind.
+        const int p = c > a ? c - b : c;
+        if (op != EDITOP_REPLACESEL && op != EDITOP_DROP && op != EDITOP_REPLACEALL && op != EDITOP_ATTRIBUTE &&
+            p > 0 && cells[size_t(p - 1)].Attribute == 1)
+          for (tagVkCode& g : given) g.Attribute = 1;
+        // The model: the cells spliced, then shaped afresh.
+        const int at = c <= a ? c : c >= a + b ? c - b : a;
+        std::vector<tagVkCode> model = cells;
+        model.erase(model.begin() + a, model.begin() + a + b);
+        model.insert(model.begin() + at, given.begin(), given.end());
+        model = ShapedAfresh(model, param);
+        said << "step " << step << ": op " << op << " a " << a << " b " << b << " c " << c << " n " << given.size()
+             << " on " << Dump(cells);
+        if (!stable(model)) {
+          ++left;
+          continue;
+        }
+        ++edits;
+        ASSERT_EQ(doc.EditCodes(op, a, b, c, given.data(), static_cast<int>(given.size()), &editing, TRUE), 1)
+            << said.str();
+        ASSERT_EQ(Dump(DocCells(doc)), Dump(model)) << said.str();
+        states.resize(current + 1);
+        states.push_back(model);
+        ++current;
+      } else if (what < 8) {
+        said << "step " << step << ": undo on " << Dump(cells);
+        ASSERT_EQ(doc.Undo(&editing, TRUE), current > 0 ? 1 : 0) << said.str();
+        if (current == 0) continue;
+        --current;
+        ASSERT_EQ(Dump(DocCells(doc)), Dump(states[current])) << said.str();
+      } else {
+        said << "step " << step << ": redo on " << Dump(cells);
+        ASSERT_EQ(doc.Redo(&editing, TRUE), current + 1 < states.size() ? 1 : 0) << said.str();
+        if (current + 1 >= states.size()) continue;
+        ++current;
+        ASSERT_EQ(Dump(DocCells(doc)), Dump(states[current])) << said.str();
+      }
+      CChangeList sequence;
+      TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), journalAt, sequence);
+      ASSERT_TRUE(JournalBackwards(sequence, TextOf(doc)) == before) << said.str();
+    }
+    CChangeList whole;
+    size_t from = 6;
+    TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), from, whole);
+    EXPECT_TRUE(JournalBackwards(whole, TextOf(doc)) == firstText);
+    EXPECT_GT(edits, 1000);
+    EXPECT_LT(left * 20, edits) << "edits left out for the joiner pair: " << left;
+  }
+  RemoveTree(dir);
 }
