@@ -859,9 +859,9 @@ TEST_F(TextDoc, RandomEditsKeepEveryCellAsAFreshShapingAndUndoExactly) {
       const int what = below(10);
       std::ostringstream said;
       if (what < 6) {
-        static const int kOps[] = {EDITOP_TYPE, EDITOP_PASTE, EDITOP_DELETE, EDITOP_DROP, EDITOP_REPLACEALL,
-                                   EDITOP_ATTRIBUTE};
-        int op = count > 90 ? EDITOP_DELETE : kOps[below(6)];
+        static const int kOps[] = {EDITOP_TYPE,       EDITOP_PASTE,      EDITOP_DELETE,   EDITOP_DROP,
+                                   EDITOP_REPLACESEL, EDITOP_REPLACEALL, EDITOP_ATTRIBUTE};
+        int op = count > 90 ? EDITOP_DELETE : kOps[below(7)];
         if (count == 0) op = EDITOP_PASTE;
         int a = below(count + 1), b = 0, c;
         std::vector<tagVkCode> given;
@@ -871,7 +871,7 @@ TEST_F(TextDoc, RandomEditsKeepEveryCellAsAFreshShapingAndUndoExactly) {
         } else {
           a = below(count);
           b = 1 + below(std::min(op == EDITOP_DELETE ? 6 : 4, count - a));
-          if (op == EDITOP_REPLACEALL) given = CellsOf(pieces(1 + below(3)));
+          if (op == EDITOP_REPLACESEL || op == EDITOP_REPLACEALL) given = CellsOf(pieces(1 + below(3)));
           if (op == EDITOP_DROP || op == EDITOP_ATTRIBUTE) given.assign(cells.begin() + a, cells.begin() + a + b);
           if (op == EDITOP_ATTRIBUTE) {
             const WORD underline = static_cast<WORD>(below(2));
