@@ -350,6 +350,10 @@ void CVkWTextDoc::JournalChange(int position, const tagVkCode* oldCells, int old
   // starts and ends on cell bounds, so a version retrieval can turn each
   // record's bytes back into cells.
   std::string oldText, newText;
+  // Most often nothing of the text changed (an underline, a letter's form).
+  m_CodeBuffer.GetCellsString(oldCells, oldCount, oldText);
+  m_CodeBuffer.GetCodesString(position, newCount, newText);
+  if (oldText == newText) return;
   auto sameText = [&](const tagVkCode& o, int n) {
     m_CodeBuffer.GetCellsString(&o, 1, oldText);
     m_CodeBuffer.GetCodesString(n, 1, newText);
