@@ -236,13 +236,13 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   m_UndoBuffer.Push(record);
 }
 
-int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed) {
+int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed, BOOL replay) {
   if (changed != nullptr) changed->Clear();
   if (!range.HasContent()) return 0;
   const int position = range.m_nPosition;
   const int oldCount = range.m_nOldCount;
   const int newCount = range.m_nNewCount;
-  const bool region = journal || changed != nullptr;
+  const bool region = journal || changed != nullptr || replay;
   // The buffer re-shapes from the start of the word before the range to the
   // end of the word behind it, bounds that the replacement keeps in place:
   // the old cells of that region are kept before the change.
@@ -254,16 +254,32 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* c
     AppendCodes(old, m_CodeBuffer, low, high - low);
   }
   int before = 0, after = 0;
-  const int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, newCount, &before, &after);
+  int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, newCount, &before, &after);
   if (!region) return d;
 
   // The region the buffer re-shaped, as it reports it: [start, oldEnd) of the
-  // old text became [start, newEnd).  Cells it left as they were are trimmed
-  // off either end, but never the range's own.
+  // old text became [start, newEnd).
   int start = position - std::min(before, position - low);
   const int behind = std::min(after, high - position - oldCount);
   int oldEnd = position + oldCount + behind;
   int newEnd = position + newCount + d + behind;
+  if (replay && d != 0) {
+    // The stored cells are a shaped result, which shaping again gives back,
+    // except where the word filter kept the first of two joiners in a row: a
+    // second filtering drops that one too.  The record holds the text as it
+    // was, so the region gets the stored cells between its old ones, as
+    // they were, and the records after this one still fit the text.
+    std::vector<tagVkCode> exact(old.begin() + (start - low), old.begin() + (position - low));
+    exact.insert(exact.end(), range.m_pNewCodes, range.m_pNewCodes + newCount);
+    exact.insert(exact.end(), old.begin() + (position + oldCount - low), old.begin() + (oldEnd - low));
+    const int now = static_cast<int>(exact.size());
+    m_CodeBuffer.SpliceCodes(start, newEnd - start, exact.data(), now);
+    TellViews(start, newEnd - start, now, 0, 0);
+    newEnd = start + now;
+    d = 0;
+  }
+  // Cells the change left as they were are trimmed off either end, but never
+  // the range's own.
   auto same = [&](int o, int n) {
     return std::memcmp(&old[size_t(o - low)], m_CodeBuffer.GetAt(n), sizeof(tagVkCode)) == 0;
   };
@@ -295,15 +311,19 @@ int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells
   int d = m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after);
   if (outBefore != nullptr) *outBefore = before;
   if (outAfter != nullptr) *outAfter = after;
+  TellViews(position, oldCount, newCount + d, before, after);
+  return d;
+}
+
+void CVkWTextDoc::TellViews(int position, int removed, int now, int before, int after) {
   std::vector<CView*> views;
   for (POSITION p = GetFirstViewPosition(); p != nullptr;) views.push_back(GetNextView(p));
   for (CView* v : views) {
     if (CVkWTextDocViewSink* sink = SinkOf(v)) {
       int vb = before, va = after;
-      sink->OnTextReplaced(position, oldCount, newCount + d, &vb, &va);
+      sink->OnTextReplaced(position, removed, now, &vb, &va);
     }
   }
-  return d;
 }
 
 // ---- Selections ---------------------------------------------------------------------
@@ -413,8 +433,9 @@ int CVkWTextDoc::Replay(int index, BOOL undo, CView* view, BOOL updateSelections
   if (caret != nullptr) *caret = insertedAt + inserted;
 
   const BOOL journal = IsJournaling();
-  ApplyRange(first, journal);
-  if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount())) ApplyRange(second, journal);
+  ApplyRange(first, journal, nullptr, TRUE);
+  if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount()))
+    ApplyRange(second, journal, nullptr, TRUE);
 
   if (updateSelections) RestoreViewSelections(anchors, carets, view, removedAt, removed, insertedAt, inserted);
   if (record.m_nOp == EDITOP_ATTRIBUTE && SinkOf(view) != nullptr)

@@ -798,10 +798,10 @@ std::string JournalBackwards(const CChangeList& sequence, const std::string& tex
 // joiners in a row (letter, ZWJ, ZWJ, letter gives letter, ZWJ, letter) and
 // a second filtering drops that joiner too.  The document shapes each word
 // again only when an edit comes near it, so a text that a second shaping
-// would change differs from a model shaped afresh there, and its undo
-// records, put back and shaped again, lose the joiner.  Edits that would
-// make such a text are left out (the model tells them by shaping its result
-// once more); they are few.
+// would change differs from a model shaped afresh there, where the joiner
+// stands.  Edits that would make such a text are left out (the model tells
+// them by shaping its result once more); they are few.  How undo and redo
+// keep such a joiner is tested on its own below.
 TEST_F(TextDoc, RandomEditsKeepEveryCellAsAFreshShapingAndUndoExactly) {
   auto mng = [](int inner, int fvs = 0) { return MongolianEscape(inner, fvs); };
   auto todo = [](int inner) { return MongolianEscape(inner, 0, VKSCRIPT_TODO); };
@@ -927,5 +927,42 @@ TEST_F(TextDoc, RandomEditsKeepEveryCellAsAFreshShapingAndUndoExactly) {
     EXPECT_GT(edits, 1000);
     EXPECT_LT(left * 20, edits) << "edits left out for the joiner pair: " << left;
   }
+  RemoveTree(dir);
+}
+
+// The word filter keeps the first of two joiners in a row between letters,
+// and a second filtering drops that one too.  Undo and redo put back the
+// cells of their record as they were, so that the joiner stays and the
+// records around it still fit the text; the journal follows them.
+TEST_F(TextDoc, UndoAndRedoKeepAJoinerThatASecondShapingWouldDrop) {
+  std::string dir = MakeTempFolder("/tmp/textdoc");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/z.kql";
+  const std::string l = MongolianEscape(0x2F), zwj = MongolianEscape(0x1F);
+  Start(" y z");
+  doc.SetPathName(path.c_str());
+  doc.GetHistory().SetDocPath(path.c_str());
+  std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+  const std::vector<tagVkCode> before = DocCells(doc);
+  ASSERT_EQ(Edit(EDITOP_PASTE, 0, 0, 0, l + zwj + zwj + l), 1);
+  ASSERT_EQ(TextOf(doc), l + zwj + l + " y z");
+  const std::vector<tagVkCode> pasted = DocCells(doc);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 7, 0, 7, "!"), 1);
+  const std::vector<tagVkCode> typed = DocCells(doc);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(pasted));
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(before));
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(pasted));
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(typed));
+  }
+  CChangeList sequence;
+  size_t at = 6;
+  TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), at, sequence);
+  EXPECT_EQ(JournalBackwards(sequence, TextOf(doc)), " y z");
   RemoveTree(dir);
 }

@@ -106,13 +106,20 @@ class CVkWTextDoc : public CDocument {
   // re-shaping.  With `journal`, the journal gets the bytes that changed in
   // the whole region re-shaping took in around the range.  `changed`, when
   // given, receives the part of that region that changed (never less than
-  // the range): its position, old cells and shaped new cells.
-  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr);
+  // the range): its position, old cells and shaped new cells.  A `replay`
+  // of a stored range gives back its cells exactly, also where shaping them
+  // again would change them.
+  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr,
+                 BOOL replay = FALSE);
   // The buffer's replacement, told to every view.  `before` and `after`, when
   // given, receive how many cells ahead of and behind the new ones re-shaping
   // took in.
   int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* before = nullptr,
                    int* after = nullptr);
+  // Tells every view that `removed` cells at `position` became `now` cells,
+  // re-shaping having touched `before` cells ahead of them and `after`
+  // behind them.
+  void TellViews(int position, int removed, int now, int before, int after);
   void SaveViewSelections(std::vector<int>& anchors, std::vector<int>& carets);
   // The editing view gets a collapsed selection at c + d; every other view
   // its offsets moved across the deletion (a, b) and the insertion (c, d).
