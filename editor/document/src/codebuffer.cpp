@@ -233,12 +233,14 @@ void CCodeBuffer::GetCellsString(const tagVkCode* cells, int n, std::string& tex
   text = cells ? TessinText(m_nTextKind, cells, n) : std::string();
 }
 
+// The word of the cell before the position is always taken in, also when
+// the cell at the position is a Mongolian cell of another word (of another
+// script, say): that word then starts at the position itself, after the word
+// before it.  So the result depends on the cells before the position only.
 int CCodeBuffer::FindWordStart(int position) const {
-  if (position <= 0) return position;
   if (position > m_nCount) position = m_nCount;
-  int from = position;
-  if (position == m_nCount || !VkCodeIsKindVary(m_pCodes[position])) from = position - 1;
-  return VkCodeFindWordStart(m_pCodes, m_nCount, from);
+  if (position <= 0) return position;
+  return VkCodeFindWordStart(m_pCodes, m_nCount, position - 1);
 }
 
 int CCodeBuffer::FindWordEnd(int position) const {

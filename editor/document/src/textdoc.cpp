@@ -35,6 +35,14 @@ void AppendCodes(std::vector<tagVkCode>& out, CCodeBuffer& buffer, int from, int
   for (int i = 0; i < n; ++i) out.push_back(*buffer.GetAt(from + i));
 }
 
+// TRUE when [from, to) and [start, end) share a Mongolian cell, one that
+// shaping may change.
+bool ShareShapedCells(const CCodeBuffer& buffer, int from, int to, int start, int end) {
+  for (int i = std::max(from, start); i < std::min(to, end); ++i)
+    if (VkCodeIsKindVary(*buffer.GetAt(i))) return true;
+  return false;
+}
+
 }  // namespace
 
 CVkWTextDoc::CVkWTextDoc() = default;
@@ -129,7 +137,14 @@ BOOL CVkWTextDoc::GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int
     we = m_CodeBuffer.FindWordEnd(c);
     head = c - ws;
     rest = we - c;
-    if (a + b < ws || a >= we) {
+    bool apart = a + b < ws || a >= we;
+    // Re-shaping after the deletion takes in the words on either side of it:
+    // when one of them is a Mongolian word of the word region, the deletion
+    // may change cells that the word range is made from (a selector it brings
+    // to a letter folds into it), so both are made as one range.
+    if (apart && b > 0)
+      apart = !ShareShapedCells(m_CodeBuffer, m_CodeBuffer.FindWordStart(a), m_CodeBuffer.FindWordEnd(a + b), ws, we);
+    if (apart) {
       outer.m_nPosition = a;
       outer.m_nOldCount = b;
     } else {
@@ -188,6 +203,12 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   const int b = record.m_nDeleteCount;
   pos = c;
   cnt = n;
+  // Re-shaping may change cells beyond either range (a variation selector
+  // that the change brings next to a letter folds into it, a joiner between
+  // two letters is dropped, a letter before the change takes another form):
+  // each range of the record becomes the whole region the change made
+  // different, with its old cells and its shaped new cells, so that undo
+  // and redo give back exactly the texts before and after the edit.
   if (outer.HasContent()) {
     CUndoRange changed;
     int d1 = ApplyRange(outer, journal, &changed);
@@ -196,16 +217,15 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
       word.m_nPosition += shift;
       pos += shift;
     }
-    // Re-shaping may change cells beside the deletion (a variation selector
-    // it brings next to a letter folds into it): the record keeps the whole
-    // changed region with its shaped cells, so that undo brings them back.
     outer = changed;
   } else if (c > a && c < a + b) {
     pos = a;
   } else if (c >= a + b) {
     pos = c - b;
   }
-  int d2 = ApplyRange(word, journal);
+  CUndoRange changed;
+  int d2 = ApplyRange(word, journal, &changed);
+  word = changed;
   cnt += d2;
   if (cnt < 0) {
     pos += cnt;
@@ -213,80 +233,75 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   }
   record.m_nInsertPos = pos;
   record.m_nInsertCount = cnt;
-  // Keep the shaped result, so that a redo restores exactly this text.
-  int shaped = word.m_nNewCount + d2;
-  tagVkCode* cells = nullptr;
-  if (shaped > 0) m_CodeBuffer.CopyCodes(word.m_nPosition, shaped, cells);
-  word.SetNewCodes(cells, cells != nullptr ? shaped : 0);
   m_UndoBuffer.Push(record);
 }
 
-int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed) {
+int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed, BOOL replay) {
+  if (changed != nullptr) changed->Clear();
   if (!range.HasContent()) return 0;
   const int position = range.m_nPosition;
   const int oldCount = range.m_nOldCount;
-  // Re-shaping may change cells on either side of the range: a variation
-  // selector folds into its letter, also one that a deletion brings next to
-  // it.  The journal holds the whole re-shaped region, so the old cells that
-  // re-shaping can take in (the cell on each side and the word cells beyond
-  // it) are kept before the change.
+  const int newCount = range.m_nNewCount;
+  const bool region = journal || changed != nullptr || replay;
+  // The buffer re-shapes from the start of the word before the range to the
+  // end of the word behind it, bounds that the replacement keeps in place:
+  // the old cells of that region are kept before the change.
   std::vector<tagVkCode> old;
   int low = position, high = position + oldCount;
-  const bool region = journal || changed != nullptr;
   if (region) {
-    const int count = m_CodeBuffer.GetCount();
-    auto inWord = [&](int i) { return VkCodeIsKindInWord(*m_CodeBuffer.GetAt(i), -1, -1, -1, -1) != 0; };
-    if (low > 0) --low;
-    while (low > 0 && inWord(low - 1)) --low;
-    if (high < count) ++high;
-    while (high < count && inWord(high)) ++high;
+    low = m_CodeBuffer.FindWordStart(position);
+    high = m_CodeBuffer.FindWordEnd(position + oldCount);
     AppendCodes(old, m_CodeBuffer, low, high - low);
   }
   int before = 0, after = 0;
-  int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, range.m_nNewCount, &before, &after);
-  if (region) {
-    // The region re-shaping took in, in the old text [start, oldEnd) and in
-    // the new one [start, newEnd); cells it left as they were are trimmed off
-    // either end, but never the range's own.
-    auto same = [&](int o, int n) {
-      return std::memcmp(&old[size_t(o - low)], m_CodeBuffer.GetAt(n), sizeof(tagVkCode)) == 0;
-    };
-    const int ahead = std::min(before, position - low);
-    const int behind = std::min(after, high - position - oldCount);
-    int start = position - ahead;
-    int oldEnd = position + oldCount + behind;
-    int newEnd = position + range.m_nNewCount + d + behind;
-    while (start < position && same(start, start)) ++start;
-    const int newFloor = std::max(start, position + range.m_nNewCount + d);
-    while (oldEnd > position + oldCount && newEnd > newFloor && same(oldEnd - 1, newEnd - 1)) {
-      --oldEnd;
-      --newEnd;
-    }
-    if (changed != nullptr) {
-      changed->Clear();
-      changed->m_nPosition = start;
-      tagVkCode* oldCells = nullptr;
-      if (oldEnd > start) {
-        oldCells = new tagVkCode[oldEnd - start];
-        std::copy(old.begin() + (start - low), old.begin() + (oldEnd - low), oldCells);
-      }
-      changed->SetOldCodes(oldCells, oldEnd - start);
-      tagVkCode* newCells = nullptr;
-      if (newEnd > start) m_CodeBuffer.CopyCodes(start, newEnd - start, newCells);
-      changed->SetNewCodes(newCells, newCells != nullptr ? newEnd - start : 0);
-    }
-    if (journal) {
-      std::string text;
-      if (oldEnd > start) {
-        m_CodeBuffer.GetCellsString(old.data() + (start - low), oldEnd - start, text);
-        JournalText(2, start, text);
-      }
-      if (newEnd > start) {
-        m_CodeBuffer.GetCodesString(start, newEnd - start, text);
-        JournalText(1, start, text);
-      }
-    }
+  int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, newCount, &before, &after);
+  if (!region) return d;
+
+  // The region the buffer re-shaped, as it reports it: [start, oldEnd) of the
+  // old text became [start, newEnd).
+  int start = position - std::min(before, position - low);
+  const int behind = std::min(after, high - position - oldCount);
+  int oldEnd = position + oldCount + behind;
+  int newEnd = position + newCount + d + behind;
+  if (replay && d != 0) {
+    // The stored cells are a shaped result, which shaping again gives back,
+    // except where the word filter kept the first of two joiners in a row: a
+    // second filtering drops that one too.  The record holds the text as it
+    // was, so the region gets the stored cells between its old ones, as
+    // they were, and the records after this one still fit the text.
+    std::vector<tagVkCode> exact(old.begin() + (start - low), old.begin() + (position - low));
+    exact.insert(exact.end(), range.m_pNewCodes, range.m_pNewCodes + newCount);
+    exact.insert(exact.end(), old.begin() + (position + oldCount - low), old.begin() + (oldEnd - low));
+    const int now = static_cast<int>(exact.size());
+    m_CodeBuffer.SpliceCodes(start, newEnd - start, exact.data(), now);
+    TellViews(start, newEnd - start, now, 0, 0);
+    newEnd = start + now;
+    d = 0;
   }
+  // Cells the change left as they were are trimmed off either end, but never
+  // the range's own.
+  auto same = [&](int o, int n) {
+    return std::memcmp(&old[size_t(o - low)], m_CodeBuffer.GetAt(n), sizeof(tagVkCode)) == 0;
+  };
+  while (start < position && same(start, start)) ++start;
+  const int newFloor = std::max(start, position + newCount + d);
+  while (oldEnd > position + oldCount && newEnd > newFloor && same(oldEnd - 1, newEnd - 1)) {
+    --oldEnd;
+    --newEnd;
+  }
+  if (changed != nullptr) {
+    changed->m_nPosition = start;
+    tagVkCode* oldCells = nullptr;
+    if (oldEnd > start) {
+      oldCells = new tagVkCode[oldEnd - start];
+      std::copy(old.begin() + (start - low), old.begin() + (oldEnd - low), oldCells);
+    }
+    changed->SetOldCodes(oldCells, oldCells != nullptr ? oldEnd - start : 0);
+    tagVkCode* newCells = nullptr;
+    if (newEnd > start) m_CodeBuffer.CopyCodes(start, newEnd - start, newCells);
+    changed->SetNewCodes(newCells, newCells != nullptr ? newEnd - start : 0);
+  }
+  if (journal) JournalChange(start, old.data() + (start - low), oldEnd - start, newEnd - start);
   return d;
 }
 
@@ -296,15 +311,19 @@ int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells
   int d = m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after);
   if (outBefore != nullptr) *outBefore = before;
   if (outAfter != nullptr) *outAfter = after;
+  TellViews(position, oldCount, newCount + d, before, after);
+  return d;
+}
+
+void CVkWTextDoc::TellViews(int position, int removed, int now, int before, int after) {
   std::vector<CView*> views;
   for (POSITION p = GetFirstViewPosition(); p != nullptr;) views.push_back(GetNextView(p));
   for (CView* v : views) {
     if (CVkWTextDocViewSink* sink = SinkOf(v)) {
       int vb = before, va = after;
-      sink->OnTextReplaced(position, oldCount, newCount + d, &vb, &va);
+      sink->OnTextReplaced(position, removed, now, &vb, &va);
     }
   }
-  return d;
 }
 
 // ---- Selections ---------------------------------------------------------------------
@@ -345,9 +364,33 @@ int CVkWTextDoc::AdjustOffset(int x, int a, int b, int c, int d) {
 
 BOOL CVkWTextDoc::IsJournaling() { return !GetPathName().empty() && HistoryFileExists(GetPathName().c_str()); }
 
-void CVkWTextDoc::JournalText(int type, int position, const std::string& text) {
-  m_History.AppendJournal(type, static_cast<DWORD>(m_CodeBuffer.GetByteOffset(position)), text.data(),
-                          static_cast<DWORD>(text.size()));
+void CVkWTextDoc::JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount) {
+  // Cells whose text stayed the same (a letter that only took another form,
+  // the word around a typed letter) are left out at either end; what is left
+  // starts and ends on cell bounds, so a version retrieval can turn each
+  // record's bytes back into cells.
+  std::string oldText, newText;
+  // Most often nothing of the text changed (an underline, a letter's form).
+  m_CodeBuffer.GetCellsString(oldCells, oldCount, oldText);
+  m_CodeBuffer.GetCodesString(position, newCount, newText);
+  if (oldText == newText) return;
+  auto sameText = [&](const tagVkCode& o, int n) {
+    m_CodeBuffer.GetCellsString(&o, 1, oldText);
+    m_CodeBuffer.GetCodesString(n, 1, newText);
+    return oldText == newText;
+  };
+  int head = 0;
+  while (head < oldCount && head < newCount && sameText(oldCells[head], position + head)) ++head;
+  int tail = 0;
+  while (tail < oldCount - head && tail < newCount - head &&
+         sameText(oldCells[oldCount - 1 - tail], position + newCount - 1 - tail))
+    ++tail;
+  m_CodeBuffer.GetCellsString(oldCells + head, oldCount - head - tail, oldText);
+  m_CodeBuffer.GetCodesString(position + head, newCount - head - tail, newText);
+  if (oldText.empty() && newText.empty()) return;
+  const DWORD at = static_cast<DWORD>(m_CodeBuffer.GetByteOffset(position + head));
+  if (!oldText.empty()) m_History.AppendJournal(2, at, oldText.data(), static_cast<DWORD>(oldText.size()));
+  if (!newText.empty()) m_History.AppendJournal(1, at, nullptr, static_cast<DWORD>(newText.size()));
 }
 
 // ---- Undo and redo --------------------------------------------------------------------
@@ -390,8 +433,9 @@ int CVkWTextDoc::Replay(int index, BOOL undo, CView* view, BOOL updateSelections
   if (caret != nullptr) *caret = insertedAt + inserted;
 
   const BOOL journal = IsJournaling();
-  ApplyRange(first, journal);
-  if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount())) ApplyRange(second, journal);
+  ApplyRange(first, journal, nullptr, TRUE);
+  if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount()))
+    ApplyRange(second, journal, nullptr, TRUE);
 
   if (updateSelections) RestoreViewSelections(anchors, carets, view, removedAt, removed, insertedAt, inserted);
   if (record.m_nOp == EDITOP_ATTRIBUTE && SinkOf(view) != nullptr)

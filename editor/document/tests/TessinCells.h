@@ -15,11 +15,14 @@ inline std::vector<tagVkCode> TessinCells(const std::string& text) {
   return testsupport::TakeCells(block, count);
 }
 
-// The Tessin escape of a traditional Mongolian character U+1800 + `inner`,
-// with the variation selector `fvs` (0x0B-0x0D) folded into it, or 0.
-inline std::string MongolianEscape(int inner, int fvs = 0) {
+// The Tessin escape of a Mongolian character U+1800 + `inner` of a script
+// (traditional by default), with the variation selector `fvs` (0x0B-0x0D)
+// folded into it, or 0.
+inline std::string MongolianEscape(int inner, int fvs = 0, int script = VKSCRIPT_TRADITIONAL) {
   const int u = 0x1800 + inner;
-  std::string e = "\x0E\xFC\x01\xFF\x01\x21";
+  std::string e = "\x0E\xFC\x01\xFF";
+  e += static_cast<char>(script + 1);
+  e += '\x21';
   e += static_cast<char>(fvs + 0x20);
   e += static_cast<char>(u >> 8);
   e += static_cast<char>((u & 0xFF) + 0x20);

@@ -351,6 +351,17 @@ TEST_F(CodeBufferTest, ReplaceCodesReportsTheReshapedExtents) {
        2,
        0,
        {{M, 0x20, Form(0x104), 1}, {M, 0x20, Form(0x105), 2}, {M, 0x20, Form(0x108), 3}}},
+      // The word before the position is taken in also when the cell at it
+      // begins a Mongolian word of another script.
+      {"deleting the letter before a word of another script",
+       {Mng(0x20, 1), Mng(0x20, 2), Cell(M, 0, 0x44, 3, VKSCRIPT_TODO)},
+       1,
+       1,
+       {},
+       0,
+       1,
+       1,
+       {{M, 0x20, 0xB060, 1}, {M, 0x44, 0xB085, 3}}},  // both words alone: isolated forms
       {"deleting a letter re-shapes both halves' word",
        {Mng(0x20, 1), Mng(0x20, 2), Mng(0x20, 3)},
        1,

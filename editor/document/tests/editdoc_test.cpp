@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "JournalBytes.h"
 #include "TessinCells.h"
 #include "kesmo/VersionDialogs.h"
 #include "kesmo/VersionDiffViewer.h"
@@ -26,6 +28,17 @@ using namespace testsupport;
 std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Bytes as hex, for a failure message.
+std::string PrintBytes(const std::string& bytes) {
+  std::string s;
+  char one[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(one, sizeof one, "%02X ", c);
+    s += one;
+  }
+  return s;
+}
 
 class CSelView : public CView, public CVkWTextDocViewSink {
  public:
@@ -308,6 +321,66 @@ TEST_F(EditDoc, ConsistentSavesConsolidate) {
   ASSERT_TRUE(doc.DoFileSave());
   EXPECT_FALSE(Exists(hi2));
   EXPECT_TRUE(Exists(hi1));
+}
+
+// The journal of each edit holds one insert of the removed text and one
+// delete of the inserted byte count, either left out when empty, without the
+// cells around them whose text stayed the same; a save merges it into one
+// block of the changes file, unless the edits cancel out.
+TEST_F(EditDoc, JournalAndConsolidationOfEditsAreByteExact) {
+  const std::string m1 = MongolianEscape(0x20), m2 = MongolianEscape(0x2D), m3 = MongolianEscape(0x22);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> edits;  // "t<at>:<text>" types, "d<at>:<n>" deletes, "r<at>,<n>:<text>" replaces
+    std::string journal;
+    std::string block;  // the change block a save appends; empty when the save writes none
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"typing at the end", "AB", {"t2:C"}, List({DeleteRec(2, 1)}), D(0) + List({DeleteRec(2, 1)}), "ABC"},
+      {"typing a character and deleting it again", "abc", {"t1:q", "d1:1"},
+       List({DeleteRec(1, 1), InsertRec(1, "q")}), "", "abc"},
+      {"replacing a selection", "abcd", {"r1,2:XYZ"}, List({InsertRec(1, "bc"), DeleteRec(1, 3)}),
+       D(1) + List({InsertRec(4, "bc"), DeleteRec(1, 3)}), "aXYZd"},
+      // The letters beside the typed one take other forms, their text stays.
+      {"typing inside a Mongolian word", "x" + m1 + m2, {"t2:" + m3}, List({DeleteRec(11, 10)}),
+       D(0) + List({DeleteRec(11, 10)}), "x" + m1 + m3 + m2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (const std::string* f : {&his, &hi1, &hi2}) ::unlink(f->c_str());
+    Open(k.text);
+    ASSERT_TRUE(doc.SaveVersion());  // the version file switches the journal on
+    for (const std::string& edit : k.edits) {
+      const size_t colon = edit.find(':');
+      const int at = std::atoi(edit.c_str() + 1);
+      const std::string rest = edit.substr(colon + 1);
+      if (edit[0] == 't') {
+        Type(at, rest);
+      } else if (edit[0] == 'd') {
+        Delete(at, std::atoi(rest.c_str()));
+      } else {
+        std::vector<tagVkCode> cells = TessinCells(rest);
+        const int n = std::atoi(edit.c_str() + edit.find(',') + 1);
+        ASSERT_EQ(doc.EditCodes(EDITOP_REPLACESEL, at, n, at, cells.data(), static_cast<int>(cells.size()), nullptr,
+                                FALSE),
+                  1);
+      }
+    }
+    EXPECT_TRUE(ReadWholeFile(hi2) == k.journal) << PrintBytes(ReadWholeFile(hi2));
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(ReadWholeFile(path), k.saved);
+    if (k.block.empty()) {
+      EXPECT_TRUE(ReadWholeFile(hi2) == k.journal) << "the journal stays in place";
+      EXPECT_FALSE(Exists(hi1));
+    } else {
+      EXPECT_FALSE(Exists(hi2));
+      const std::string want = W(0x0100) + D(unsigned(k.saved.size())) + D(unsigned(14 + k.block.size())) + D(1) +
+                               k.block + k.saved;
+      EXPECT_TRUE(ReadWholeFile(hi1) == want) << PrintBytes(ReadWholeFile(hi1));
+    }
+  }
 }
 
 // ---- Save rules, and the faults mended ------------------------------------------

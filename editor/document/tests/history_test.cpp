@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "JournalBytes.h"
 #include "kesmo/EditHistory.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -17,21 +18,6 @@
 namespace {
 
 using namespace testsupport;
-
-// Little-endian pieces of expected file contents.
-std::string W(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string D(unsigned v) { return W(v & 0xFFFF) + W(v >> 16); }
-std::string Str(const std::string& s) { return std::string(1, char(s.size())) + s; }
-// Archive form of the journal records.
-std::string DeleteRec(unsigned pos, unsigned count) { return std::string(1, '\1') + D(pos) + D(count); }
-std::string InsertRec(unsigned pos, const std::string& text) {
-  return std::string(1, '\2') + D(pos) + D(unsigned(text.size() + 1)) + text + std::string(1, '\0');
-}
-std::string List(const std::vector<std::string>& records) {
-  std::string s = W(0x0100) + D(unsigned(records.size()));
-  for (const auto& r : records) s += r;
-  return s;
-}
 
 // Takes a text block handed out by the history and frees it.
 std::string Take(HGLOBAL block, DWORD length) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -20,6 +21,8 @@
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "testing/TempFolder.h"
+#include "zentor/VkFind.h"
+#include "zentor/VkVary.h"
 
 namespace {
 
@@ -434,10 +437,10 @@ TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
   EXPECT_NE(access(journal.c_str(), F_OK), 0);
 
   std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
-  // The whole word region goes into the journal: its old text before the
-  // change, the length of its new text after.
+  // Only the bytes that changed go into the journal: the removed text
+  // before the change (none here), the length of the inserted text after.
   ASSERT_EQ(Edit(EDITOP_TYPE, 5, 0, 5, "y"), 1);  // "ab cxd ef" -> "ab cxyd ef"
-  std::vector<JournalEntry> want = {{2, 3, "cxd"}, {1, 3, "4"}};
+  std::vector<JournalEntry> want = {{1, 5, "1"}};
   EXPECT_EQ(ReadJournalFile(journal), want);
 
   // A drop journals its two ranges, each at its offset in the text of its
@@ -445,21 +448,18 @@ TEST_F(TextDoc, JournalHoldsEachRangeOnlyWithAVersionFile) {
   ASSERT_EQ(Edit(EDITOP_DROP, 0, 2, 7, "ab"), 1);  // "ab cxyd ef" -> " cxydab ef"
   EXPECT_EQ(TextOf(doc), " cxydab ef");
   want.push_back({2, 0, "ab"});
-  want.push_back({2, 1, "cxyd ef"});
-  want.push_back({1, 1, "9"});
+  want.push_back({1, 5, "2"});
   EXPECT_EQ(ReadJournalFile(journal), want);
 
   // Undo and redo journal the same way: undo the word range first, then
   // put the moved cells back.
   ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
-  want.push_back({2, 1, "cxydab ef"});
-  want.push_back({1, 1, "7"});
+  want.push_back({2, 5, "ab"});
   want.push_back({1, 0, "2"});
   EXPECT_EQ(ReadJournalFile(journal), want);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   want.push_back({2, 0, "ab"});
-  want.push_back({2, 1, "cxyd ef"});
-  want.push_back({1, 1, "9"});
+  want.push_back({1, 5, "2"});
   EXPECT_EQ(ReadJournalFile(journal), want);
 }
 
@@ -626,8 +626,8 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   doc.GetHistory().SetDocPath(path.c_str());
   std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
 
-  // The journal's changes turn the text now back into `earlier`.
-  auto leadsBackTo = [&](const std::string& /*earlier*/) {
+  // The text the journal's changes turn the text now back into.
+  auto leadsBack = [&]() {
     CChangeList merged;
     int split = 0;
     if (!doc.GetHistory().ReadJournal(merged, split)) return std::string("(no journal)");
@@ -645,15 +645,324 @@ TEST_F(TextDoc, JournalLeadsBackOverFoldsBesideADeletion) {
   ASSERT_EQ(Edit(EDITOP_DROP, 1, 1, 7, " "), 1);
   ASSERT_EQ(doc.GetCodeCount(), 6);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
-  EXPECT_EQ(leadsBackTo(start), start);
+  EXPECT_EQ(leadsBack(), start);
 
   // Undo brings the selector back as a cell of its own, redo folds it
   // again; both journal the same way.
   ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), start);
   EXPECT_EQ(doc.GetCodeCount(), 7);
-  EXPECT_EQ(leadsBackTo(start), start);
+  EXPECT_EQ(leadsBack(), start);
   ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
   EXPECT_EQ(TextOf(doc), MongolianEscape(0x20, 0x0B) + " xyz ");
-  EXPECT_EQ(leadsBackTo(start), start);
+  EXPECT_EQ(leadsBack(), start);
+}
+
+// ---- Re-shaping around every edit ---------------------------------------------------
+
+namespace {
+
+// The document's cells.
+std::vector<tagVkCode> DocCells(CVkWTextDoc& doc) {
+  std::vector<tagVkCode> cells;
+  for (int i = 0; i < doc.GetCodeCount(); ++i) cells.push_back(*doc.GetCodeAt(i));
+  return cells;
+}
+
+// The cells as a text loaded from a file would hold them: every Mongolian
+// word shaped afresh, with the same shaping parameters as the document's.
+std::vector<tagVkCode> ShapedAfresh(const std::vector<tagVkCode>& cells, const CVkVaryCodeParam* param) {
+  std::vector<tagVkCode> out;
+  const int n = static_cast<int>(cells.size());
+  for (int i = 0; i < n;) {
+    if (!VkCodeIsKindVary(cells[size_t(i)])) {
+      out.push_back(cells[size_t(i++)]);
+      continue;
+    }
+    const int w = VkCodeFindWordEnd(cells.data() + i, n - i, 0);
+    HGLOBAL block = nullptr;
+    int shaped = 0;
+    VkCodeVaryCodeText(cells.data() + i, w, block, shaped, param);
+    std::vector<tagVkCode> word = TakeCells(block, shaped);
+    out.insert(out.end(), word.begin(), word.end());
+    i += w;
+  }
+  return out;
+}
+
+// What a comparison looks at, cell by cell: type, script, code, form and
+// attribute (the other fields follow from these).
+std::string Dump(const std::vector<tagVkCode>& cells) {
+  std::string s;
+  char one[48];
+  for (const tagVkCode& c : cells) {
+    std::snprintf(one, sizeof one, "%u.%u:%04X/%04X/%u ", unsigned{c.Type}, unsigned{c.Script}, unsigned{c.Code},
+                  unsigned{c.VaryCode}, unsigned{c.Attribute});
+    s += one;
+  }
+  return s;
+}
+
+}  // namespace
+
+// Re-shaping that reaches beyond the edited cells: the forms after the edit
+// are those the whole text shaped afresh has, undo gives back exactly the
+// cells before and redo exactly those after.
+TEST_F(TextDoc, UndoAndRedoGiveBackEveryCellReshapingChanged) {
+  const std::string a = MongolianEscape(0x20), e = MongolianEscape(0x21), ng = MongolianEscape(0x29);
+  const std::string todoE = MongolianEscape(0x44, 0, VKSCRIPT_TODO);
+  struct Case {
+    const char* name;
+    std::string text;
+    int op, a, b, c;
+    std::string insert, after;
+  };
+  const Case cases[] = {
+      {"a lone selector behind the new letter folds into it", a + "\r\n" + MongolianEscape(0x0C), EDITOP_TYPE, 0, 2,
+       0, ng, MongolianEscape(0x29, 0x0C)},
+      {"a joiner brought between two letters is dropped", a + " " + MongolianEscape(0x1F) + e, EDITOP_TYPE, 0, 2, 0,
+       ng, ng + e},
+      {"typing before a word of another script joins the letter before", a + todoE, EDITOP_TYPE, 1, 0, 1, e,
+       a + e + todoE},
+      {"replacing by a letter that a lone selector behind folds into", a + "\r\n" + MongolianEscape(0x0C),
+       EDITOP_REPLACEALL, 0, 2, 0, ng, MongolianEscape(0x29, 0x0C)},
+      {"pasting a letter before a joiner and a letter", e + " " + MongolianEscape(0x1F) + e, EDITOP_PASTE, 0, 2, 0,
+       ng, ng + e},
+      {"a drop of the cell between a letter and a lone selector", MongolianEscape(0x2F) + " " + ng + "\r\n" +
+       MongolianEscape(0x0C), EDITOP_DROP, 3, 1, 1, "\r\n", MongolianEscape(0x2F) + "\r\n " +
+       MongolianEscape(0x29, 0x0C)},
+      {"a drop leaves a letter alone before a word of another script", a + a + todoE + "x", EDITOP_DROP, 1, 1, 4, a,
+       a + todoE + "x" + a},
+  };
+  const CVkVaryCodeParam* param = &doc.GetCodeBuffer();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Start(k.text);
+    const std::vector<tagVkCode> before = DocCells(doc);
+    ASSERT_EQ(Dump(before), Dump(ShapedAfresh(CellsOf(k.text), param)));
+    ASSERT_EQ(Edit(k.op, k.a, k.b, k.c, k.insert), 1);
+    EXPECT_EQ(TextOf(doc), k.after);
+    const std::vector<tagVkCode> edited = DocCells(doc);
+    EXPECT_EQ(Dump(edited), Dump(ShapedAfresh(CellsOf(k.after), param)));
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(before));
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(edited));
+  }
+}
+
+namespace {
+
+// The journal records in a journal file's bytes from `at` on, appended to
+// a sequence list; `at` moves behind them.
+void TakeJournalRecords(const std::string& bytes, size_t& at, CChangeList& out) {
+  while (at + 9 <= bytes.size()) {
+    const BYTE type = static_cast<BYTE>(bytes[at]);
+    const DWORD position = LE(bytes, at + 1, 4), n = LE(bytes, at + 5, 4);
+    at += 9;
+    if (type == 1) {
+      out.Add(new CDeleteRecord(position, n));
+    } else {
+      out.Add(new CInsertRecord(position, n > 0 ? bytes.data() + at : nullptr, n > 0 ? n - 1 : 0));
+      at += n;
+    }
+  }
+}
+
+// The text a sequence of journal records turns `text` back into.
+std::string JournalBackwards(const CChangeList& sequence, const std::string& text) {
+  CChangeList merged;
+  int split = 0;
+  sequence.Merge(merged, split);
+  HGLOBAL out = nullptr;
+  DWORD length = 0;
+  if (!merged.Apply(text.data(), static_cast<DWORD>(text.size()), out, length, split)) return "(misfit)";
+  std::string back(static_cast<const char*>(GlobalLock(out)), length);
+  GlobalUnlock(out);
+  GlobalFree(out);
+  return back;
+}
+
+}  // namespace
+
+// Thousands of random edits of every kind, undos and redos over texts that
+// mix traditional and Todo words with joiners, non-joiners, narrow spaces,
+// vowel separators and selectors, Latin and line breaks.  After every step
+// the cells equal a model's: the same edit made on a plain array of cells
+// that is then shaped afresh as a whole; an undo gives back exactly the
+// cells before its edit and a redo exactly those after it; the journal
+// records of the step turn the text back into the one before it, and the
+// whole journal turns the last text back into the first.
+//
+// One shaping is not the last word: the word filter keeps the first of two
+// joiners in a row (letter, ZWJ, ZWJ, letter gives letter, ZWJ, letter) and
+// a second filtering drops that joiner too.  The document shapes each word
+// again only when an edit comes near it, so a text that a second shaping
+// would change differs from a model shaped afresh there, where the joiner
+// stands.  Edits that would make such a text are left out (the model tells
+// them by shaping its result once more); they are few.  How undo and redo
+// keep such a joiner is tested on its own below.
+TEST_F(TextDoc, RandomEditsKeepEveryCellAsAFreshShapingAndUndoExactly) {
+  auto mng = [](int inner, int fvs = 0) { return MongolianEscape(inner, fvs); };
+  auto todo = [](int inner) { return MongolianEscape(inner, 0, VKSCRIPT_TODO); };
+  const std::vector<std::string> letters = {
+      mng(0x20), mng(0x21), mng(0x22), mng(0x23), mng(0x26), mng(0x28), mng(0x29),       mng(0x2A),
+      mng(0x2C), mng(0x2D), mng(0x2E), mng(0x2F), mng(0x30), mng(0x37), mng(0x2C, 0x0B), mng(0x2D, 0x0C),
+      todo(0x20), todo(0x44), todo(0x45), todo(0x47), todo(0x4A), todo(0x4E), todo(0x50), todo(0x2F)};
+  // FVS1-3, MVS, ZWNJ, ZWJ, NNBSP, and two in the Todo script.
+  const std::vector<std::string> controls = {mng(0x0B), mng(0x0C), mng(0x0D), mng(0x0E), mng(0x1E),
+                                             mng(0x1F), mng(0xAD), todo(0x0B), todo(0x1F)};
+  const std::vector<std::string> latin = {"x", "y", " ", "\r\n"};
+
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const std::string dir = folder.path();
+  const std::string path = dir + "/p.kql";
+  const CVkVaryCodeParam* param = &doc.GetCodeBuffer();
+  for (unsigned seed : {18u, 4101u, 7u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto below = [&](int n) { return n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : 0; };
+    auto piece = [&]() -> const std::string& {
+      const int kind = below(20);
+      const std::vector<std::string>& from = kind < 11 ? letters : kind < 15 ? controls : latin;
+      return from[size_t(below(int(from.size())))];
+    };
+    auto pieces = [&](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += piece();
+      return s;
+    };
+    auto stable = [&](const std::vector<tagVkCode>& cells) {
+      return Dump(ShapedAfresh(cells, param)) == Dump(cells);
+    };
+
+    std::vector<tagVkCode> first;
+    do {
+      Start(pieces(30));
+      first = DocCells(doc);
+    } while (!stable(first));
+    ASSERT_EQ(Dump(first), Dump(ShapedAfresh(CellsOf(TextOf(doc)), param)));
+    ::unlink((dir + "/p.hi2").c_str());
+    doc.SetPathName(path.c_str());
+    doc.GetHistory().SetDocPath(path.c_str());
+    std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+    const std::string firstText = TextOf(doc);
+    size_t journalAt = 6;
+
+    std::vector<std::vector<tagVkCode>> states = {first};  // the model: cells by undo index
+    size_t current = 0;
+    int edits = 0, left = 0;
+    for (int step = 0; step < 2500; ++step) {
+      const std::vector<tagVkCode> cells = DocCells(doc);
+      const std::string before = TextOf(doc);
+      const int count = static_cast<int>(cells.size());
+      const int what = below(10);
+      std::ostringstream said;
+      if (what < 6) {
+        static const int kOps[] = {EDITOP_TYPE,       EDITOP_PASTE,      EDITOP_DELETE,   EDITOP_DROP,
+                                   EDITOP_REPLACESEL, EDITOP_REPLACEALL, EDITOP_ATTRIBUTE};
+        int op = count > 90 ? EDITOP_DELETE : kOps[below(7)];
+        if (count == 0) op = EDITOP_PASTE;
+        int a = below(count + 1), b = 0, c;
+        std::vector<tagVkCode> given;
+        if (op == EDITOP_TYPE || op == EDITOP_PASTE) {
+          if (a < count && below(3) == 0) b = 1 + below(std::min(3, count - a));
+          given = CellsOf(pieces(op == EDITOP_TYPE ? 1 + below(2) : 1 + below(6)));
+        } else {
+          a = below(count);
+          b = 1 + below(std::min(op == EDITOP_DELETE ? 6 : 4, count - a));
+          if (op == EDITOP_REPLACESEL || op == EDITOP_REPLACEALL) given = CellsOf(pieces(1 + below(3)));
+          if (op == EDITOP_DROP || op == EDITOP_ATTRIBUTE) given.assign(cells.begin() + a, cells.begin() + a + b);
+          if (op == EDITOP_ATTRIBUTE) {
+            const WORD underline = static_cast<WORD>(below(2));
+            for (tagVkCode& g : given) g.Attribute = underline;
+          }
+        }
+        c = op == EDITOP_DROP ? below(count + 1) : a;
+        // Typed and pasted cells continue an underline they are put behind.
+        const int p = c > a ? c - b : c;
+        if (op != EDITOP_REPLACESEL && op != EDITOP_DROP && op != EDITOP_REPLACEALL && op != EDITOP_ATTRIBUTE &&
+            p > 0 && cells[size_t(p - 1)].Attribute == 1)
+          for (tagVkCode& g : given) g.Attribute = 1;
+        // The model: the cells spliced, then shaped afresh.
+        const int at = c <= a ? c : c >= a + b ? c - b : a;
+        std::vector<tagVkCode> model = cells;
+        model.erase(model.begin() + a, model.begin() + a + b);
+        model.insert(model.begin() + at, given.begin(), given.end());
+        model = ShapedAfresh(model, param);
+        said << "step " << step << ": op " << op << " a " << a << " b " << b << " c " << c << " n " << given.size()
+             << " on " << Dump(cells);
+        if (!stable(model)) {
+          ++left;
+          continue;
+        }
+        ++edits;
+        ASSERT_EQ(doc.EditCodes(op, a, b, c, given.data(), static_cast<int>(given.size()), &editing, TRUE), 1)
+            << said.str();
+        ASSERT_EQ(Dump(DocCells(doc)), Dump(model)) << said.str();
+        states.resize(current + 1);
+        states.push_back(model);
+        ++current;
+      } else if (what < 8) {
+        said << "step " << step << ": undo on " << Dump(cells);
+        ASSERT_EQ(doc.Undo(&editing, TRUE), current > 0 ? 1 : 0) << said.str();
+        if (current == 0) continue;
+        --current;
+        ASSERT_EQ(Dump(DocCells(doc)), Dump(states[current])) << said.str();
+      } else {
+        said << "step " << step << ": redo on " << Dump(cells);
+        ASSERT_EQ(doc.Redo(&editing, TRUE), current + 1 < states.size() ? 1 : 0) << said.str();
+        if (current + 1 >= states.size()) continue;
+        ++current;
+        ASSERT_EQ(Dump(DocCells(doc)), Dump(states[current])) << said.str();
+      }
+      CChangeList sequence;
+      TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), journalAt, sequence);
+      ASSERT_TRUE(JournalBackwards(sequence, TextOf(doc)) == before) << said.str();
+    }
+    CChangeList whole;
+    size_t from = 6;
+    TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), from, whole);
+    EXPECT_TRUE(JournalBackwards(whole, TextOf(doc)) == firstText);
+    EXPECT_GT(edits, 1000);
+    EXPECT_LT(left * 20, edits) << "edits left out for the joiner pair: " << left;
+  }
+}
+
+// The word filter keeps the first of two joiners in a row between letters,
+// and a second filtering drops that one too.  Undo and redo put back the
+// cells of their record as they were, so that the joiner stays and the
+// records around it still fit the text; the journal follows them.
+TEST_F(TextDoc, UndoAndRedoKeepAJoinerThatASecondShapingWouldDrop) {
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const std::string dir = folder.path();
+  const std::string path = dir + "/z.kql";
+  const std::string l = MongolianEscape(0x2F), zwj = MongolianEscape(0x1F);
+  Start(" y z");
+  doc.SetPathName(path.c_str());
+  doc.GetHistory().SetDocPath(path.c_str());
+  std::ofstream(doc.GetHistory().GetVersionPath()).put('\0');
+  const std::vector<tagVkCode> before = DocCells(doc);
+  ASSERT_EQ(Edit(EDITOP_PASTE, 0, 0, 0, l + zwj + zwj + l), 1);
+  ASSERT_EQ(TextOf(doc), l + zwj + l + " y z");
+  const std::vector<tagVkCode> pasted = DocCells(doc);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 7, 0, 7, "!"), 1);
+  const std::vector<tagVkCode> typed = DocCells(doc);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(pasted));
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(before));
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(pasted));
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(Dump(DocCells(doc)), Dump(typed));
+  }
+  CChangeList sequence;
+  size_t at = 6;
+  TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), at, sequence);
+  EXPECT_EQ(JournalBackwards(sequence, TextOf(doc)), " y z");
 }

@@ -81,7 +81,9 @@ class CCodeBuffer : public CVkVaryCodeParam {
   void GetCellsString(const tagVkCode* cells, int n, std::string& text) const;
 
   // Bounds of the region that re-shaping takes in around a position: the
-  // cell before and the cell after it, with the whole word of each.
+  // cell before and the cell after it, with the whole word of each.  The
+  // start depends on the cells before the position only and the end on the
+  // cells from it on, so a replacement keeps both where they were.
   int FindWordStart(int position) const;
   int FindWordEnd(int position) const;
 

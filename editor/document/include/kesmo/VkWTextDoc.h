@@ -103,16 +103,23 @@ class CVkWTextDoc : public CDocument {
   // the shaped cells and stores it.
   void ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal);
   // Replaces a range's old cells by its new ones; the change of length from
-  // re-shaping.  With `journal`, the journal gets the old text of the whole
-  // region that re-shaping took in around the range, and the length of its
-  // new text.  `changed`, when given, receives that region as a range: its
-  // position, old cells and shaped new cells.
-  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr);
+  // re-shaping.  With `journal`, the journal gets the bytes that changed in
+  // the whole region re-shaping took in around the range.  `changed`, when
+  // given, receives the part of that region that changed (never less than
+  // the range): its position, old cells and shaped new cells.  A `replay`
+  // of a stored range gives back its cells exactly, also where shaping them
+  // again would change them.
+  int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr,
+                 BOOL replay = FALSE);
   // The buffer's replacement, told to every view.  `before` and `after`, when
   // given, receive how many cells ahead of and behind the new ones re-shaping
   // took in.
   int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* before = nullptr,
                    int* after = nullptr);
+  // Tells every view that `removed` cells at `position` became `now` cells,
+  // re-shaping having touched `before` cells ahead of them and `after`
+  // behind them.
+  void TellViews(int position, int removed, int now, int before, int after);
   void SaveViewSelections(std::vector<int>& anchors, std::vector<int>& carets);
   // The editing view gets a collapsed selection at c + d; every other view
   // its offsets moved across the deletion (a, b) and the insertion (c, d).
@@ -124,10 +131,13 @@ class CVkWTextDoc : public CDocument {
   int Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret);
   // TRUE when the document's version file exists, so that edits are journaled.
   BOOL IsJournaling();
-  // Appends a record of `text` to the journal at the byte offset of cell
-  // `position`: an insert record (type 2) of that text, or a delete record
-  // (type 1) of its length.
-  void JournalText(int type, int position, const std::string& text);
+  // Journals a change of the text at cell `position`, where the `oldCount`
+  // `oldCells` became the buffer's `newCount` cells there: an insert record
+  // (type 2) of the text that went and a delete record (type 1) of the byte
+  // count that came, both without the cells at either end whose text stayed
+  // the same, at the byte offset of the first cell that differs; either is
+  // left out when empty.
+  void JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount);
 
   void OnUpdateFileSave(CCmdUI* ui);
 
