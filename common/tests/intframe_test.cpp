@@ -16,6 +16,10 @@ namespace {
 // The 32-bit result of an exact 64-bit value, wrapped.
 int Wrap32(int64_t v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
+// The exact product, as an unsigned 64-bit value that sums of two of them
+// wrap in without overflow; its low 32 bits are those of the wrapped product.
+uint64_t Product(int a, int b) { return static_cast<uint64_t>(int64_t{a} * b); }
+
 testing::AssertionResult SameRect(const RECT& got, const RECT& want) {
   if (got.left == want.left && got.top == want.top && got.right == want.right && got.bottom == want.bottom)
     return testing::AssertionSuccess();
@@ -224,10 +228,10 @@ TEST(IntegerFrames, TheEndsOfTheRangeWrap) {
       const int uy = hi, vx = lo, x = ux, y = vy;
       SCOPED_TRACE(testing::Message() << "ux " << ux << " vy " << vy);
       CMatrix m(ux, uy, vx, vy);
-      ASSERT_EQ(m.GetDeterminant(), Wrap32(int64_t{ux} * vy - int64_t{uy} * vx));
+      ASSERT_EQ(m.GetDeterminant(), Wrap32(static_cast<int64_t>(Product(ux, vy) - Product(uy, vx))));
       POINT p = m.Apply(x, y);
-      ASSERT_EQ(p.x, Wrap32(int64_t{x} * ux + int64_t{y} * vx));
-      ASSERT_EQ(p.y, Wrap32(int64_t{x} * uy + int64_t{y} * vy));
+      ASSERT_EQ(p.x, Wrap32(static_cast<int64_t>(Product(x, ux) + Product(y, vx))));
+      ASSERT_EQ(p.y, Wrap32(static_cast<int64_t>(Product(x, uy) + Product(y, vy))));
       m.IsInside(x, y);
       RECT b = m.GetBoundRect();
       // v.x = INT_MIN is always on the left, u.y = INT_MAX at the bottom.
