@@ -83,3 +83,6 @@ typedef POINT* LPPOINT;
 // (a * b) / c with a 64-bit intermediate, rounded half away from zero;
 // -1 when c is 0, as the original's arithmetic helper answers.
 extern "C" PLATFORM_API int MulDiv(int a, int b, int c);
+// Moves the rectangle by dx across and dy down; the sums wrap as 32-bit
+// integers.  FALSE, with nothing done, for a null rectangle.
+extern "C" PLATFORM_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
