@@ -139,6 +139,33 @@ void ReadChangeList(Bytes& bytes, size_t& at, size_t end, CChangeList& list) {
   if (static_cast<DWORD>(list.GetSize()) != count) Corrupt();
 }
 
+// Reads the journal's records in time order: as many as its count says, but
+// only up to the first record that is not complete (the data ends inside it,
+// its type byte is unknown or its text lacks the terminator).  Such a record
+// and everything behind it are what a power loss leaves of appends whose
+// writes did not all reach the disk; bytes behind the counted records are an
+// append whose count was never written.  Neither is part of the journal.
+void ReadJournalRecords(Bytes& bytes, CChangeList& sequence) {
+  if (bytes.size() < kJournalHeaderSize || GetLE16(bytes.data()) != CHANGE_LIST_TAG) Corrupt();
+  const DWORD count = GetLE32(&bytes[kJournalCountField]);
+  CMemFile file(bytes.data() + kJournalHeaderSize, static_cast<UINT>(bytes.size() - kJournalHeaderSize));
+  CArchive ar(&file, CArchive::load);
+  // Every record takes at least nine bytes, so the loop ends with the data
+  // whatever the count says.
+  for (DWORD i = 0; i < count; ++i) {
+    try {
+      std::unique_ptr<CJournalRecord> r(CreateJournalRecord(ar));
+      if (!r) break;
+      r->Load(ar);
+      sequence.Add(r.release());
+    } catch (CArchiveException* e) {
+      e->Delete();
+      break;
+    }
+  }
+  ar.Abort();
+}
+
 DWORD ReadDword(const Bytes& bytes, size_t& at, size_t end) {
   if (end - at < 4) Corrupt();
   DWORD v = GetLE32(&bytes[at]);
@@ -400,8 +427,13 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
       if (count == 0xFFFFFFFF) Corrupt();
     }
     try {
-      // The record first, then the count that includes it: a journal cut
-      // between the two still reads as the records it had.
+      // The record first, then the count that includes it.  Nothing orders
+      // the two writes on the disk, so after a power loss the file may hold
+      // a record its count does not include, or a count that includes a
+      // record cut short or never written.  The reader copes with both: it
+      // takes the records in order up to the count and up to the first one
+      // that is not complete, so the edits journaled before the loss stay in
+      // the history.  A record appended later behind a cut one is not read.
       file.SeekToEnd();
       file.Write(record.GetData(), static_cast<UINT>(record.GetLength()));
       PutLE32(header, count + 1);
@@ -427,11 +459,8 @@ BOOL CEditHistory::ReadJournal(CChangeList& out, int& split) {
   return Quietly([&] {
     Bytes bytes;
     if (!ReadWholeFile(m_strJournalPath, bytes) || bytes.empty()) return TRUE;
-    // The journal is one change list; bytes behind its counted records (a
-    // record whose count was never written) are not part of it.
     CChangeList sequence;
-    size_t at = 0;
-    ReadChangeList(bytes, at, bytes.size(), sequence);
+    ReadJournalRecords(bytes, sequence);
     sequence.Merge(out, split);
     return TRUE;
   });

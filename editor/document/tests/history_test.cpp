@@ -381,7 +381,9 @@ TEST_F(CorruptHistoryTest, EveryCutOfEveryFileIsAQuietFailure) {
   const int allValid = RunAll();
   for (const char* ext : {"his", "hi1", "hi2"}) {
     const std::string& good = valid_[ext];
-    for (size_t cut = 1; cut < good.size(); ++cut) {
+    // A journal cut behind its header keeps its complete records (see below).
+    const size_t cuts = std::string(ext) == "hi2" ? 6 : good.size();
+    for (size_t cut = 1; cut < cuts; ++cut) {
       SCOPED_TRACE(std::string(ext) + " cut at " + std::to_string(cut));
       WriteWholeFile(Side(ext), good.substr(0, cut));
       EXPECT_LT(RunAll(), allValid);
@@ -437,10 +439,7 @@ TEST_F(CorruptHistoryTest, BadLinksCountsAndOffsetsAreQuietFailures) {
       {"block count zero with blocks", "hi1", set32(hi1, 10, 0)},
       {"changes text behind the file", "hi1", set32(hi1, 6, 0x10000000)},
       {"changes that do not fit their text", "hi1", set32(hi1, 14 + 4 + 6 + 5, 0x7FFFFFFF)},
-      {"insert text longer than the file", "hi2", set32(hi2, 6 + 5, 0x7FFFFFFF)},
       {"journal that does not fit the text", "hi2", set32(hi2, 6 + 1, 0x1000), false},
-      {"record count too large", "hi2", set32(hi2, 2, 0xFFFFFFFF)},
-      {"unknown record type", "hi2", hi2.substr(0, 6) + "\x03" + hi2.substr(7)},
       {"journal of another tag", "hi2", "\x00\x02" + hi2.substr(2)},
   };
   const int allValid = RunAll();
@@ -464,6 +463,95 @@ TEST_F(CorruptHistoryTest, RecordsBehindTheCountAreNotPartOfTheJournal) {
   WriteWholeFile(Side("hi2"), valid_["hi2"] + DeleteRec(0, 1).substr(0, 5));  // a record whose count was never written
   ASSERT_TRUE(history_.ReadJournal(after, split));
   EXPECT_EQ(after.GetSize(), before.GetSize());
+}
+
+// The records of a journal in its archive form, one string each.
+std::vector<std::string> JournalRecords(const std::string& journal) {
+  std::vector<std::string> out;
+  for (size_t at = 6; at < journal.size();) {
+    size_t size = 9;
+    if (journal[at] == 2) size += uint8_t(journal[at + 5]) | uint8_t(journal[at + 6]) << 8;
+    out.push_back(journal.substr(at, size));
+    at += size;
+  }
+  return out;
+}
+
+// What a merged list says, record by record.
+std::string Describe(const CChangeList& list, int split) {
+  std::string s = "split " + std::to_string(split);
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const CJournalRecord* r = list.GetAt(i);
+    s += r->IsKindOf(JOURNAL_RECORD_INSERT) ? " ins(" : " del(";
+    s += std::to_string(r->GetPosition()) + "," + std::to_string(r->GetLength());
+    if (r->IsKindOf(JOURNAL_RECORD_INSERT)) s += "," + std::string(static_cast<const CInsertRecord*>(r)->GetText(), r->GetLength());
+    s += ")";
+  }
+  return s;
+}
+
+// Record and count are two writes that a power loss may separate: the count
+// may include records that were cut short or never written.  The journal
+// then reads as its complete records up to the first one that is not.
+TEST_F(CorruptHistoryTest, AJournalAfterAPowerLossReadsAsItsCompleteRecords) {
+  const std::string hi2 = valid_["hi2"];
+  const std::vector<std::string> records = JournalRecords(hi2);
+  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records[0][0], 2) << "the fixture's first record is an insert";
+  // The journal of the first k records, as it reads when written whole.
+  std::vector<std::string> expected;
+  for (size_t k = 0; k <= records.size(); ++k) {
+    WriteWholeFile(Side("hi2"), List(std::vector<std::string>(records.begin(), records.begin() + long(k))));
+    CChangeList list;
+    int split = 0;
+    ASSERT_TRUE(history_.ReadJournal(list, split));
+    expected.push_back(Describe(list, split));
+  }
+  ASSERT_NE(expected[3], expected[2]);
+
+  auto set32 = [](std::string s, size_t at, unsigned v) { return s.replace(at, 4, D(v)); };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    size_t complete;  // records read
+  };
+  std::vector<Case> cases = {
+      {"count ran ahead of its records", set32(hi2, 2, 5), 3},
+      {"count of all ones", set32(hi2, 2, 0xFFFFFFFF), 3},
+      {"counted record left as zeros", set32(hi2, 2, 4) + std::string(9, '\0'), 3},
+      {"first insert's text longer than the file", set32(hi2, 6 + 5, 0x7FFFFFFF), 0},
+      {"first insert's text without its terminator", hi2.substr(0, 6 + records[0].size() - 1) + "x" +
+                                                          hi2.substr(6 + records[0].size()), 0},
+      {"first record of an unknown type", hi2.substr(0, 6) + "\x03" + hi2.substr(7), 0},
+  };
+  // Every record torn at every byte, the count including it.
+  size_t begin = 6;
+  for (size_t k = 0; k < records.size(); ++k) {
+    for (size_t cut = 1; cut < records[k].size(); ++cut)
+      cases.push_back({"record " + std::to_string(k) + " torn after " + std::to_string(cut) + " bytes",
+                       hi2.substr(0, begin + cut), k});
+    begin += records[k].size();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(Side("hi2"), c.bytes);
+    CChangeList list;
+    int split = 0;
+    ASSERT_TRUE(history_.ReadJournal(list, split));
+    EXPECT_EQ(Describe(list, split), expected[c.complete]);
+  }
+}
+
+// The edits journaled before the power loss reach the history on the next
+// save, as they would have without the loss.
+TEST_F(CorruptHistoryTest, AJournalWhoseCountRanAheadIsConsolidated) {
+  ASSERT_TRUE(Commit());
+  const std::string hi1 = ReadWholeFile(Side("hi1"));
+  WriteWholeFile(Side("hi1"), valid_["hi1"]);
+  WriteWholeFile(Side("hi2"), std::string(valid_["hi2"]).replace(2, 4, D(4)));
+  ASSERT_TRUE(Commit());
+  EXPECT_EQ(ReadWholeFile(Side("hi1")), hi1);
+  EXPECT_FALSE(PathExists(Side("hi2")));
 }
 
 }  // namespace
