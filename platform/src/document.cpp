@@ -11,7 +11,7 @@
 
 // ---- View ------------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CView, CCmdTarget)
+IMPLEMENT_DYNAMIC(CView, CWnd)
 
 CView::~CView() {
   if (m_pDocument != nullptr) m_pDocument->RemoveView(this);

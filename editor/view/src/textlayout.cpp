@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "kesmo/CodeBuffer.h"
+#include "kesmo/FontManager.h"
 #include "platform/file.h"
 #include "zentor/VkFind.h"
+#include "zentor/VkVary.h"
 
 namespace {
 
@@ -33,6 +35,20 @@ int Limit(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool IsSpaceOrTab(const tagVkCode& c) { return VkCodeIsKindSpace(c) || VkCodeIsKindTab(c); }
 
+// The widest code a line holds, in pixels, and the line length of wrap mode
+// 0 that keeps a line of such codes within the coordinate limit.
+constexpr int kCoordinateLimit = 31767;
+constexpr int kMaxChunkLength = 512;
+
+// A code drawn by its neighbour's glyph (the second of a joined pair): it
+// never begins a line while contextual forms are shown.
+bool DrawnByPrevious(WORD type) { return (type & 0xFF) == 1 || ((type & 0xFF) == 0 && (type & 0x200) != 0); }
+
+// The neighbours of code i of cells .. end: none before the first, none
+// from the last on.
+const tagVkCode* Before(const tagVkCode* cells, int i) { return i > 0 ? cells + i - 1 : nullptr; }
+const tagVkCode* After(const tagVkCode* cells, int i, int end) { return i < end - 1 ? cells + i + 1 : nullptr; }
+
 }  // namespace
 
 // ---- CVkPos ----
@@ -51,6 +67,7 @@ void CVkPos::Serialize(CArchive& ar) {
 
 // ---- Records ----
 
+CLayoutParams::~CLayoutParams() = default;
 CLayoutLine::~CLayoutLine() = default;
 CLayoutParagraph::~CLayoutParagraph() = default;
 
@@ -367,4 +384,267 @@ void CTextLayout::MergeShiftMarks(CLayoutShiftMark& mark, const CLayoutShiftMark
     hi.LineDelta += lo.LineDelta;
     mark = hi;
   }
+}
+
+// ---- Line layout ----
+
+const tagVkCode* CTextLayout::CodesAt(int offset) const {
+  if (!Text || offset < 0 || offset >= Text->GetCount()) return nullptr;
+  return Text->GetAt(offset);
+}
+
+void CTextLayout::ComputeChunk(const CLayoutParams& params) {
+  int width = params.FontManager ? params.FontManager->GetMaxCodeWidth() : 0;
+  if (width <= 0) width = 1;  // no font gave a width: every code counts as one pixel
+  ChunkLength = Limit(kCoordinateLimit / width, 1, kMaxChunkLength);
+  ChunkExtent = ChunkLength * width;
+}
+
+SIZE CTextLayout::MeasureCode(const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next,
+                              const CLayoutParams& params) const {
+  if (!params.FontManager) return SIZE{0, 0};
+  return params.FontManager->MeasureCode(params.DC, code, previous, next, params.Vertical, params.HideVaryCode,
+                                         params.Printing, nullptr);
+}
+
+void CTextLayout::LayoutLines(const tagVkCode* cells, int total, int start, int count, int base, int chunk,
+                              const CLayoutParams& params, CLayoutLineArray& lines) const {
+  lines.clear();
+  switch (params.WrapMode) {
+    case 0: LayoutChunks(cells, total, start, count, base, chunk, params, lines); break;
+    case 1:
+    case 2: LayoutWrapped(cells, total, start, count, base, params, lines); break;
+    default: break;  // an unknown mode lays out nothing
+  }
+}
+
+void CTextLayout::LayoutChunks(const tagVkCode* cells, int total, int start, int count, int base, int chunk,
+                               const CLayoutParams& params, CLayoutLineArray& lines) const {
+  if (!cells) total = 0;
+  start = std::max(start, 0);
+  const int end = std::max(std::min(total, start + count), 0);
+  chunk = std::max(chunk, 1);
+  int position = start;
+  int breakFlag = 0;
+  do {
+    int n = chunk;
+    if (position + n >= end) {
+      n = end - position;
+      if (end > 0 && n > 0) breakFlag = VkCodeIsKindLineBreak(cells[end - 1]) ? 1 : 0;
+    } else if (!params.HideVaryCode) {
+      const int i = position + n;
+      const WORD t = VkCodeGetVaryCodeType(cells[i], cells + i - 1, After(cells, i, end), 0, 0);
+      // A chunk of one code keeps it: the pair is then split, and the
+      // measuring draws the lone code in its nominal form.
+      if (DrawnByPrevious(t) && n > 1) --n;
+    }
+    lines.push_back(std::make_unique<CLayoutLine>(base + position - start, n, 0, breakFlag));
+    position += n;
+  } while (position < end);
+}
+
+void CTextLayout::LayoutWrapped(const tagVkCode* cells, int total, int start, int count, int base,
+                                const CLayoutParams& params, CLayoutLineArray& lines) const {
+  if (!cells) total = 0;
+  start = std::max(start, 0);
+  const int end = std::max(std::min(total, start + count), 0);
+  int position = start;
+  int relative = 0;
+  do {
+    int extent = 0, brk = 0;
+    const int n = MeasureLine(cells, total, position, end - position, params, &extent, &brk);
+    lines.push_back(std::make_unique<CLayoutLine>(relative + base, n, extent, brk));
+    if (n <= 0) break;  // nothing left
+    relative += n;
+    position = start + relative;
+  } while (position < end);
+}
+
+int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int count, const CLayoutParams& params,
+                             int* extentOut, int* breakOut) const {
+  int n = 0, extent = 0, brk = 0;
+  if (!cells) total = 0;
+  const int lineStart = std::max(start, 0);
+  const int end = std::min(total, start + count);
+  int position = lineStart;
+  int lastWidth = 0;  // the width of the code before position
+  bool done = false;
+  while (position < end && !done) {
+    const tagVkCode& code = cells[position];
+    if (VkCodeIsKindLineBreak(code)) {
+      brk = 1;  // the break belongs to the line and adds no extent
+      ++position;
+      break;
+    }
+    const tagVkCode* previous = Before(cells, position);
+    const tagVkCode* next = After(cells, position, end);
+    const int w = MeasureCode(code, previous, next, params).cx;
+    const WORD t = VkCodeGetVaryCodeType(code, previous, next, 0, 0);
+    if (extent + w > params.MaxLineExtent) {
+      if (position == lineStart) {
+        // A code that does not fit at the start of a line takes it alone.
+        n = 1;
+        extent += w;
+        done = true;
+        break;
+      }
+      int overflow = position;
+      if (!params.HideVaryCode && DrawnByPrevious(t)) {
+        if (position - 1 == lineStart) {
+          // Stepping back would empty the line: the joined pair takes it
+          // together, as a too-wide code does alone.
+          n = 2;
+          extent += w;
+          done = true;
+          break;
+        }
+        --position;
+        extent -= lastWidth;
+      }
+      n = position - lineStart;
+      if (params.WrapMode == 2 && VkCodeIsKindInWord(cells[overflow], -1, -1, -1, -1)) {
+        const int s = VkCodeFindWordStart(cells + lineStart, end - lineStart, n);
+        if (s > 0 && s != n) {
+          // The word moves to the next line whole.
+          while (n > s) {
+            const int i = lineStart + n - 1;
+            extent -= MeasureCode(cells[i], Before(cells, i), After(cells, i, end), params).cx;
+            --n;
+          }
+        }
+      }
+      done = true;
+      break;
+    }
+    ++position;
+    extent += w;
+    lastWidth = w;
+  }
+  if (!done) n = position - lineStart;
+  if (extentOut) *extentOut = extent;
+  if (breakOut) *breakOut = brk;
+  return n;
+}
+
+void CTextLayout::Relayout(const CLayoutParams& params) {
+  ComputeChunk(params);
+  int lineTotal = 0;
+  for (int p = 0; p < GetParagraphCount(); ++p) {
+    CLayoutParagraph* para = GetParagraph(p);
+    para->Lines.clear();
+    para->Start += ShiftMark.GetOffsetDelta(p);
+    LayoutLines(CodesAt(para->Start), para->Count, 0, para->Count, 0, ChunkLength, params, para->Lines);
+    para->FirstLine = lineTotal;
+    lineTotal += para->GetLineCount();
+  }
+  ShiftMark.Clear();
+}
+
+void CTextLayout::LayoutRange(int start, int length, int addFinalEmpty, int into, int continueAt,
+                              const CLayoutParams& params, CLayoutParagraphArray& out) {
+  out.clear();
+  BuildParagraphs(Text && Text->GetCount() > 0 ? Text->GetAt(0) : nullptr, Text ? Text->GetCount() : 0, start,
+                  length, addFinalEmpty, start, out);
+  if (out.empty()) out.push_back(std::make_unique<CLayoutParagraph>(start, 0));
+  ComputeChunk(params);
+  // The first paragraph goes on from code continueAt of paragraph `into`:
+  // it is laid out with the codes before it in view, so that its first code
+  // is measured with its true neighbour.
+  const int intoStart = GetParagraphStart(into);
+  CLayoutParagraph* first = out.front().get();
+  LayoutLines(CodesAt(intoStart), continueAt + first->Count, continueAt, first->Count, continueAt, ChunkLength,
+              params, first->Lines);
+  for (size_t i = 1; i < out.size(); ++i) {
+    CLayoutParagraph* para = out[i].get();
+    LayoutLines(CodesAt(para->Start), para->Count, 0, para->Count, 0, ChunkLength, params, para->Lines);
+  }
+}
+
+BOOL CTextLayout::RelayoutReplaced(int position, int deleted, int inserted, int before, int after,
+                                   const CLayoutParams& params, int* firstLine, int* lastLine, int* lineDelta) {
+  const int oldLength = GetTextLength();
+  const int oldLines = GetLineCount();
+  const bool fits = Text != nullptr && !Paragraphs.empty() && position >= 0 && deleted >= 0 && inserted >= 0 &&
+                    before >= 0 && after >= 0 && before <= position && position + deleted + after <= oldLength &&
+                    Text->GetCount() == oldLength - deleted + inserted;
+  if (!fits) {
+    // Not an edit of this layout's text: start again from the text.
+    RebuildParagraphs();
+    Relayout(params);
+    if (firstLine) *firstLine = 0;
+    if (lastLine) *lastLine = std::max(std::max(oldLines, GetLineCount()) - 1, 0);
+    if (lineDelta) *lineDelta = 0;
+    return FALSE;
+  }
+
+  const int mode = params.WrapMode;
+  CLayoutShiftMark mark;
+  bool backedOff = false;
+
+  const CVkPos a = OffsetToParagraphPos(position - before);
+  const int pA = a.Line;
+  CVkPos l = ParagraphPosToPos(a);
+  const int pB = OffsetToParagraphPos(position + deleted + after).Line;
+  CLayoutParagraph* paraA = GetParagraph(pA);
+  const int paraAStart = GetParagraphStart(pA);
+  int k = Limit(l.Line - GetParagraphFirstLine(pA), 0, std::max(paraA->GetLineCount() - 1, 0));
+  // A line's first codes can change the line before: in mode 2 a word may
+  // move back, in mode 1 the overflowing code may, and in mode 0 the chunk
+  // start may have moved back for a joined pair that re-shaping undid.
+  if (k > 0 && (mode == 2 || ((mode == 1 || mode == 0) && l.Column == 0))) {
+    backedOff = true;
+    --l.Line;
+    --k;
+  }
+  const CLayoutLine* lineK = LineOf(pA, k);
+  const int kStart = lineK ? lineK->Start : 0;
+  const int kCount = lineK ? lineK->Count : 0;
+  int rangeStart = paraAStart + kStart;
+  const int rangeLength = GetParagraphStart(pB) + GetParagraphLength(pB) + inserted - deleted - rangeStart;
+  const bool wasLast = pB == GetLastParagraph();
+
+  int removedLines = 0;
+  for (int p = pA + 1; p <= pB; ++p) removedLines += GetParagraphLineCount(p);
+  Paragraphs.erase(Paragraphs.begin() + pA + 1, Paragraphs.begin() + pB + 1);
+  ApplyShiftMark(ShiftMark.FromParagraph, pA + 1, ShiftMark);
+
+  CLayoutParagraphArray fresh;
+  LayoutRange(rangeStart, rangeLength, wasLast ? 1 : 0, pA, kStart, params, fresh);
+  CLayoutParagraph* head = fresh.front().get();
+  if (backedOff && head->GetLineCount() > 1 && head->Lines.front()->Count == kCount) {
+    // The line before came out as it was: it is not reported changed.
+    head->Lines.erase(head->Lines.begin());
+    head->Count -= kCount;
+    ++l.Line;
+    ++k;
+    rangeStart += kCount;
+  }
+  int newLines = 0;
+  for (const auto& para : fresh) newLines += para->GetLineCount();
+  const int oldTail = paraA->GetLineCount() - k;
+
+  paraA->Count = rangeStart + head->Count - paraAStart;
+  paraA->Lines.erase(paraA->Lines.begin() + std::min(k, paraA->GetLineCount()), paraA->Lines.end());
+  for (auto& line : head->Lines) paraA->Lines.push_back(std::move(line));
+  const int n = static_cast<int>(fresh.size());
+  int running = paraA->FirstLine + paraA->GetLineCount();
+  for (int i = 1; i < n; ++i) {
+    fresh[static_cast<size_t>(i)]->FirstLine = running;
+    running += fresh[static_cast<size_t>(i)]->GetLineCount();
+    Paragraphs.insert(Paragraphs.begin() + pA + i, std::move(fresh[static_cast<size_t>(i)]));
+  }
+
+  mark.FromParagraph = pA + n;
+  mark.OffsetDelta = inserted - deleted;
+  mark.LineDelta = newLines - oldTail - removedLines;
+  mark.Normalize();
+  const int delta = mark.LineDelta;
+  ShiftMark.AdjustForParagraphs(pA, pB - pA, n - 1);
+  MergeShiftMarks(ShiftMark, mark);
+
+  const int f = pA + n;
+  if (firstLine) *firstLine = l.Line;
+  if (lastLine) *lastLine = std::max((f < GetParagraphCount() ? GetParagraphFirstLine(f) : GetLineCount()) - 1, 0);
+  if (lineDelta) *lineDelta = delta;
+  return TRUE;
 }

@@ -28,6 +28,18 @@ inline tagVkCode Cell(char ch) {
   return c;
 }
 
+// A Mongolian cell with its display code (or a marker) in VaryCode.
+inline tagVkCode Mongolian(WORD code, WORD vary, BYTE subType = VKSUB_MNGLETTER) {
+  tagVkCode c{};
+  c.Type = VKCODE_MONGOLIAN;
+  c.SubType = subType;
+  c.Code = code;
+  c.VaryCode = vary;
+  c.Kind = VKKIND_MONGOLIAN;
+  c.WordClass = subType == VKSUB_MNGSIW ? VKWORD_JOINER : VKWORD_LETTER;
+  return c;
+}
+
 inline std::vector<tagVkCode> Cells(const std::string& text) {
   std::vector<tagVkCode> cells;
   for (char ch : text) cells.push_back(Cell(ch));

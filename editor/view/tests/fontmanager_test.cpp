@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewCells.h"
 #include "kesmo/CodeBuffer.h"
 #include "kesmo/FontManager.h"
 #include "platform/codepage.h"
@@ -391,17 +392,7 @@ TEST_F(Fonts, WidthsInsideAndOutsideEachTable) {
 
 namespace {
 
-// A Mongolian cell with its display code (or a marker) in VaryCode.
-tagVkCode Mongolian(WORD code, WORD vary, BYTE subType = VKSUB_MNGLETTER) {
-  tagVkCode c{};
-  c.Type = VKCODE_MONGOLIAN;
-  c.SubType = subType;
-  c.Code = code;
-  c.VaryCode = vary;
-  c.Kind = VKKIND_MONGOLIAN;
-  c.WordClass = subType == VKSUB_MNGSIW ? VKWORD_JOINER : VKWORD_LETTER;
-  return c;
-}
+using viewtest::Mongolian;
 
 tagVkCode Plain(BYTE type, BYTE sub, WORD code, DWORD property = 0) {
   tagVkCode c{};

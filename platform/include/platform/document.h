@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/framework.h"
+#include "platform/wnd.h"
 
 class CDocument;
 
@@ -16,10 +17,9 @@ class CDocument;
 struct POSITION__;
 typedef POSITION__* POSITION;
 
-// What a document shows itself in.  The window side of a view belongs to the
-// window layer; here a view is what the document knows of it: its document,
-// its update, and command routing to the document.
-class PLATFORM_API CView : public CCmdTarget {
+// What a document shows itself in: a window that knows its document, takes
+// its updates and routes commands to it.
+class PLATFORM_API CView : public CWnd {
   DECLARE_DYNAMIC(CView)
 
  public:

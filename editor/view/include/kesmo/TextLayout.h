@@ -15,6 +15,27 @@
 #include "zentor/VkCode.h"
 
 class CCodeBuffer;
+class CDC;
+class CFontManager;
+
+// What a line layout measures with: one block per view (printing builds its
+// own).  A new block is all zero.
+class CLayoutParams {
+ public:
+  CLayoutParams() = default;
+  virtual ~CLayoutParams();
+
+  int Vertical = 0;        // lines run top to bottom, one beside the other
+  int WrapMode = 0;        // 0 chunks, 1 wrap splitting words, 2 wrap keeping words
+  int MaxLineExtent = 0;   // pixels a wrapped line may take
+  CDC* DC = nullptr;       // device to measure on; null = the screen
+  CFontManager* FontManager = nullptr;
+  int Printing = 0;        // measuring for the printer
+  int HideVaryCode = 0;    // nominal codes instead of contextual forms
+};
+
+class CLayoutLine;
+typedef std::vector<std::unique_ptr<CLayoutLine>> CLayoutLineArray;
 
 // One display line.
 class CLayoutLine {
@@ -44,7 +65,7 @@ class CLayoutParagraph {
   // above it (-1 below the first, or with no lines).
   int FindLine(int character) const;
 
-  std::vector<std::unique_ptr<CLayoutLine>> Lines;
+  CLayoutLineArray Lines;
   int Start = 0;      // stored offset of its first code (read through the shift mark)
   int Count = 0;      // codes, its closing line break included
   int FirstLine = 0;  // stored index of its first display line (read through the shift mark)
@@ -155,6 +176,53 @@ class CTextLayout {
   // Makes one mark of two, writing the cheaper side into the paragraphs.
   void MergeShiftMarks(CLayoutShiftMark& mark, const CLayoutShiftMark& incoming);
 
+  // ---- Line layout ----
+  // ChunkLength = 31767 / the widest code (a width of 0 counts as 1), within
+  // 1 .. 512; ChunkExtent = ChunkLength x that width.
+  void ComputeChunk(const CLayoutParams& params);
+  // Lays out every paragraph again and clears the shift mark.
+  void Relayout(const CLayoutParams& params);
+  // Replaces `lines` by the lines of cells start .. start + count (limited
+  // to total) by the wrap mode; `base` is added to every line's Start.  Any
+  // mode but 0, 1 and 2 leaves no lines.
+  void LayoutLines(const tagVkCode* cells, int total, int start, int count, int base, int chunk,
+                   const CLayoutParams& params, CLayoutLineArray& lines) const;
+  // Fixed chunks of `chunk` codes, never beginning with a code drawn by its
+  // neighbour's glyph; nothing is measured.
+  void LayoutChunks(const tagVkCode* cells, int total, int start, int count, int base, int chunk,
+                    const CLayoutParams& params, CLayoutLineArray& lines) const;
+  // Lines of at most MaxLineExtent pixels; in mode 2 whole words move on.
+  void LayoutWrapped(const tagVkCode* cells, int total, int start, int count, int base, const CLayoutParams& params,
+                     CLayoutLineArray& lines) const;
+  // One wrapped line from `start`: its code count (at least one while codes
+  // remain), with its extent and whether it ends with the line break.
+  int MeasureLine(const tagVkCode* cells, int total, int start, int count, const CLayoutParams& params,
+                  int* extent, int* endsWithBreak) const;
+  // The advance along the line (cx) and the size across it of a code.
+  SIZE MeasureCode(const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next,
+                   const CLayoutParams& params) const;
+
+  // ---- Incremental relayout ----
+  // After the document replaced `deleted` codes at `position` by `inserted`
+  // ones, re-shaping `before` codes ahead of them and `after` codes behind:
+  // lays out again only the lines from the first re-shaped code to the end
+  // of its paragraph range, moving the later paragraphs through the shift
+  // mark.  Lines before *firstLine are the old ones; the lines after
+  // *lastLine are the old ones moved by *lineDelta.  A notification that does
+  // not fit the layout (negative counts, a range outside the old text, a new
+  // text length other than old - deleted + inserted) rebuilds everything and
+  // reports every line changed; FALSE then.
+  BOOL RelayoutReplaced(int position, int deleted, int inserted, int before, int after, const CLayoutParams& params,
+                        int* firstLine, int* lastLine, int* lineDelta);
+  BOOL RelayoutDeleted(int position, int deleted, int before, int after, const CLayoutParams& params, int* firstLine,
+                       int* lastLine, int* lineDelta) {
+    return RelayoutReplaced(position, deleted, 0, before, after, params, firstLine, lastLine, lineDelta);
+  }
+  BOOL RelayoutInserted(int position, int inserted, int before, int after, const CLayoutParams& params,
+                        int* firstLine, int* lastLine, int* lineDelta) {
+    return RelayoutReplaced(position, 0, inserted, before, after, params, firstLine, lastLine, lineDelta);
+  }
+
   int ChunkExtent = 0;
   int ChunkLength = 0;
   CCodeBuffer* Text = nullptr;  // not owned
@@ -167,4 +235,11 @@ class CTextLayout {
   // The line of paragraph p at index k limited to its lines; null when it
   // has none.
   const CLayoutLine* LineOf(int p, int k) const;
+  // The cell at `offset` of the text (null past its end or with no text).
+  const tagVkCode* CodesAt(int offset) const;
+  // Builds the paragraphs of text range start .. start + length and lays out
+  // their lines; the first one continues paragraph `into` from its code
+  // `continueAt` (its lines counted from that paragraph's start).
+  void LayoutRange(int start, int length, int addFinalEmpty, int into, int continueAt, const CLayoutParams& params,
+                   CLayoutParagraphArray& out);
 };

@@ -1,0 +1,207 @@
+// The text view's shell: its members, the document's notifications, the
+// selection as offsets, the display settings and the common reformat.
+#include "kesmo/VkWTextView.h"
+
+#include <algorithm>
+
+#include "platform/waitcursor.h"
+
+namespace {
+
+int Flag(int v) { return v != 0 ? 1 : 0; }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CVkWTextView, CView)
+
+CVkWTextView::CVkWTextView() { ResetMembers(); }
+
+CVkWTextView::~CVkWTextView() { ResetMembers(); }
+
+void CVkWTextView::ResetMembers() {
+  Vertical = Direction = 0;
+  LineStartMargin = LineEndMargin = 0;
+  NotDisplayVaryCode = ShowParagraphMarks = 0;
+  RowGap = 0;
+  ScrollPos = POINT{0, 0};
+  MaxCodeWidth = LineHeight = LineAscent = 0;
+  ClientSize = TextAreaSize = LineBoxSize = SIZE{0, 0};
+  WrapMode = 2;
+  GoalExtent = -1;
+}
+
+CVkWTextDoc* CVkWTextView::GetDocument() const { return dynamic_cast<CVkWTextDoc*>(m_pDocument); }
+
+void CVkWTextView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  CVkWTextDoc* doc = GetDocument();
+  Layout.Text = doc ? &doc->GetCodeBuffer() : nullptr;
+  Layout.RebuildParagraphs();
+  Layout.SetUpFonts();
+  LoadFrameSettings();
+  UpdateFontMetrics();
+  RecalcLayoutRect();
+  FillLayoutParams();
+  Layout.Relayout(LayoutParams);
+  RecordStep("UpdateScrollBars");
+  SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
+}
+
+// ---- Notifications ----
+
+int CVkWTextView::OnTextReplaced(int position, int removed, int now, int* before, int* after) {
+  if (!Layout.Text) return 0;  // no text yet: the initial update lays it out
+  int first = 0, last = 0, delta = 0;
+  Layout.RelayoutReplaced(position, removed, now, before ? *before : 0, after ? *after : 0, LayoutParams, &first,
+                          &last, &delta);
+  RefreshAfterEdit(first, last, delta);
+  return 1;
+}
+
+// Deleting and inserting are replacements with nothing inserted or deleted.
+int CVkWTextView::OnTextDeleted(int position, int count, int* before, int* after) {
+  return OnTextReplaced(position, count, 0, before, after);
+}
+
+int CVkWTextView::OnTextInserted(int position, int count, int* before, int* after) {
+  return OnTextReplaced(position, 0, count, before, after);
+}
+
+void CVkWTextView::RefreshAfterEdit(int firstLine, int lastLine, int lineDelta) {
+  RecordStep("LineBitmaps.Shift " + std::to_string(firstLine) + " " + std::to_string(lastLine) + " " +
+             std::to_string(lineDelta));
+  RecordStep("Invalidate");
+}
+
+// ---- Selection ----
+
+void CVkWTextView::GetSelOffsets(int* anchor, int* caret) {
+  const int a = Layout.PosToOffset(Anchor);
+  const int c = Anchor == Caret ? a : Layout.PosToOffset(Caret);
+  if (anchor) *anchor = a;
+  if (caret) *caret = c;
+}
+
+void CVkWTextView::SetSelOffsets(int anchor, int caret) {
+  const CVkPos p = Layout.OffsetToPos(anchor);
+  const CVkPos q = anchor == caret ? p : Layout.OffsetToPos(caret);
+  SetSel(p, q, FALSE, nullptr);
+}
+
+void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND) {
+  Anchor = anchor;
+  Caret = caret;
+  if (!keepGoal) GoalExtent = -1;
+  RecordStep("SetSel");
+}
+
+// ---- Settings ----
+
+void CVkWTextView::SetProStyle(int vertical, int direction) {
+  vertical = Flag(vertical);
+  direction = Flag(direction);
+  if (vertical == Vertical && direction == Direction) return;
+  const BOOL turned = vertical != Vertical;
+  Vertical = vertical;
+  Direction = direction;
+  // Turned lines measure upright codes differently (by the font's height in
+  // columns), so wrapped lines are broken again even when the line extent
+  // stays the same.
+  Reformat(turned, turned && WrapMode != 0, TRUE, TRUE, turned, FALSE);
+}
+
+void CVkWTextView::SetProTextWrap(int mode) {
+  if (mode < 0 || mode > 2 || mode == WrapMode) return;
+  WrapMode = mode;
+  ScrollPos.x = 0;
+  Reformat(FALSE, TRUE, TRUE, TRUE, FALSE, FALSE);
+}
+
+void CVkWTextView::SetProNotDisplayVaryCode(int hide) {
+  hide = Flag(hide);
+  if (hide == NotDisplayVaryCode) return;
+  NotDisplayVaryCode = hide;
+  ScrollPos.x = 0;
+  Reformat(FALSE, TRUE, TRUE, TRUE, FALSE, FALSE);
+}
+
+// ---- Geometry ----
+
+int CVkWTextView::LinePitch() const { return std::max(LineHeight + RowGap, 1); }
+
+void CVkWTextView::RecalcLayoutRect() {
+  RECT r;
+  GetClientRect(&r);
+  ClientSize = SIZE{r.right - r.left, r.bottom - r.top};
+  const LONG along = Vertical ? ClientSize.cy : ClientSize.cx;
+  const LONG across = Vertical ? ClientSize.cx : ClientSize.cy;
+  const int pitch = LinePitch();  // a pitch of 0 counts as 1
+  TextAreaSize.cx = std::max<LONG>(along - LineStartMargin - LineEndMargin, MaxCodeWidth);
+  TextAreaSize.cy = std::max<LONG>(pitch * (across / pitch), pitch);
+  LONG extent = TextAreaSize.cx;
+  if (WrapMode != 0) extent -= MaxCodeWidth;
+  LineBoxSize = SIZE{std::max<LONG>(extent, MaxCodeWidth), pitch};
+}
+
+int CVkWTextView::VisibleLineCount() const { return std::max(static_cast<int>(TextAreaSize.cy) / LinePitch(), 1); }
+
+int CVkWTextView::ColumnToExtent(const CVkPos& pos) { return Layout.ColumnToExtent(pos, LayoutParams); }
+
+void CVkWTextView::ExtentToColumn(CVkPos* out, int line, int extent) {
+  if (out) *out = Layout.ExtentToColumn(extent, line, LayoutParams);
+}
+
+// ---- Layout ----
+
+void CVkWTextView::UpdateFontMetrics() {
+  Layout.FontManager.RecomputeMetrics(nullptr);
+  MaxCodeWidth = Layout.FontManager.GetMaxCodeWidth();
+  LineHeight = Layout.FontManager.GetLineHeight();
+  LineAscent = Layout.FontManager.GetAscent();
+}
+
+void CVkWTextView::FillLayoutParams() {
+  LayoutParams.Vertical = Vertical;
+  LayoutParams.WrapMode = WrapMode;
+  LayoutParams.MaxLineExtent = LineBoxSize.cx;
+  LayoutParams.DC = nullptr;
+  LayoutParams.FontManager = &Layout.FontManager;
+  LayoutParams.Printing = 0;
+  LayoutParams.HideVaryCode = NotDisplayVaryCode;
+}
+
+void CVkWTextView::RelayoutKeepSelection() {
+  const int anchor = Layout.PosToOffset(Anchor);
+  const int caret = Layout.PosToOffset(Caret);
+  Layout.Relayout(LayoutParams);
+  SetSel(Layout.OffsetToPos(anchor), Layout.OffsetToPos(caret), FALSE, nullptr);
+}
+
+void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps, BOOL invalidate,
+                            BOOL recreateCaret, BOOL keepTopLine) {
+  CWaitCursor wait;
+  RecordStep("Reformat");
+  if (recalcGeometry) {
+    const LONG extent = LineBoxSize.cx;
+    RecalcLayoutRect();
+    if (!relayout && WrapMode != 0 && LineBoxSize.cx != extent) relayout = TRUE;
+  }
+  FillLayoutParams();
+  if (relayout) {
+    CVkPos topPos;
+    ExtentToColumn(&topPos, ScrollPos.y, ScrollPos.x);
+    const int top = Layout.PosToOffset(topPos);
+    RelayoutKeepSelection();
+    RecordStep("Relayout");
+    if (keepTopLine) {
+      ScrollPos.y = Layout.ClampLine(Layout.OffsetToPos(top).Line);
+      ScrollPos.x = 0;
+    }
+    dropBitmaps = invalidate = TRUE;
+  }
+  if (dropBitmaps) RecordStep("LineBitmaps.FreeAll");
+  if (invalidate) RecordStep("Invalidate");
+  if (recreateCaret) RecordStep("RecreateCaret");
+  RecordStep("UpdateCaretPos");
+  RecordStep("UpdateScrollBars");
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ViewCells.h"
+#include "kesmo/VkWTextView.h"
+
+namespace {
+
+using viewtest::Cells;
+
+struct Line {
+  int start, count, extent, brk;
+  bool operator==(const Line& o) const {
+    return start == o.start && count == o.count && extent == o.extent && brk == o.brk;
+  }
+};
+std::vector<Line> AllLines(const CTextLayout& layout) {
+  std::vector<Line> v;
+  for (int i = 0; i < layout.GetLineCount(); ++i) {
+    Line l{};
+    layout.GetLineInfo(i, &l.start, &l.count, &l.extent, &l.brk);
+    v.push_back(l);
+  }
+  return v;
+}
+
+tagVkCode Mng(WORD code) {
+  tagVkCode c{};
+  c.Type = VKCODE_MONGOLIAN;
+  c.Code = code;
+  VkCodeSetVaryCode(c);
+  VkCodeSetKind(c);
+  VkCodeSetProperty(c);
+  return c;
+}
+
+class TextView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.GetCodeBuffer().SetMngFontLigature(1);
+    doc.GetCodeBuffer().SetMngFontID(12);
+    for (CVkWTextView* v : {&a, &b}) {
+      doc.AddView(v);
+      v->MoveWindow(0, 0, 200, 300);
+      v->OnInitialUpdate();
+    }
+  }
+  void TearDown() override {
+    doc.RemoveView(&a);
+    doc.RemoveView(&b);
+  }
+  void ExpectAsFresh(CVkWTextView& v) {
+    CTextLayout fresh;
+    fresh.Text = &doc.GetCodeBuffer();
+    fresh.RebuildParagraphs();
+    fresh.Relayout(v.LayoutParams);
+    ASSERT_EQ(v.Layout.GetParagraphCount(), fresh.GetParagraphCount());
+    for (int p = 0; p < fresh.GetParagraphCount(); ++p) {
+      ASSERT_EQ(v.Layout.GetParagraphStart(p), fresh.GetParagraphStart(p)) << p;
+      ASSERT_EQ(v.Layout.GetParagraphFirstLine(p), fresh.GetParagraphFirstLine(p)) << p;
+    }
+    ASSERT_TRUE(AllLines(v.Layout) == AllLines(fresh));
+  }
+  std::vector<tagVkCode> RandomCells(std::mt19937& rng) {
+    std::vector<tagVkCode> cells;
+    const int n = 1 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i) {
+      switch (rng() % 6) {
+        case 0: cells.push_back(Cells(" ")[0]); break;
+        case 1: cells.push_back(Cells("\n")[0]); break;
+        case 2: cells.push_back(Cells("x")[0]); break;
+        default: {
+          static const WORD letters[] = {0x20, 0x20, 0x0B, 0x21, 0x26, 0x2D};
+          cells.push_back(Mng(letters[rng() % 6]));
+        }
+      }
+    }
+    return cells;
+  }
+
+  CVkWTextDoc doc;
+  CVkWTextView a, b;
+};
+
+}  // namespace
+
+TEST_F(TextView, TwoViewsFollowRandomEditsInEveryMode) {
+  std::mt19937 rng(21);
+  struct Setting {
+    int mode, hide, vertical, width;
+  } settings[] = {{2, 0, 0, 200}, {1, 0, 0, 60}, {0, 0, 0, 200}, {2, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 90}};
+  for (const Setting& s : settings) {
+    b.MoveWindow(0, 0, s.width, s.width);
+    b.SetProStyle(s.vertical, s.vertical);
+    b.SetProTextWrap(s.mode);
+    b.SetProNotDisplayVaryCode(s.hide);
+    b.Reformat(TRUE, TRUE, TRUE, TRUE, FALSE, FALSE);
+    for (int i = 0; i < 300; ++i) {
+      const int count = doc.GetCodeCount();
+      const int at = count ? static_cast<int>(rng() % static_cast<unsigned>(count + 1)) : 0;
+      const int del = std::min(static_cast<int>(rng() % 4), count - at);
+      std::vector<tagVkCode> cells = rng() % 3 ? RandomCells(rng) : std::vector<tagVkCode>();
+      if (cells.empty() && del == 0) continue;
+      const std::vector<Line> before = AllLines(b.Layout);
+      const int oldLength = b.Layout.GetTextLength();
+      doc.EditCodes(cells.empty() ? EDITOP_DELETE : EDITOP_PASTE, at, del, at, cells.data(),
+                    static_cast<int>(cells.size()), &a, TRUE);
+      ExpectAsFresh(a);
+      ExpectAsFresh(b);
+      // What the line-bitmap cache is told: lines before the first are the
+      // old ones, lines after the last the old ones moved by the delta.
+      int first = 0, last = 0, delta = 0;
+      std::string shiftStep;
+      for (const std::string& step : b.Steps)
+        if (step.rfind("LineBitmaps.Shift", 0) == 0) shiftStep = step;
+      b.Steps.clear();
+      ASSERT_EQ(sscanf(shiftStep.c_str(), "LineBitmaps.Shift %d %d %d", &first, &last, &delta), 3);
+      const std::vector<Line> after = AllLines(b.Layout);
+      const int shift = b.Layout.GetTextLength() - oldLength;
+      for (int l = 0; l < first && l < static_cast<int>(before.size()); ++l) ASSERT_TRUE(after[l] == before[l]) << l;
+      for (int l = last + 1; l < static_cast<int>(after.size()); ++l) {
+        Line old = before[static_cast<size_t>(l - delta)];
+        old.start += shift;
+        ASSERT_TRUE(after[static_cast<size_t>(l)] == old) << l;
+      }
+      int an = 0, ca = 0;
+      a.GetSelOffsets(&an, &ca);
+      ASSERT_EQ(an, ca);  // the editing view's selection collapses behind the new cells
+    }
+  }
+}
+
+TEST_F(TextView, SettingsAtTheirCurrentValuesDoNothing) {
+  a.Steps.clear();
+  a.SetProStyle(0, 0);
+  a.SetProTextWrap(2);
+  a.SetProNotDisplayVaryCode(0);
+  a.SetProTextWrap(3);  // refused: the mode stays
+  a.SetProTextWrap(-1);
+  EXPECT_TRUE(a.Steps.empty());
+  EXPECT_EQ(a.WrapMode, 2);
+  a.SetProNotDisplayVaryCode(7);  // any non-zero flag is 1
+  EXPECT_EQ(a.NotDisplayVaryCode, 1);
+  EXPECT_EQ(a.LayoutParams.HideVaryCode, 1);
+}
+
+TEST_F(TextView, ReformatCallersRunTheirSteps) {
+  std::vector<tagVkCode> cells = Cells("abc def ghi\njkl");
+  doc.EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), static_cast<int>(cells.size()), &a, TRUE);
+  a.SetSelOffsets(5, 13);
+  struct Case {
+    const char* name;
+    void (*call)(CVkWTextView&);
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"wrap mode", [](CVkWTextView& v) { v.SetProTextWrap(0); },
+       {"Reformat", "SetSel", "Relayout", "LineBitmaps.FreeAll", "Invalidate", "UpdateCaretPos", "UpdateScrollBars"}},
+      {"nominal forms", [](CVkWTextView& v) { v.SetProNotDisplayVaryCode(1); },
+       {"Reformat", "SetSel", "Relayout", "LineBitmaps.FreeAll", "Invalidate", "UpdateCaretPos", "UpdateScrollBars"}},
+      {"direction only", [](CVkWTextView& v) { v.SetProStyle(0, 1); },
+       {"Reformat", "LineBitmaps.FreeAll", "Invalidate", "UpdateCaretPos", "UpdateScrollBars"}},
+      {"turned, mode 0", [](CVkWTextView& v) { v.SetProStyle(1, 1); },
+       {"Reformat", "LineBitmaps.FreeAll", "Invalidate", "RecreateCaret", "UpdateCaretPos", "UpdateScrollBars"}},
+      {"turned in a wrap mode relays out", [](CVkWTextView& v) { v.SetProTextWrap(1); v.Steps.clear(); v.SetProStyle(0, 0); },
+       {"Reformat", "SetSel", "Relayout", "LineBitmaps.FreeAll", "Invalidate", "RecreateCaret", "UpdateCaretPos",
+        "UpdateScrollBars"}},
+  };
+  for (const Case& c : cases) {
+    a.Steps.clear();
+    c.call(a);
+    EXPECT_EQ(a.Steps, c.steps) << c.name;
+    int an = 0, ca = 0;
+    a.GetSelOffsets(&an, &ca);
+    EXPECT_EQ(an, 5) << c.name;  // the selection stays on its codes
+    EXPECT_EQ(ca, 13) << c.name;
+  }
+}
+
+TEST_F(TextView, NotificationsBeforeTheTextAndWithNullCounts) {
+  CVkWTextView lone;
+  EXPECT_EQ(lone.OnTextReplaced(0, 0, 3, nullptr, nullptr), 0);  // no text yet: ignored
+  EXPECT_TRUE(lone.Steps.empty());
+  std::vector<tagVkCode> cells = Cells("abc");
+  doc.GetCodeBuffer().SpliceCodes(0, 0, cells.data(), 3);
+  EXPECT_EQ(a.OnTextInserted(0, 3, nullptr, nullptr), 1);
+  ExpectAsFresh(a);
+}
+
+TEST_F(TextView, GeometryOfTheClientArea) {
+  a.MaxCodeWidth = 16;
+  a.LineHeight = 20;
+  a.RowGap = 4;
+  a.MoveWindow(0, 0, 300, 200);
+  a.RecalcLayoutRect();
+  EXPECT_EQ(a.TextAreaSize.cx, 300);
+  EXPECT_EQ(a.TextAreaSize.cy, 192);
+  EXPECT_EQ(a.LineBoxSize.cx, 284);
+  EXPECT_EQ(a.VisibleLineCount(), 8);
+  a.LineHeight = a.RowGap = 0;  // a pitch of 0 counts as 1
+  a.MoveWindow(0, 0, 5, 7);
+  a.RecalcLayoutRect();
+  EXPECT_EQ(a.LineBoxSize.cx, 16);
+  EXPECT_EQ(a.VisibleLineCount(), 7);
+}
