@@ -450,6 +450,36 @@ TEST_F(EditDoc, RetrievalRefusesAStartThatIsNotTheCurrentText) {
   EXPECT_FALSE(doc.RestoreVersion(2, -1));
 }
 
+// Getting back a version that needs an insert, with the n-th allocation
+// failing for n = 1, 2, ... until the retrieval runs through: a failure may
+// stop it half-way, but no memory block is left behind.
+TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
+  PlatformScriptedMessageBoxes boxes;
+  bool ranThrough = false;
+  for (int n = 1; n < 400 && !ranThrough; ++n) {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open("abcdef");
+    ASSERT_TRUE(doc.SaveVersion());  // version 0
+    Delete(2, 4);
+    ASSERT_TRUE(doc.SaveVersion());  // version 1: "ab"
+    const long blocks = PlatformLiveBlockCount();
+    PlatformFailNthNextAllocation(n);
+    BOOL restored = FALSE;
+    try {
+      restored = doc.RestoreVersion(1, 0);
+    } catch (CException* e) {
+      e->Delete();
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    EXPECT_LE(PlatformLiveBlockCount(), blocks) << "allocation " << n;
+    if (ranThrough) {
+      EXPECT_TRUE(restored);
+      EXPECT_EQ(Text(), "abcdef");
+    }
+  }
+  EXPECT_TRUE(ranThrough);
+}
+
 TEST_F(EditDoc, RetrievalOfALargeTextAsksNothing) {
   PlatformScriptedMessageBoxes boxes;
   Open("");
