@@ -101,33 +101,22 @@ const BYTE* GetRange(const BYTE* p, const BYTE* end, CUndoRange& r) {
 
 // ---- CUndoRange --------------------------------------------------------------
 
-CUndoRange::CUndoRange(const CUndoRange& other)
-    : m_nPosition(other.m_nPosition),
-      m_nOldCount(other.m_nOldCount),
-      m_nNewCount(other.m_nNewCount),
-      m_pOldCodes(CloneCodes(other.m_pOldCodes, other.m_nOldCount)),
-      m_pNewCodes(CloneCodes(other.m_pNewCodes, other.m_nNewCount)) {}
+CUndoCells::CUndoCells(const CUndoCells& other)
+    : m_pCells(CloneCodes(other.get(), other.m_nCells)), m_nCells(m_pCells ? other.m_nCells : 0) {}
 
-CUndoRange& CUndoRange::operator=(const CUndoRange& other) {
-  if (this != &other) {
-    tagVkCode* oldCodes = CloneCodes(other.m_pOldCodes, other.m_nOldCount);
-    tagVkCode* newCodes = CloneCodes(other.m_pNewCodes, other.m_nNewCount);
-    Clear();
-    m_nPosition = other.m_nPosition;
-    m_nOldCount = other.m_nOldCount;
-    m_nNewCount = other.m_nNewCount;
-    m_pOldCodes = oldCodes;
-    m_pNewCodes = newCodes;
-  }
+CUndoCells& CUndoCells::operator=(const CUndoCells& other) {
+  if (this != &other) *this = CUndoCells(other);
   return *this;
 }
 
-CUndoRange::~CUndoRange() { Clear(); }
+void CUndoCells::Reset(tagVkCode* cells, int n) {
+  if (cells != m_pCells.get()) m_pCells.reset(cells);
+  m_nCells = cells ? n : 0;
+}
 
 void CUndoRange::Clear() {
-  delete[] m_pOldCodes;
-  delete[] m_pNewCodes;
-  m_pOldCodes = m_pNewCodes = nullptr;
+  m_pOldCodes.Reset(nullptr, 0);
+  m_pNewCodes.Reset(nullptr, 0);
   m_nPosition = m_nOldCount = m_nNewCount = 0;
 }
 
@@ -137,14 +126,12 @@ void CUndoRange::Swap() {
 }
 
 void CUndoRange::SetOldCodes(tagVkCode* codes, int n) {
-  if (codes != m_pOldCodes) delete[] m_pOldCodes;
-  m_pOldCodes = codes;
+  m_pOldCodes.Reset(codes, n);
   m_nOldCount = n;
 }
 
 void CUndoRange::SetNewCodes(tagVkCode* codes, int n) {
-  if (codes != m_pNewCodes) delete[] m_pNewCodes;
-  m_pNewCodes = codes;
+  m_pNewCodes.Reset(codes, n);
   m_nNewCount = n;
 }
 
