@@ -9,6 +9,7 @@
 
 #include "byteindex.h"
 #include "platform/memory.h"
+#include "platform/contract.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/waitcursor.h"
@@ -262,7 +263,11 @@ int CCodeBuffer::SpliceCodes(int position, int oldCount, const tagVkCode* cells,
   return diff;
 }
 
+// A gap outside the text is a caller's fault (a contract); a gap of no cells
+// changes nothing.
 void CCodeBuffer::OpenGap(int p, int n) {
+  PLATFORM_ASSERT(p >= 0 && p <= m_nCount && n >= 0);
+  if (n > 0 && static_cast<int64_t>(m_nCount) + n > INT_MAX) AfxThrowMemoryException();  // cannot grow
   if (!MoveUp(p, n)) return;
   // n empty cells came in at p, and the last n cells went behind the count.
   m_pByteIndex->Replace(p, 0, n);
@@ -270,6 +275,7 @@ void CCodeBuffer::OpenGap(int p, int n) {
 }
 
 void CCodeBuffer::CloseGap(int p, int n) {
+  PLATFORM_ASSERT(p >= 0 && p <= m_nCount && n >= 0 && n <= m_nCount - p);
   if (!MoveDown(p, n)) return;
   // The n cells at p went, and n empty cells came in at the end.
   m_pByteIndex->Replace(p, n, 0);

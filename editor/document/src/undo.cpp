@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/contract.h"
 #include "platform/exception.h"
 #include "platform/memory.h"
 
@@ -211,6 +212,8 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
     const auto kept = std::lower_bound(m_Offsets.begin(), m_Offsets.begin() + m_nCount, firstKept);
     DropOldest(static_cast<int>(kept - m_Offsets.begin()));
   }
+  // The record fits now: it is never larger than the block (checked above).
+  PLATFORM_ASSERT(m_Offsets[m_nCount] + size <= m_nBlockSize);
 
   BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
   if (base == nullptr) AfxThrowMemoryException();
@@ -238,8 +241,10 @@ void CUndoBuffer::DropOldest(int n) {
   n = std::min(n, m_nCurrent);
   if (n <= 0 || m_nCount <= 0 || m_hBlock == nullptr) return;
   const DWORD s = m_Offsets[static_cast<size_t>(n)];
+  // Nothing is changed yet when the block cannot be reached: the caller's
+  // record then has no room, so this must not pass for a drop.
   BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
-  if (base == nullptr) return;
+  if (base == nullptr) AfxThrowMemoryException();
   // One move of the records kept, one rebase of their offsets.
   std::memmove(base, base + s, m_Offsets[m_nCount] - s);
   LocalUnlock(m_hBlock);
