@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mngbind.h"
+#include "platform/memory.h"
 #include "tessinpath.h"
 #include "textkind.h"
 #include "platform/memory.h"
@@ -330,29 +331,23 @@ int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, Rea
   count = 0;
   if (length == 0) return 1;
   if (length < 0 || !text) return 0;
-  HGLOBAL block = nullptr;
+  // The block is held locked while it fills and freed by its owner when
+  // anything throws.
+  CGlobalBlock block;
   void* locked = nullptr;
   int capacity = 0, granule = 0, cells = 0;
   const int step = length / 2 > 0 ? length / 2 : 4096;
-  try {
-    for (int pos = 0; pos < length;) {
-      if (cells + 1 > capacity)
-        VkGlobalSetBufferSize(block, locked, capacity, granule, cells + 1, step, sizeof(tagVkCode), 0);
-      tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
-      int consumed = 1;
-      read(pos, *slot, consumed);
-      if (slot->Type != VKCODE_NONE) ++cells;
-      pos += consumed;
-    }
-  } catch (...) {
-    if (block) {
-      GlobalUnlock(block);
-      GlobalFree(block);
-    }
-    throw;
+  for (int pos = 0; pos < length;) {
+    if (cells + 1 > capacity)
+      VkGlobalSetBufferSize(block.Handle(), locked, capacity, granule, cells + 1, step, sizeof(tagVkCode), 0);
+    tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
+    int consumed = 1;
+    read(pos, *slot, consumed);
+    if (slot->Type != VKCODE_NONE) ++cells;
+    pos += consumed;
   }
-  GlobalUnlock(block);
-  codes = block;
+  GlobalUnlock(block.Get());
+  codes = block.Release();
   count = cells;
   return 1;
 }
@@ -363,43 +358,31 @@ int ConvertWith(const tagVkCode* codes, int count, HGLOBAL& text, int& length, W
   text = nullptr;
   length = 0;
   if (!codes || count <= 0) return 0;
-  HGLOBAL block = nullptr;
+  CGlobalBlock block;  // freed on every way out but the last
   void* locked = nullptr;
   int capacity = 0, granule = 0;
   // Grow by two bytes a cell, within what an int can count.
   const int step = count > (1 << 28) ? (1 << 29) : 2 * count;
   int result = 0, used = 0;
-  auto fail = [&]() {
-    if (block) {
-      GlobalUnlock(block);
-      GlobalFree(block);
+  for (int i = 0; i < count; ++i) {
+    // (The block is left as it is while it is large enough.)
+    if (used + 1 > capacity) VkGlobalSetBufferSize(block.Handle(), locked, capacity, granule, used + 1, step, 1, 0);
+    result = 1;
+    const tagVkCode& code = codes[i];
+    if (code.Type == VKCODE_NONE) continue;
+    int written = 0;
+    int r = write(static_cast<char*>(locked), capacity - 1, used, code, written);
+    if (r == VKTEXT_RESULT_FAILED && written > 0 && used + written > capacity - 1) {
+      // Too small: grow for this one form and write it again.
+      if (used > 0x7FFFFFFF - VKTEXT_MAXFORM - 1) return 0;
+      VkGlobalSetBufferSize(block.Handle(), locked, capacity, granule, used + written + 1, step, 1, 0);
+      r = write(static_cast<char*>(locked), capacity - 1, used, code, written);
     }
-    return 0;
-  };
-  try {
-    for (int i = 0; i < count; ++i) {
-      // (The block is left as it is while it is large enough.)
-      if (used + 1 > capacity) VkGlobalSetBufferSize(block, locked, capacity, granule, used + 1, step, 1, 0);
-      result = 1;
-      const tagVkCode& code = codes[i];
-      if (code.Type == VKCODE_NONE) continue;
-      int written = 0;
-      int r = write(static_cast<char*>(locked), capacity - 1, used, code, written);
-      if (r == VKTEXT_RESULT_FAILED && written > 0 && used + written > capacity - 1) {
-        // Too small: grow for this one form and write it again.
-        if (used > 0x7FFFFFFF - VKTEXT_MAXFORM - 1) return fail();
-        VkGlobalSetBufferSize(block, locked, capacity, granule, used + written + 1, step, 1, 0);
-        r = write(static_cast<char*>(locked), capacity - 1, used, code, written);
-      }
-      if (r != VKTEXT_RESULT_COMPLETE) return fail();
-      used += written;
-    }
-  } catch (...) {
-    fail();
-    throw;
+    if (r != VKTEXT_RESULT_COMPLETE) return 0;
+    used += written;
   }
-  GlobalUnlock(block);
-  text = block;
+  GlobalUnlock(block.Get());
+  text = block.Release();
   length = used;
   return result;
 }

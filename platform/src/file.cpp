@@ -131,20 +131,39 @@ UINT CFile::Read(void* buffer, UINT count) {
 // ------------------------------------------------ write failure test hook
 
 namespace {
-// Writes left until the one that fails; 0 when the hook is off.
-std::atomic<int> g_failWriteIn{0};
-
-// Counts one write; true for the write that is to fail.
-bool writeShouldFail() {
-  int n = g_failWriteIn.load();
-  while (n > 0) {
-    if (g_failWriteIn.compare_exchange_weak(n, n - 1)) return n == 1;
+// The operations of one kind left until the one that fails; 0 when the hook
+// is off.  Counting one reports whether it is the one to fail.
+class FailCountdown {
+ public:
+  int Arm(int n) { return m_nLeft.exchange(n > 0 ? n : 0); }
+  bool Hit() {
+    int n = m_nLeft.load();
+    while (n > 0) {
+      if (m_nLeft.compare_exchange_weak(n, n - 1)) return n == 1;
+    }
+    return false;
   }
-  return false;
-}
+
+ private:
+  std::atomic<int> m_nLeft{0};
+};
+
+FailCountdown g_failWrite, g_failFlush, g_failRename;
+
+bool writeShouldFail() { return g_failWrite.Hit(); }
 }  // namespace
 
-int PlatformFailNthNextFileWrite(int n) { return g_failWriteIn.exchange(n > 0 ? n : 0); }
+int PlatformFailNthNextFileWrite(int n) { return g_failWrite.Arm(n); }
+int PlatformFailNthNextFileFlush(int n) { return g_failFlush.Arm(n); }
+int PlatformFailNthNextFileRename(int n) { return g_failRename.Arm(n); }
+
+int platform_file::renameFile(const char* from, const char* to) {
+  if (g_failRename.Hit()) {
+    errno = EIO;
+    return -1;
+  }
+  return ::rename(from, to);
+}
 
 void CFile::Write(const void* buffer, UINT count) {
   CheckOpen();
@@ -196,6 +215,7 @@ void CFile::SetLength(ULONGLONG length) {
 
 void CFile::Flush() {
   if (m_hFile == hFileNull) return;
+  if (g_failFlush.Hit()) CFileException::ThrowOsError(EIO, m_strFileName.c_str());
   if (fsync(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
     CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
@@ -228,7 +248,7 @@ std::string CFile::GetFileTitle() const {
 
 void CFile::Rename(LPCSTR oldName, LPCSTR newName) {
   if (!oldName || !newName) AfxThrowFileException(CFileException::badPath, EINVAL, oldName);
-  if (::rename(oldName, newName) != 0) {
+  if (platform_file::renameFile(oldName, newName) != 0) {
     int err = errno;
     AfxThrowFileException(openCause(err, oldName), err, oldName);
   }
@@ -294,7 +314,7 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
   if (!existing || !newName) return FALSE;
   struct stat st {};
   if (::lstat(newName, &st) == 0) return FALSE;  // never replaces, as the system call
-  return ::rename(existing, newName) == 0;
+  return platform_file::renameFile(existing, newName) == 0;
 }
 
 BOOL PlatformFileExists(LPCSTR path) {

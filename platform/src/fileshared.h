@@ -22,4 +22,7 @@ inline bool isReadOnly(const struct stat& st, const char* path) {
   return (st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0;
 }
 
+// A rename, or the failure the test hook set for it (EIO, nothing renamed).
+int renameFile(const char* from, const char* to);
+
 }  // namespace platform_file

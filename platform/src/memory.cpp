@@ -31,8 +31,15 @@ std::unordered_map<const void*, Block*>& byData() {
   return *map;
 }
 std::atomic<int> g_failNext{0};
+std::atomic<int> g_failIn{0};  // the allocation that fails, counted from 1; 0 for none
 
 bool shouldFail() {
+  for (int k = g_failIn.load(); k > 0;) {
+    if (g_failIn.compare_exchange_weak(k, k - 1)) {
+      if (k == 1) return true;
+      break;
+    }
+  }
   int n = g_failNext.load();
   while (n > 0) {
     if (g_failNext.compare_exchange_weak(n, n - 1)) return true;
@@ -169,6 +176,8 @@ SIZE_T LocalSize(HLOCAL mem) { return GlobalSize(mem); }
 HLOCAL LocalFree(HLOCAL mem) { return GlobalFree(mem); }
 
 void PlatformFailNextAllocations(int count) { g_failNext.store(count > 0 ? count : 0); }
+
+int PlatformFailNthNextAllocation(int n) { return g_failIn.exchange(n > 0 ? n : 0); }
 
 long PlatformLiveBlockCount() {
   std::lock_guard<std::mutex> g(g_lock);

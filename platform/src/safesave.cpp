@@ -113,7 +113,7 @@ void CSafeSaveFile::Commit() {
     m_strTemp.clear();
     CFileException::ThrowOsError(err, m_strFileName.c_str());
   }
-  if (::rename(m_strTemp.c_str(), m_strRealTarget.c_str()) != 0) {
+  if (platform_file::renameFile(m_strTemp.c_str(), m_strRealTarget.c_str()) != 0) {
     int err = errno;
     ::unlink(m_strTemp.c_str());
     m_strTemp.clear();

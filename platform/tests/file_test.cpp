@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/file.h"
@@ -340,4 +342,57 @@ TEST_F(FileTest, WriteHookFailsTheNthNextWriteOnce) {
     f.Write("e", 1);
   }
   EXPECT_EQ(ReadWholeFile(p), "acde");
+}
+
+// A flush or a rename that the hooks fail: the flush throws, the rename
+// leaves both names as they were, and a safe save whose write, flush or last
+// rename fails leaves the old file and no temporary file behind.
+TEST_F(FileTest, FlushAndRenameHooksAndTheSafeSaveAfterThem) {
+  const std::string a = Path("a.txt"), b = Path("b.txt");
+  WriteWholeFile(a, "old");
+  {
+    CFile f(Path("f.dat").c_str(), CFile::modeCreate | CFile::modeWrite);
+    PlatformFailNthNextFileFlush(1);
+    EXPECT_THROW(
+        try { f.Flush(); } catch (CFileException* e) {
+          e->Delete();
+          throw 1;
+        },
+        int);
+    f.Flush();  // fired once only
+  }
+  PlatformFailNthNextFileRename(1);
+  EXPECT_THROW(
+      try { CFile::Rename(a.c_str(), b.c_str()); } catch (CFileException* e) {
+        e->Delete();
+        throw 1;
+      },
+      int);
+  EXPECT_EQ(ReadWholeFile(a), "old");
+  EXPECT_FALSE(PathExists(b));
+  PlatformFailNthNextFileRename(1);
+  EXPECT_FALSE(MoveFileA(a.c_str(), b.c_str()));
+  EXPECT_FALSE(PathExists(b));
+
+  int (*const hooks[])(int) = {PlatformFailNthNextFileWrite, PlatformFailNthNextFileFlush,
+                               PlatformFailNthNextFileRename};
+  for (auto hook : hooks) {
+    hook(1);
+    bool failed = false;
+    try {
+      CSafeSaveFile f;
+      ASSERT_TRUE(f.Open(a.c_str()));
+      f.Write("new", 3);
+      f.Flush();
+      f.Commit();
+    } catch (CFileException* e) {
+      e->Delete();
+      failed = true;
+    }
+    EXPECT_EQ(hook(0), 0);  // it fired
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadWholeFile(a), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("")), std::filesystem::directory_iterator()), 2)
+        << "only a.txt and f.dat";
+  }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/memory.h"
 
@@ -31,5 +34,67 @@ TEST(GlobalMemory, FailureHookAndStaleHandles) {
   EXPECT_EQ(GlobalFree(h), nullptr);
   EXPECT_EQ(GlobalFree(h), h);  // a freed handle is no block
   EXPECT_EQ(GlobalLock(h), nullptr);
+  EXPECT_EQ(PlatformLiveBlockCount(), before);
+}
+
+TEST(GlobalMemory, NthAllocationFailsAndTheHookSaysWhetherItWasReached) {
+  const long before = PlatformLiveBlockCount();
+  PlatformFailNthNextAllocation(3);
+  HGLOBAL a = GlobalAlloc(GHND, 8), b = GlobalAlloc(GHND, 8);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(GlobalReAlloc(b, 64, GMEM_MOVEABLE), nullptr);  // the third
+  HGLOBAL c = GlobalAlloc(GHND, 8);
+  EXPECT_NE(c, nullptr);  // only the one fails
+  EXPECT_EQ(PlatformFailNthNextAllocation(0), 0);  // spent
+  PlatformFailNthNextAllocation(5);
+  HGLOBAL d = GlobalAlloc(GHND, 8);
+  EXPECT_EQ(PlatformFailNthNextAllocation(0), 4);  // not reached: the operation ran through
+  for (HGLOBAL h : {a, b, c, d}) GlobalFree(h);
+  EXPECT_EQ(PlatformLiveBlockCount(), before);
+}
+
+// One owner: the block goes with it, locked or not, moved or replaced; a
+// released block is the caller's.
+TEST(GlobalBlock, OwnsMovesReleasesAndTakesTheBytesOut) {
+  const long before = PlatformLiveBlockCount();
+  {
+    CGlobalBlock block(GlobalAlloc(GHND, 4));
+    ASSERT_TRUE(block);
+    GlobalLock(block.Get());  // left locked: still freed
+    CGlobalBlock moved(std::move(block));
+    EXPECT_FALSE(block);
+    EXPECT_EQ(PlatformLiveBlockCount(), before + 1);
+    moved = CGlobalBlock(GlobalAlloc(GHND, 4));  // the first goes
+    EXPECT_EQ(PlatformLiveBlockCount(), before + 1);
+    HGLOBAL& out = moved.Out();  // an out-parameter frees what was held
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(PlatformLiveBlockCount(), before);
+    out = GlobalAlloc(GHND, 4);
+  }
+  EXPECT_EQ(PlatformLiveBlockCount(), before);
+
+  HGLOBAL h = GlobalAlloc(GHND, 6);
+  {
+    CGlobalLock<char> lock(h);
+    ASSERT_NE(lock.Get(), nullptr);
+    std::memcpy(lock.Get(), "abc\0de", 6);
+    EXPECT_EQ(GlobalFlags(h), 1u);
+  }
+  EXPECT_EQ(GlobalFlags(h), 0u);  // the guard unlocked it
+  EXPECT_EQ(CGlobalBlock(h).TakeBytes(5), std::string("abc\0d", 5));
+  EXPECT_EQ(PlatformLiveBlockCount(), before);
+  // Never more than the block holds; no block gives nothing.
+  EXPECT_EQ(CGlobalBlock(GlobalAlloc(GHND, 2)).TakeBytes(10), std::string(2, '\0'));
+  EXPECT_EQ(CGlobalBlock().TakeBytes(3), "");
+  HGLOBAL words = GlobalAlloc(GHND, 3 * sizeof(short));
+  static_cast<short*>(GlobalLock(words))[2] = 7;
+  GlobalUnlock(words);
+  EXPECT_EQ(CGlobalBlock(words).TakeItems<short>(9), (std::vector<short>{0, 0, 7}));
+
+  CGlobalBlock kept(GlobalAlloc(GHND, 1));
+  HGLOBAL released = kept.Release();
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(GlobalFree(released), nullptr);
   EXPECT_EQ(PlatformLiveBlockCount(), before);
 }

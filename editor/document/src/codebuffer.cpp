@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "byteindex.h"
+#include "platform/memory.h"
+#include "platform/contract.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/waitcursor.h"
@@ -30,36 +32,14 @@ void ZeroCells(tagVkCode* at, int n) {
   if (n > 0) std::memset(static_cast<void*>(at), 0, static_cast<size_t>(n) * kCellSize);
 }
 
-// A global block handed over by a conversion, freed when the holder goes.
-class BlockHolder {
- public:
-  BlockHolder() = default;
-  ~BlockHolder() { Free(); }
-  BlockHolder(const BlockHolder&) = delete;
-  BlockHolder& operator=(const BlockHolder&) = delete;
-  HGLOBAL& Handle() { return m_hBlock; }
-  void Free() {
-    if (m_hBlock) GlobalFree(m_hBlock);
-    m_hBlock = nullptr;
-  }
-
- private:
-  HGLOBAL m_hBlock = nullptr;
-};
-
 // The Tessin text of `n` cells from `cells` (empty for none).
 std::string TessinText(int textKind, const tagVkCode* cells, int n) {
-  std::string text;
-  if (n <= 0) return text;
-  BlockHolder block;
+  if (n <= 0) return std::string();
+  CGlobalBlock block;
   int length = 0;
-  if (!VkCodeTextConvert(textKind, cells, n, &g_ExtFontTable, block.Handle(), length) || !block.Handle() ||
-      length <= 0)
-    return text;
-  const char* bytes = static_cast<const char*>(GlobalLock(block.Handle()));
-  if (bytes) text.assign(bytes, static_cast<size_t>(length));
-  GlobalUnlock(block.Handle());
-  return text;
+  if (!VkCodeTextConvert(textKind, cells, n, &g_ExtFontTable, block.Out(), length) || length <= 0)
+    return std::string();
+  return block.TakeBytes(static_cast<size_t>(length));
 }
 
 // Clamps [position, position + n) to a text of `count` cells; false when
@@ -148,10 +128,10 @@ void CCodeBuffer::ReadText(CArchive& ar) {
   const int length = static_cast<int>(fileLength);
 
   // The bytes, always followed by zero bytes.
-  HGLOBAL bytesBlock = nullptr;
+  CGlobalBlock bytesBlock;
   LPVOID bytesLocked = nullptr;
   int bytesCapacity = 0, bytesGranule = VKGLOBAL_GRANULE;
-  VkGlobalSetBufferSize(bytesBlock, bytesLocked, bytesCapacity, bytesGranule, length, length, 1, 0);
+  VkGlobalSetBufferSize(bytesBlock.Handle(), bytesLocked, bytesCapacity, bytesGranule, length, length, 1, 0);
   int n = 0;
   try {
     const char* bytes = static_cast<const char*>(bytesLocked);
@@ -171,32 +151,22 @@ void CCodeBuffer::ReadText(CArchive& ar) {
     if (m_pCodes && n < m_nCapacity) ZeroCells(m_pCodes + n, 1);
     VaryCodeRange(0, n);
   } catch (...) {
-    // The cells decoded so far stay.
+    // The cells decoded so far stay (the byte block goes with its owner).
     if (m_pCodes && m_nCount < m_nCapacity) ZeroCells(m_pCodes + m_nCount, 1);
-    GlobalUnlock(bytesBlock);
-    GlobalFree(bytesBlock);
     throw;
   }
-  GlobalUnlock(bytesBlock);
-  GlobalFree(bytesBlock);
 }
 
 void CCodeBuffer::WriteText(CArchive& ar) {
   if (m_nCount <= 0) return;
-  BlockHolder block;
+  CGlobalBlock block;
   int length = 0;
-  if (!VkCodeTextConvert(m_nTextKind, m_pCodes, m_nCount, &g_ExtFontTable, block.Handle(), length) ||
-      !block.Handle() || length <= 0)
+  if (!VkCodeTextConvert(m_nTextKind, m_pCodes, m_nCount, &g_ExtFontTable, block.Out(), length) ||
+      !block || length <= 0)
     return;
-  const void* bytes = GlobalLock(block.Handle());
-  if (!bytes) AfxThrowMemoryException();
-  try {
-    ar.Write(bytes, static_cast<UINT>(length));
-  } catch (...) {
-    GlobalUnlock(block.Handle());
-    throw;
-  }
-  GlobalUnlock(block.Handle());
+  CGlobalLock<const void> bytes(block.Get());
+  if (!bytes.Get()) AfxThrowMemoryException();
+  ar.Write(bytes.Get(), static_cast<UINT>(length));
 }
 
 void CCodeBuffer::CopyCodes(int position, int n, tagVkCode*& out) const {
@@ -293,7 +263,11 @@ int CCodeBuffer::SpliceCodes(int position, int oldCount, const tagVkCode* cells,
   return diff;
 }
 
+// A gap outside the text is a caller's fault (a contract); a gap of no cells
+// changes nothing.
 void CCodeBuffer::OpenGap(int p, int n) {
+  PLATFORM_ASSERT(p >= 0 && p <= m_nCount && n >= 0);
+  if (n > 0 && static_cast<int64_t>(m_nCount) + n > INT_MAX) AfxThrowMemoryException();  // cannot grow
   if (!MoveUp(p, n)) return;
   // n empty cells came in at p, and the last n cells went behind the count.
   m_pByteIndex->Replace(p, 0, n);
@@ -301,6 +275,7 @@ void CCodeBuffer::OpenGap(int p, int n) {
 }
 
 void CCodeBuffer::CloseGap(int p, int n) {
+  PLATFORM_ASSERT(p >= 0 && p <= m_nCount && n >= 0 && n <= m_nCount - p);
   if (!MoveDown(p, n)) return;
   // The n cells at p went, and n empty cells came in at the end.
   m_pByteIndex->Replace(p, n, 0);
@@ -350,13 +325,13 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
         continue;
       }
       const int w = VkCodeFindWordEnd(m_pCodes + in, limit - in, 0);
-      BlockHolder shaped;
+      CGlobalBlock shaped;
       int shapedCount = 0;
-      VkCodeVaryCodeText(m_pCodes + in, w, shaped.Handle(), shapedCount, this);
-      const tagVkCode* cells = shaped.Handle() ? static_cast<const tagVkCode*>(GlobalLock(shaped.Handle())) : nullptr;
+      VkCodeVaryCodeText(m_pCodes + in, w, shaped.Out(), shapedCount, this);
+      CGlobalLock<const tagVkCode> lock(shaped.Get());
+      const tagVkCode* cells = lock.Get();
       if (shapedCount < 0 || (shapedCount > 0 && !cells)) {
         // Nothing usable came back: the word stays as it is.
-        if (cells) GlobalUnlock(shaped.Handle());
         MoveCells(m_pCodes + out, m_pCodes + in, w);
         in += w;
         out += w;
@@ -376,7 +351,6 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
         in += shapedCount;
         out = in;
       }
-      if (cells) GlobalUnlock(shaped.Handle());
       total += shapedCount - w;
     }
   } catch (...) {

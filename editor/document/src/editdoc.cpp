@@ -28,16 +28,8 @@ std::string WholeText(CVkWTextDoc& doc) {
   return text;
 }
 
-// The bytes of a fixed global block handed out by the history, freed.
-std::string TakeBlock(HGLOBAL block, DWORD length) {
-  std::string text;
-  if (block == nullptr) return text;
-  const char* p = static_cast<const char*>(GlobalLock(block));
-  if (p != nullptr) text.assign(p, length);
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return text;
-}
+// The bytes of a global block handed out by the history, freed.
+std::string TakeBlock(HGLOBAL block, DWORD length) { return CGlobalBlock(block).TakeBytes(length); }
 
 // While a version is got back, its edits are never kept for undo (the store
 // is emptied afterwards), so the question whether to go on without undo is
@@ -239,17 +231,15 @@ BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
       const CJournalRecord* record = changes.GetAt(static_cast<int>(inserts[k + 1]));
       const DWORD p = record->GetPosition(), n = record->GetLength();
       if (p > middle.size() || n > middle.size() - p) continue;  // ApplyInserts checked it; kept safe
-      HGLOBAL cellsBlock = nullptr;
+      // The cells' block has one owner, so it goes also when the edit throws.
+      CGlobalBlock cellsBlock;
       int cellCount = 0;
-      VkCodeTextRevConvert(GetTextKind(), middle.data() + p, static_cast<int>(n), cellsBlock, cellCount, nullptr);
-      if (cellsBlock != nullptr) {
-        auto* cells = static_cast<tagVkCode*>(GlobalLock(cellsBlock));
-        const int at = CellOfByte(static_cast<int>(p));
-        if (cells != nullptr && cellCount > 0)
-          EditCodes(EDITOP_INSERTTEXT, at, 0, at, cells, cellCount, nullptr, FALSE);
-        GlobalUnlock(cellsBlock);
-        GlobalFree(cellsBlock);
-      }
+      VkCodeTextRevConvert(GetTextKind(), middle.data() + p, static_cast<int>(n), cellsBlock.Out(), cellCount,
+                           nullptr);
+      CGlobalLock<tagVkCode> cells(cellsBlock.Get());
+      const int at = CellOfByte(static_cast<int>(p));
+      if (cells.Get() != nullptr && cellCount > 0)
+        EditCodes(EDITOP_INSERTTEXT, at, 0, at, cells.Get(), cellCount, nullptr, FALSE);
     }
     // Deletes in descending position, so each leaves the ones before it in place.
     for (size_t k = deletes.size(); k >= 2; k -= 2) {

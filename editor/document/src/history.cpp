@@ -195,11 +195,9 @@ void ReadTextField(const Bytes& bytes, DWORD& length, DWORD& offset) {
 // TRUE when the canonical list applies to the text, as the changes of a
 // side file must apply to the text they were recorded against.
 bool Fits(const CChangeList& list, int split, const BYTE* text, DWORD length) {
-  HGLOBAL out = nullptr;
+  CGlobalBlock out;
   DWORD outLength = 0;
-  if (!list.Apply(reinterpret_cast<const char*>(text), length, out, outLength, split)) return false;
-  GlobalFree(out);
-  return true;
+  return list.Apply(reinterpret_cast<const char*>(text), length, out.Out(), outLength, split) != FALSE;
 }
 
 // The consolidated changes, parsed.
@@ -372,17 +370,15 @@ BOOL CEditHistory::IsTextConsistent(LPCSTR documentPath) {
   const std::string document = documentPath;
   const std::string changes = SideFilePath(document, kChangesExt);
   const std::string source = IsFileExist(changes.c_str()) ? changes : SideFilePath(document, kVersionExt);
-  HGLOBAL stored = nullptr;
+  CGlobalBlock stored;
   DWORD storedLength = 0;
-  if (!ReadHistoryText(source.c_str(), stored, storedLength)) return FALSE;
-  std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> owner(stored, GlobalFree);
+  if (!ReadHistoryText(source.c_str(), stored.Out(), storedLength)) return FALSE;
   return Quietly([&] {
     Bytes bytes;
     if (!ReadWholeFile(document, bytes)) return FALSE;
-    const void* p = GlobalLock(stored);
-    const BOOL same = bytes.size() == storedLength && (storedLength == 0 || std::memcmp(bytes.data(), p, storedLength) == 0);
-    GlobalUnlock(stored);
-    return same;
+    CGlobalLock<const void> p(stored.Get());
+    return static_cast<BOOL>(bytes.size() == storedLength &&
+                             (storedLength == 0 || (p.Get() && std::memcmp(bytes.data(), p.Get(), storedLength) == 0)));
   });
 }
 

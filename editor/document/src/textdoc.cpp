@@ -270,7 +270,7 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* c
     // was, so the region gets the stored cells between its old ones, as
     // they were, and the records after this one still fit the text.
     std::vector<tagVkCode> exact(old.begin() + (start - low), old.begin() + (position - low));
-    exact.insert(exact.end(), range.m_pNewCodes, range.m_pNewCodes + newCount);
+    exact.insert(exact.end(), range.m_pNewCodes.get(), range.m_pNewCodes.get() + newCount);
     exact.insert(exact.end(), old.begin() + (position + oldCount - low), old.begin() + (oldEnd - low));
     const int now = static_cast<int>(exact.size());
     m_CodeBuffer.SpliceCodes(start, newEnd - start, exact.data(), now);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/contract.h"
 #include "platform/exception.h"
 #include "platform/memory.h"
 
@@ -101,33 +102,22 @@ const BYTE* GetRange(const BYTE* p, const BYTE* end, CUndoRange& r) {
 
 // ---- CUndoRange --------------------------------------------------------------
 
-CUndoRange::CUndoRange(const CUndoRange& other)
-    : m_nPosition(other.m_nPosition),
-      m_nOldCount(other.m_nOldCount),
-      m_nNewCount(other.m_nNewCount),
-      m_pOldCodes(CloneCodes(other.m_pOldCodes, other.m_nOldCount)),
-      m_pNewCodes(CloneCodes(other.m_pNewCodes, other.m_nNewCount)) {}
+CUndoCells::CUndoCells(const CUndoCells& other)
+    : m_pCells(CloneCodes(other.get(), other.m_nCells)), m_nCells(m_pCells ? other.m_nCells : 0) {}
 
-CUndoRange& CUndoRange::operator=(const CUndoRange& other) {
-  if (this != &other) {
-    tagVkCode* oldCodes = CloneCodes(other.m_pOldCodes, other.m_nOldCount);
-    tagVkCode* newCodes = CloneCodes(other.m_pNewCodes, other.m_nNewCount);
-    Clear();
-    m_nPosition = other.m_nPosition;
-    m_nOldCount = other.m_nOldCount;
-    m_nNewCount = other.m_nNewCount;
-    m_pOldCodes = oldCodes;
-    m_pNewCodes = newCodes;
-  }
+CUndoCells& CUndoCells::operator=(const CUndoCells& other) {
+  if (this != &other) *this = CUndoCells(other);
   return *this;
 }
 
-CUndoRange::~CUndoRange() { Clear(); }
+void CUndoCells::Reset(tagVkCode* cells, int n) {
+  if (cells != m_pCells.get()) m_pCells.reset(cells);
+  m_nCells = cells ? n : 0;
+}
 
 void CUndoRange::Clear() {
-  delete[] m_pOldCodes;
-  delete[] m_pNewCodes;
-  m_pOldCodes = m_pNewCodes = nullptr;
+  m_pOldCodes.Reset(nullptr, 0);
+  m_pNewCodes.Reset(nullptr, 0);
   m_nPosition = m_nOldCount = m_nNewCount = 0;
 }
 
@@ -137,14 +127,12 @@ void CUndoRange::Swap() {
 }
 
 void CUndoRange::SetOldCodes(tagVkCode* codes, int n) {
-  if (codes != m_pOldCodes) delete[] m_pOldCodes;
-  m_pOldCodes = codes;
+  m_pOldCodes.Reset(codes, n);
   m_nOldCount = n;
 }
 
 void CUndoRange::SetNewCodes(tagVkCode* codes, int n) {
-  if (codes != m_pNewCodes) delete[] m_pNewCodes;
-  m_pNewCodes = codes;
+  m_pNewCodes.Reset(codes, n);
   m_nNewCount = n;
 }
 
@@ -224,6 +212,8 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
     const auto kept = std::lower_bound(m_Offsets.begin(), m_Offsets.begin() + m_nCount, firstKept);
     DropOldest(static_cast<int>(kept - m_Offsets.begin()));
   }
+  // The record fits now: it is never larger than the block (checked above).
+  PLATFORM_ASSERT(m_Offsets[m_nCount] + size <= m_nBlockSize);
 
   BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
   if (base == nullptr) AfxThrowMemoryException();
@@ -251,8 +241,10 @@ void CUndoBuffer::DropOldest(int n) {
   n = std::min(n, m_nCurrent);
   if (n <= 0 || m_nCount <= 0 || m_hBlock == nullptr) return;
   const DWORD s = m_Offsets[static_cast<size_t>(n)];
+  // Nothing is changed yet when the block cannot be reached: the caller's
+  // record then has no room, so this must not pass for a drop.
   BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
-  if (base == nullptr) return;
+  if (base == nullptr) AfxThrowMemoryException();
   // One move of the records kept, one rebase of their offsets.
   std::memmove(base, base + s, m_Offsets[m_nCount] - s);
   LocalUnlock(m_hBlock);

@@ -849,3 +849,29 @@ TEST_F(CodeBufferTest, MemoryRunningOutLeavesTheTextAsItWas) {
 }
 
 }  // namespace
+
+// A gap outside the text is a caller's fault: where the contracts are
+// checked it stops with the broken condition; elsewhere nothing changes.
+TEST(CodeBufferContracts, GapOutsideTheTextIsACallersFault) {
+  const struct {
+    int p, n;
+    bool open;
+  } cases[] = {{3, 1, false}, {-1, 1, true}, {0, -2, true}, {1, 2, false}};
+  for (const auto& c : cases) {
+    auto misuse = [&] {
+      CCodeBuffer b;
+      b.SetBufferSize(4, -1, 0);
+      b.SetCount(2);
+      if (c.open)
+        b.OpenGap(c.p, c.n);
+      else
+        b.CloseGap(c.p, c.n);
+      return b.GetCount();
+    };
+#ifdef NDEBUG
+    EXPECT_EQ(misuse(), 2) << c.p << " " << c.n;
+#else
+    EXPECT_DEATH(misuse(), "contract broken") << c.p << " " << c.n;
+#endif
+  }
+}

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,102 @@ TEST_F(EditDoc, RetrievalRefusesAStartThatIsNotTheCurrentText) {
   EXPECT_EQ(Text(), "new\r\none\r\n2\r\n");
   EXPECT_FALSE(doc.RestoreVersion(2, 3));  // no such version
   EXPECT_FALSE(doc.RestoreVersion(2, -1));
+}
+
+// Getting back a version that needs an insert, with the n-th allocation
+// failing for n = 1, 2, ... until the retrieval runs through: a failure may
+// stop it half-way, but no memory block is left behind.
+TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
+  PlatformScriptedMessageBoxes boxes;
+  bool ranThrough = false;
+  for (int n = 1; n < 400 && !ranThrough; ++n) {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open("abcdef");
+    ASSERT_TRUE(doc.SaveVersion());  // version 0
+    Delete(2, 4);
+    ASSERT_TRUE(doc.SaveVersion());  // version 1: "ab"
+    const long blocks = PlatformLiveBlockCount();
+    PlatformFailNthNextAllocation(n);
+    BOOL restored = FALSE;
+    try {
+      restored = doc.RestoreVersion(1, 0);
+    } catch (CException* e) {
+      e->Delete();
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    EXPECT_LE(PlatformLiveBlockCount(), blocks) << "allocation " << n;
+    if (ranThrough) {
+      EXPECT_TRUE(restored);
+      EXPECT_EQ(Text(), "abcdef");
+    }
+  }
+  EXPECT_TRUE(ranThrough);
+}
+
+// Each operation with the n-th allocation failing, n = 1, 2, ... until it runs
+// through: no memory block is left behind.  A load that fails leaves its
+// files untouched.  (A failed edit, undo or redo can still leave part of its
+// change in the text, and a failed store, save or retrieval part of its side
+// files: those are not checked here until the operations are made whole.)
+TEST_F(EditDoc, FailedAllocationsLeaveNoBlockBehind) {
+  PlatformScriptedMessageBoxes boxes;
+  auto typeXy = [&] {
+    std::vector<tagVkCode> cells = TessinCells("xy");
+    return doc.EditCodes(EDITOP_TYPE, 3, 0, 3, cells.data(), 2, nullptr, FALSE) == 1;
+  };
+  const struct {
+    const char* name;
+    int prepare;  // 0: opened and a version stored; 1: and "xy" typed; 2: and undone
+    bool keepsFiles;
+    std::function<bool()> run;
+  } steps[] = {
+      {"load", 0, true, [&] { return doc.OnOpenDocument(path.c_str()) != FALSE; }},
+      {"edit", 0, false, typeXy},
+      {"undo", 1, false, [&] { return doc.Undo(nullptr, FALSE) == 1; }},
+      {"redo", 2, false, [&] { return doc.Redo(nullptr, FALSE) == 1; }},
+      {"store a version", 1, false, [&] { return doc.SaveVersion() != FALSE; }},
+      {"save", 1, false, [&] { return doc.DoFileSave() != FALSE; }},
+      {"get a version back", 1, false, [&] { return doc.RestoreVersion(0, 0) != FALSE; }},
+  };
+  auto files = [&] {
+    std::vector<std::string> bytes;
+    for (const std::string& f : {path, his, hi1, hi2}) bytes.push_back(Exists(f) ? "=" + ReadWholeFile(f) : "none");
+    return bytes;
+  };
+  for (const auto& step : steps) {
+    bool ranThrough = false;
+    for (int n = 1; n < 2000 && !ranThrough; ++n) {
+      for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+      Open("abc\r\ndef");
+      ASSERT_TRUE(doc.SaveVersion());
+      if (step.prepare >= 1) {
+        ASSERT_TRUE(typeXy());
+      }
+      if (step.prepare >= 2) {
+        ASSERT_EQ(doc.Undo(nullptr, FALSE), 1);
+      }
+      const std::vector<std::string> before = files();
+      const long blocks = PlatformLiveBlockCount();
+      PlatformFailNthNextAllocation(n);
+      bool done = false;
+      try {
+        done = step.run();
+      } catch (CException* e) {
+        e->Delete();
+      }
+      ranThrough = PlatformFailNthNextAllocation(0) > 0;
+      if (ranThrough) {
+        EXPECT_TRUE(done) << step.name;
+        break;
+      }
+      EXPECT_LE(PlatformLiveBlockCount(), blocks) << step.name << ", allocation " << n;
+      if (done) continue;  // the failure was absorbed
+      if (step.keepsFiles) {
+        EXPECT_TRUE(files() == before) << step.name << ", allocation " << n;
+      }
+    }
+    EXPECT_TRUE(ranThrough) << step.name;
+  }
 }
 
 TEST_F(EditDoc, RetrievalOfALargeTextAsksNothing) {

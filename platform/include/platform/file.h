@@ -296,6 +296,11 @@ PLATFORM_API BOOL PlatformFileExists(LPCSTR path);
 // Returns the writes that were still to go before the failure set earlier,
 // 0 when it has fired or was off.
 PLATFORM_API int PlatformFailNthNextFileWrite(int n);
+// The same for the n-th flush of a CFile (it throws as a failed fsync does)
+// and the n-th rename of a file (CFile::Rename, MoveFile and the safe save's
+// last step fail with EIO, and nothing is renamed).
+PLATFORM_API int PlatformFailNthNextFileFlush(int n);
+PLATFORM_API int PlatformFailNthNextFileRename(int n);
 }
 
 // The path with the extension of its file name replaced by `ext` (given with

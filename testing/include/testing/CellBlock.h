@@ -10,14 +10,7 @@ namespace testsupport {
 // Copies the `count` cells out of `block` and frees it; no block gives no
 // cells.
 inline std::vector<tagVkCode> TakeCells(HGLOBAL block, int count) {
-  std::vector<tagVkCode> cells;
-  if (block) {
-    const tagVkCode* p = static_cast<const tagVkCode*>(GlobalLock(block));
-    cells.assign(p, p + count);
-    GlobalUnlock(block);
-    GlobalFree(block);
-  }
-  return cells;
+  return CGlobalBlock(block).TakeItems<tagVkCode>(count > 0 ? static_cast<size_t>(count) : 0);
 }
 
 }  // namespace testsupport

@@ -4,10 +4,32 @@
 // ranges.  Records lie serialised back to back in one fixed local-memory block
 // of 1 MB; when it is full the oldest records are dropped.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/windef.h"
 #include "zentor/VkCode.h"
+
+// An array of cells made with new[] and owned by its holder: a copy copies
+// the cells (as many as the array was made with), a move hands them over.
+// It reads as the pointer to its first cell (null when there are none).
+class CUndoCells {
+ public:
+  CUndoCells() = default;
+  CUndoCells(const CUndoCells& other);
+  CUndoCells& operator=(const CUndoCells& other);
+  CUndoCells(CUndoCells&&) noexcept = default;
+  CUndoCells& operator=(CUndoCells&&) noexcept = default;
+
+  // Takes ownership of `cells` (n cells made with new[], or null).
+  void Reset(tagVkCode* cells, int n);
+  tagVkCode* get() const { return m_pCells.get(); }
+  operator tagVkCode*() const { return m_pCells.get(); }
+
+ private:
+  std::unique_ptr<tagVkCode[]> m_pCells;
+  int m_nCells = 0;
+};
 
 // One replaced range: at `m_nPosition`, `m_nOldCount` cells (`m_pOldCodes`)
 // became `m_nNewCount` cells (`m_pNewCodes`).  The range owns both arrays,
@@ -15,9 +37,9 @@
 class CUndoRange {
  public:
   CUndoRange() = default;
-  CUndoRange(const CUndoRange& other);
-  CUndoRange& operator=(const CUndoRange& other);
-  virtual ~CUndoRange();
+  CUndoRange(const CUndoRange& other) = default;
+  CUndoRange& operator=(const CUndoRange& other) = default;
+  virtual ~CUndoRange() = default;
 
   // Numbers 0, arrays freed.
   void Clear();
@@ -33,8 +55,8 @@ class CUndoRange {
   int m_nPosition = 0;
   int m_nOldCount = 0;
   int m_nNewCount = 0;
-  tagVkCode* m_pOldCodes = nullptr;
-  tagVkCode* m_pNewCodes = nullptr;
+  CUndoCells m_pOldCodes;
+  CUndoCells m_pNewCodes;
 };
 
 // One edit.
