@@ -1,0 +1,195 @@
+// The text view's layout: the relayout after one typed cell in a document of
+// 100,000 paragraphs against the same keystroke in a document of one
+// paragraph (the typed paragraph the same), in each wrap mode; and a full
+// relayout of a 10 MB document in wrap mode 2 against reading that document
+// from its file.
+//
+// The paragraphs mix Latin words, Chinese and Mongolian words (some letters
+// with a variation selector), about 100 cells each.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "byturns.h"
+#include "kesmo/CodeBuffer.h"
+#include "kesmo/VkWTextDoc.h"
+#include "kesmo/VkWTextView.h"
+#include "platform/file.h"
+#include "testing/TempFolder.h"
+
+namespace {
+
+std::string Mongolian(int inner, int selector = 0) {
+  const int u = 0x1800 + inner;
+  std::string e = "\x0E\xFC\x01\xFF\x01\x21";
+  e += static_cast<char>(0x20 + selector);
+  e += static_cast<char>(u >> 8);
+  e += static_cast<char>((u & 0xFF) + 0x20);
+  e += '\x0F';
+  return e;
+}
+
+// One paragraph of about 100 cells and its line break.
+std::string Paragraph() {
+  std::string unit = "Text editor ";
+  unit += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3";  // four Chinese characters
+  unit += Mongolian(0x2E) + Mongolian(0x23) + Mongolian(0x29) + Mongolian(0x2D) + Mongolian(0x23) + Mongolian(0x2F);
+  unit += " ";
+  unit += Mongolian(0x20, 0x0B) + Mongolian(0x2F) + Mongolian(0x21, 0x0C) + Mongolian(0x28);
+  unit += " ";
+  std::string p;
+  for (int i = 0; i < 4; ++i) p += unit;
+  return p + "\r\n";
+}
+
+std::string Document(int paragraphs) {
+  const std::string p = Paragraph();
+  std::string text;
+  text.reserve(p.size() * static_cast<size_t>(paragraphs));
+  for (int i = 0; i < paragraphs; ++i) text += p;
+  return text;
+}
+
+std::string DocumentOfBytes(size_t bytes) {
+  const std::string p = Paragraph();
+  std::string text;
+  text.reserve(bytes + p.size());
+  while (text.size() < bytes) text += p;
+  return text;
+}
+
+void Load(CCodeBuffer& buffer, const std::string& bytes) {
+  CMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  buffer.Serialize(ar);
+}
+
+// A document of the text with one view laid out in the wrap mode.
+struct ViewedDocument {
+  ViewedDocument(const std::string& text, int wrapMode) {
+    doc.m_bAutoDelete = FALSE;
+    doc.OnNewDocument();
+    Load(doc.GetCodeBuffer(), text);
+    doc.AddView(&view);
+    view.MoveWindow(0, 0, 800, 600);
+    view.OnInitialUpdate();
+    view.SetProTextWrap(wrapMode);
+    view.Steps.clear();
+  }
+  ~ViewedDocument() { doc.RemoveView(&view); }
+  ViewedDocument(const ViewedDocument&) = delete;
+  ViewedDocument& operator=(const ViewedDocument&) = delete;
+
+  // The buffer's change and the view's relayout after it; the seconds the
+  // relayout alone took.
+  double Replace(int at, int removed, const tagVkCode* cells, int count) {
+    int before = 0, after = 0;
+    const int d = doc.GetCodeBuffer().ReplaceCodes(at, removed, cells, count, before, after);
+    auto start = std::chrono::steady_clock::now();
+    const int followed = view.OnTextReplaced(at, removed, count + d, &before, &after);
+    auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(followed);
+    view.Steps.clear();
+    return std::chrono::duration<double>(end - start).count();
+  }
+
+  CVkWTextDoc doc;
+  CVkWTextView view;
+};
+
+// The third cell of the first Mongolian word of the paragraph starting at
+// `start`.
+int IntoAWord(const CCodeBuffer& buffer, int start) {
+  int at = start;
+  while (at < buffer.GetCount() && buffer.GetAt(at)->Type != VKCODE_MONGOLIAN) ++at;
+  return at + 2;
+}
+
+// A Mongolian letter typed into a word of the middle paragraph (timed: the
+// view's relayout alone) and deleted again (not timed), in the large and the
+// one-paragraph document by turns.  The iteration time is the large
+// document's; large_over_small is the ratio of the two (at most 2 in wrap
+// mode 2).  The buffer's changes of the large document move megabytes of
+// cells outside the timing, so the iterations are fixed.
+void BM_TypeOneCellRelayout(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const int paragraphs = 100000;
+  const std::string one = Paragraph();
+  ViewedDocument large(Document(paragraphs), mode);
+  ViewedDocument small(one, mode);
+  const int cellsPerParagraph = small.doc.GetCodeCount();
+  const int middle = (paragraphs / 2) * cellsPerParagraph;
+  const int largeAt = IntoAWord(large.doc.GetCodeBuffer(), middle);
+  const int smallAt = IntoAWord(small.doc.GetCodeBuffer(), 0);
+  if (largeAt - middle != smallAt) {
+    state.SkipWithError("the paragraphs differ");
+    return;
+  }
+  CCodeBuffer letterText;
+  Load(letterText, Mongolian(0x2C));
+  const tagVkCode letter = *letterText.GetAt(0);
+
+  double largeSeconds = 0, smallSeconds = 0;
+  for (auto _ : state) {
+    smallSeconds += small.Replace(smallAt, 0, &letter, 1);
+    small.Replace(smallAt, 1, nullptr, 0);
+    const double seconds = large.Replace(largeAt, 0, &letter, 1);
+    large.Replace(largeAt, 1, nullptr, 0);
+    largeSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["wrap_mode"] = mode;
+  state.counters["paragraph_cells"] = cellsPerParagraph;
+  state.counters["lines"] = large.view.Layout.GetLineCount();
+  state.counters["small_us"] = 1e6 * smallSeconds / iterations;
+  state.counters["large_us"] = 1e6 * largeSeconds / iterations;
+  state.counters["large_over_small"] = largeSeconds / smallSeconds;
+}
+BENCHMARK(BM_TypeOneCellRelayout)->Arg(2)->Arg(0)->Arg(1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A full relayout of a 10 MB document in wrap mode 2 beside reading that
+// document from its file, in the same iterations: relayout_over_read is the
+// ratio of their times (at most 1).
+void BM_RelayoutVsReadText(benchmark::State& state) {
+  const std::string dir = testsupport::MakeTempFolder("/tmp/view_layout_bench");
+  if (dir.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string text = DocumentOfBytes(static_cast<size_t>(state.range(0)));
+  const std::string path = dir + "/doc.kql";
+  testsupport::WriteWholeFile(path, text);
+  {
+    ViewedDocument viewed(text, 2);
+    CViewTextLayout& layout = viewed.view.Layout;
+    const CLayoutParams& params = viewed.view.LayoutParams;
+    const std::vector<double> s = ByTurns(state, {
+                                                     [&] {
+                                                       layout.Relayout(params);
+                                                       return static_cast<size_t>(layout.GetLineCount());
+                                                     },
+                                                     [&] {
+                                                       CCodeBuffer buffer;
+                                                       CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+                                                       CArchive ar(&file, CArchive::load);
+                                                       buffer.ReadText(ar);
+                                                       return static_cast<size_t>(buffer.GetCount());
+                                                     },
+                                                 });
+    const double turns = static_cast<double>(state.iterations());
+    state.counters["cells"] = viewed.doc.GetCodeCount();
+    state.counters["lines"] = layout.GetLineCount();
+    state.counters["relayout_ms"] = 1e3 * s[0] / turns;
+    state.counters["read_ms"] = 1e3 * s[1] / turns;
+    state.counters["relayout_over_read"] = s[0] / s[1];
+  }
+  testsupport::RemoveTree(dir);
+}
+BENCHMARK(BM_RelayoutVsReadText)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
