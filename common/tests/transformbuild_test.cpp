@@ -130,7 +130,7 @@ TEST(DecomposeMatrix, ComposeGivesAPositiveMatrixBack) {
   }
 }
 
-TEST(FrameBuilders, TheFramesOfTheSpecification) {
+TEST(FrameBuilders, TheFramesOfEveryBuilder) {
   EXPECT_TRUE(NearPoint(RotateFrame(CdPoint(10.0, 10.0), kPi).Apply(CdPoint(11.0, 10.0)), CdPoint(9.0, 10.0), 1e-14));
   EXPECT_TRUE(NearPoint(RotateFrame(CdPoint(10.0, 10.0), kPi).Apply(CdPoint(10.0, 10.0)), CdPoint(10.0, 10.0), 1e-14));
   EXPECT_TRUE(NearPoint(MirrorFrame(CdPoint(1.0, 2.0)).Apply(CdPoint(0.0, 0.0)), CdPoint(2.0, 4.0), 0));

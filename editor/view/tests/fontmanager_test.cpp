@@ -71,7 +71,7 @@ TEST_F(Fonts, FaceStrings) {
   EXPECT_STREQ(KesmoFaceString(1), "");
 }
 
-TEST_F(Fonts, DefaultSpecificationsPerTextKind) {
+TEST_F(Fonts, DefaultFontSettingsPerTextKind) {
   struct Spec {
     int type, sub;
     int charset;
@@ -217,7 +217,7 @@ TEST_F(Fonts, TheLogFontIsTheEnumeratedOneWithTheSize) {
   ascii->CreateFonts(nullptr);
   EXPECT_EQ(ascii->Horizontal, first);
 
-  // A face the catalogue lacks keeps what the specification gave.
+  // A face the catalogue lacks keeps the face it was given.
   ascii->SetFace("Nowhere Sans");
   ascii->SetCharset(SYMBOL_CHARSET);
   LOGFONTA bare = ascii->MakeLogFont(nullptr);
@@ -483,7 +483,7 @@ TEST_F(Fonts, MeasureCodePerTypeAndJoiningType) {
   const int other = m.MeasureCode(nullptr, mergedPrev, &ligature, nullptr, 0, 0, 0, nullptr).cx;
   EXPECT_EQ(own + other, 26);
 
-  // A given specification is used as it stands.
+  // A given font setting is used as it stands.
   CKindFontSpec* big = m.FindSpec(VKCODE_ASCII, 0);
   CKindFontSpec copy;
   copy.Type = VKCODE_ASCII;
@@ -547,7 +547,7 @@ TEST_F(Fonts, MeasuringMakesMissingFontsAndFallsBackToTheDefaultBox) {
   }
 }
 
-TEST_F(Fonts, FindingAndSettingSpecifications) {
+TEST_F(Fonts, FindingAndSettingFontSettings) {
   CFontManager m;
   m.SetDefaults(VKTEXT_DEFAULT);
   CKindFontSpec* chinese = m.FindSpec(VKCODE_WDBC, VKSUB_CHINESE);
@@ -564,7 +564,7 @@ TEST_F(Fonts, FindingAndSettingSpecifications) {
   EXPECT_EQ(m.Specs.size(), 15u);
   for (const auto& s : m.Specs) EXPECT_STRNE(s->Face, "Foo");
 
-  // External-font specifications are made on demand with the default size.
+  // External-font settings are made on demand with the default size.
   const int ext = g_ExtFontTable.AddExtFont("Delta Symbols");
   CKindFontSpec* symbols = m.FindSpec(VKCODE_EXTFONT, static_cast<BYTE>(ext));
   ASSERT_NE(symbols, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// Display fonts: one font specification per (Type, SubType) of a cell, the
-// process-wide cache of created fonts with their metrics and width tables,
+// Display fonts: one font setting (face, size, character set) per
+// (Type, SubType) of a cell, the process-wide cache of created fonts with their metrics and width tables,
 // and the measuring of one code for line breaking and painting.
 #include <memory>
 #include <vector>
@@ -136,12 +136,12 @@ class CFontManager {
   CFontManager& operator=(const CFontManager&) = delete;
 
   void Reset();
-  // The specifications of a text of this kind, 14 points in size.
+  // The font settings of a text of this kind, 14 points in size.
   void SetDefaults(int textKind);
   int AddSpec(BYTE type, BYTE subType);
   // Searched from the end, a hit moved last; a missing Type 6 one is made.
   CKindFontSpec* FindSpec(BYTE type, BYTE subType);
-  // Sets the fields of a specification; nothing when FindSpec finds none.
+  // Sets the fields of a kind's font setting; nothing when FindSpec finds none.
   void SetSpec(BYTE type, BYTE subType, int size, BYTE charset, const char* face, int scaleFrom, int scaleTo);
   BOOL SetDefaultSize(int size);
   void RecomputeMetrics(CDC* dc);
