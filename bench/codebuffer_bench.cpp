@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TessinCells.h"
 #include "byturns.h"
 #include "kesmo/CodeBuffer.h"
 #include "platform/file.h"
@@ -19,23 +20,13 @@
 
 namespace {
 
-std::string Mongolian(BYTE inner, BYTE selector = 0) {
-  const int u = 0x1800 + inner;
-  std::string e = "\x0E\xFC\x01\xFF\x01\x21";
-  e += static_cast<char>(0x20 + selector);
-  e += static_cast<char>(u >> 8);
-  e += static_cast<char>((u & 0xFF) + 0x20);
-  e += '\x0F';
-  return e;
-}
-
 // A stretch of mixed Tessin text, repeated to make documents.
 std::string Pattern() {
   std::string p = "Text of a document ";
   p += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3";
-  p += Mongolian(0x2E) + Mongolian(0x23) + Mongolian(0x29) + Mongolian(0x2D) + Mongolian(0x23) + Mongolian(0x2F);
+  p += MongolianEscape(0x2E) + MongolianEscape(0x23) + MongolianEscape(0x29) + MongolianEscape(0x2D) + MongolianEscape(0x23) + MongolianEscape(0x2F);
   p += " ";
-  p += Mongolian(0x20, 0x0B) + Mongolian(0x2F) + Mongolian(0x21, 0x0C) + Mongolian(0x28);
+  p += MongolianEscape(0x20, 0x0B) + MongolianEscape(0x2F) + MongolianEscape(0x21, 0x0C) + MongolianEscape(0x28);
   p += "\r\n";
   return p;
 }

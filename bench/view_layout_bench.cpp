@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TessinCells.h"
 #include "byturns.h"
 #include "kesmo/CodeBuffer.h"
 #include "kesmo/VkWTextDoc.h"
@@ -21,23 +22,13 @@
 
 namespace {
 
-std::string Mongolian(int inner, int selector = 0) {
-  const int u = 0x1800 + inner;
-  std::string e = "\x0E\xFC\x01\xFF\x01\x21";
-  e += static_cast<char>(0x20 + selector);
-  e += static_cast<char>(u >> 8);
-  e += static_cast<char>((u & 0xFF) + 0x20);
-  e += '\x0F';
-  return e;
-}
-
 // One paragraph of about 100 cells and its line break.
 std::string Paragraph() {
   std::string unit = "Text editor ";
   unit += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3";  // four Chinese characters
-  unit += Mongolian(0x2E) + Mongolian(0x23) + Mongolian(0x29) + Mongolian(0x2D) + Mongolian(0x23) + Mongolian(0x2F);
+  unit += MongolianEscape(0x2E) + MongolianEscape(0x23) + MongolianEscape(0x29) + MongolianEscape(0x2D) + MongolianEscape(0x23) + MongolianEscape(0x2F);
   unit += " ";
-  unit += Mongolian(0x20, 0x0B) + Mongolian(0x2F) + Mongolian(0x21, 0x0C) + Mongolian(0x28);
+  unit += MongolianEscape(0x20, 0x0B) + MongolianEscape(0x2F) + MongolianEscape(0x21, 0x0C) + MongolianEscape(0x28);
   unit += " ";
   std::string p;
   for (int i = 0; i < 4; ++i) p += unit;
@@ -128,7 +119,7 @@ void BM_TypeOneCellRelayout(benchmark::State& state) {
     return;
   }
   CCodeBuffer letterText;
-  Load(letterText, Mongolian(0x2C));
+  Load(letterText, MongolianEscape(0x2C));
   const tagVkCode letter = *letterText.GetAt(0);
 
   double largeSeconds = 0, smallSeconds = 0;
