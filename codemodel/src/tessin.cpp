@@ -346,6 +346,9 @@ int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, Rea
     if (slot->Type != VKCODE_NONE) ++cells;
     pos += consumed;
   }
+  // An empty cell read last carries derived fields (an empty cell counts as
+  // upright): cleared, so that the block is zero behind the cells.
+  if (cells < capacity) std::memset(static_cast<void*>(static_cast<tagVkCode*>(locked) + cells), 0, sizeof(tagVkCode));
   GlobalUnlock(block.Get());
   codes = block.Release();
   count = cells;

@@ -16,9 +16,13 @@ bool IsMarker(WORD vary) {
 
 }  // namespace
 
-int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& shapedCount,
-                       const CVkVaryCodeParam* param) {
-  shaped = nullptr;
+namespace {
+
+// The shaping of one run.  `room(v)` gives the array the v shaped cells are
+// written to; it is asked only when there are shaped cells, and it may throw.
+// shapedCount receives v then; it stays 0 when nothing was shaped.
+template <typename Room>
+int ShapeRun(const tagVkCode* cells, int count, int& shapedCount, const CVkVaryCodeParam* param, Room room) {
   shapedCount = 0;
   if (!cells || count <= 0) return 0;
   const BYTE type = cells[0].Type;
@@ -35,15 +39,15 @@ int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& 
   int fromShort[kShortRun] = {};
   std::vector<WORD> codesLong, filteredLong, varyLong;
   std::vector<int> fromLong;
-  auto room = [count](auto* shortArray, auto& longArray) {
+  auto arrayFor = [count](auto* shortArray, auto& longArray) {
     if (count <= kShortRun) return shortArray;
     longArray.resize(static_cast<size_t>(count));
     return longArray.data();
   };
-  WORD* codes = room(codesShort, codesLong);
-  WORD* filtered = room(filteredShort, filteredLong);
-  WORD* vary = room(varyShort, varyLong);
-  int* from = room(fromShort, fromLong);
+  WORD* codes = arrayFor(codesShort, codesLong);
+  WORD* filtered = arrayFor(filteredShort, filteredLong);
+  WORD* vary = arrayFor(varyShort, varyLong);
+  int* from = arrayFor(fromShort, fromLong);
   for (int i = 0; i < count; ++i) codes[i] = cells[i].Code;
 
   // The filter's index map says which input cell each filtered code comes
@@ -62,13 +66,7 @@ int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& 
     return 0;  // the shaper keeps the count; anything else leaves the run as it is
   change += v - f;
 
-  HGLOBAL block = nullptr;
-  LPVOID locked = nullptr;
-  int capacity = 0;
-  int granule = 0;
-  // Granule 1: room for the shaped cells and one zero cell after them.
-  VkGlobalSetBufferSize(block, locked, capacity, granule, v, 1, static_cast<int>(sizeof(tagVkCode)), 0);
-  tagVkCode* out = static_cast<tagVkCode*>(locked);
+  tagVkCode* out = room(v);
   for (int i = 0; i < v; ++i) {
     tagVkCode cell{};
     cell.Type = type;
@@ -80,10 +78,37 @@ int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& 
     cell.Attribute = source >= 0 && source < count ? cells[source].Attribute : 0;
     out[i] = cell;
   }
-  GlobalUnlock(block);
-  shaped = block;
   shapedCount = v;
   return change;
+}
+
+}  // namespace
+
+int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& shapedCount,
+                       const CVkVaryCodeParam* param) {
+  shaped = nullptr;
+  // The block is held by its owner until the cells are in it.
+  CGlobalBlock block;
+  const int change = ShapeRun(cells, count, shapedCount, param, [&block](int v) {
+    LPVOID locked = nullptr;
+    int capacity = 0;
+    int granule = 0;
+    // Granule 1: room for the shaped cells and one zero cell after them.
+    VkGlobalSetBufferSize(block.Handle(), locked, capacity, granule, v, 1, static_cast<int>(sizeof(tagVkCode)), 0);
+    return static_cast<tagVkCode*>(locked);
+  });
+  if (block) {
+    GlobalUnlock(block.Get());
+    shaped = block.Release();
+  }
+  return change;
+}
+
+int VkCodeVaryCodeCells(const tagVkCode* cells, int count, tagVkCode* shaped, int& shapedCount,
+                        const CVkVaryCodeParam* param) {
+  shapedCount = 0;
+  if (!shaped) return 0;
+  return ShapeRun(cells, count, shapedCount, param, [shaped](int) { return shaped; });
 }
 
 WORD VkCodeGetDisplayCode(const tagVkCode& code, int useVaryCode) {

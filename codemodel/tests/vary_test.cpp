@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,52 @@ TEST_F(VkCodeVaryText, NothingToReadGivesNothing) {
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(count, 0);
   BindBuiltMongolianLibrary();
+}
+
+// Shaping into the caller's cells gives the change of length and the cells
+// that the block of VkCodeVaryCodeText holds, for random runs of letters,
+// selectors and joiners of every script, with and without ligatures, and
+// with the library bound and not.
+TEST_F(VkCodeVaryText, CellsOfTheCallerTakeWhatTheBlockTakes) {
+  std::mt19937 rng(106);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 3000; ++round) {
+    if (round == 2000) {
+      ASSERT_EQ(0, VkCodeBindMongolianLibrary(QUORVIK_STUB_MISSING));
+    }
+    const int script = below(5);
+    std::vector<tagVkCode> cells(static_cast<size_t>(1 + below(round % 50 == 0 ? 90 : 10)));
+    for (tagVkCode& c : cells) {
+      const WORD code = static_cast<WORD>(below(4) ? 0x20 + below(0x58) : below(0xB0));
+      c = Finished(Cell(below(20) ? VKCODE_MONGOLIAN : VKCODE_ASCII, 0, code, script));
+      c.Attribute = static_cast<WORD>(below(3));
+    }
+    CVkVaryCodeParam param;
+    param.SetMngFontLigature(below(2));
+    param.SetMngFontID(below(2) ? 12 : below(8));
+    const CVkVaryCodeParam* p = below(5) ? &param : nullptr;
+    const int n = static_cast<int>(cells.size());
+    HGLOBAL block = nullptr;
+    int blockCount = -1;
+    const int blockChange = VkCodeVaryCodeText(cells.data(), n, block, blockCount, p);
+    std::vector<tagVkCode> shaped(cells.size());
+    int count = -1;
+    const int change = VkCodeVaryCodeCells(cells.data(), n, shaped.data(), count, p);
+    ASSERT_EQ(change, blockChange) << "round " << round;
+    ASSERT_EQ(count, blockCount) << "round " << round;
+    if (block) {
+      const tagVkCode* out = static_cast<const tagVkCode*>(GlobalLock(block));
+      ASSERT_EQ(0, std::memcmp(out, shaped.data(), static_cast<size_t>(count) * sizeof(tagVkCode))) << "round " << round;
+      GlobalUnlock(block);
+      GlobalFree(block);
+    }
+  }
+  BindBuiltMongolianLibrary();
+  // No cells to write to: nothing is shaped.
+  tagVkCode run[1] = {Finished(Cell(VKCODE_MONGOLIAN, 0, 0x20))};
+  int count = -1;
+  EXPECT_EQ(0, VkCodeVaryCodeCells(run, 1, nullptr, count, nullptr));
+  EXPECT_EQ(count, 0);
 }
 
 // A shaped Mongolian cell (or any cell) with the VaryCode given.

@@ -22,6 +22,15 @@ class CVkVaryCodeParam;
 ZENTOR_API int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& shaped, int& shapedCount,
                                   const CVkVaryCodeParam* param);
 
+// The same shaping into `shaped`, an array of the caller's with room for
+// `count` cells that does not overlap `cells` (shaping never lengthens a
+// run), so that a text re-shaped word by word takes no block per word.
+// `shapedCount` receives the number of cells written (0 where
+// VkCodeVaryCodeText gives no block); the result is the same change of
+// length.  A null `shaped` shapes nothing (result 0).
+ZENTOR_API int VkCodeVaryCodeCells(const tagVkCode* cells, int count, tagVkCode* shaped, int& shapedCount,
+                                   const CVkVaryCodeParam* param);
+
 // The cell's VaryCode when `useVaryCode` is set, else its unshaped display
 // code (as VkCodeSetVaryCode would set it).
 ZENTOR_API WORD VkCodeGetDisplayCode(const tagVkCode& code, int useVaryCode);

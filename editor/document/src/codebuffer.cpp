@@ -23,6 +23,9 @@ CVkExtFontTable g_ExtFontTable;
 namespace {
 
 const int kCellSize = static_cast<int>(sizeof(tagVkCode));
+// The working block of re-shaping grows in steps of this many cells: words
+// are short.
+const int kWordCells = 64;
 
 // Cells are moved and cleared as raw bytes: one block move per change.
 void MoveCells(tagVkCode* to, const tagVkCode* from, int n) {
@@ -127,34 +130,33 @@ void CCodeBuffer::ReadText(CArchive& ar) {
   if (fileLength > static_cast<ULONGLONG>(INT_MAX / 2)) AfxThrowMemoryException();
   const int length = static_cast<int>(fileLength);
 
-  // The bytes, always followed by zero bytes.
-  CGlobalBlock bytesBlock;
-  LPVOID bytesLocked = nullptr;
-  int bytesCapacity = 0, bytesGranule = VKGLOBAL_GRANULE;
-  VkGlobalSetBufferSize(bytesBlock.Handle(), bytesLocked, bytesCapacity, bytesGranule, length, length, 1, 0);
+  // The whole text in one pass of the code model's reader.  Its block grows
+  // by the steps cell-by-cell decoding would take (half the byte count), and
+  // its cells are the ones that decoding gives, the block zero behind them;
+  // it becomes the text's block.  Memory running out leaves the text empty.
+  CGlobalBlock decoded;
   int n = 0;
-  try {
-    const char* bytes = static_cast<const char*>(bytesLocked);
+  {
+    // The bytes, always followed by zero bytes; freed before shaping.
+    CGlobalBlock bytesBlock;
+    LPVOID bytesLocked = nullptr;
+    int bytesCapacity = 0, bytesGranule = VKGLOBAL_GRANULE;
+    VkGlobalSetBufferSize(bytesBlock.Handle(), bytesLocked, bytesCapacity, bytesGranule, length, length, 1, 0);
     const int read = length > 0 ? static_cast<int>(ar.Read(bytesLocked, static_cast<UINT>(length))) : 0;
-
-    int pos = 0;
-    while (pos < read) {
-      if (!SetBufferSize(n + 1, read / 2, 0)) break;
-      int consumed = 1;
-      VkCodeReadFromText(m_nTextKind, bytes, read, pos, m_pCodes[n], consumed, &g_ExtFontTable);
-      // An empty cell is overwritten by the next one.
-      if (m_pCodes[n].Type != VKCODE_NONE) m_nCount = ++n;
-      pos += consumed > 0 ? consumed : 1;
-    }
-    // An empty cell read last carries derived fields (an empty cell counts as
-    // upright): clear it, so that nothing stale lies behind the count.
-    if (m_pCodes && n < m_nCapacity) ZeroCells(m_pCodes + n, 1);
-    VaryCodeRange(0, n);
-  } catch (...) {
-    // The cells decoded so far stay (the byte block goes with its owner).
-    if (m_pCodes && m_nCount < m_nCapacity) ZeroCells(m_pCodes + m_nCount, 1);
-    throw;
+    if (read <= 0) return;
+    VkCodeTextRevConvert(m_nTextKind, static_cast<const char*>(bytesLocked), read, decoded.Out(), n,
+                         &g_ExtFontTable);
   }
+  if (!decoded) return;
+  LPVOID cells = GlobalLock(decoded.Get());
+  if (!cells) AfxThrowMemoryException();
+  ClearData();
+  m_hCodes = decoded.Release();
+  m_pCodes = static_cast<tagVkCode*>(cells);
+  m_nCapacity = static_cast<int>(GlobalSize(m_hCodes) / kCellSize);
+  m_nCount = n;
+  m_pByteIndex->Invalidate();
+  VaryCodeRange(0, n);
 }
 
 void CCodeBuffer::WriteText(CArchive& ar) {
@@ -307,50 +309,45 @@ void CCodeBuffer::MoveTailDown(int from, int to) {
 }
 
 // Shaping never lengthens a word (the filter only folds and drops codes), so
-// the range is re-shaped in place: shaped words and the cells between them
-// are written down to `out` while `in` reads ahead, and the cells behind the
-// range move once at the end.  A word that comes back longer is spliced in
-// the ordinary way.
+// the range is re-shaped in place: each word is shaped into one working
+// block, taken at the first word and grown for a longer one, and written
+// down to `out` from there while `in` reads ahead; the cells behind the range
+// move once at the end.
 int CCodeBuffer::VaryCodeRange(int start, int length) {
   if (start < 0 || start > m_nCount || length <= 0 || !m_pCodes) return 0;
-  int end = length < m_nCount - start ? length : m_nCount - start;
-  int limit = start + end;  // end of the range still to read
+  const int end = length < m_nCount - start ? length : m_nCount - start;
+  const int limit = start + end;  // end of the range still to read
   int in = start, out = start, total = 0;
+  CGlobalBlock work;
+  LPVOID workCells = nullptr;
+  int workCapacity = 0, workGranule = 0;
   try {
     while (in < limit) {
       if (!VkCodeIsKindVary(m_pCodes[in])) {
-        if (out != in) MoveCells(m_pCodes + out, m_pCodes + in, 1);
-        ++in;
-        ++out;
+        // The cells up to the next word move down as one.
+        int next = in + 1;
+        while (next < limit && !VkCodeIsKindVary(m_pCodes[next])) ++next;
+        if (out != in) MoveCells(m_pCodes + out, m_pCodes + in, next - in);
+        out += next - in;
+        in = next;
         continue;
       }
       const int w = VkCodeFindWordEnd(m_pCodes + in, limit - in, 0);
-      CGlobalBlock shaped;
+      if (w > workCapacity)
+        VkGlobalSetBufferSize(work.Handle(), workCells, workCapacity, workGranule, w, kWordCells, kCellSize, 0);
+      tagVkCode* shaped = static_cast<tagVkCode*>(workCells);
       int shapedCount = 0;
-      VkCodeVaryCodeText(m_pCodes + in, w, shaped.Out(), shapedCount, this);
-      CGlobalLock<const tagVkCode> lock(shaped.Get());
-      const tagVkCode* cells = lock.Get();
-      if (shapedCount < 0 || (shapedCount > 0 && !cells)) {
-        // Nothing usable came back: the word stays as it is.
-        MoveCells(m_pCodes + out, m_pCodes + in, w);
-        in += w;
-        out += w;
-        continue;
+      const int change = VkCodeVaryCodeCells(m_pCodes + in, w, shaped, shapedCount, this);
+      // A count that the change of length does not account for (none while
+      // the Mongolian library is not bound) is nothing usable: the word
+      // stays as it is rather than being lost.
+      if (shapedCount != w + change) {
+        shaped = m_pCodes + in;
+        shapedCount = w;
       }
-      if (shapedCount <= w) {
-        MoveCells(m_pCodes + out, cells, shapedCount);
-        in += w;
-        out += shapedCount;
-      } else {
-        // Close up what was compacted so far, then splice the longer word.
-        MoveTailDown(in, out);
-        limit -= in - out;
-        in = out;
-        SpliceCodes(in, w, cells, shapedCount);
-        limit += shapedCount - w;
-        in += shapedCount;
-        out = in;
-      }
+      MoveCells(m_pCodes + out, shaped, shapedCount);
+      in += w;
+      out += shapedCount;
       total += shapedCount - w;
     }
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BufferText.h"
 #include "kesmo/CodeBuffer.h"
 #include "quorvik/quorvik.h"
 #include "platform/exception.h"
@@ -68,25 +69,6 @@ std::vector<tagVkCode> Decoded(const std::string& text) {
   EXPECT_EQ(1, VkCodeTextRevConvert(VKTEXT_DEFAULT, text.data(), static_cast<int>(text.size()), block, count,
                                     &g_ExtFontTable));
   return testsupport::TakeCells(block, count);
-}
-
-void Load(CCodeBuffer& buffer, const std::string& bytes) {
-  CMemFile file;
-  if (!bytes.empty()) file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  file.SeekToBegin();
-  CArchive ar(&file, CArchive::load);
-  buffer.Serialize(ar);
-  ar.Close();
-}
-
-std::string Save(CCodeBuffer& buffer) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    buffer.Serialize(ar);
-    ar.Close();
-  }
-  return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
 }
 
 // What a cell is, with its attribute, for comparisons.
@@ -527,6 +509,22 @@ TEST_F(CodeBufferTest, TheBuffersParametersGovernShaping) {
                                        {M, 0x20, VKVARY_MERGED_PREV, 0},
                                        {M, 0x20, Form(0x108), 1}};
   EXPECT_EQ(Contents(b), ligatures);
+}
+
+// While no Mongolian library is bound, shaping gives nothing: the words stay
+// as they are, none is lost.
+TEST_F(CodeBufferTest, ShapingWithoutTheMongolianLibraryKeepsTheWords) {
+  TestBuffer b;
+  b.ResetContent();
+  const tagVkCode text[] = {Latin('x'), Mng(0x20, 1), Mng(0x0B, 0), Mng(0x20, 2), Latin(' '), Mng(0x21)};
+  b.SpliceCodes(0, 0, text, 6);
+  const std::vector<Seen> old = Contents(b);
+  ASSERT_EQ(0, VkCodeBindMongolianLibrary("/nonexistent/libQuorvik.so"));
+  const int delta = b.VaryCodeRange(0, b.GetCount());
+  ASSERT_EQ(1, VkCodeBindMongolianLibrary(nullptr));
+  EXPECT_EQ(delta, 0);
+  EXPECT_EQ(Contents(b), old);
+  EXPECT_TRUE(b.SpareCellsZero());
 }
 
 TEST_F(CodeBufferTest, ShapingThatRunsOutOfMemoryKeepsTheText) {
