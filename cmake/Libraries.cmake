@@ -82,6 +82,9 @@ function(system_library_part)
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # Nothing replaces a library's exported functions from outside, so its own
+  # calls to them go straight to them and may be inlined.
+  target_compile_options(${P_NAME} PRIVATE -fno-semantic-interposition)
 endfunction()
 
 # system_library(NAME <target> [OUTPUT <file base name>] [VERSION_SCRIPT <file>]

@@ -5,6 +5,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "byteindex.h"
@@ -44,6 +49,49 @@ std::string TessinText(int textKind, const tagVkCode* cells, int n) {
     return std::string();
   return block.TakeBytes(static_cast<size_t>(length));
 }
+
+// The shaped cells of the words a long re-shaping met, by the bytes of the
+// cells they were shaped from.  Shaping reads nothing but a word's cells and
+// the buffer's parameters, which stay as they are through one re-shaping,
+// so the same cells shape alike; a text that is loaded or shaped again after
+// a font change meets most of its words many times.
+class ShapedWords {
+ public:
+  // Where the shaped cells of the word are, or null when it was not met.
+  const tagVkCode* Find(const tagVkCode* cells, int n, int& count) const {
+    auto it = words_.find(Key(cells, n));
+    if (it == words_.end()) return nullptr;
+    count = it->second.count;
+    return shaped_.data() + it->second.at;
+  }
+  void Remember(const tagVkCode* cells, int n, const tagVkCode* shaped, int count) {
+    if (n > kLongestWord || words_.size() >= kMostWords) return;
+    keys_.emplace_back(reinterpret_cast<const char*>(cells), static_cast<size_t>(n) * kCellSize);
+    words_.emplace(keys_.back(), Cells{shaped_.size(), count});
+    shaped_.insert(shaped_.end(), shaped, shaped + count);
+  }
+
+ private:
+  static constexpr int kLongestWord = 32;
+  static constexpr size_t kMostWords = 1 << 16;
+  static std::string_view Key(const tagVkCode* cells, int n) {
+    return std::string_view(reinterpret_cast<const char*>(cells), static_cast<size_t>(n) * kCellSize);
+  }
+  struct Cells {
+    size_t at;
+    int count;
+  };
+  std::deque<std::string> keys_;  // the keys' bytes, which stay where they are
+  std::unordered_map<std::string_view, Cells> words_;
+  std::vector<tagVkCode> shaped_;
+};
+
+// Ranges from this length on remember the words they shaped.
+const int kRememberedRange = 1024;
+
+// A cell that shaping takes: VkCodeIsKindVary, asked only of Mongolian
+// cells, as no other cell is one.
+bool IsShaped(const tagVkCode& c) { return c.Type == VKCODE_MONGOLIAN && VkCodeIsKindVary(c); }
 
 // Clamps [position, position + n) to a text of `count` cells; false when
 // nothing is left.
@@ -321,12 +369,13 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
   CGlobalBlock work;
   LPVOID workCells = nullptr;
   int workCapacity = 0, workGranule = 0;
+  std::unique_ptr<ShapedWords> words(end >= kRememberedRange ? new ShapedWords : nullptr);
   try {
     while (in < limit) {
-      if (!VkCodeIsKindVary(m_pCodes[in])) {
+      if (!IsShaped(m_pCodes[in])) {
         // The cells up to the next word move down as one.
         int next = in + 1;
-        while (next < limit && !VkCodeIsKindVary(m_pCodes[next])) ++next;
+        while (next < limit && !IsShaped(m_pCodes[next])) ++next;
         if (out != in) MoveCells(m_pCodes + out, m_pCodes + in, next - in);
         out += next - in;
         in = next;
@@ -335,15 +384,21 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
       const int w = VkCodeFindWordEnd(m_pCodes + in, limit - in, 0);
       if (w > workCapacity)
         VkGlobalSetBufferSize(work.Handle(), workCells, workCapacity, workGranule, w, kWordCells, kCellSize, 0);
-      tagVkCode* shaped = static_cast<tagVkCode*>(workCells);
       int shapedCount = 0;
-      const int change = VkCodeVaryCodeCells(m_pCodes + in, w, shaped, shapedCount, this);
-      // A count that the change of length does not account for (none while
-      // the Mongolian library is not bound) is nothing usable: the word
-      // stays as it is rather than being lost.
-      if (shapedCount != w + change) {
-        shaped = m_pCodes + in;
-        shapedCount = w;
+      const tagVkCode* shaped = words ? words->Find(m_pCodes + in, w, shapedCount) : nullptr;
+      if (!shaped) {
+        tagVkCode* into = static_cast<tagVkCode*>(workCells);
+        const int change = VkCodeVaryCodeCells(m_pCodes + in, w, into, shapedCount, this);
+        shaped = into;
+        // A count that the change of length does not account for (none
+        // while the Mongolian library is not bound) is nothing usable: the
+        // word stays as it is rather than being lost.
+        if (shapedCount != w + change) {
+          shaped = m_pCodes + in;
+          shapedCount = w;
+        } else if (words) {
+          words->Remember(m_pCodes + in, w, shaped, shapedCount);
+        }
       }
       MoveCells(m_pCodes + out, shaped, shapedCount);
       in += w;

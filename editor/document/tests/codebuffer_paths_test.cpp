@@ -2,10 +2,11 @@
 // the same: the text decoded cell by cell with VkCodeReadFromText into a
 // block grown by half the byte count at a time, and every word shaped into a
 // block of its own and spliced in.  Random and mutated Tessin texts of every
-// kind of character and escape, cut-off and bad bytes, and Mongolian words
-// of every script, with and without ligatures, with the Mongolian library
-// bound and not: cells, counts, results, capacities and the bytes behind the
-// count must be equal byte for byte.
+// kind of character and escape, cut-off and bad bytes, Mongolian words of
+// every script and long texts of words met many times, with and without
+// ligatures, with the Mongolian library bound and not: cells, counts,
+// results, capacities and the bytes behind the count must be equal byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -103,6 +104,16 @@ Bytes DocumentText(TextMaker& maker, int pieces) {
   return maker.Mutated(t);
 }
 
+// A long text of a few words met many times, so that a re-shaping meets
+// the same cells again (and the same letters with other attributes).
+Bytes RepeatedWords(TextMaker& maker) {
+  std::vector<Bytes> words;
+  for (int i = 0; i < 6; ++i) words.push_back(maker.MongolianWord());
+  Bytes t;
+  for (int i = 0; i < 800; ++i) t += words[static_cast<size_t>(maker.Below(6))] + (maker.Below(8) ? " " : "\r\n");
+  return t;
+}
+
 // The shaping parameters of a round: ligatures off and on, the default font
 // and fonts with ligature rules of their own.
 void SetShaping(CCodeBuffer& buffer, int round) {
@@ -131,6 +142,7 @@ TEST_F(CodeBufferPaths, LoadingGivesTheCellsOfDecodingCellByCell) {
     Bytes text = DocumentText(maker, 1 + maker.Below(60));
     // Now and then a long text, whose block grows more than once.
     if (round % 250 == 0) text += DocumentText(maker, 20000);
+    if (round % 250 == 1) text += RepeatedWords(maker);
     PathBuffer plain, fast;
     SetShaping(plain, round);
     SetShaping(fast, round);
@@ -170,7 +182,7 @@ TEST_F(CodeBufferPaths, LoadingOverAnOldTextGivesTheSameCells) {
 TEST_F(CodeBufferPaths, ReshapingARangeGivesTheCellsOfShapingWordByWord) {
   TextMaker maker(46);
   for (int round = 0; round < 1500; ++round) {
-    const Bytes text = DocumentText(maker, 1 + maker.Below(40));
+    const Bytes text = round % 20 == 0 ? RepeatedWords(maker) : DocumentText(maker, 1 + maker.Below(40));
     // Unshaped cells as the reader gives them, with attributes.
     HGLOBAL block = nullptr;
     int count = 0;
