@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,9 +77,11 @@ struct ViewedDocument {
 
   // The buffer's change and the view's relayout after it; the seconds the
   // relayout alone took.
-  double Replace(int at, int removed, const tagVkCode* cells, int count) {
+  double Replace(int at, int removed, const tagVkCode* cells, int count,
+                 const std::function<void()>& beforeRelayout = nullptr) {
     int before = 0, after = 0;
     const int d = doc.GetCodeBuffer().ReplaceCodes(at, removed, cells, count, before, after);
+    if (beforeRelayout) beforeRelayout();
     auto start = std::chrono::steady_clock::now();
     const int followed = view.OnTextReplaced(at, removed, count + d, &before, &after);
     auto end = std::chrono::steady_clock::now();
@@ -101,9 +105,12 @@ int IntoAWord(const CCodeBuffer& buffer, int start) {
 // A Mongolian letter typed into a word of the middle paragraph (timed: the
 // view's relayout alone) and deleted again (not timed), in the large and the
 // one-paragraph document by turns.  The iteration time is the large
-// document's; large_over_small is the ratio of the two (at most 2 in wrap
-// mode 2).  The buffer's changes of the large document move megabytes of
-// cells outside the timing, so the iterations are fixed.
+// document's.  The buffer's change of the large document moves a hundred
+// megabytes of cells outside the timing, which leaves the caches cold for
+// its relayout; so the one-paragraph document's relayout is timed twice:
+// as it comes (small_us, large_over_small) and after a move of as many bytes
+// (small_after_move_us, large_over_small_after_move: the relayouts' own
+// costs side by side, at most 2 in wrap mode 2).  The iterations are fixed.
 void BM_TypeOneCellRelayout(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const int paragraphs = 100000;
@@ -122,9 +129,18 @@ void BM_TypeOneCellRelayout(benchmark::State& state) {
   Load(letterText, MongolianEscape(0x2C));
   const tagVkCode letter = *letterText.GetAt(0);
 
-  double largeSeconds = 0, smallSeconds = 0;
+  // As many cells as the large document's change moves.
+  std::vector<tagVkCode> moved(static_cast<size_t>(large.doc.GetCodeCount() - largeAt) + 1);
+  const auto move = [&moved] {
+    std::memmove(static_cast<void*>(moved.data() + 1), moved.data(), (moved.size() - 1) * sizeof(tagVkCode));
+    benchmark::ClobberMemory();
+  };
+
+  double largeSeconds = 0, smallSeconds = 0, smallMovedSeconds = 0;
   for (auto _ : state) {
     smallSeconds += small.Replace(smallAt, 0, &letter, 1);
+    small.Replace(smallAt, 1, nullptr, 0);
+    smallMovedSeconds += small.Replace(smallAt, 0, &letter, 1, move);
     small.Replace(smallAt, 1, nullptr, 0);
     const double seconds = large.Replace(largeAt, 0, &letter, 1);
     large.Replace(largeAt, 1, nullptr, 0);
@@ -138,6 +154,8 @@ void BM_TypeOneCellRelayout(benchmark::State& state) {
   state.counters["small_us"] = 1e6 * smallSeconds / iterations;
   state.counters["large_us"] = 1e6 * largeSeconds / iterations;
   state.counters["large_over_small"] = largeSeconds / smallSeconds;
+  state.counters["small_after_move_us"] = 1e6 * smallMovedSeconds / iterations;
+  state.counters["large_over_small_after_move"] = largeSeconds / smallMovedSeconds;
 }
 BENCHMARK(BM_TypeOneCellRelayout)->Arg(2)->Arg(0)->Arg(1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
