@@ -479,7 +479,6 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
     const tagVkCode* previous = Before(cells, position);
     const tagVkCode* next = After(cells, position, end);
     const int w = MeasureCode(code, previous, next, params).cx;
-    const WORD t = VkCodeGetVaryCodeType(code, previous, next, 0, 0);
     if (extent + w > params.MaxLineExtent) {
       if (position == lineStart) {
         // A code that does not fit at the start of a line takes it alone.
@@ -489,7 +488,7 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
         break;
       }
       int overflow = position;
-      if (!params.HideVaryCode && DrawnByPrevious(t)) {
+      if (!params.HideVaryCode && DrawnByPrevious(VkCodeGetVaryCodeType(code, previous, next, 0, 0))) {
         if (position - 1 == lineStart) {
           // Stepping back would empty the line: the joined pair takes it
           // together, as a too-wide code does alone.
