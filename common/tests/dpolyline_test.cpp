@@ -2,6 +2,7 @@
 // compared on integer-valued points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "pellax/dpolyline.h"
 #include "pellax/polyline.h"
 #include "pellax/transformbuild.h"
+#include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/region.h"
 #include "polyline_support.h"
 
 namespace {
@@ -349,4 +352,130 @@ TEST_F(DoublePolylineTest, BothFamiliesAgreeOnSegmentsFrameAndBorder) {
     }
   }
   EXPECT_GT(hits, 1000);  // the border was met often enough to tell
+}
+
+namespace {
+
+// The crossings of the ray from the pixel centre (x + 0.5, y + 0.5) to the
+// right, counted in integers on the doubled grid: an edge is crossed when
+// the centre's y lies between its ends (never on one: the centre's doubled
+// y is odd) and the edge's x at that y is at or right of the centre's.  The
+// sum of the crossed edges' directions is the winding number; the parity
+// of their count the alternate rule.
+struct Crossings {
+  int count = 0;
+  int winding = 0;
+};
+
+Crossings CountCrossings(const std::vector<POINT>& polygon, int x, int y) {
+  Crossings c;
+  const long long cx = 2LL * x + 1, cy = 2LL * y + 1;
+  const size_t n = polygon.size();
+  for (size_t k = 0; k < n; ++k) {
+    const POINT a = polygon[k], b = polygon[(k + 1) % n];
+    const long long ay = 2LL * a.y, by = 2LL * b.y;
+    if (!(std::min(ay, by) < cy && cy < std::max(ay, by))) continue;
+    // The edge's doubled x at cy, compared with cx without dividing:
+    // ax2 + (cy - ay) (bx2 - ax2) / (by - ay) >= cx.
+    const long long ax = 2LL * a.x, bx = 2LL * b.x, dy = by - ay;
+    const long long lhs = (ax - cx) * dy + (cy - ay) * (bx - ax);
+    if (dy > 0 ? lhs >= 0 : lhs <= 0) {
+      ++c.count;
+      c.winding += dy > 0 ? 1 : -1;
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST_F(DoublePolylineTest, PtInPolylineOfRandomPolygonsAgainstCrossingCounts) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> size(3, 9);
+  const long gdiObjects = PlatformLiveGdiObjectCount();
+  int insideAlternate = 0, insideWinding = 0, differ = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<POINT> polygon = RandomPoints(rng, size(rng), 12);
+    const CPolylineEx ints(polygon.data(), static_cast<int>(polygon.size()), 1);
+    const CdPolylineEx doubles(polygon.data(), static_cast<int>(polygon.size()), 1);
+    for (int y = -13; y <= 12; ++y) {
+      for (int x = -13; x <= 12; ++x) {
+        const Crossings want = CountCrossings(polygon, x, y);
+        const int alternate = want.count % 2, winding = want.winding != 0;
+        const POINT p = {x, y};
+        ASSERT_EQ(ints.PtInPolyline(p, ALTERNATE), alternate) << "(" << x << ", " << y << ")";
+        ASSERT_EQ(ints.PtInPolyline(p, WINDING), winding) << "(" << x << ", " << y << ")";
+        ASSERT_EQ(doubles.PtInPolyline(PointToDPoint(p), ALTERNATE), alternate);
+        ASSERT_EQ(doubles.PtInPolyline(PointToDPoint(p), WINDING), winding);
+        insideAlternate += alternate;
+        insideWinding += winding;
+        differ += alternate != winding;
+      }
+    }
+  }
+  EXPECT_EQ(PlatformLiveGdiObjectCount(), gdiObjects);  // every region deleted
+  // The polygons crossed themselves often enough for the rules to differ.
+  EXPECT_GT(insideAlternate, 1000);
+  EXPECT_GT(differ, 100);
+  EXPECT_GT(insideWinding, insideAlternate);
+}
+
+TEST_F(DoublePolylineTest, DoublePointsAreRoundedBeforeTheRegion) {
+  // The rounded square (0, 0) .. (10, 10), the rounded point (10, 5) outside
+  // and (9, 5) inside.
+  const CdPolylineEx square = Line({{0.4, -0.4}, {9.5, 0.0}, {10.0, 10.49}, {-0.49, 10.0}}, 1);
+  EXPECT_EQ(square.PtInPolyline(tagDPOINT{9.5, 5.0}, ALTERNATE), 0);
+  EXPECT_EQ(square.PtInPolyline(tagDPOINT{9.49, 5.0}, ALTERNATE), 1);
+  EXPECT_EQ(square.PtInPolyline(tagDPOINT{-0.49, 5.0}, WINDING), 1);
+  EXPECT_EQ(square.PtInPolyline(tagDPOINT{-0.5, 5.0}, WINDING), 0);
+}
+
+TEST_F(DoublePolylineTest, BothFamiliesAgreeOnInsideAndRectangles) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> size(1, 7), coord(-15, 15), extent(0, 12);
+  int touching = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<POINT> points = RandomPoints(rng, size(rng), 12);
+    const int closed = round % 3 != 0;
+    const CPolylineEx ints(points.data(), static_cast<int>(points.size()), closed);
+    const CdPolylineEx doubles(points.data(), static_cast<int>(points.size()), closed);
+    for (int k = 0; k < 20; ++k) {
+      const int left = coord(rng), top = coord(rng);
+      const CdRect rc(left, top, left + extent(rng), top + extent(rng));
+      for (int corner : {0, 1}) {
+        for (int mode : {ALTERNATE, WINDING}) {
+          const int touch = ints.IsRectIntersect(rc, corner, mode);
+          EXPECT_EQ(touch, doubles.IsRectIntersect(rc, corner, mode));
+          touching += touch;
+        }
+      }
+      const POINT p = {left, top};
+      EXPECT_EQ(ints.PtInPolyline(p, ALTERNATE), doubles.PtInPolyline(PointToDPoint(p), ALTERNATE));
+    }
+  }
+  EXPECT_GT(touching, 1000);
+
+  // Sets: the parity of the members' answers, in both families alike.
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    CPolyPolyline ints;
+    for (int m = 0; m < 4; ++m) {
+      const std::vector<POINT> polygon = RandomPoints(rng, 3 + m, 12);
+      ints.AppendPolyline(CPolylineEx(polygon.data(), static_cast<int>(polygon.size()), 1));
+    }
+    const CdPolyPolyline doubles(ints);
+    for (int k = 0; k < 30; ++k) {
+      const POINT p = {coord(rng), coord(rng)};
+      for (int mode : {ALTERNATE, WINDING}) {
+        int members = 0;
+        for (int m = 0; m < 4; ++m) members += ints.GetPolyline(m).PtInPolyline(p, mode) != 0;
+        EXPECT_EQ(ints.PtInPolyline(p, mode), members % 2);
+        EXPECT_EQ(doubles.PtInPolyline(PointToDPoint(p), mode), members % 2);
+      }
+      const CdRect rc(p.x, p.y, p.x + 3, p.y + 2);
+      EXPECT_EQ(ints.IsRectIntersect(rc), doubles.IsRectIntersect(rc));
+    }
+  }
 }

@@ -7,7 +7,9 @@
 
 #include "pellax/dpolyline.h"
 #include "pellax/polyline.h"
+#include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/region.h"
 #include "polyline_support.h"
 
 namespace {
@@ -714,4 +716,158 @@ TEST(CPolylineEx, ConvertsToAndFromThePlainPolyline) {
   EXPECT_EQ(PointsOf(plain), (Pts{{1, 2}, {3, 4}}));
   EXPECT_EQ(plain.IsClosedFigure(), 1);
   EXPECT_TRUE(CPolylineEx(plain) == line);
+}
+
+// ---- Regions and drawing -----------------------------------------------------------
+
+TYPED_TEST(PolylineFamilyTest, PtInPolylineByThePixelCentre) {
+  using F = TypeParam;
+  // The square (0, 0) .. (10, 10) holds the pixels 0 .. 9 across and down.
+  struct Case {
+    Pts points;
+    int closed;
+    int x, y;
+    int fillMode;
+    int inside;
+  } cases[] = {
+      {Square(0, 0, 10, 10), 1, 0, 0, ALTERNATE, 1},
+      {Square(0, 0, 10, 10), 1, 9, 9, WINDING, 1},
+      {Square(0, 0, 10, 10), 1, 10, 5, ALTERNATE, 0},
+      {Square(0, 0, 10, 10), 1, 5, 10, ALTERNATE, 0},
+      {Square(0, 0, 10, 10), 1, -1, 5, ALTERNATE, 0},
+      {Square(0, 0, 10, 10), 0, 5, 5, ALTERNATE, 0},  // open: no inside even within the outline
+      {Square(0, 0, 10, 10), 1, 5, 5, 0, 0},          // no such fill mode
+      {Square(0, 0, 10, 10), 1, 5, 5, 3, 0},
+      {{{0, 0}, {10, 10}}, 1, 5, 5, ALTERNATE, 0},    // fewer than 3 points
+      // A square wound twice (the outer edge, then the inner one the same
+      // way round): inside the inner one the winding number is 2.
+      {{{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}},
+       1, 15, 15, ALTERNATE, 0},
+      {{{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}},
+       1, 15, 15, WINDING, 1},
+      {{{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}},
+       1, 5, 15, ALTERNATE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points.size() << " points, (" << c.x << ", " << c.y << "), mode "
+                                    << c.fillMode);
+    EXPECT_EQ(MakeLine<F>(c.points, c.closed).PtInPolyline(F::Pt(c.x, c.y), c.fillMode), c.inside);
+  }
+}
+
+TYPED_TEST(PolylineFamilyTest, SetIsInsideAnOddNumberOfMembers) {
+  using F = TypeParam;
+  // Nested squares: the point (25, 25) lies in all three, (12, 12) in two,
+  // (2, 2) in one, (45, 45) in none.
+  const typename F::Set set = MakeSet<F>({Square(0, 0, 50, 50), Square(10, 10, 40, 40), Square(20, 20, 30, 30)});
+  struct Case {
+    int x, y, inside;
+  } cases[] = {{25, 25, 1}, {12, 12, 0}, {2, 2, 1}, {55, 55, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+    EXPECT_EQ(set.PtInPolyline(F::Pt(c.x, c.y), ALTERNATE), c.inside);
+    EXPECT_EQ(set.PtInPolyline(F::Pt(c.x, c.y), WINDING), c.inside);
+  }
+}
+
+TYPED_TEST(PolylineFamilyTest, IsRectIntersectPointsCornersAndSegments) {
+  using F = TypeParam;
+  const Pts big = Square(0, 0, 100, 100);
+  struct Case {
+    const char* what;
+    Pts points;
+    int closed;
+    CdRect rc;
+    int corner;
+    int touch;
+  } cases[] = {
+      {"a point inside", {{5, 5}, {200, 200}}, 0, CdRect(0, 0, 10, 10), 0, 1},
+      {"a point on the border", {{10, 5}, {200, 200}}, 0, CdRect(0, 0, 10, 10), 0, 1},
+      {"wholly inside, corner test", big, 1, CdRect(40, 40, 60, 60), 1, 1},
+      {"wholly inside, no corner test", big, 1, CdRect(40, 40, 60, 60), 0, 0},
+      {"wholly inside an open outline", big, 0, CdRect(40, 40, 60, 60), 1, 0},
+      {"a segment crosses", {{-5, 5}, {15, 5}}, 0, CdRect(0, 0, 10, 10), 0, 1},
+      {"the closing edge crosses", {{-5, 5}, {-5, -20}, {20, -20}, {20, 5}}, 1, CdRect(0, 0, 10, 10), 0, 1},
+      {"the missing closing edge", {{-5, 5}, {-5, -20}, {20, -20}, {20, 5}}, 0, CdRect(0, 0, 10, 10), 0, 0},
+      {"apart", big, 1, CdRect(200, 200, 210, 210), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MakeLine<F>(c.points, c.closed).IsRectIntersect(c.rc, c.corner, ALTERNATE), c.touch);
+  }
+  // A set: any member, with the corner test on.
+  const typename F::Set set = MakeSet<F>({Square(200, 200, 210, 210), big});
+  EXPECT_EQ(set.IsRectIntersect(CdRect(40, 40, 60, 60)), 1);
+  EXPECT_EQ(set.IsRectIntersect(CdRect(150, 150, 160, 160)), 0);
+  EXPECT_EQ(typename F::Set().IsRectIntersect(CdRect(0, 0, 10, 10)), 0);
+}
+
+namespace {
+
+// A memory DC whose drawing calls are recorded, its current position at
+// (-3, 4) so that moving back can be seen.
+class RecordedDc {
+ public:
+  RecordedDc() {
+    dc_.CreateCompatibleDC(nullptr);
+    MoveToEx(dc_.GetSafeHdc(), -3, 4, nullptr);
+    PlatformRecordDrawCalls(TRUE);
+  }
+  ~RecordedDc() { PlatformRecordDrawCalls(FALSE); }
+  CDC* Get() { return &dc_; }
+  POINT Position() const {
+    POINT p{0, 0};
+    GetCurrentPositionEx(dc_.GetSafeHdc(), &p);
+    return p;
+  }
+  // Each call as its kind and points (a move as its one point).
+  std::vector<std::pair<int, Pts>> Calls() const {
+    std::vector<std::pair<int, Pts>> out;
+    for (const PlatformDrawCall& c : PlatformDrawCalls()) {
+      if (c.kind == PLATFORM_DRAW_MOVETO)
+        out.push_back({c.kind, Pts{{c.x, c.y}}});
+      else
+        out.push_back({c.kind, PointsOf(c.points.data(), static_cast<int>(c.points.size()))});
+    }
+    return out;
+  }
+
+ private:
+  CDC dc_;
+};
+
+}  // namespace
+
+TYPED_TEST(PolylineFamilyTest, DrawFrameThroughTheRecordOfCalls) {
+  using F = TypeParam;
+  using Calls = std::vector<std::pair<int, Pts>>;
+  const Pts tri = {{0, 0}, {10, 0}, {0, 10}};
+  struct Case {
+    const char* what;
+    Pts points;
+    int closed;
+    Calls calls;
+  } cases[] = {
+      {"closed", tri, 1,
+       {{PLATFORM_DRAW_POLYLINE, tri},
+        {PLATFORM_DRAW_MOVETO, {{0, 10}}},
+        {PLATFORM_DRAW_LINETO, {{0, 10}, {0, 0}}},
+        {PLATFORM_DRAW_MOVETO, {{-3, 4}}}}},
+      {"open", tri, 0, {{PLATFORM_DRAW_POLYLINE, tri}}},
+      {"closed of two points", {{0, 0}, {5, 5}}, 1, {{PLATFORM_DRAW_POLYLINE, {{0, 0}, {5, 5}}}}},
+      {"one point", {{1, 1}}, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordedDc dc;
+    MakeLine<F>(c.points, c.closed).DrawFrame(dc.Get());
+    EXPECT_EQ(dc.Calls(), c.calls);
+    EXPECT_EQ(pellax_test::Xy(dc.Position()), (pellax_test::XY{-3, 4}));
+  }
+  RecordedDc dc;
+  MakeLine<F>(tri, 1).DrawFrame(nullptr);
+  CDC none;
+  MakeLine<F>(tri, 1).DrawFrame(&none);
+  MakeSet<F>({{{1, 1}, {2, 2}}, {}, {{3, 3}, {4, 4}}}).DrawFrame(dc.Get());  // members in order
+  EXPECT_EQ(dc.Calls(), (Calls{{PLATFORM_DRAW_POLYLINE, {{1, 1}, {2, 2}}}, {PLATFORM_DRAW_POLYLINE, {{3, 3}, {4, 4}}}}));
 }
