@@ -228,6 +228,38 @@ TEST_F(DoublePolylineTest, SetAdditions) {
   PlatformFailNthNextAllocation(0);
 }
 
+TEST_F(DoublePolylineTest, TheAdditionsFailWithNothingChanged) {
+  using pellax_test::FailEachAllocation;
+  CdPolylineEx line = Line({{1, 1}, {2, 2}}, 1);
+  const CdPolylineEx other = Line({{5, 5}}, 0);
+  const POINT ints[] = {{7, 7}};
+  EXPECT_EQ(FailEachAllocation(line, [&](CdPolylineEx& l) { return l.InsertPoint(other, 1); }), 1);
+  EXPECT_EQ(FailEachAllocation(line, [&](CdPolylineEx& l) { return l.AppendPoly(l); }), 1);
+  EXPECT_EQ(FailEachAllocation(line, [&](CdPolylineEx& l) { return l.SetPolyline(ints, 1, 0); }), 1);
+
+  using Set = CdPolyPolyline;
+  Set set = MakeSet<DoubleFamily>({{{1, 1}}, {{2, 2}, {3, 3}}});
+  const Set more = MakeSet<DoubleFamily>({{{4, 4}}, {}});
+  const CPolylineEx intMembers[] = {CPolylineEx(ints, 1, 1), CPolylineEx()};
+  EXPECT_EQ(FailEachAllocation(set, [&](Set& s) { return s.InsertPolyPolyline(more, 1); }), 2);
+  EXPECT_EQ(FailEachAllocation(set, [&](Set& s) { return s.AppendPolyPolyline(s); }), 4);
+  EXPECT_EQ(FailEachAllocation(set, [&](Set& s) { return s.AppendPolyline(2); }), 1);
+  EXPECT_EQ(FailEachAllocation(set, [&](Set& s) { return s.ReplacePoly(more, 0); }), 2);
+  EXPECT_EQ(FailEachAllocation(set, [&](Set& s) { return s.SetPolyPolyline(intMembers, 2, 5); }), 2);
+
+  // A copy that cannot get its block is empty, with the flag or combine type.
+  PlatformFailNextAllocations(1);
+  const CdPolylineEx copy(line);
+  EXPECT_EQ(copy.GetPointNum(), 0);
+  line.SetClose(1);
+  PlatformFailNextAllocations(1);
+  EXPECT_EQ(CdPolylineEx(line).IsClosedFigure(), 1);
+  PlatformFailNextAllocations(1);
+  const CPolyPolyline intCopy(set);
+  EXPECT_EQ(intCopy.GetPolyNum(), 0);
+  EXPECT_EQ(intCopy.GetCombineType(), 5);
+}
+
 TEST_F(DoublePolylineTest, SetsConvertBetweenTheFamilies) {
   const CPolyPolyline ints = MakeSet<IntFamily>({{{1, 2}, {3, 4}}, {}}, 6);
   const CdPolyPolyline doubles(ints);
