@@ -547,6 +547,144 @@ TEST_F(EditDoc, FailedAllocationsLeaveNoBlockBehind) {
   }
 }
 
+// Everything of the document that a failed operation must leave as it
+// was: every cell with all its bytes, the byte offset of every cell, the
+// undo store (its records' bytes and where it stands), the modified flag,
+// and the document's file and side files.
+struct DocState {
+  std::string cells;
+  std::vector<int> offsets;
+  std::string undo;
+  int undoCurrent = 0, undoCount = 0;
+  bool modified = false;
+  std::vector<std::string> files;
+  bool operator==(const DocState& o) const {
+    return cells == o.cells && offsets == o.offsets && undo == o.undo && undoCurrent == o.undoCurrent &&
+           undoCount == o.undoCount && modified == o.modified && files == o.files;
+  }
+};
+
+DocState StateOf(CVkWEditDoc& doc, const std::vector<std::string>& paths) {
+  DocState s;
+  const int count = doc.GetCodeCount();
+  if (count > 0) s.cells.assign(reinterpret_cast<const char*>(doc.GetCodeAt(0)), count * sizeof(tagVkCode));
+  for (int i = 0; i <= count; ++i) s.offsets.push_back(doc.GetByteOffset(i));
+  CUndoBuffer& undo = doc.GetUndoBuffer();
+  if (undo.GetBlock() != nullptr) {
+    s.undo.assign(static_cast<const char*>(LocalLock(undo.GetBlock())), undo.GetUsedSize());
+    LocalUnlock(undo.GetBlock());
+  }
+  s.undoCurrent = undo.GetCurrent();
+  s.undoCount = undo.GetRecordCount();
+  s.modified = doc.IsModified() != FALSE;
+  for (const std::string& f : paths) s.files.push_back(PathExists(f) ? "=" + ReadWholeFile(f) : "none");
+  return s;
+}
+
+// Edits, undo and redo on Mongolian text that journals its edits, with the
+// n-th allocation failing for n = 1, 2, ... until the operation runs
+// through: each failure is thrown, and leaves the text, the byte index, the
+// undo store, the journal and the views' text as before, and no block
+// behind; an operation that absorbs a failure ends as a clean run does.  A
+// failed load leaves an empty document and its files as they were.
+TEST_F(EditDoc, FailedEditsUndoAndRedoLeaveEverythingAsBefore) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string man = MongolianEscape(0x2E) + MongolianEscape(0x20) + MongolianEscape(0x28);
+  const std::string ger = MongolianEscape(0x2D) + MongolianEscape(0x21) + MongolianEscape(0x27);
+  const std::string text = man + " " + ger + "\r\n" + ger + man;  // cells: man 0-2, 3 space, ger 4-6, 7 line end
+  std::vector<tagVkCode> cells;
+  auto edit = [&](int op, int a, int b, int c, const std::string& insert) {
+    cells = TessinCells(insert);
+    return doc.EditCodes(op, a, b, c, cells.data(), static_cast<int>(cells.size()), &view, TRUE) == 1;
+  };
+  const std::string paste = man + ger + " " + man + MongolianEscape(0x0B) + " x" + ger + man;
+  const struct {
+    const char* name;
+    std::function<bool()> prepare;
+    std::function<bool()> run;
+  } steps[] = {
+      {"type into a word", nullptr, [&] { return edit(EDITOP_TYPE, 1, 0, 1, MongolianEscape(0x22)); }},
+      {"delete across words", nullptr, [&] { return edit(EDITOP_DELETE, 2, 3, 2, ""); }},
+      {"paste words", nullptr, [&] { return edit(EDITOP_PASTE, 5, 0, 5, paste); }},
+      {"replace a selection", nullptr, [&] { return edit(EDITOP_REPLACESEL, 1, 5, 1, ger + " " + man); }},
+      {"drop behind the dragged cells", nullptr, [&] { return edit(EDITOP_DROP, 0, 2, 6, man); }},
+      {"undo", [&] { return edit(EDITOP_REPLACESEL, 1, 5, 1, ger + " " + man); },
+       [&] { return doc.Undo(&view, TRUE) == 1; }},
+      {"redo", [&] { return edit(EDITOP_PASTE, 5, 0, 5, paste) && doc.Undo(&view, TRUE) == 1; },
+       [&] { return doc.Redo(&view, TRUE) == 1; }},
+  };
+  const std::vector<std::string> paths{path, his, hi1, hi2};
+  auto start = [&](const auto& step) {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open(text);
+    ASSERT_TRUE(doc.SaveVersion());  // edits are journaled from now on
+    if (step.prepare) {
+      ASSERT_TRUE(step.prepare());
+    }
+    view.anchor = view.caret = 2;
+  };
+  for (const auto& step : steps) {
+    start(step);
+    ASSERT_TRUE(step.run()) << step.name;
+    const DocState clean = StateOf(doc, paths);
+    bool ranThrough = false;
+    int failures = 0;
+    for (int n = 1; n < 2000 && !ranThrough; ++n) {
+      start(step);
+      const DocState before = StateOf(doc, paths);
+      const long blocks = PlatformLiveBlockCount();
+      PlatformFailNthNextAllocation(n);
+      bool done = false, thrown = false;
+      try {
+        done = step.run();
+      } catch (CMemoryException* e) {
+        e->Delete();
+        thrown = true;
+      }
+      ranThrough = PlatformFailNthNextAllocation(0) > 0;
+      if (ranThrough) break;
+      ++failures;
+      if (done) {
+        EXPECT_TRUE(StateOf(doc, paths) == clean) << step.name << ", allocation " << n;
+        continue;
+      }
+      EXPECT_TRUE(thrown) << step.name << ", allocation " << n;
+      EXPECT_TRUE(StateOf(doc, paths) == before) << step.name << ", allocation " << n;
+      EXPECT_EQ(view.anchor, 2) << step.name;
+      EXPECT_LE(PlatformLiveBlockCount(), blocks) << step.name << ", allocation " << n;
+    }
+    EXPECT_TRUE(ranThrough) << step.name;
+    EXPECT_GT(failures, 3) << step.name << ": the operation allocates";
+  }
+
+  // Loading.
+  bool ranThrough = false;
+  for (int n = 1; n < 2000 && !ranThrough; ++n) {
+    WriteWholeFile(path, text);
+    const DocState before = StateOf(doc, paths);
+    PlatformFailNthNextAllocation(n);
+    BOOL loaded = FALSE;
+    bool thrown = false;
+    try {
+      loaded = doc.OnOpenDocument(path.c_str());
+    } catch (CMemoryException* e) {
+      e->Delete();
+      thrown = true;
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    if (ranThrough || loaded) continue;
+    // Thrown before anything was emptied, or an empty document.
+    const DocState after = StateOf(doc, paths);
+    if (!thrown || !(after == before)) {
+      EXPECT_EQ(doc.GetCodeCount(), 0) << "allocation " << n;
+      EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0) << "allocation " << n;
+    }
+    EXPECT_TRUE(after.files == before.files) << "allocation " << n;
+  }
+  EXPECT_TRUE(ranThrough);
+  EXPECT_EQ(Text(), text);
+}
+
 TEST_F(EditDoc, RetrievalOfALargeTextAsksNothing) {
   PlatformScriptedMessageBoxes boxes;
   Open("");
