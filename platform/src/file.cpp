@@ -157,6 +157,14 @@ int PlatformFailNthNextFileWrite(int n) { return g_failWrite.Arm(n); }
 int PlatformFailNthNextFileFlush(int n) { return g_failFlush.Arm(n); }
 int PlatformFailNthNextFileRename(int n) { return g_failRename.Arm(n); }
 
+int platform_file::syncFile(int fd) {
+  if (g_failFlush.Hit()) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
 int platform_file::renameFile(const char* from, const char* to) {
   if (g_failRename.Hit()) {
     errno = EIO;
@@ -215,8 +223,7 @@ void CFile::SetLength(ULONGLONG length) {
 
 void CFile::Flush() {
   if (m_hFile == hFileNull) return;
-  if (g_failFlush.Hit()) CFileException::ThrowOsError(EIO, m_strFileName.c_str());
-  if (fsync(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
+  if (platform_file::syncFile(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
     CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
 

@@ -24,5 +24,7 @@ inline bool isReadOnly(const struct stat& st, const char* path) {
 
 // A rename, or the failure the test hook set for it (EIO, nothing renamed).
 int renameFile(const char* from, const char* to);
+// An fsync, or the failure the test hook set for flushes (EIO).
+int syncFile(int fd);
 
 }  // namespace platform_file

@@ -103,7 +103,7 @@ void CSafeSaveFile::Commit() {
     // Not allowed: the file stays ours, with the target's mode.
   }
   if (fchmod(m_hFile, m_nMode) != 0) failWith(errno);
-  if (fsync(m_hFile) != 0 && errno != EINVAL) failWith(errno);
+  if (platform_file::syncFile(m_hFile) != 0 && errno != EINVAL) failWith(errno);
   int fd = m_hFile;
   m_hFile = hFileNull;
   m_bCloseOnDelete = FALSE;

@@ -395,4 +395,19 @@ TEST_F(FileTest, FlushAndRenameHooksAndTheSafeSaveAfterThem) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("")), std::filesystem::directory_iterator()), 2)
         << "only a.txt and f.dat";
   }
+  // The flush that makes a commit durable counts as a flush of its own.
+  PlatformFailNthNextFileFlush(1);
+  {
+    CSafeSaveFile f;
+    ASSERT_TRUE(f.Open(a.c_str()));
+    f.Write("new", 3);
+    EXPECT_THROW(
+        try { f.Commit(); } catch (CFileException* e) {
+          e->Delete();
+          throw 1;
+        },
+        int);
+  }
+  EXPECT_EQ(PlatformFailNthNextFileFlush(0), 0);
+  EXPECT_EQ(ReadWholeFile(a), "old");
 }

@@ -20,6 +20,7 @@
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
 
 namespace {
@@ -483,9 +484,8 @@ TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
 
 // Each operation with the n-th allocation failing, n = 1, 2, ... until it runs
 // through: no memory block is left behind.  A load that fails leaves its
-// files untouched.  (A failed edit, undo or redo can still leave part of its
-// change in the text, and a failed store, save or retrieval part of its side
-// files: those are not checked here until the operations are made whole.)
+// files untouched.  (What failed edits, undo, redo, saves and stores leave
+// of the text and the files is checked by the tests after this one.)
 TEST_F(EditDoc, FailedAllocationsLeaveNoBlockBehind) {
   PlatformScriptedMessageBoxes boxes;
   auto typeXy = [&] {
@@ -683,6 +683,79 @@ TEST_F(EditDoc, FailedEditsUndoAndRedoLeaveEverythingAsBefore) {
   }
   EXPECT_TRUE(ranThrough);
   EXPECT_EQ(Text(), text);
+}
+
+// A save and a version stored, with the n-th allocation, file write, flush
+// or rename failing, n = 1, 2, ... until each runs through: the files are as
+// before (only when it fails), as a clean run leaves them, or as one of the
+// steps before the last left them (a save writes the document, then
+// consolidates the journal; a version is a consolidation, then the
+// version), never anything between; the text stays as it was.
+TEST_F(EditDoc, EveryFaultLeavesTheFilesAtAStepOfTheSave) {
+  PlatformScriptedMessageBoxes boxes;
+  CVersionInfo info;
+  info.m_time = 0x60000000;
+  info.m_strAuthor = "amy";
+  auto prepare = [&] {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open("abc\r\ndef");
+    ASSERT_TRUE(doc.DoFileSave());
+    ASSERT_EQ(doc.StoreVersion(info), 1);  // of a fixed time, so that every run writes the same bytes
+    Type(3, "xy");
+    Delete(0, 1);
+  };
+  auto consolidate = [&] {
+    const std::string text = Text();
+    return doc.GetHistory().CommitJournal(text.data(), DWORD(text.size())) != FALSE;
+  };
+  auto saveFile = [&] {
+    WriteWholeFile(path, Text());
+    return true;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::function<bool()>> steps;  // the steps before the last, as they leave the files
+    std::function<bool()> run;
+  } cases[] = {
+      {"save", {saveFile}, [&] { return doc.DoFileSave() != FALSE; }},
+      {"store a version", {consolidate}, [&] { return doc.StoreVersion(info) == 1 && Versions().size() == 2; }},
+  };
+  const std::vector<std::string> files{path, his, hi1, hi2};
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> allowed;
+    prepare();
+    for (const auto& step : c.steps) {
+      ASSERT_TRUE(step()) << c.name;
+      allowed.push_back(FileStates(files));
+    }
+    prepare();
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::vector<std::string> clean = FileStates(files);
+    std::vector<std::string> before;
+    std::string text;
+    LoopFaults(
+        AllFaults(),
+        [&] {
+          prepare();
+          before = FileStates(files);
+          text = Text();
+        },
+        c.run,
+        [&](Fault fault, int n, bool succeeded) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          const std::vector<std::string> now = FileStates(files);
+          // The steps after the document's own save end quietly on a file
+          // error (the save succeeds) and throw when memory runs out (the
+          // files may then be complete).
+          bool known = now == clean || (!succeeded && now == before);
+          for (const auto& state : allowed) known = known || now == state;
+          EXPECT_TRUE(known) << where;
+          if (!known)
+            for (size_t i = 0; i < files.size(); ++i)
+              ADD_FAILURE() << files[i] << (now[i] == before[i] ? " old" : now[i] == clean[i] ? " new" : " other");
+          EXPECT_EQ(Text(), text) << where;
+        });
+  }
 }
 
 TEST_F(EditDoc, RetrievalOfALargeTextAsksNothing) {

@@ -296,8 +296,8 @@ PLATFORM_API BOOL PlatformFileExists(LPCSTR path);
 // Returns the writes that were still to go before the failure set earlier,
 // 0 when it has fired or was off.
 PLATFORM_API int PlatformFailNthNextFileWrite(int n);
-// The same for the n-th flush of a CFile (it throws as a failed fsync does)
-// and the n-th rename of a file (CFile::Rename, MoveFile and the safe save's
+// The same for the n-th flush of a CFile (it throws as a failed fsync does;
+// the flush of a safe save's commit counts too) and the n-th rename of a file (CFile::Rename, MoveFile and the safe save's
 // last step fail with EIO, and nothing is renamed).
 PLATFORM_API int PlatformFailNthNextFileFlush(int n);
 PLATFORM_API int PlatformFailNthNextFileRename(int n);
