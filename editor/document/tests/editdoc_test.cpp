@@ -489,43 +489,35 @@ TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
 TEST_F(EditDoc, FailedRetrievalLeavesTheTextWholeAndTheJournalTrue) {
   PlatformScriptedMessageBoxes boxes;
   const std::string version0 = "one\r\ntwo\r\n";
-  bool ranThrough = false;
+  std::string before;
   int failures = 0;
-  for (int n = 1; n < 2000 && !ranThrough; ++n) {
-    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
-    ThreeVersions();
-    Type(0, "x");  // journaled, unsaved
-    const std::string before = Text();
-    PlatformFailNthNextAllocation(n);
-    BOOL restored = FALSE;
-    try {
-      restored = doc.RestoreVersion(2, 0);
-    } catch (CMemoryException* e) {
-      e->Delete();
-    }
-    ranThrough = PlatformFailNthNextAllocation(0) > 0;
-    if (ranThrough) {
-      EXPECT_TRUE(restored);
-      EXPECT_EQ(Text(), version0);
-      break;
-    }
-    ++failures;
-    const std::string now = Text();
-    EXPECT_TRUE(now == before || now == version0) << "allocation " << n << ": " << PrintBytes(now);
-    // The journal's changes applied to the text give the stored text.
-    CEditHistory h;
-    h.SetDocPath(path.c_str());
-    CChangeList journal;
-    int split = 0;
-    ASSERT_TRUE(h.ReadJournal(journal, split)) << "allocation " << n;
-    HGLOBAL stored = nullptr, older = nullptr;
-    DWORD storedLength = 0, olderLength = 0;
-    ASSERT_TRUE(h.ReadStoredText(stored, storedLength, !Exists(hi1))) << "allocation " << n;
-    const std::string storedText = CGlobalBlock(stored).TakeBytes(storedLength);
-    ASSERT_TRUE(journal.Apply(now.data(), DWORD(now.size()), older, olderLength, split)) << "allocation " << n;
-    EXPECT_EQ(CGlobalBlock(older).TakeBytes(olderLength), storedText) << "allocation " << n;
-  }
-  EXPECT_TRUE(ranThrough);
+  LoopFaults(
+      {Fault::allocation},
+      [&] {
+        for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+        ThreeVersions();
+        Type(0, "x");  // journaled, unsaved
+        before = Text();
+      },
+      [&] { return doc.RestoreVersion(2, 0) != FALSE; },
+      [&](Fault, int n, bool) {
+        ++failures;
+        const std::string now = Text();
+        EXPECT_TRUE(now == before || now == version0) << "allocation " << n << ": " << PrintBytes(now);
+        // The journal's changes applied to the text give the stored text.
+        CEditHistory h;
+        h.SetDocPath(path.c_str());
+        CChangeList journal;
+        int split = 0;
+        ASSERT_TRUE(h.ReadJournal(journal, split)) << "allocation " << n;
+        HGLOBAL stored = nullptr, older = nullptr;
+        DWORD storedLength = 0, olderLength = 0;
+        ASSERT_TRUE(h.ReadStoredText(stored, storedLength, !Exists(hi1))) << "allocation " << n;
+        const std::string storedText = CGlobalBlock(stored).TakeBytes(storedLength);
+        ASSERT_TRUE(journal.Apply(now.data(), DWORD(now.size()), older, olderLength, split)) << "allocation " << n;
+        EXPECT_EQ(CGlobalBlock(older).TakeBytes(olderLength), storedText) << "allocation " << n;
+      });
+  EXPECT_EQ(Text(), version0);  // the run that went through
   EXPECT_GT(failures, 10);
 }
 
