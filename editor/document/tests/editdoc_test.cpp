@@ -782,7 +782,7 @@ TEST_F(EditDoc, EveryFaultLeavesTheFilesAtAStepOfTheSave) {
         c.run,
         [&](Fault fault, int n, bool succeeded) {
           const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
-          const std::vector<std::string> now = FileStates(files);
+          const std::vector<std::string> now = FileStatesAfter(fault, files);
           // The steps after the document's own save end quietly on a file
           // error (the save succeeds) and throw when memory runs out (the
           // files may then be complete).

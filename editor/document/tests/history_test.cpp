@@ -371,10 +371,10 @@ TEST_F(EditHistoryTest, EveryFaultLeavesTheSideFilesOldOrNew) {
         [&] { return c.run() != FALSE; },
         [&](Fault fault, int n, bool succeeded) {
           const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
-          const std::vector<std::string> now = FileStates(files);
+          const std::vector<std::string> now = FileStatesAfter(fault, files);
           EXPECT_TRUE(now == (succeeded ? clean : before) || (c.twoSteps && !succeeded && now == consolidated))
               << where;
-          for (const std::string& name : Names()) EXPECT_NE(name[0], '.') << where << ": a temporary file stayed";
+          ExpectNoTemporaryFiles(fault, dir_, where);
         });
   }
 }

@@ -395,14 +395,13 @@ TEST_F(RawDataBundleTest, EveryFaultLeavesEachFileOldOrNew) {
         [&](Fault fault, int n, bool succeeded) {
           const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
           if (succeeded) {
-            EXPECT_TRUE(FileStates(c.files) == clean) << where;
+            EXPECT_TRUE(FileStatesAfter(fault, c.files) == clean) << where;
           } else if (c.whole) {
-            EXPECT_TRUE(FileStates(c.files) == before) << where;
+            EXPECT_TRUE(FileStatesAfter(fault, c.files) == before) << where;
           } else {
-            ExpectOldOrNew(c.files, before, clean, where);
+            ExpectOldOrNew(fault, c.files, before, clean, where);
           }
-          for (const auto& file : Snapshot())
-            EXPECT_EQ(file.first.find("/."), std::string::npos) << where << ": " << file.first << " stayed";
+          ExpectNoTemporaryFiles(fault, dir_, where);
         });
   }
 }
