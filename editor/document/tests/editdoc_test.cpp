@@ -453,8 +453,8 @@ TEST_F(EditDoc, RetrievalRefusesAStartThatIsNotTheCurrentText) {
 }
 
 // Getting back a version that needs an insert, with the n-th allocation
-// failing for n = 1, 2, ... until the retrieval runs through: a failure may
-// stop it half-way, but no memory block is left behind.
+// failing for n = 1, 2, ... until the retrieval runs through: no memory
+// block is left behind (what a failure leaves of the text is checked below).
 TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
   PlatformScriptedMessageBoxes boxes;
   bool ranThrough = false;
