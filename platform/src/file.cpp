@@ -72,6 +72,21 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
       return FALSE;
     }
   }
+  if ((openFlags & 3) != modeRead || (openFlags & modeCreate)) {
+    // No file is made or changed once the simulated power is off; a file
+    // that opening empties keeps what it held as its durable state.
+    if (platform_file::powerIsOff()) {
+      if (error) *error = CFileException(CFileException::hardIO, EIO, fileName);
+      return FALSE;
+    }
+    if ((flags & O_TRUNC) && platform_file::powerWatched()) {
+      const int probe = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (probe >= 0) {
+        platform_file::beforeChange(probe);
+        ::close(probe);
+      }
+    }
+  }
   int fd;
   do {
     fd = ::open(name.c_str(), flags, 0666);
@@ -157,12 +172,33 @@ int PlatformFailNthNextFileWrite(int n) { return g_failWrite.Arm(n); }
 int PlatformFailNthNextFileFlush(int n) { return g_failFlush.Arm(n); }
 int PlatformFailNthNextFileRename(int n) { return g_failRename.Arm(n); }
 
-int platform_file::renameFile(const char* from, const char* to) {
-  if (g_failRename.Hit()) {
+int platform_file::syncFile(int fd) {
+  if (g_failFlush.Hit() || powerGoesNow()) {
     errno = EIO;
     return -1;
   }
-  return ::rename(from, to);
+  const int r = ::fsync(fd);
+  if (r == 0 || errno == EINVAL || errno == EROFS) madeDurable(fd);
+  return r;
+}
+
+int platform_file::renameFile(const char* from, const char* to) {
+  if (g_failRename.Hit() || powerGoesNow()) {
+    errno = EIO;
+    return -1;
+  }
+  const std::string source = pathBeforeRename(from);
+  const int r = ::rename(from, to);
+  if (r == 0) renamed(source, to);
+  return r;
+}
+
+int platform_file::unlinkFile(const char* path) {
+  if (powerIsOff()) {
+    errno = EIO;
+    return -1;
+  }
+  return ::unlink(path);
 }
 
 void CFile::Write(const void* buffer, UINT count) {
@@ -170,6 +206,8 @@ void CFile::Write(const void* buffer, UINT count) {
   if (count == 0) return;
   if (!buffer) AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
   if (writeShouldFail()) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
+  if (platform_file::powerGoesNow()) AfxThrowFileException(CFileException::hardIO, EIO, m_strFileName.c_str());
+  platform_file::beforeChange(m_hFile);
   const auto* p = static_cast<const char*>(buffer);
   UINT done = 0;
   while (done < count) {
@@ -210,13 +248,14 @@ void CFile::SetLength(ULONGLONG length) {
   CheckOpen();
   if (length > static_cast<ULONGLONG>(INT64_MAX))
     AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName.c_str());
+  if (platform_file::powerIsOff()) AfxThrowFileException(CFileException::hardIO, EIO, m_strFileName.c_str());
+  platform_file::beforeChange(m_hFile);
   if (ftruncate(m_hFile, static_cast<off_t>(length)) != 0) CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
 
 void CFile::Flush() {
   if (m_hFile == hFileNull) return;
-  if (g_failFlush.Hit()) CFileException::ThrowOsError(EIO, m_strFileName.c_str());
-  if (fsync(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
+  if (platform_file::syncFile(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
     CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
 
@@ -256,7 +295,7 @@ void CFile::Rename(LPCSTR oldName, LPCSTR newName) {
 
 void CFile::Remove(LPCSTR fileName) {
   if (!fileName) AfxThrowFileException(CFileException::badPath, EINVAL, fileName);
-  if (::unlink(fileName) != 0) {
+  if (platform_file::unlinkFile(fileName) != 0) {
     int err = errno;
     AfxThrowFileException(openCause(err, fileName), err, fileName);
   }
@@ -308,7 +347,7 @@ std::string PlatformReplaceExtension(const std::string& path, const std::string&
 
 extern "C" {
 
-BOOL DeleteFileA(LPCSTR fileName) { return fileName && ::unlink(fileName) == 0; }
+BOOL DeleteFileA(LPCSTR fileName) { return fileName && platform_file::unlinkFile(fileName) == 0; }
 
 BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
   if (!existing || !newName) return FALSE;

@@ -24,5 +24,25 @@ inline bool isReadOnly(const struct stat& st, const char* path) {
 
 // A rename, or the failure the test hook set for it (EIO, nothing renamed).
 int renameFile(const char* from, const char* to);
+// An fsync, or the failure the test hook set for flushes (EIO).
+int syncFile(int fd);
+// An unlink; fails with EIO while the simulated power is off.
+int unlinkFile(const char* path);
+
+// The power-loss simulation (PlatformWatchPowerLoss): whether it watches;
+// whether the power has gone, so that no change reaches a file any more;
+// counting a write, flush or rename against the moment the power goes
+// (true when this one is that moment or the power is off already).
+bool powerWatched();
+bool powerIsOff();
+bool powerGoesNow();
+// Before a file is changed through fd: its bytes now are its durable state
+// when none are kept yet.  After an fsync of fd: its bytes now are.
+void beforeChange(int fd);
+void madeDurable(int fd);
+// A rename moves what is kept of a file with its name: the source's
+// canonical path taken before the rename, then the rename's target.
+std::string pathBeforeRename(const char* from);
+void renamed(const std::string& from, const char* to);
 
 }  // namespace platform_file

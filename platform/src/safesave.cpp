@@ -81,6 +81,7 @@ BOOL CSafeSaveFile::Open(LPCSTR target, UINT, CFileException* error) {
   std::string tmpl = (folder == "/" ? std::string() : folder) + "/." + name + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
+  if (platform_file::powerIsOff()) return fail(CFileException::hardIO, EIO);
   int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return fail(CFileException::OsErrorToException(errno), errno);
   m_hFile = fd;
@@ -103,19 +104,19 @@ void CSafeSaveFile::Commit() {
     // Not allowed: the file stays ours, with the target's mode.
   }
   if (fchmod(m_hFile, m_nMode) != 0) failWith(errno);
-  if (fsync(m_hFile) != 0 && errno != EINVAL) failWith(errno);
+  if (platform_file::syncFile(m_hFile) != 0 && errno != EINVAL) failWith(errno);
   int fd = m_hFile;
   m_hFile = hFileNull;
   m_bCloseOnDelete = FALSE;
   if (::close(fd) != 0 && errno != EINTR) {
     int err = errno;
-    ::unlink(m_strTemp.c_str());
+    platform_file::unlinkFile(m_strTemp.c_str());
     m_strTemp.clear();
     CFileException::ThrowOsError(err, m_strFileName.c_str());
   }
   if (platform_file::renameFile(m_strTemp.c_str(), m_strRealTarget.c_str()) != 0) {
     int err = errno;
-    ::unlink(m_strTemp.c_str());
+    platform_file::unlinkFile(m_strTemp.c_str());
     m_strTemp.clear();
     CFileException::ThrowOsError(err, m_strFileName.c_str());
   }
@@ -135,7 +136,7 @@ void CSafeSaveFile::Abort() {
     m_bCloseOnDelete = FALSE;
   }
   if (!m_strTemp.empty()) {
-    ::unlink(m_strTemp.c_str());
+    platform_file::unlinkFile(m_strTemp.c_str());
     m_strTemp.clear();
   }
 }

@@ -344,6 +344,72 @@ TEST_F(FileTest, WriteHookFailsTheNthNextWriteOnce) {
   EXPECT_EQ(ReadWholeFile(p), "acde");
 }
 
+// The power-loss watch: what a restart finds is what was last made durable
+// (a flush, a safe save), and once the power has gone nothing reaches a file.
+TEST_F(FileTest, PowerLossKeepsOnlyWhatWasFlushed) {
+  const std::string a = Path("a.txt"), b = Path("b.txt"), c = Path("c.txt"), d = Path("d.txt");
+  WriteWholeFile(a, "old");
+  WriteWholeFile(b, "old");
+  WriteWholeFile(c, "old");
+  PlatformWatchPowerLoss(0);
+  {
+    CFile f(a.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate);
+    f.SeekToEnd();
+    f.Write("+1", 2);  // never flushed
+    CFile g(b.c_str(), CFile::modeWrite | CFile::modeCreate);  // emptied, then written and flushed
+    g.Write("new", 3);
+    g.Flush();
+    g.Write("+2", 2);
+    CFile h(d.c_str(), CFile::modeWrite | CFile::modeCreate);  // made, never flushed
+    h.Write("new", 3);
+  }
+  CSafeSaveFile save;
+  ASSERT_TRUE(save.Open(c.c_str()));
+  save.Write("saved", 5);
+  save.Commit();
+  EXPECT_EQ(ReadWholeFile(a), "old+1");  // as the process sees it before the loss
+  EXPECT_EQ(PlatformPowerLoss(), 0);
+  EXPECT_EQ(ReadWholeFile(a), "old");
+  EXPECT_EQ(ReadWholeFile(b), "new");
+  EXPECT_EQ(ReadWholeFile(c), "saved");
+  EXPECT_EQ(ReadWholeFile(d), "");
+
+  // The power goes at the second operation: it fails, and so does every change after it.
+  PlatformWatchPowerLoss(2);
+  {
+    CFile f(a.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate);
+    f.Write("x", 1);
+    EXPECT_THROW(
+        try { f.Write("y", 1); } catch (CFileException* e) {
+          EXPECT_EQ(e->m_cause, CFileException::hardIO);
+          e->Delete();
+          throw 1;
+        },
+        int);
+    EXPECT_THROW(
+        try { f.SetLength(0); } catch (CFileException* e) {
+          e->Delete();
+          throw 1;
+        },
+        int);
+  }
+  EXPECT_FALSE(DeleteFileA(b.c_str()));
+  EXPECT_FALSE(MoveFileA(b.c_str(), Path("e.txt").c_str()));
+  CFile g;
+  EXPECT_FALSE(g.Open(Path("e.txt").c_str(), CFile::modeWrite | CFile::modeCreate));
+  CSafeSaveFile late;
+  EXPECT_FALSE(late.Open(c.c_str()));
+  EXPECT_EQ(PlatformPowerLoss(), 0);  // it went
+  EXPECT_EQ(ReadWholeFile(a), "old");
+  EXPECT_EQ(ReadWholeFile(b), "new");
+  EXPECT_FALSE(PathExists(Path("e.txt")));
+
+  PlatformWatchPowerLoss(5);
+  WriteWholeFile(a, "not through the layer");
+  EXPECT_EQ(PlatformPowerLoss(), 5);  // nothing counted: it would not have gone
+  EXPECT_EQ(ReadWholeFile(a), "not through the layer");
+}
+
 // A flush or a rename that the hooks fail: the flush throws, the rename
 // leaves both names as they were, and a safe save whose write, flush or last
 // rename fails leaves the old file and no temporary file behind.
@@ -395,4 +461,19 @@ TEST_F(FileTest, FlushAndRenameHooksAndTheSafeSaveAfterThem) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("")), std::filesystem::directory_iterator()), 2)
         << "only a.txt and f.dat";
   }
+  // The flush that makes a commit durable counts as a flush of its own.
+  PlatformFailNthNextFileFlush(1);
+  {
+    CSafeSaveFile f;
+    ASSERT_TRUE(f.Open(a.c_str()));
+    f.Write("new", 3);
+    EXPECT_THROW(
+        try { f.Commit(); } catch (CFileException* e) {
+          e->Delete();
+          throw 1;
+        },
+        int);
+  }
+  EXPECT_EQ(PlatformFailNthNextFileFlush(0), 0);
+  EXPECT_EQ(ReadWholeFile(a), "old");
 }

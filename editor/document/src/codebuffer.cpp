@@ -204,7 +204,14 @@ void CCodeBuffer::ReadText(CArchive& ar) {
   m_nCapacity = static_cast<int>(GlobalSize(m_hCodes) / kCellSize);
   m_nCount = n;
   m_pByteIndex->Invalidate();
-  VaryCodeRange(0, n);
+  try {
+    VaryCodeRange(0, n);
+  } catch (...) {
+    // A load is whole or nothing: a text shaped in part would pass for the
+    // document.
+    SetCount(0);
+    throw;
+  }
 }
 
 void CCodeBuffer::WriteText(CArchive& ar) {
@@ -281,13 +288,41 @@ int CCodeBuffer::ReplaceCodes(int position, int oldCount, const tagVkCode* cells
     return 0;
   if (static_cast<int64_t>(count) - oldCount + newCount > INT_MAX) return 0;
 
-  SpliceCodes(position, oldCount, cells, newCount);
-  const int ws = FindWordStart(position);
-  const int we = FindWordEnd(position + newCount);
-  const int delta = VaryCodeRange(ws, we - ws);
-  before = position - ws;
-  after = we - position - newCount;
-  return delta;
+  // Re-shaping stays inside the words around the change, whose bounds the
+  // splice keeps in place: that region is all a failure can leave changed.
+  const CSavedRegion saved = SaveRegion(FindWordStart(position), FindWordEnd(position + oldCount));
+  try {
+    SpliceCodes(position, oldCount, cells, newCount);
+    const int ws = FindWordStart(position);
+    const int we = FindWordEnd(position + newCount);
+    const int delta = VaryCodeRange(ws, we - ws);
+    before = position - ws;
+    after = we - position - newCount;
+    return delta;
+  } catch (...) {
+    RestoreRegion(saved);
+    before = after = 0;
+    throw;
+  }
+}
+
+CCodeBuffer::CSavedRegion CCodeBuffer::SaveRegion(int start, int end) const {
+  CSavedRegion saved;
+  start = start < 0 ? 0 : (start > m_nCount ? m_nCount : start);
+  end = end < start ? start : (end > m_nCount ? m_nCount : end);
+  saved.m_nStart = start;
+  saved.m_nBehind = m_nCount - end;
+  if (end > start) saved.m_cells.assign(m_pCodes + start, m_pCodes + end);
+  return saved;
+}
+
+void CCodeBuffer::RestoreRegion(const CSavedRegion& saved) {
+  const int now = m_nCount - saved.m_nBehind - saved.m_nStart;
+  PLATFORM_ASSERT(saved.m_nStart >= 0 && now >= 0);
+  const int n = static_cast<int>(saved.m_cells.size());
+  // The count goes back to one the block held: the splice needs no growth.
+  PLATFORM_ASSERT(n - now <= m_nCapacity - m_nCount);
+  SpliceCodes(saved.m_nStart, now, saved.m_cells.data(), n);
 }
 
 int CCodeBuffer::SpliceCodes(int position, int oldCount, const tagVkCode* cells, int newCount) {

@@ -193,6 +193,50 @@ int CVkWEditDoc::CellOfByte(int bytePos) {
   return GetCodeBuffer().GetCellOfByte(bytePos);
 }
 
+void CVkWEditDoc::ApplyVersionChanges(const CChangeList& changes, const std::vector<DWORD>& inserts,
+                                      const std::vector<DWORD>& deletes, const std::string& middle) {
+  // Inserts in ascending position: the text before each one already is
+  // that of the intermediate text.
+  for (size_t k = 0; k + 1 < inserts.size(); k += 2) {
+    const CJournalRecord* record = changes.GetAt(static_cast<int>(inserts[k + 1]));
+    const DWORD p = record->GetPosition(), n = record->GetLength();
+    if (p > middle.size() || n > middle.size() - p) continue;  // ApplyInserts checked it; kept safe
+    // The cells' block has one owner, so it goes also when the edit throws.
+    CGlobalBlock cellsBlock;
+    int cellCount = 0;
+    VkCodeTextRevConvert(GetTextKind(), middle.data() + p, static_cast<int>(n), cellsBlock.Out(), cellCount,
+                         nullptr);
+    CGlobalLock<tagVkCode> cells(cellsBlock.Get());
+    const int at = CellOfByte(static_cast<int>(p));
+    if (cells.Get() != nullptr && cellCount > 0)
+      EditCodes(EDITOP_INSERTTEXT, at, 0, at, cells.Get(), cellCount, nullptr, FALSE);
+  }
+  // Deletes in descending position, so each leaves the ones before it in place.
+  for (size_t k = deletes.size(); k >= 2; k -= 2) {
+    const CJournalRecord* record = changes.GetAt(static_cast<int>(deletes[k - 1]));
+    const DWORD p = record->GetPosition(), n = record->GetLength();
+    const int start = CellOfByte(static_cast<int>(p));
+    const int end = CellOfByte(static_cast<int>(p + n));
+    if (end > start) EditCodes(EDITOP_DELETE, start, end - start, start, nullptr, 0, nullptr, FALSE);
+  }
+}
+
+void CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
+  // The cells that differ, between the ends the edits left as they were,
+  // go back in one edit, journaled as every edit is, so that the journal
+  // still leads from the text to the history's.
+  const int count = GetCodeCount(), wanted = static_cast<int>(original.size());
+  auto same = [&](int i, int j) { return std::memcmp(GetCodeAt(i), &original[size_t(j)], sizeof(tagVkCode)) == 0; };
+  int head = 0;
+  while (head < count && head < wanted && same(head, head)) ++head;
+  int tail = 0;
+  while (tail < count - head && tail < wanted - head && same(count - 1 - tail, wanted - 1 - tail)) ++tail;
+  std::vector<tagVkCode> cells(original.begin() + head, original.end() - tail);
+  if (count - head - tail > 0 || !cells.empty())
+    EditCodes(EDITOP_REPLACESEL, head, count - head - tail, head, cells.empty() ? nullptr : cells.data(),
+              static_cast<int>(cells.size()), nullptr, FALSE);
+}
+
 BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
   if (v < 0 || last < v) return FALSE;
   if (!DoFileSave()) return FALSE;
@@ -225,29 +269,15 @@ BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
 
   {
     CRetrievalAnswers answers;
-    // Inserts in ascending position: the text before each one already is
-    // that of the intermediate text.
-    for (size_t k = 0; k + 1 < inserts.size(); k += 2) {
-      const CJournalRecord* record = changes.GetAt(static_cast<int>(inserts[k + 1]));
-      const DWORD p = record->GetPosition(), n = record->GetLength();
-      if (p > middle.size() || n > middle.size() - p) continue;  // ApplyInserts checked it; kept safe
-      // The cells' block has one owner, so it goes also when the edit throws.
-      CGlobalBlock cellsBlock;
-      int cellCount = 0;
-      VkCodeTextRevConvert(GetTextKind(), middle.data() + p, static_cast<int>(n), cellsBlock.Out(), cellCount,
-                           nullptr);
-      CGlobalLock<tagVkCode> cells(cellsBlock.Get());
-      const int at = CellOfByte(static_cast<int>(p));
-      if (cells.Get() != nullptr && cellCount > 0)
-        EditCodes(EDITOP_INSERTTEXT, at, 0, at, cells.Get(), cellCount, nullptr, FALSE);
-    }
-    // Deletes in descending position, so each leaves the ones before it in place.
-    for (size_t k = deletes.size(); k >= 2; k -= 2) {
-      const CJournalRecord* record = changes.GetAt(static_cast<int>(deletes[k - 1]));
-      const DWORD p = record->GetPosition(), n = record->GetLength();
-      const int start = CellOfByte(static_cast<int>(p));
-      const int end = CellOfByte(static_cast<int>(p + n));
-      if (end > start) EditCodes(EDITOP_DELETE, start, end - start, start, nullptr, 0, nullptr, FALSE);
+    // The text as it was, so that a retrieval that fails part-way can make
+    // it whole again.
+    const std::vector<tagVkCode> original(GetCodeCount() > 0 ? GetCodeAt(0) : nullptr,
+                                          GetCodeCount() > 0 ? GetCodeAt(0) + GetCodeCount() : nullptr);
+    try {
+      ApplyVersionChanges(changes, inserts, deletes, middle);
+    } catch (...) {
+      PutTextBack(original);
+      throw;
     }
   }
 

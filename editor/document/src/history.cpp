@@ -402,20 +402,14 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
     ar.Close();
   }
   return Quietly([&] {
+    const bool existed = PlatformFileExists(m_strJournalPath.c_str()) != FALSE;
     CFile file(m_strJournalPath.c_str(),
                CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite |
                    CFile::typeBinary);
     const ULONGLONG oldLength = file.GetLength();
     BYTE header[kJournalHeaderSize];
     DWORD count = 0;
-    if (oldLength == 0) {
-      // A new journal: tag and count 0, so that it is a valid empty journal
-      // until the first record is complete.
-      header[0] = static_cast<BYTE>(CHANGE_LIST_TAG);
-      header[1] = static_cast<BYTE>(CHANGE_LIST_TAG >> 8);
-      PutLE32(header + kJournalCountField, 0);
-      file.Write(header, sizeof header);
-    } else {
+    if (oldLength != 0) {
       if (oldLength < kJournalHeaderSize || oldLength + record.GetLength() >= 0xFFFFFFFFull) Corrupt();
       file.Seek(kJournalCountField, CFile::begin);
       if (file.Read(header, 4) != 4) Corrupt();
@@ -423,6 +417,15 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
       if (count == 0xFFFFFFFF) Corrupt();
     }
     try {
+      if (oldLength == 0) {
+        // A new journal: tag and count 0, so that it is a valid empty journal
+        // until the first record is complete.
+        header[0] = static_cast<BYTE>(CHANGE_LIST_TAG);
+        header[1] = static_cast<BYTE>(CHANGE_LIST_TAG >> 8);
+        PutLE32(header + kJournalCountField, 0);
+        file.SeekToBegin();
+        file.Write(header, sizeof header);
+      }
       // The record first, then the count that includes it.  Nothing orders
       // the two writes on the disk, so after a power loss the file may hold
       // a record its count does not include, or a count that includes a
@@ -432,17 +435,31 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
       // the history.  A record appended later behind a cut one is not read.
       file.SeekToEnd();
       file.Write(record.GetData(), static_cast<UINT>(record.GetLength()));
-      PutLE32(header, count + 1);
+      BYTE newCount[4];
+      PutLE32(newCount, count + 1);
       file.Seek(kJournalCountField, CFile::begin);
-      file.Write(header, 4);
+      file.Write(newCount, 4);
       file.Close();
     } catch (CFileException*) {
-      // Give back the bytes of a record that was not completed, so that the
-      // next record follows the last counted one.
+      // The journal as it was: the old count (a count written in part would
+      // say anything), none of the bytes of this record, and no file at all
+      // when this append made it.
       try {
+        if (oldLength != 0) {
+          file.Seek(kJournalCountField, CFile::begin);
+          file.Write(header, 4);
+        }
         file.SetLength(oldLength);
       } catch (CFileException* e) {
         e->Delete();
+      }
+      if (!existed) {
+        file.Abort();
+        try {
+          RemoveIfExists(m_strJournalPath);
+        } catch (CFileException* e) {
+          e->Delete();
+        }
       }
       throw;
     }

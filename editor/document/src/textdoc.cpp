@@ -53,15 +53,22 @@ void CVkWTextDoc::Serialize(CArchive& ar) { m_CodeBuffer.Serialize(ar); }
 
 BOOL CVkWTextDoc::OnNewDocument() {
   if (!CDocument::OnNewDocument()) return FALSE;
-  m_CodeBuffer.ResetContent();
-  m_UndoBuffer.Reset();
+  ResetContents();
   return TRUE;
 }
 
 BOOL CVkWTextDoc::OnOpenDocument(LPCSTR pathName) {
-  m_CodeBuffer.ResetContent();
-  m_UndoBuffer.Reset();
+  ResetContents();
   return CDocument::OnOpenDocument(pathName);
+}
+
+void CVkWTextDoc::ResetContents() {
+  // Both are emptied before either gets its new block, so that memory
+  // running out here leaves an empty document, never a text beside the
+  // undo records of another.
+  m_UndoBuffer.Free();
+  m_CodeBuffer.ResetContent();
+  m_UndoBuffer.InitBlock();
 }
 
 BOOL CVkWTextDoc::OnSaveDocument(LPCSTR pathName) {
@@ -197,12 +204,29 @@ BOOL CVkWTextDoc::GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int
 }
 
 void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal) {
+  pos = c;
+  cnt = n;
+  // Everything that can fail for memory comes before the text changes or
+  // is taken back: the undo store gets its block first, and the log holds
+  // room for both ranges.
+  if (m_UndoBuffer.GetBlock() == nullptr) m_UndoBuffer.InitBlock();
+  CChangeLog log;
+  log.m_regions.reserve(2);
+  try {
+    ApplyRanges(record, c, pos, cnt, journal, log);
+    m_UndoBuffer.Push(record);
+  } catch (...) {
+    TakeBack(log);
+    throw;
+  }
+  WriteJournal(log);
+}
+
+void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BOOL journal, CChangeLog& log) {
   CUndoRange& outer = record.m_OuterRange;
   CUndoRange& word = record.m_WordRange;
   const int a = record.m_nDeletePos;
   const int b = record.m_nDeleteCount;
-  pos = c;
-  cnt = n;
   // Re-shaping may change cells beyond either range (a variation selector
   // that the change brings next to a letter folds into it, a joiner between
   // two letters is dropped, a letter before the change takes another form):
@@ -211,7 +235,7 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   // and redo give back exactly the texts before and after the edit.
   if (outer.HasContent()) {
     CUndoRange changed;
-    int d1 = ApplyRange(outer, journal, &changed);
+    int d1 = ApplyRange(outer, journal, &changed, FALSE, &log);
     if (word.HasContent() && word.m_nPosition >= outer.m_nPosition + outer.m_nOldCount) {
       int shift = outer.m_nNewCount - outer.m_nOldCount + d1;
       word.m_nPosition += shift;
@@ -224,7 +248,7 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
     pos = c - b;
   }
   CUndoRange changed;
-  int d2 = ApplyRange(word, journal, &changed);
+  int d2 = ApplyRange(word, journal, &changed, FALSE, &log);
   word = changed;
   cnt += d2;
   if (cnt < 0) {
@@ -233,29 +257,33 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   }
   record.m_nInsertPos = pos;
   record.m_nInsertCount = cnt;
-  m_UndoBuffer.Push(record);
 }
 
-int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed, BOOL replay) {
+int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed, BOOL replay,
+                            CChangeLog* log) {
   if (changed != nullptr) changed->Clear();
   if (!range.HasContent()) return 0;
   const int position = range.m_nPosition;
   const int oldCount = range.m_nOldCount;
   const int newCount = range.m_nNewCount;
-  const bool region = journal || changed != nullptr || replay;
+  const bool region = journal || changed != nullptr || replay || log != nullptr;
   // The buffer re-shapes from the start of the word before the range to the
   // end of the word behind it, bounds that the replacement keeps in place:
-  // the old cells of that region are kept before the change.
-  std::vector<tagVkCode> old;
+  // the old cells of that region are kept before the change (in the log,
+  // which then can put them back).
+  CCodeBuffer::CSavedRegion saved;
   int low = position, high = position + oldCount;
   if (region) {
     low = m_CodeBuffer.FindWordStart(position);
     high = m_CodeBuffer.FindWordEnd(position + oldCount);
-    AppendCodes(old, m_CodeBuffer, low, high - low);
+    saved = m_CodeBuffer.SaveRegion(low, high);
   }
   int before = 0, after = 0;
+  // A replacement that fails leaves the text as it was.
   int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, newCount, &before, &after);
   if (!region) return d;
+  if (log != nullptr) log->m_regions.push_back(std::move(saved));
+  const std::vector<tagVkCode>& old = log != nullptr ? log->m_regions.back().m_cells : saved.m_cells;
 
   // The region the buffer re-shaped, as it reports it: [start, oldEnd) of the
   // old text became [start, newEnd).
@@ -301,8 +329,21 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* c
     if (newEnd > start) m_CodeBuffer.CopyCodes(start, newEnd - start, newCells);
     changed->SetNewCodes(newCells, newCells != nullptr ? newEnd - start : 0);
   }
-  if (journal) JournalChange(start, old.data() + (start - low), oldEnd - start, newEnd - start);
+  if (journal) JournalChange(start, old.data() + (start - low), oldEnd - start, newEnd - start, log);
   return d;
+}
+
+void CVkWTextDoc::TakeBack(const CChangeLog& log) {
+  for (auto it = log.m_regions.rbegin(); it != log.m_regions.rend(); ++it) {
+    const int now = m_CodeBuffer.GetCount() - it->m_nBehind - it->m_nStart;
+    m_CodeBuffer.RestoreRegion(*it);
+    TellViews(it->m_nStart, now, static_cast<int>(it->m_cells.size()), 0, 0);
+  }
+}
+
+void CVkWTextDoc::WriteJournal(const CChangeLog& log) {
+  for (const CChangeLog::CJournalAppend& r : log.m_journal)
+    m_History.AppendJournal(r.m_nType, r.m_nPosition, r.m_text.empty() ? nullptr : r.m_text.data(), r.m_nLength);
 }
 
 int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* outBefore,
@@ -364,7 +405,8 @@ int CVkWTextDoc::AdjustOffset(int x, int a, int b, int c, int d) {
 
 BOOL CVkWTextDoc::IsJournaling() { return !GetPathName().empty() && HistoryFileExists(GetPathName().c_str()); }
 
-void CVkWTextDoc::JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount) {
+void CVkWTextDoc::JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount,
+                                CChangeLog* pending) {
   // Cells whose text stayed the same (a letter that only took another form,
   // the word around a typed letter) are left out at either end; what is left
   // starts and ends on cell bounds, so a version retrieval can turn each
@@ -389,6 +431,13 @@ void CVkWTextDoc::JournalChange(int position, const tagVkCode* oldCells, int old
   m_CodeBuffer.GetCodesString(position + head, newCount - head - tail, newText);
   if (oldText.empty() && newText.empty()) return;
   const DWORD at = static_cast<DWORD>(m_CodeBuffer.GetByteOffset(position + head));
+  if (pending != nullptr) {
+    if (!oldText.empty())
+      pending->m_journal.push_back({JOURNAL_RECORD_INSERT, at, oldText, static_cast<DWORD>(oldText.size())});
+    if (!newText.empty())
+      pending->m_journal.push_back({JOURNAL_RECORD_DELETE, at, std::string(), static_cast<DWORD>(newText.size())});
+    return;
+  }
   if (!oldText.empty()) m_History.AppendJournal(2, at, oldText.data(), static_cast<DWORD>(oldText.size()));
   if (!newText.empty()) m_History.AppendJournal(1, at, nullptr, static_cast<DWORD>(newText.size()));
 }
@@ -433,9 +482,17 @@ int CVkWTextDoc::Replay(int index, BOOL undo, CView* view, BOOL updateSelections
   if (caret != nullptr) *caret = insertedAt + inserted;
 
   const BOOL journal = IsJournaling();
-  ApplyRange(first, journal, nullptr, TRUE);
-  if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount()))
-    ApplyRange(second, journal, nullptr, TRUE);
+  CChangeLog log;
+  log.m_regions.reserve(2);
+  try {
+    ApplyRange(first, journal, nullptr, TRUE, &log);
+    if (InText(second.m_nPosition, second.m_nOldCount, m_CodeBuffer.GetCount()))
+      ApplyRange(second, journal, nullptr, TRUE, &log);
+  } catch (...) {
+    TakeBack(log);
+    throw;
+  }
+  WriteJournal(log);
 
   if (updateSelections) RestoreViewSelections(anchors, carets, view, removedAt, removed, insertedAt, inserted);
   if (record.m_nOp == EDITOP_ATTRIBUTE && SinkOf(view) != nullptr)

@@ -197,10 +197,14 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
   if (!CanHold(record, size)) {
     // This edit cannot be undone, and neither can any before it: undoing
     // them would replay records against a text they no longer describe.
-    Free();
-    InitBlock();
+    // The block stays for the records to come, so this cannot fail.
+    m_Offsets.assign(1, 0);
+    m_nCurrent = m_nCount = 0;
     return FALSE;
   }
+  // The one allocation of a push comes before anything changes, so that a
+  // push that runs out of memory leaves the store as it was.
+  m_Offsets.reserve(m_Offsets.size() + 1);
   // A new edit ends the redo records.
   if (m_nCurrent < m_nCount) {
     m_Offsets.resize(static_cast<size_t>(m_nCurrent) + 1);

@@ -846,6 +846,46 @@ TEST_F(CodeBufferTest, MemoryRunningOutLeavesTheTextAsItWas) {
   EXPECT_TRUE(b.SpareCellsZero());
 }
 
+// A replacement that re-shapes several words, with the n-th allocation
+// failing for n = 1, 2, ... until it runs through: every failure throws and
+// leaves every byte of every cell, the byte offsets and the spare cells as
+// they were.
+TEST_F(CodeBufferTest, ReplacementFailingAtAnyAllocationLeavesTheTextAsItWas) {
+  const tagVkCode text[] = {Mng(0x20, 1), Mng(0x21), Mng(0x22), Latin(' '), Mng(0x2D), Mng(0x20, 1), Latin('z')};
+  const tagVkCode insert[] = {Mng(0x0B), Mng(0x20), Mng(0x2E), Latin(' '), Mng(0x21), Mng(0x22)};
+  auto state = [](TestBuffer& b) {
+    std::string cells(reinterpret_cast<const char*>(b.GetAt(0)), b.GetCount() * sizeof(tagVkCode));
+    for (int i = 0; i <= b.GetCount(); ++i) cells += std::to_string(b.GetByteOffset(i)) + ",";
+    return cells;
+  };
+  bool ranThrough = false;
+  int failures = 0;
+  for (int n = 1; n < 200 && !ranThrough; ++n) {
+    TestBuffer b;
+    b.ResetContent();
+    b.SpliceCodes(0, 0, text, 7);
+    b.VaryCodeRange(0, 7);
+    const std::string before = state(b);
+    int ahead = -1, behind = -1;
+    PlatformFailNthNextAllocation(n);
+    bool thrown = false;
+    try {
+      b.ReplaceCodes(1, 4, insert, 6, ahead, behind);  // into the first word, across the space, into the second
+    } catch (CMemoryException* e) {
+      thrown = true;
+      e->Delete();
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    if (ranThrough) break;
+    ++failures;
+    EXPECT_TRUE(thrown) << "allocation " << n;
+    EXPECT_EQ(state(b), before) << "allocation " << n;
+    EXPECT_TRUE(b.SpareCellsZero()) << "allocation " << n;
+  }
+  EXPECT_TRUE(ranThrough);
+  EXPECT_GE(failures, 2);
+}
+
 }  // namespace
 
 // A gap outside the text is a caller's fault: where the contracts are

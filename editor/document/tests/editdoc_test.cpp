@@ -20,6 +20,7 @@
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
 
 namespace {
@@ -452,8 +453,8 @@ TEST_F(EditDoc, RetrievalRefusesAStartThatIsNotTheCurrentText) {
 }
 
 // Getting back a version that needs an insert, with the n-th allocation
-// failing for n = 1, 2, ... until the retrieval runs through: a failure may
-// stop it half-way, but no memory block is left behind.
+// failing for n = 1, 2, ... until the retrieval runs through: no memory
+// block is left behind (what a failure leaves of the text is checked below).
 TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
   PlatformScriptedMessageBoxes boxes;
   bool ranThrough = false;
@@ -481,11 +482,49 @@ TEST_F(EditDoc, RetrievalLeavesNoBlockBehindWhenAnAllocationFails) {
   EXPECT_TRUE(ranThrough);
 }
 
+// Getting back a version that needs inserts and deletes, with the n-th
+// allocation failing for n = 1, 2, ... until it runs through: the text is
+// the one before or the version got back, never a mixture, and the journal
+// still leads from the text to the text the history stored last.
+TEST_F(EditDoc, FailedRetrievalLeavesTheTextWholeAndTheJournalTrue) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string version0 = "one\r\ntwo\r\n";
+  std::string before;
+  int failures = 0;
+  LoopFaults(
+      {Fault::allocation},
+      [&] {
+        for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+        ThreeVersions();
+        Type(0, "x");  // journaled, unsaved
+        before = Text();
+      },
+      [&] { return doc.RestoreVersion(2, 0) != FALSE; },
+      [&](Fault, int n, bool) {
+        ++failures;
+        const std::string now = Text();
+        EXPECT_TRUE(now == before || now == version0) << "allocation " << n << ": " << PrintBytes(now);
+        // The journal's changes applied to the text give the stored text.
+        CEditHistory h;
+        h.SetDocPath(path.c_str());
+        CChangeList journal;
+        int split = 0;
+        ASSERT_TRUE(h.ReadJournal(journal, split)) << "allocation " << n;
+        HGLOBAL stored = nullptr, older = nullptr;
+        DWORD storedLength = 0, olderLength = 0;
+        ASSERT_TRUE(h.ReadStoredText(stored, storedLength, !Exists(hi1))) << "allocation " << n;
+        const std::string storedText = CGlobalBlock(stored).TakeBytes(storedLength);
+        ASSERT_TRUE(journal.Apply(now.data(), DWORD(now.size()), older, olderLength, split)) << "allocation " << n;
+        EXPECT_EQ(CGlobalBlock(older).TakeBytes(olderLength), storedText) << "allocation " << n;
+      });
+  EXPECT_EQ(Text(), version0);  // the run that went through
+  EXPECT_GT(failures, 10);
+}
+
 // Each operation with the n-th allocation failing, n = 1, 2, ... until it runs
 // through: no memory block is left behind.  A load that fails leaves its
-// files untouched.  (A failed edit, undo or redo can still leave part of its
-// change in the text, and a failed store, save or retrieval part of its side
-// files: those are not checked here until the operations are made whole.)
+// files untouched.  (What failed edits, undo, redo, saves and stores leave
+// of the text and the files is checked by the tests after this one.)
 TEST_F(EditDoc, FailedAllocationsLeaveNoBlockBehind) {
   PlatformScriptedMessageBoxes boxes;
   auto typeXy = [&] {
@@ -544,6 +583,217 @@ TEST_F(EditDoc, FailedAllocationsLeaveNoBlockBehind) {
       }
     }
     EXPECT_TRUE(ranThrough) << step.name;
+  }
+}
+
+// Everything of the document that a failed operation must leave as it
+// was: every cell with all its bytes, the byte offset of every cell, the
+// undo store (its records' bytes and where it stands), the modified flag,
+// and the document's file and side files.
+struct DocState {
+  std::string cells;
+  std::vector<int> offsets;
+  std::string undo;
+  int undoCurrent = 0, undoCount = 0;
+  bool modified = false;
+  std::vector<std::string> files;
+  bool operator==(const DocState& o) const {
+    return cells == o.cells && offsets == o.offsets && undo == o.undo && undoCurrent == o.undoCurrent &&
+           undoCount == o.undoCount && modified == o.modified && files == o.files;
+  }
+};
+
+DocState StateOf(CVkWEditDoc& doc, const std::vector<std::string>& paths) {
+  DocState s;
+  const int count = doc.GetCodeCount();
+  if (count > 0) s.cells.assign(reinterpret_cast<const char*>(doc.GetCodeAt(0)), count * sizeof(tagVkCode));
+  for (int i = 0; i <= count; ++i) s.offsets.push_back(doc.GetByteOffset(i));
+  CUndoBuffer& undo = doc.GetUndoBuffer();
+  if (undo.GetBlock() != nullptr) {
+    s.undo.assign(static_cast<const char*>(LocalLock(undo.GetBlock())), undo.GetUsedSize());
+    LocalUnlock(undo.GetBlock());
+  }
+  s.undoCurrent = undo.GetCurrent();
+  s.undoCount = undo.GetRecordCount();
+  s.modified = doc.IsModified() != FALSE;
+  for (const std::string& f : paths) s.files.push_back(PathExists(f) ? "=" + ReadWholeFile(f) : "none");
+  return s;
+}
+
+// Edits, undo and redo on Mongolian text that journals its edits, with the
+// n-th allocation failing for n = 1, 2, ... until the operation runs
+// through: each failure is thrown, and leaves the text, the byte index, the
+// undo store, the journal and the views' text as before, and no block
+// behind; an operation that absorbs a failure ends as a clean run does.  A
+// failed load leaves an empty document and its files as they were.
+TEST_F(EditDoc, FailedEditsUndoAndRedoLeaveEverythingAsBefore) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string man = MongolianEscape(0x2E) + MongolianEscape(0x20) + MongolianEscape(0x28);
+  const std::string ger = MongolianEscape(0x2D) + MongolianEscape(0x21) + MongolianEscape(0x27);
+  const std::string text = man + " " + ger + "\r\n" + ger + man;  // cells: man 0-2, 3 space, ger 4-6, 7 line end
+  std::vector<tagVkCode> cells;
+  auto edit = [&](int op, int a, int b, int c, const std::string& insert) {
+    cells = TessinCells(insert);
+    return doc.EditCodes(op, a, b, c, cells.data(), static_cast<int>(cells.size()), &view, TRUE) == 1;
+  };
+  const std::string paste = man + ger + " " + man + MongolianEscape(0x0B) + " x" + ger + man;
+  const struct {
+    const char* name;
+    std::function<bool()> prepare;
+    std::function<bool()> run;
+  } steps[] = {
+      {"type into a word", nullptr, [&] { return edit(EDITOP_TYPE, 1, 0, 1, MongolianEscape(0x22)); }},
+      {"delete across words", nullptr, [&] { return edit(EDITOP_DELETE, 2, 3, 2, ""); }},
+      {"paste words", nullptr, [&] { return edit(EDITOP_PASTE, 5, 0, 5, paste); }},
+      {"replace a selection", nullptr, [&] { return edit(EDITOP_REPLACESEL, 1, 5, 1, ger + " " + man); }},
+      {"drop behind the dragged cells", nullptr, [&] { return edit(EDITOP_DROP, 0, 2, 6, man); }},
+      {"undo", [&] { return edit(EDITOP_REPLACESEL, 1, 5, 1, ger + " " + man); },
+       [&] { return doc.Undo(&view, TRUE) == 1; }},
+      {"redo", [&] { return edit(EDITOP_PASTE, 5, 0, 5, paste) && doc.Undo(&view, TRUE) == 1; },
+       [&] { return doc.Redo(&view, TRUE) == 1; }},
+  };
+  const std::vector<std::string> paths{path, his, hi1, hi2};
+  auto start = [&](const auto& step) {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open(text);
+    ASSERT_TRUE(doc.SaveVersion());  // edits are journaled from now on
+    if (step.prepare) {
+      ASSERT_TRUE(step.prepare());
+    }
+    view.anchor = view.caret = 2;
+  };
+  for (const auto& step : steps) {
+    start(step);
+    ASSERT_TRUE(step.run()) << step.name;
+    const DocState clean = StateOf(doc, paths);
+    bool ranThrough = false;
+    int failures = 0;
+    for (int n = 1; n < 2000 && !ranThrough; ++n) {
+      start(step);
+      const DocState before = StateOf(doc, paths);
+      const long blocks = PlatformLiveBlockCount();
+      PlatformFailNthNextAllocation(n);
+      bool done = false, thrown = false;
+      try {
+        done = step.run();
+      } catch (CMemoryException* e) {
+        e->Delete();
+        thrown = true;
+      }
+      ranThrough = PlatformFailNthNextAllocation(0) > 0;
+      if (ranThrough) break;
+      ++failures;
+      if (done) {
+        EXPECT_TRUE(StateOf(doc, paths) == clean) << step.name << ", allocation " << n;
+        continue;
+      }
+      EXPECT_TRUE(thrown) << step.name << ", allocation " << n;
+      EXPECT_TRUE(StateOf(doc, paths) == before) << step.name << ", allocation " << n;
+      EXPECT_EQ(view.anchor, 2) << step.name;
+      EXPECT_LE(PlatformLiveBlockCount(), blocks) << step.name << ", allocation " << n;
+    }
+    EXPECT_TRUE(ranThrough) << step.name;
+    EXPECT_GT(failures, 3) << step.name << ": the operation allocates";
+  }
+
+  // Loading.
+  bool ranThrough = false;
+  for (int n = 1; n < 2000 && !ranThrough; ++n) {
+    WriteWholeFile(path, text);
+    const DocState before = StateOf(doc, paths);
+    PlatformFailNthNextAllocation(n);
+    BOOL loaded = FALSE;
+    bool thrown = false;
+    try {
+      loaded = doc.OnOpenDocument(path.c_str());
+    } catch (CMemoryException* e) {
+      e->Delete();
+      thrown = true;
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    if (ranThrough || loaded) continue;
+    // Thrown before anything was emptied, or an empty document.
+    const DocState after = StateOf(doc, paths);
+    if (!thrown || !(after == before)) {
+      EXPECT_EQ(doc.GetCodeCount(), 0) << "allocation " << n;
+      EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0) << "allocation " << n;
+    }
+    EXPECT_TRUE(after.files == before.files) << "allocation " << n;
+  }
+  EXPECT_TRUE(ranThrough);
+  EXPECT_EQ(Text(), text);
+}
+
+// A save and a version stored, with the n-th allocation, file write, flush
+// or rename failing, n = 1, 2, ... until each runs through: the files are as
+// before (only when it fails), as a clean run leaves them, or as one of the
+// steps before the last left them (a save writes the document, then
+// consolidates the journal; a version is a consolidation, then the
+// version), never anything between; the text stays as it was.
+TEST_F(EditDoc, EveryFaultLeavesTheFilesAtAStepOfTheSave) {
+  PlatformScriptedMessageBoxes boxes;
+  CVersionInfo info;
+  info.m_time = 0x60000000;
+  info.m_strAuthor = "amy";
+  auto prepare = [&] {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open("abc\r\ndef");
+    ASSERT_TRUE(doc.DoFileSave());
+    ASSERT_EQ(doc.StoreVersion(info), 1);  // of a fixed time, so that every run writes the same bytes
+    Type(3, "xy");
+    Delete(0, 1);
+  };
+  auto consolidate = [&] {
+    const std::string text = Text();
+    return doc.GetHistory().CommitJournal(text.data(), DWORD(text.size())) != FALSE;
+  };
+  auto saveFile = [&] {
+    WriteWholeFile(path, Text());
+    return true;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::function<bool()>> steps;  // the steps before the last, as they leave the files
+    std::function<bool()> run;
+  } cases[] = {
+      {"save", {saveFile}, [&] { return doc.DoFileSave() != FALSE; }},
+      {"store a version", {consolidate}, [&] { return doc.StoreVersion(info) == 1 && Versions().size() == 2; }},
+  };
+  const std::vector<std::string> files{path, his, hi1, hi2};
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> allowed;
+    prepare();
+    for (const auto& step : c.steps) {
+      ASSERT_TRUE(step()) << c.name;
+      allowed.push_back(FileStates(files));
+    }
+    prepare();
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::vector<std::string> clean = FileStates(files);
+    std::vector<std::string> before;
+    std::string text;
+    LoopFaults(
+        AllFaults(),
+        [&] {
+          prepare();
+          before = FileStates(files);
+          text = Text();
+        },
+        c.run,
+        [&](Fault fault, int n, bool succeeded) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          const std::vector<std::string> now = FileStatesAfter(fault, files);
+          // The steps after the document's own save end quietly on a file
+          // error (the save succeeds) and throw when memory runs out (the
+          // files may then be complete).
+          bool known = now == clean || (!succeeded && now == before);
+          for (const auto& state : allowed) known = known || now == state;
+          EXPECT_TRUE(known) << where;
+          if (!known)
+            for (size_t i = 0; i < files.size(); ++i)
+              ADD_FAILURE() << files[i] << (now[i] == before[i] ? " old" : now[i] == clean[i] ? " new" : " other");
+          EXPECT_EQ(Text(), text) << where;
+        });
   }
 }
 

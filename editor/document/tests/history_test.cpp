@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "kesmo/EditHistory.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
 
 namespace {
@@ -315,6 +317,66 @@ TEST_F(EditHistoryTest, FailedWritesChangeNothing) {
   ASSERT_TRUE(history_.AddVersion(CVersionInfo(), text.data(), DWORD(text.size()), {}));
   EXPECT_EQ(VersionText(0), "abc");
   EXPECT_EQ(VersionText(1), "bcd");
+}
+
+// Each writing operation with the n-th allocation, file write, flush or
+// rename failing, for n = 1, 2, ... until it runs through: afterwards every
+// side file holds its old bytes (the operation reports the failure) or all
+// hold their new ones (it reports success), never anything between.  A
+// version stored is a consolidation and then the version: a failure may
+// come between the two, and leaves the files as the consolidation did.
+TEST_F(EditHistoryTest, EveryFaultLeavesTheSideFilesOldOrNew) {
+  std::string text;
+  // prepare: 0 a version; 1 and a journal; 2 and consolidated changes; 3 and a journal again.
+  auto prepare = [&](int stage) {
+    for (const char* ext : {"his", "hi1", "hi2", "kql"}) std::remove(Side(ext).c_str());
+    text = "one two";
+    ASSERT_TRUE(Store(text, "a", {0, 3}));
+    if (stage >= 1) Edit(text, 3, 1, "-");
+    if (stage >= 2) Save(text);
+    if (stage >= 3) Edit(text, 0, 3, "1");
+  };
+  CVersionInfo info;
+  info.m_strRemark = "b";
+  const struct {
+    const char* name;
+    int stage;
+    bool twoSteps;  // a consolidation first, then the version
+    std::function<BOOL()> run;
+  } cases[] = {
+      {"start a journal", 0, false, [&] { return history_.AppendJournal(2, 1, "ne", 2); }},
+      {"append an insert record", 1, false, [&] { return history_.AppendJournal(2, 1, "n", 1); }},
+      {"append a delete record", 3, false, [&] { return history_.AppendJournal(1, 0, nullptr, 4); }},
+      {"first consolidation", 1, false, [&] { return history_.CommitJournal(text.data(), DWORD(text.size())); }},
+      {"consolidation", 3, false, [&] { return history_.CommitJournal(text.data(), DWORD(text.size())); }},
+      {"add a version", 2, false,
+       [&] { return history_.AddVersion(info, text.data(), DWORD(text.size()), {1, 2}); }},
+      {"store a version", 3, true, [&] { return Store(text, "b", {4, 5}); }},
+  };
+  const std::vector<std::string> files{Side("his"), Side("hi1"), Side("hi2")};
+  for (const auto& c : cases) {
+    prepare(c.stage);
+    ASSERT_TRUE(history_.CommitJournal(text.data(), DWORD(text.size())));
+    const std::vector<std::string> consolidated = FileStates(files);
+    prepare(c.stage);
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::vector<std::string> clean = FileStates(files);
+    std::vector<std::string> before;
+    LoopFaults(
+        AllFaults(),
+        [&] {
+          prepare(c.stage);
+          before = FileStates(files);
+        },
+        [&] { return c.run() != FALSE; },
+        [&](Fault fault, int n, bool succeeded) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          const std::vector<std::string> now = FileStatesAfter(fault, files);
+          EXPECT_TRUE(now == (succeeded ? clean : before) || (c.twoSteps && !succeeded && now == consolidated))
+              << where;
+          ExpectNoTemporaryFiles(fault, dir_, where);
+        });
+  }
 }
 
 // ---------------------------------------------------------------- corrupt files

@@ -12,6 +12,7 @@
 #include "kesmo/RawDataBundle.h"
 #include "platform/memory.h"
 #include "platform/file.h"
+#include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
 
 namespace {
@@ -351,6 +352,58 @@ TEST_F(RawDataBundleTest, FailedPackLeavesTheOldBundle) {
   auto before = Snapshot();
   EXPECT_FALSE(CRawDataBundle(Path("x.bnd"), {Path("small"), Path("big")}).Pack());
   EXPECT_EQ(Snapshot(), before);
+}
+
+// Packing over an old bundle and unpacking over old targets, with the n-th
+// allocation, file write, flush or rename failing, n = 1, 2, ... until each
+// runs through: a pack leaves the old bundle or the whole new one; an unpack
+// leaves each target old or new (they are renamed into place one by one)
+// and all of them new when it succeeds; no temporary file stays.
+TEST_F(RawDataBundleTest, EveryFaultLeavesEachFileOldOrNew) {
+  const Paths members{Path("a.kql"), Path("a.his"), Path("a.hi1")};
+  const Paths targets{Path("b.kql"), Path("b.his"), Path("b.hi1")};
+  const std::string bundle = Path("a.raw");
+  auto prepare = [&] {
+    WriteWholeFile(members[0], "the text");
+    WriteWholeFile(members[1], std::string("\x00\x01versions", 10));
+    WriteWholeFile(members[2], "changes");
+    for (const std::string& t : targets) WriteWholeFile(t, "old " + t);
+    CRawDataBundle(bundle, {members[0]}).Pack();  // an old bundle of one member
+  };
+  const struct {
+    const char* name;
+    Paths files;
+    bool whole;
+    std::function<BOOL()> run;
+  } cases[] = {
+      {"pack", {bundle}, true, [&] { return CRawDataBundle(bundle, members).Pack(); }},
+      {"unpack", targets, false,
+       [&] { return CRawDataBundle(bundle, members).Pack() && CRawDataBundle(bundle, targets).Unpack(); }},
+  };
+  for (const auto& c : cases) {
+    prepare();
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::vector<std::string> clean = FileStates(c.files);
+    std::vector<std::string> before;
+    LoopFaults(
+        AllFaults(),
+        [&] {
+          prepare();
+          before = FileStates(c.files);
+        },
+        [&] { return c.run() != FALSE; },
+        [&](Fault fault, int n, bool succeeded) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          if (succeeded) {
+            EXPECT_TRUE(FileStatesAfter(fault, c.files) == clean) << where;
+          } else if (c.whole) {
+            EXPECT_TRUE(FileStatesAfter(fault, c.files) == before) << where;
+          } else {
+            ExpectOldOrNew(fault, c.files, before, clean, where);
+          }
+          ExpectNoTemporaryFiles(fault, dir_, where);
+        });
+  }
 }
 
 TEST_F(RawDataBundleTest, DocumentWithItsHistoryTravelsWhole) {

@@ -296,11 +296,28 @@ PLATFORM_API BOOL PlatformFileExists(LPCSTR path);
 // Returns the writes that were still to go before the failure set earlier,
 // 0 when it has fired or was off.
 PLATFORM_API int PlatformFailNthNextFileWrite(int n);
-// The same for the n-th flush of a CFile (it throws as a failed fsync does)
-// and the n-th rename of a file (CFile::Rename, MoveFile and the safe save's
+// The same for the n-th flush of a CFile (it throws as a failed fsync does;
+// the flush of a safe save's commit counts too) and the n-th rename of a file (CFile::Rename, MoveFile and the safe save's
 // last step fail with EIO, and nothing is renamed).
 PLATFORM_API int PlatformFailNthNextFileFlush(int n);
 PLATFORM_API int PlatformFailNthNextFileRename(int n);
+
+// Test hooks for a power loss.  PlatformWatchPowerLoss(n) starts a watch:
+// from then on the file layer keeps, for every file changed through it, the
+// bytes it held when it was last made durable (when it was first changed or
+// emptied by opening, then at every successful flush, a safe save's
+// included); and the n-th next write, flush or rename, counted together, is
+// the moment the power goes (0: it never goes).  That operation fails
+// (hardIO, EIO), and from then on nothing reaches a file: every write,
+// flush, rename, removal, change of length and opening for writing fails,
+// as on a machine that is off.  PlatformPowerLoss() then puts every kept
+// file back to its durable bytes, as a restart finds it, and ends the
+// watch.  Names are durable as soon as they are made, renamed or removed;
+// a file made and never flushed comes back empty.  Returns the operations
+// that were still to go before the power would have gone, 0 when it went
+// (or none was set).
+PLATFORM_API void PlatformWatchPowerLoss(int n);
+PLATFORM_API int PlatformPowerLoss();
 }
 
 // The path with the extension of its file name replaced by `ext` (given with

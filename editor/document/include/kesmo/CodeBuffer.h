@@ -8,6 +8,7 @@
 // positions of the history, cost no conversion of the text before them.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
 #include "zentor/VkCode.h"
@@ -36,7 +37,8 @@ class CCodeBuffer : public CVkVaryCodeParam {
   // Storing: WriteText.  Loading: the text is emptied, then ReadText.
   virtual void Serialize(CArchive& ar);
   // Replaces the text with the Tessin text of the archive's file, decoded
-  // cell by cell and shaped as a whole.
+  // cell by cell and shaped as a whole.  A load that throws (memory or file
+  // errors) leaves the text empty, never a part of the file.
   virtual void ReadText(CArchive& ar);
   // Writes the text as Tessin text, no header and no terminator.
   virtual void WriteText(CArchive& ar);
@@ -92,9 +94,28 @@ class CCodeBuffer : public CVkVaryCodeParam {
   // [position, position + oldCount) become [position, position + newCount +
   // delta), where delta is the result; `before` and `after` receive how many
   // cells ahead of and behind them re-shaping touched.  A range outside the
-  // text is refused: nothing changes and the result is 0.
+  // text is refused: nothing changes and the result is 0.  A replacement
+  // that runs out of memory throws the framework's memory exception and
+  // leaves the text as it was.
   int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int& before,
                    int& after);
+  // A change of the text that may fail part-way (memory running out while
+  // it re-shapes) is made whole again from a copy of the region it works
+  // in: the region's start, its cells, and how many cells stand behind it,
+  // which the change leaves as they are.
+  struct CSavedRegion {
+    int m_nStart = 0;
+    int m_nBehind = 0;
+    std::vector<tagVkCode> m_cells;
+  };
+  // A copy of the cells [start, end), clamped to the text.
+  CSavedRegion SaveRegion(int start, int end) const;
+  // Puts the saved cells back in place of everything between the region's
+  // start and the cells that stood behind it, as they were and without
+  // re-shaping.  The text returns to a length the block held before, so
+  // this needs no memory and cannot fail.
+  void RestoreRegion(const CSavedRegion& saved);
+
   // The replacement without re-shaping; returns newCount - oldCount (0 when
   // refused).
   int SpliceCodes(int position, int oldCount, const tagVkCode* cells, int newCount);

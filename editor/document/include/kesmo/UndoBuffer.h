@@ -116,7 +116,8 @@ class CUndoBuffer {
   BOOL CanHold(const CUndoRecord& record, uint64_t& size) const;
   // Stores the record as the newest, after dropping the redo records and as
   // many of the oldest as it needs room.  A record that cannot be held
-  // empties the store and is dropped: FALSE.
+  // empties the store and is dropped: FALSE.  Memory running out (a block
+  // that cannot be made) throws before anything of the store has changed.
   BOOL Push(const CUndoRecord& record);
   // Reads record `index` into `record` (cleared first), with new arrays of
   // its cells.  0 when there is no such record.

@@ -47,6 +47,8 @@ class CVkWEditDoc : public CVkWTextDoc {
   // what the user chose.  FALSE when the save or the chosen action failed.
   BOOL ShowVersions();
   // Makes version v the text, `last` being the index of the newest version.
+  // A retrieval whose edits fail part-way (memory running out) puts the
+  // text back as it was and throws on.
   BOOL RestoreVersion(int last, int v);
 
   // Inserts (a, b) into sorted range pairs before the first pair whose start
@@ -60,6 +62,13 @@ class CVkWEditDoc : public CVkWTextDoc {
   CVersionInfo MakeInfo(DWORD time, const std::string& remark) const;
   // The modification time of the document's file, or 0.
   DWORD FileTime() const;
+  // The edits of a retrieval: the inserts, then the deletes of the changes
+  // (`inserts` and `deletes` hold position and index pairs), `middle` being
+  // the text with the inserts made.
+  void ApplyVersionChanges(const CChangeList& changes, const std::vector<DWORD>& inserts,
+                           const std::vector<DWORD>& deletes, const std::string& middle);
+  // Makes the text `original` again after a retrieval that failed part-way.
+  void PutTextBack(const std::vector<tagVkCode>& original);
 
   BOOL m_bConsistent = TRUE;
   std::string m_strAuthor;

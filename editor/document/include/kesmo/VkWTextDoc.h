@@ -98,10 +98,29 @@ class CVkWTextDoc : public CDocument {
   std::vector<DWORD>& GetRangePairs() { return m_RangePairs; }
 
  protected:
+  // What an edit, an undo or a redo has changed so far, so that a failure
+  // part-way takes all of it back (each region as it was before its
+  // change), and the journal records it makes, which are written only once
+  // the whole operation has succeeded.
+  struct CChangeLog {
+    struct CJournalAppend {
+      int m_nType;
+      DWORD m_nPosition;
+      std::string m_text;  // the bytes of an insert record; empty for a delete record
+      DWORD m_nLength;
+    };
+    std::vector<CCodeBuffer::CSavedRegion> m_regions;
+    std::vector<CJournalAppend> m_journal;
+  };
+
   // Applies a record's ranges for an edit inserting n cells at c; gives the
   // insert position and count in the changed text, completes the record with
-  // the shaped cells and stores it.
+  // the shaped cells and stores it.  All or nothing: when anything fails
+  // (memory running out), the text, the views and the undo store are as
+  // they were, nothing is journaled, and the failure is thrown on.
   void ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal);
+  // The two ranges of ApplyEdit, kept in the log as they are applied.
+  void ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BOOL journal, CChangeLog& log);
   // Replaces a range's old cells by its new ones; the change of length from
   // re-shaping.  With `journal`, the journal gets the bytes that changed in
   // the whole region re-shaping took in around the range.  `changed`, when
@@ -109,8 +128,14 @@ class CVkWTextDoc : public CDocument {
   // the range): its position, old cells and shaped new cells.  A `replay`
   // of a stored range gives back its cells exactly, also where shaping them
   // again would change them.
+  // With a `log`, the region is kept there before it changes and the
+  // journal records wait there (see CChangeLog).
   int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr,
-                 BOOL replay = FALSE);
+                 BOOL replay = FALSE, CChangeLog* log = nullptr);
+  // Puts back every region of the log, newest first, and tells the views.
+  void TakeBack(const CChangeLog& log);
+  // Appends the log's journal records to the journal.
+  void WriteJournal(const CChangeLog& log);
   // The buffer's replacement, told to every view.  `before` and `after`, when
   // given, receive how many cells ahead of and behind the new ones re-shaping
   // took in.
@@ -127,7 +152,8 @@ class CVkWTextDoc : public CDocument {
                              int b, int c, int d);
   static int AdjustOffset(int x, int a, int b, int c, int d);
   // Undoes (or redoes) record `index` through the same range machinery as
-  // an edit; 0 when the record does not fit the text.
+  // an edit; 0 when the record does not fit the text.  All or nothing, as
+  // an edit is.
   int Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret);
   // TRUE when the document's version file exists, so that edits are journaled.
   BOOL IsJournaling();
@@ -136,10 +162,14 @@ class CVkWTextDoc : public CDocument {
   // (type 2) of the text that went and a delete record (type 1) of the byte
   // count that came, both without the cells at either end whose text stayed
   // the same, at the byte offset of the first cell that differs; either is
-  // left out when empty.
-  void JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount);
+  // left out when empty.  With `pending`, the records are kept there to be
+  // written later.
+  void JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount,
+                     CChangeLog* pending = nullptr);
 
   void OnUpdateFileSave(CCmdUI* ui);
+  // The buffer's ResetContent and the undo store's Reset.
+  void ResetContents();
 
   CCodeBuffer m_CodeBuffer;
   CUndoBuffer m_UndoBuffer;
