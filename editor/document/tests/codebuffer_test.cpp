@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "kesmo/CodeBuffer.h"
-#include "quorvik/quorvik.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/module.h"
 #include "platform/waitcursor.h"
 #include "testing/CellBlock.h"
 #include "zentor/VkCode.h"
@@ -109,8 +109,14 @@ std::vector<Seen> Contents(const CCodeBuffer& buffer) {
   return v;
 }
 
-// The display code of a vary-form code, as the bridge stores it.
-WORD Form(WORD varyForm) { return VkCMngVaryFormCodeToDisplayCode(varyForm); }
+// The display code of a vary-form code, as the bridge stores it: asked of
+// the Mongolian library by name, as the code model binds it.
+WORD Form(WORD varyForm) {
+  typedef WORD (*Convert)(WORD);
+  static const Convert convert =
+      reinterpret_cast<Convert>(GetProcAddress(LoadLibraryA(QUORVIK_LIBRARY), "VkCMngVaryFormCodeToDisplayCode"));
+  return convert ? convert(varyForm) : 0;
+}
 
 class CodeBufferTest : public ::testing::Test {
  protected:
