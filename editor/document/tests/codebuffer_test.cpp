@@ -113,8 +113,13 @@ std::vector<Seen> Contents(const CCodeBuffer& buffer) {
 // the Mongolian library by name, as the code model binds it.
 WORD Form(WORD varyForm) {
   typedef WORD (*Convert)(WORD);
-  static const Convert convert =
-      reinterpret_cast<Convert>(GetProcAddress(LoadLibraryA(QUORVIK_LIBRARY), "VkCMngVaryFormCodeToDisplayCode"));
+  static const Convert convert = [] {
+    Convert f = nullptr;
+    FARPROC found = GetProcAddress(LoadLibraryA(QUORVIK_LIBRARY), "VkCMngVaryFormCodeToDisplayCode");
+    static_assert(sizeof found == sizeof f, "one function pointer for another");
+    std::memcpy(&f, &found, sizeof f);
+    return f;
+  }();
   return convert ? convert(varyForm) : 0;
 }
 
