@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TessinCells.h"
+#include "testing/TessinCells.h"
 #include "byturns.h"
 #include "kesmo/CodeBuffer.h"
 #include "platform/file.h"

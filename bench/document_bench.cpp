@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TessinCells.h"
+#include "testing/TessinCells.h"
 #include "kesmo/UndoBuffer.h"
 #include "kesmo/VkWEditDoc.h"
 #include "kesmo/VkWTextDoc.h"

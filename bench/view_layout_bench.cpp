@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TessinCells.h"
+#include "testing/TessinCells.h"
 #include "byturns.h"
 #include "kesmo/CodeBuffer.h"
 #include "kesmo/VkWTextDoc.h"

@@ -11,7 +11,8 @@
 # "<name>_obj" object library or a library) becomes a shared library <name>
 # of that project, loaded by the program at run time from the path in the
 # macro <NAME>_PATH.  The test runs the program for RUNS inputs from a fixed
-# seed, under the address and undefined-behaviour sanitizers.
+# seed, under the address and undefined-behaviour sanitizers; it carries the
+# CTest label "fuzz".
 #
 # Without clang the test is left out, with a message.
 include_guard(GLOBAL)
@@ -102,6 +103,6 @@ function(system_fuzz_test)
   add_test(NAME ${F_NAME}
     COMMAND sh -c "rm -rf \"$0/corpus\" && mkdir -p \"$0/corpus\" && cd \"$0\" && exec \"$1\" -runs=${F_RUNS} -seed=1 -max_len=${F_MAX_LEN} -len_control=20 -timeout=10 ${dict_arg} corpus \"$2\""
             ${work} ${binary_dir}/${F_FUZZER} ${seeds})
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()

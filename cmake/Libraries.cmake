@@ -142,14 +142,28 @@ function(system_exports_test)
   add_test(NAME ${E_NAME}
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${E_LIBRARY}> -DMAP=${map}
             -P ${SYSTEM_CMAKE_DIR}/CheckExports.cmake)
+  set_tests_properties(${E_NAME} PROPERTIES LABELS unit)
 endfunction()
 
-# system_tests(NAME <program> SOURCES ... LINK ...)
-# One GoogleTest program per folder, registered with CTest.
+# system_tests(NAME <program> SOURCES ... LINK ... [REFERENCE <gtest filter>])
+# One GoogleTest program per folder, registered with CTest.  Its tests carry
+# the label "unit", those that REFERENCE names (positive GoogleTest patterns
+# joined by ':') the label "reference": they compare with outside references
+# (HarfBuzz, Noto Sans Mongolian, the Unicode data).  Fuzz tests carry the
+# label "fuzz" (cmake/Fuzzing.cmake), so that `ctest -LE fuzz` or
+# `ctest -L unit` leaves out the long runs.
 function(system_tests)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;REFERENCE" "SOURCES;LINK" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LINK} GTest::gmock GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  set(environment "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  if(T_REFERENCE)
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${T_REFERENCE}"
+      PROPERTIES ENVIRONMENT "${environment}" LABELS unit)
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_FILTER "${T_REFERENCE}"
+      PROPERTIES ENVIRONMENT "${environment}" LABELS reference)
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${environment}" LABELS unit)
+  endif()
 endfunction()

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# The set-up installed HarfBuzz, Noto Sans Mongolian and the Unicode data:
+# the tests that compare with them fail, not skip, when one is missing.
+export MONGOL_REFERENCES_REQUIRED=1
 
 jobs=$(nproc)
 status=0

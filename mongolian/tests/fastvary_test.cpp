@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fastvary.h"
+#include "ReferenceShaper.h"
 #include "ligpass.h"
 #include "quorvik/quorvik.h"
 #include "varyrule.h"
@@ -36,26 +37,6 @@ TEST(FastVary, PredicateMasksAreThePredicates) {
                   << "script " << script << " test " << t << " x " << cx << " y " << cy;
           }
       }
-}
-
-// The shaper as the tables read it, one rule after another.
-void ReferenceVary(int script, const std::vector<WORD>& input, int ligature, int fontId, std::vector<WORD>& out,
-                   std::vector<int>& map) {
-  const int n = static_cast<int>(input.size());
-  out.assign(input.size(), 0);
-  map.assign(input.size(), -1);
-  const quorvik::LigatureRuleTable* ligatures = ligature ? quorvik::LigatureRuleTableOf(script) : nullptr;
-  if (!ligatures) {
-    quorvik::VaryFirstPass(quorvik::VaryRuleTableOf(script), script, input.data(), n, out.data(), map.data(),
-                           RuleScan::kPlain);
-    return;
-  }
-  std::vector<WORD> first(input.size());
-  std::vector<int> firstIndex(input.size());
-  quorvik::VaryFirstPass(quorvik::VaryRuleTableOf(script), script, input.data(), n, first.data(),
-                         firstIndex.data(), RuleScan::kPlain);
-  quorvik::LigatureSecondPass(ligatures, script, fontId, first.data(), firstIndex.data(), n, input.data(), n,
-                              out.data(), map.data(), RuleScan::kPlain);
 }
 
 // Codes a word of the script is made of: mostly its letters, and every

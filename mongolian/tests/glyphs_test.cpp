@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "NotoReference.h"
 #include "glyphs.h"
+#include "testing/Reference.h"
 #include "varyrule.h"
 
 namespace {
@@ -141,7 +143,7 @@ TEST(MongolianGlyphInventory, EveryCodeHasADisplayCodeAndFormsAreWellMade) {
 
 // --- The reference font ------------------------------------------------------
 
-const char* const kNotoPath = "/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf";
+using notoreference::kNotoPath;
 
 // The glyph names and outlines of a TrueType font, read byte by byte from
 // its tables in their big-endian order.  A damaged or missing table reads
@@ -317,7 +319,7 @@ std::unique_ptr<TrueTypeFont> LoadNoto() {
 
 TEST(MongolianGlyphInventory, NotoGlyphNamesExistInTheFont) {
   std::unique_ptr<TrueTypeFont> noto = LoadNoto();
-  if (!noto) GTEST_SKIP() << kNotoPath << " is not installed (scripts/setup.sh installs fonts-noto-core)";
+  REQUIRE_REFERENCE(noto != nullptr, kNotoPath);
   const std::map<std::string, int>& names = noto->Names();
   ASSERT_GT(names.size(), 1000u) << "no glyph names read from " << kNotoPath;
   ASSERT_TRUE(names.count("u1820.ini"));
@@ -348,7 +350,7 @@ bool LookTheSame(const TrueTypeFont& font, int a, int b) {
 
 TEST(MongolianGlyphInventory, TheOutlineReaderTellsGlyphsApart) {
   std::unique_ptr<TrueTypeFont> noto = LoadNoto();
-  if (!noto) GTEST_SKIP() << kNotoPath << " is not installed (scripts/setup.sh installs fonts-noto-core)";
+  REQUIRE_REFERENCE(noto != nullptr, kNotoPath);
   auto id = [&](const char* name) {
     auto it = noto->Names().find(name);
     return it == noto->Names().end() ? -1 : it->second;
@@ -377,7 +379,8 @@ TEST(MongolianGlyphInventory, TheOutlineReaderTellsGlyphsApart) {
 }
 
 // Glyphs that Noto draws apart and one code draws in one position, because
-// the rules of the tables that this system is given make them share it.
+// the rules of the tables that this system is given make them share it; as
+// taken against Noto Sans Mongolian 2.001 (notoreference::kListedNotoVersion).
 struct SharedCode {
   WORD code;
   const char* noto[2];
@@ -398,7 +401,7 @@ const SharedCode kSharedCodes[] = {
 // with one glyph) and for forms Noto has no glyph for.
 TEST(MongolianGlyphInventory, OneCodeDrawsOneGlyphInEachPosition) {
   std::unique_ptr<TrueTypeFont> noto = LoadNoto();
-  if (!noto) GTEST_SKIP() << kNotoPath << " is not installed (scripts/setup.sh installs fonts-noto-core)";
+  REQUIRE_REFERENCE(noto != nullptr, kNotoPath);
   ASSERT_GT(noto->Names().size(), 1000u) << "no glyph names read from " << kNotoPath;
   auto sharedAs = [](WORD code, const std::string& a, const std::string& b) -> const SharedCode* {
     for (const SharedCode& s : kSharedCodes)
@@ -416,7 +419,7 @@ TEST(MongolianGlyphInventory, OneCodeDrawsOneGlyphInEachPosition) {
       const SharedCode* shared = sharedAs(f.code, f.noto, g->noto);
       seen.insert(shared);
       EXPECT_NE(shared, nullptr) << Hex(f.code) << " draws " << f.noto << " and " << g->noto
-                                 << ", which Noto draws apart, in one position";
+                                 << ", which Noto draws apart, in one position" << notoreference::NotoVersionNote();
     }
   }
   for (const SharedCode& s : kSharedCodes)

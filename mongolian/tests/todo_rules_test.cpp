@@ -13,8 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "NotoReference.h"
 #include "glyphs.h"
 #include "quorvik/quorvik.h"
+#include "testing/Reference.h"
 #include "varyrule.h"
 #include "wordvary.h"
 
@@ -236,7 +238,7 @@ const WORD kTodoLetters[] = {0x0A, 0x20, 0x28, 0x2F, 0x30, 0x31, 0x34, 0x37, 0x3
 
 TEST(TodoRules, StandardVariantsAreThoseOfTheUnicodeData) {
   std::ifstream in("/usr/share/unicode/StandardizedVariants.txt");
-  if (!in) GTEST_SKIP() << "unicode-data is not installed (scripts/setup.sh installs it)";
+  REQUIRE_REFERENCE(in.good(), "unicode-data (/usr/share/unicode/StandardizedVariants.txt)");
   std::map<std::pair<int, int>, int> fromFile;
   std::string line;
   while (std::getline(in, line)) {
@@ -522,52 +524,24 @@ TEST(TodoRules, EveryDefaultLigatureFiresOnARealWord) {
 
 // --- Noto Sans Mongolian through HarfBuzz --------------------------------------
 
-const char* const kFont = "/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf";
-
-std::string Utf8(const std::vector<WORD>& typed) {
-  std::string text;
-  for (WORD c : typed) {
-    unsigned u = c == 0x1E ? 0x200C : c == 0x1F ? 0x200D : c == 0xAD ? 0x202F : 0x1800 + c;
-    text += static_cast<char>(0xE0 | (u >> 12));
-    text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return text;
-}
-
-// The first glyph HarfBuzz gives each input character (by cluster), or an
-// empty map when hb-shape cannot be run.
-std::map<int, std::string> HarfBuzzGlyphs(const std::string& text) {
+// The first glyph HarfBuzz gives each typed code, by its index; empty when
+// hb-shape cannot be run.
+std::map<int, std::string> HarfBuzzGlyphs(const std::vector<WORD>& typed) {
   std::map<int, std::string> glyphs;
-  std::string command = std::string("hb-shape --no-positions ") + kFont + " '" + text + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return glyphs;
-  std::string out;
-  char buffer[512];
-  while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-  pclose(pipe);
-  // [name=cluster|name=cluster|...]
-  size_t at = out.find('[');
-  while (at != std::string::npos && at + 1 < out.size()) {
-    size_t end = out.find_first_of("|]", at + 1);
-    if (end == std::string::npos) break;
-    std::string item = out.substr(at + 1, end - at - 1);
-    size_t eq = item.rfind('=');
-    if (eq != std::string::npos) glyphs.emplace(std::stoi(item.substr(eq + 1)), item.substr(0, eq));
-    at = out[end] == '|' ? end : std::string::npos;
-  }
+  for (const notoreference::NotoGlyph& g : notoreference::HarfBuzzShape(typed)) glyphs.emplace(g.input, g.name);
   return glyphs;
 }
 
-// Where our forms and Noto's differ by a choice of this system's own rules.
+// Where our forms and Noto's differ by a choice of this system's own rules,
+// as taken against Noto Sans Mongolian 2.001 (notoreference::kListedNotoVersion).
 const Word kDifferences[] = {
     {"Gu1", "gaa's rules join it with u whatever selector u carries; Noto keeps u apart for its FVS1 form"},
     {"tGa1t", "gaa's rules join it with a whatever selector a carries; Noto keeps a apart for its FVS1 form"},
 };
 
 TEST(TodoRules, AgreesWithNotoThroughHarfBuzz) {
-  if (!std::ifstream(kFont)) GTEST_SKIP() << kFont << " is not installed (scripts/setup.sh installs fonts-noto-core)";
-  if (HarfBuzzGlyphs(Utf8({0x20})).empty()) GTEST_SKIP() << "hb-shape is not installed (libharfbuzz-bin)";
+  REQUIRE_REFERENCE(notoreference::HarfBuzzAvailable(), "hb-shape or Noto Sans Mongolian");
+  ASSERT_FALSE(HarfBuzzGlyphs({0x20}).empty()) << "hb-shape gives no glyphs";
   std::set<std::string> differing;
   for (const Word& d : kDifferences) differing.insert(d.latin);
   int compared = 0;
@@ -575,7 +549,7 @@ TEST(TodoRules, AgreesWithNotoThroughHarfBuzz) {
   for (const Word& d : kDifferences) words.push_back(d.latin);
   for (const std::string& word : words) {
     Shaped s = Shape(word);
-    std::map<int, std::string> glyphs = HarfBuzzGlyphs(Utf8(s.typed));
+    std::map<int, std::string> glyphs = HarfBuzzGlyphs(s.typed);
     ASSERT_FALSE(glyphs.empty()) << word;
     Shaped joined = Shape(word, 1);
     int n = static_cast<int>(s.forms.size());
@@ -603,9 +577,9 @@ TEST(TodoRules, AgreesWithNotoThroughHarfBuzz) {
       }
     }
     if (differing.count(word)) {
-      EXPECT_FALSE(agrees) << word << " is listed as differing but agrees";
+      EXPECT_FALSE(agrees) << word << " is listed as differing but agrees" << notoreference::NotoVersionNote();
     } else {
-      EXPECT_TRUE(agrees) << word << ":" << detail;
+      EXPECT_TRUE(agrees) << word << ":" << detail << notoreference::NotoVersionNote();
     }
   }
   EXPECT_GT(compared, 500);

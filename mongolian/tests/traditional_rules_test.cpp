@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "NotoReference.h"
 #include "glyphs.h"
 #include "ligpass.h"
 #include "quorvik/quorvik.h"
+#include "testing/Reference.h"
 #include "varyrule.h"
 
 namespace {
@@ -520,10 +522,9 @@ TEST(TraditionalRules, TheWordsCoverEverySelectorOfTheStandard) {
 
 // --- HarfBuzz with Noto Sans Mongolian as a reference ------------------------
 
-const char* const kNotoPath = "/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf";
-
 // Where Noto's glyph differs from ours, what HarfBuzz gives for the whole
-// word and why our rules differ.
+// word and why our rules differ, as taken against Noto Sans Mongolian 2.001
+// (notoreference::kListedNotoVersion).
 struct NotoDifference {
   const char* word;
   const char* noto;
@@ -559,54 +560,16 @@ const NotoDifference kNotoDifferences[] = {
      "first pass gives the feminine g and l"},
 };
 
-// A glyph HarfBuzz chooses and the filtered code it starts at.
-struct NotoGlyph {
-  std::string name;
-  int input;
-};
+using notoreference::HarfBuzzAvailable;
+using notoreference::NotoGlyph;
+using notoreference::NotoVersionNote;
 
 // The glyphs HarfBuzz chooses for the word, without the glyphs of joiners,
 // separators and selectors.
 std::vector<NotoGlyph> NotoGlyphsOf(const std::vector<WORD>& codes) {
-  std::string unicodes;
-  std::vector<int> inputOf;  // of each character handed over
-  auto add = [&](unsigned cp, int input) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%sU+%04X", unicodes.empty() ? "" : ",", cp);
-    unicodes += b;
-    inputOf.push_back(input);
-  };
-  for (size_t i = 0; i < codes.size(); ++i) {
-    WORD c = codes[i] & 0xFF;
-    int input = static_cast<int>(i);
-    // The inner codes of the joiners and of NNBSP stand for U+200C, U+200D, U+202F.
-    add(c == 0x1E ? 0x200C : c == 0x1F ? 0x200D : c == 0xAD ? 0x202F : 0x1800 + c, input);
-    if (codes[i] >> 8) add(0x1800 + (codes[i] >> 8), input);
-  }
-  std::string command =
-      std::string("hb-shape --no-positions --unicodes=") + unicodes + " " + kNotoPath + " 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string text;
-  if (pipe) {
-    char b[256];
-    while (std::fgets(b, sizeof b, pipe.get())) text += b;
-  }
   std::vector<NotoGlyph> glyphs;
-  size_t open = text.find('['), close = text.rfind(']');
-  if (open == std::string::npos || close == std::string::npos || close < open) return glyphs;
-  std::string list = text.substr(open + 1, close - open - 1);
-  // name=cluster|name=cluster|...; a cluster is the index of a character handed over.
-  for (size_t at = 0; at <= list.size();) {
-    size_t bar = list.find('|', at);
-    if (bar == std::string::npos) bar = list.size();
-    std::string item = list.substr(at, bar - at);
-    size_t eq = item.rfind('=');
-    std::string name = item.substr(0, eq);
-    int cluster = eq == std::string::npos ? -1 : std::atoi(item.c_str() + eq + 1);
-    if (name != "space" && name != "NNBSP" && cluster >= 0 && cluster < static_cast<int>(inputOf.size()))
-      glyphs.push_back({name, inputOf[cluster]});
-    at = bar + 1;
-  }
+  for (const NotoGlyph& g : notoreference::HarfBuzzShape(codes))
+    if (g.name != "space" && g.name != "NNBSP") glyphs.push_back(g);
   return glyphs;
 }
 
@@ -616,14 +579,6 @@ std::vector<std::string> NotoGlyphs(const std::vector<WORD>& codes) {
   return names;
 }
 
-bool HarfBuzzAvailable() {
-  if (std::system("command -v hb-shape >/dev/null 2>&1") != 0) return false;
-  FILE* f = std::fopen(kNotoPath, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 std::string Join(const std::vector<std::string>& parts) {
   std::string s;
   for (const std::string& p : parts) s += (s.empty() ? "" : " ") + p;
@@ -631,7 +586,7 @@ std::string Join(const std::vector<std::string>& parts) {
 }
 
 TEST(TraditionalRules, AgreesWithHarfBuzzAndNoto) {
-  if (!HarfBuzzAvailable()) GTEST_SKIP() << "hb-shape or " << kNotoPath << " is not installed (scripts/setup.sh)";
+  REQUIRE_REFERENCE(HarfBuzzAvailable(), "hb-shape or Noto Sans Mongolian");
   ASSERT_FALSE(NotoGlyphs(Codes("a")).empty()) << "hb-shape gives no glyphs";
   size_t differences = 0;
   for (const FormTable& t : kTables)
@@ -643,10 +598,10 @@ TEST(TraditionalRules, AgreesWithHarfBuzzAndNoto) {
         if (std::string(d.word) == c.word) listed = &d;
       if (listed) {
         ++differences;
-        EXPECT_EQ(noto, listed->noto) << c.word << " (" << listed->why << ")";
-        EXPECT_NE(noto, c.forms) << c.word << " is listed as a difference but agrees";
+        EXPECT_EQ(noto, listed->noto) << c.word << " (" << listed->why << ")" << NotoVersionNote();
+        EXPECT_NE(noto, c.forms) << c.word << " is listed as a difference but agrees" << NotoVersionNote();
       } else {
-        EXPECT_EQ(noto, c.forms) << t.name << ": " << c.word << ": HarfBuzz and our forms differ";
+        EXPECT_EQ(noto, c.forms) << t.name << ": " << c.word << ": HarfBuzz and our forms differ" << NotoVersionNote();
       }
     }
   EXPECT_EQ(differences, sizeof(kNotoDifferences) / sizeof(kNotoDifferences[0])) << "a listed word is in no table";
@@ -658,7 +613,7 @@ TEST(TraditionalRules, AgreesWithHarfBuzzAndNoto) {
 // tables with a selector is shaped again without it; the words whose
 // difference from Noto is listed above are left out.
 TEST(TraditionalRules, ASelectorThatChangesNotosGlyphChangesTheCode) {
-  if (!HarfBuzzAvailable()) GTEST_SKIP() << "hb-shape or " << kNotoPath << " is not installed (scripts/setup.sh)";
+  REQUIRE_REFERENCE(HarfBuzzAvailable(), "hb-shape or Noto Sans Mongolian");
   int compared = 0;
   for (const FormTable& t : kTables)
     for (size_t i = 0; i < t.count; ++i) {
@@ -690,7 +645,8 @@ TEST(TraditionalRules, ASelectorThatChangesNotosGlyphChangesTheCode) {
         ++compared;
         EXPECT_NE(oursAt(codes), oursAt(plain)) << t.name << ": " << t.cases[i].word << ": Noto draws " << noto
                                                 << " with the selector and " << notoPlain
-                                                << " without it, but both shape to " << oursAt(codes);
+                                                << " without it, but both shape to " << oursAt(codes)
+                                                << NotoVersionNote();
       }
     }
   EXPECT_GT(compared, 40);

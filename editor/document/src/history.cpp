@@ -9,6 +9,7 @@
 // is complete.
 #include "kesmo/EditHistory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "sidefilestore.h"
 
 namespace {
 
@@ -74,6 +76,13 @@ BOOL Quietly(F f) {
   return FALSE;
 }
 
+// The store that stands for the files, when one is set (see sidefilestore.h).
+CSideFileStore* g_store = nullptr;
+
+bool SideFileExists(const std::string& path) {
+  return g_store ? g_store->Exists(path) : IsFileExist(path.c_str()) != FALSE;
+}
+
 // Opens a file for reading.  FALSE when it does not exist; any other failure
 // throws the framework's file exception.
 bool OpenExisting(CFile& file, const std::string& path) {
@@ -86,6 +95,7 @@ bool OpenExisting(CFile& file, const std::string& path) {
 // Reads a whole file.  FALSE when it does not exist.  A file of 4 GiB or more
 // cannot be a side file: its offsets are 32 bits.
 bool ReadWholeFile(const std::string& path, Bytes& bytes) {
+  if (g_store) return g_store->Read(path, bytes);
   CFile file;
   if (!OpenExisting(file, path)) return false;
   const ULONGLONG length = file.GetLength();
@@ -104,6 +114,7 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes) {
 // Replaces the file at path by bytes: written beside it, renamed over it
 // only when complete.
 void WriteSafely(const std::string& path, const Bytes& bytes) {
+  if (g_store) return g_store->Replace(path, bytes);
   CSafeSaveFile file;
   CFileException error;
   if (!file.Open(path.c_str(), CFile::modeWrite, &error))
@@ -112,16 +123,26 @@ void WriteSafely(const std::string& path, const Bytes& bytes) {
   file.Commit();
 }
 
-void RemoveIfExists(const std::string& path) {
-  if (PlatformFileExists(path.c_str())) CFile::Remove(path.c_str());
+// Removes a file; a missing one throws the framework's file exception.
+void RemoveFile(const std::string& path) {
+  if (g_store) return g_store->Remove(path);
+  CFile::Remove(path.c_str());
 }
+
+void RemoveIfExists(const std::string& path) {
+  if (SideFileExists(path)) RemoveFile(path);
+}
+
+// The buffer of an archive that loads `size` bytes from memory: no larger
+// than they are, since a side file's parts are mostly small.
+int ArchiveBufferFor(size_t size) { return static_cast<int>(std::min<size_t>(size, 4096)); }
 
 // Runs f on an archive that loads from bytes [at, end) and returns the
 // number of bytes it consumed.
 template <class F>
 size_t ThroughArchive(Bytes& bytes, size_t at, size_t end, F f) {
   CMemFile file(bytes.data() + at, static_cast<UINT>(end - at));
-  CArchive ar(&file, CArchive::load);
+  CArchive ar(&file, CArchive::load, ArchiveBufferFor(end - at));
   f(ar);
   ar.Flush();
   const size_t used = static_cast<size_t>(file.GetPosition());
@@ -149,7 +170,7 @@ void ReadJournalRecords(Bytes& bytes, CChangeList& sequence) {
   if (bytes.size() < kJournalHeaderSize || GetLE16(bytes.data()) != CHANGE_LIST_TAG) Corrupt();
   const DWORD count = GetLE32(&bytes[kJournalCountField]);
   CMemFile file(bytes.data() + kJournalHeaderSize, static_cast<UINT>(bytes.size() - kJournalHeaderSize));
-  CArchive ar(&file, CArchive::load);
+  CArchive ar(&file, CArchive::load, ArchiveBufferFor(bytes.size() - kJournalHeaderSize));
   // Every record takes at least nine bytes, so the loop ends with the data
   // whatever the count says.
   for (DWORD i = 0; i < count; ++i) {
@@ -310,6 +331,8 @@ BOOL VersionText(const Bytes& bytes, const VersionFile& file, int v, HGLOBAL& te
 
 }  // namespace
 
+void SetSideFileStore(CSideFileStore* store) { g_store = store; }
+
 // ---------------------------------------------------------------- version info
 
 void CVersionInfo::Serialize(CArchive& ar) {
@@ -334,7 +357,7 @@ std::string CEditHistory::SideFilePath(const std::string& documentPath, LPCSTR e
 
 BOOL HistoryFileExists(LPCSTR documentPath) {
   const std::string path = CEditHistory::SideFilePath(documentPath ? documentPath : "", kVersionExt);
-  return !path.empty() && IsFileExist(path.c_str());
+  return !path.empty() && SideFileExists(path);
 }
 
 void CEditHistory::SetDocPath(LPCSTR documentPath) {
@@ -369,7 +392,7 @@ BOOL CEditHistory::IsTextConsistent(LPCSTR documentPath) {
   if (!HistoryFileExists(documentPath)) return TRUE;
   const std::string document = documentPath;
   const std::string changes = SideFilePath(document, kChangesExt);
-  const std::string source = IsFileExist(changes.c_str()) ? changes : SideFilePath(document, kVersionExt);
+  const std::string source = SideFileExists(changes) ? changes : SideFilePath(document, kVersionExt);
   CGlobalBlock stored;
   DWORD storedLength = 0;
   if (!ReadHistoryText(source.c_str(), stored.Out(), storedLength)) return FALSE;
@@ -517,7 +540,7 @@ BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
     PutLE32(&bytes[kFourthField], file.blockCount + 1);
     bytes.insert(bytes.end(), text, text + length);
     WriteSafely(m_strChangesPath, bytes);
-    CFile::Remove(m_strJournalPath.c_str());
+    RemoveFile(m_strJournalPath);
     return TRUE;
   });
 }

@@ -252,7 +252,10 @@ void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BO
   word = changed;
   cnt += d2;
   if (cnt < 0) {
-    pos += cnt;
+    // Re-shaping took away more cells than were inserted: the insert
+    // position moves back over those before it, never before the region
+    // that changed (those it took may also have stood behind it).
+    pos = std::max(pos + cnt, word.m_nPosition);
     cnt = 0;
   }
   record.m_nInsertPos = pos;
@@ -495,8 +498,10 @@ int CVkWTextDoc::Replay(int index, BOOL undo, CView* view, BOOL updateSelections
   WriteJournal(log);
 
   if (updateSelections) RestoreViewSelections(anchors, carets, view, removedAt, removed, insertedAt, inserted);
+  // An underline change selects the cells it gave their underline: the ones
+  // put in, which an undo takes from the record's deleted range.
   if (record.m_nOp == EDITOP_ATTRIBUTE && SinkOf(view) != nullptr)
-    SinkOf(view)->SetSelOffsets(record.m_nInsertPos, record.m_nInsertPos + record.m_nInsertCount);
+    SinkOf(view)->SetSelOffsets(insertedAt, insertedAt + inserted);
   m_UndoBuffer.SetCurrent(undo ? index : index + 1);
   // An undo brings back the flag the text had; a redo always marks it changed.
   SetModifiedFlag(undo ? record.m_bModifiedBefore : TRUE);

@@ -11,10 +11,10 @@
 
 #include "BufferText.h"
 #include "kesmo/CodeBuffer.h"
-#include "quorvik/quorvik.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/module.h"
 #include "platform/waitcursor.h"
 #include "testing/CellBlock.h"
 #include "zentor/VkCode.h"
@@ -91,8 +91,19 @@ std::vector<Seen> Contents(const CCodeBuffer& buffer) {
   return v;
 }
 
-// The display code of a vary-form code, as the bridge stores it.
-WORD Form(WORD varyForm) { return VkCMngVaryFormCodeToDisplayCode(varyForm); }
+// The display code of a vary-form code, as the bridge stores it: asked of
+// the Mongolian library by name, as the code model binds it.
+WORD Form(WORD varyForm) {
+  typedef WORD (*Convert)(WORD);
+  static const Convert convert = [] {
+    Convert f = nullptr;
+    FARPROC found = GetProcAddress(LoadLibraryA(QUORVIK_LIBRARY), "VkCMngVaryFormCodeToDisplayCode");
+    static_assert(sizeof found == sizeof f, "one function pointer for another");
+    std::memcpy(&f, &found, sizeof f);
+    return f;
+  }();
+  return convert ? convert(varyForm) : 0;
+}
 
 class CodeBufferTest : public ::testing::Test {
  protected:

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "JournalBytes.h"
-#include "TessinCells.h"
 #include "kesmo/VersionDialogs.h"
 #include "kesmo/VersionDiffViewer.h"
 #include "kesmo/VkWEditDoc.h"
@@ -22,6 +21,8 @@
 #include "platform/msgbox.h"
 #include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
+#include "testing/SelectionView.h"
+#include "testing/TessinCells.h"
 
 namespace {
 
@@ -42,19 +43,11 @@ std::string PrintBytes(const std::string& bytes) {
   return s;
 }
 
-class CSelView : public CView, public CVkWTextDocViewSink {
+class CSelView : public testsupport::SelectionView {
  public:
-  int OnTextReplaced(int, int, int, int*, int*) override { return 0; }
-  void GetSelOffsets(int* a, int* c) override {
-    *a = anchor;
-    *c = caret;
-  }
-  void SetSelOffsets(int a, int c) override {
-    anchor = a;
-    caret = c;
-  }
+  CSelView() : SelectionView(-1) {}
   void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
-  int anchor = -1, caret = -1, updates = 0;
+  int updates = 0;
 };
 
 // The document with its protected parts in reach.

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "TessinCells.h"
 #include "kesmo/VkWTextDoc.h"
 #include "platform/codepage.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "testing/TempFolder.h"
+#include "testing/TessinCells.h"
 #include "zentor/VkFind.h"
 #include "zentor/VkVary.h"
 
@@ -965,4 +965,28 @@ TEST_F(TextDoc, UndoAndRedoKeepAJoinerThatASecondShapingWouldDrop) {
   size_t at = 6;
   TakeJournalRecords(ReadWholeFile(doc.GetHistory().GetJournalPath()), at, sequence);
   EXPECT_EQ(JournalBackwards(sequence, TextOf(doc)), " y z");
+}
+
+// Positions an edit hands out stay inside the text: where re-shaping takes
+// away more cells than the edit inserted (a selector typed before a lone
+// selector leaves neither), and where an underline change whose cells do not
+// match its range is undone (the selection covers the cells it gave back).
+TEST_F(TextDoc, PositionsHandedOutStayInsideTheText) {
+  const std::string fvs2 = MongolianEscape(0x0C);
+  for (int at : {0, 1}) {
+    SCOPED_TRACE(at);
+    Start(fvs2);
+    ASSERT_EQ(doc.GetCodeCount(), 1);
+    ASSERT_EQ(Edit(EDITOP_TYPE, at, 0, at, fvs2), 1);
+    EXPECT_GE(pos, 0);
+    EXPECT_LE(pos + cnt, doc.GetCodeCount());
+    EXPECT_GE(editing.anchor, 0);
+    EXPECT_LE(editing.caret, doc.GetCodeCount());
+  }
+  Start("");
+  ASSERT_EQ(Edit(EDITOP_ATTRIBUTE, 0, 0, 0, "ab"), 1);
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(doc.GetCodeCount(), 0);
+  EXPECT_EQ(editing.anchor, 0);
+  EXPECT_EQ(editing.caret, 0);
 }

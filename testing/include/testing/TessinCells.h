@@ -1,5 +1,7 @@
 #pragma once
-// Cells from Tessin text, for the document's tests and benchmark.
+// Cells from Tessin text and the Tessin escapes of Mongolian characters, for
+// the tests and benchmarks of the text buffer, the document and the view.
+// Users link the code model (Zentor).
 #include <string>
 #include <vector>
 
