@@ -894,7 +894,10 @@ TEST_F(CodeBufferTest, ReplacementFailingAtAnyAllocationLeavesTheTextAsItWas) {
     EXPECT_TRUE(b.SpareCellsZero()) << "allocation " << n;
   }
   EXPECT_TRUE(ranThrough);
-  EXPECT_GE(failures, 2);
+  // The splice fits in the block it has; the one allocation is the
+  // re-shaping's working block, taken after the splice, so the failure
+  // above was one that had to put the region back.
+  EXPECT_GE(failures, 1);
 }
 
 }  // namespace
