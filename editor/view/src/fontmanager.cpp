@@ -148,9 +148,10 @@ const CFontCacheEntry::WidthTable* CFontCacheEntry::BuildTable(CDC* dc, WORD fir
   return &Tables.back();
 }
 
-int CFontCacheEntry::CharWidth(CDC* dc, int type, int subType, WORD code) {
+__attribute__((always_inline)) inline int CFontCacheEntry::ReadWidth(CDC* dc, int type, int subType, WORD code) {
   WORD first = 0, last = 0;
   int twoByte = 0;
+  int range = 0;  // the place of the range's table in m_tableOfRange
   switch (type) {
     case VKCODE_ASCII:
       first = 32;
@@ -161,16 +162,19 @@ int CFontCacheEntry::CharWidth(CDC* dc, int type, int subType, WORD code) {
       first = kGbSymbolFirst;
       last = kGbSymbolLast;
       twoByte = 1;
+      range = 1;
       break;
     case VKCODE_EXTFONT:
       if (LastChar < FirstChar) return CellWidth;  // a font without a range has no table
       first = static_cast<WORD>(FirstChar);
       last = static_cast<WORD>(LastChar);
+      range = 2;
       break;
     case VKCODE_MONGOLIAN:
       first = kMongolianFirst;
       last = kMongolianLast;
       twoByte = 1;
+      range = 3;
       break;
     default:
       return CellWidth;
@@ -185,9 +189,22 @@ int CFontCacheEntry::CharWidth(CDC* dc, int type, int subType, WORD code) {
     if (lead < firstLead || lead > (last >> 8) || trail < firstTrail || trail > lastTrail) return CellWidth;
     index = static_cast<size_t>((lead - firstLead) * (lastTrail - firstTrail + 1) + trail - firstTrail);
   }
-  const WidthTable* table = BuildTable(dc, first, last, twoByte);
-  return table ? table->Widths[index] : CellWidth;
+  const int built = m_tableOfRange[range];
+  const size_t at = static_cast<size_t>(built);
+  if (built < 0 || at >= Tables.size() || Tables[at].First != first || Tables[at].Last != last ||
+      Tables[at].TwoByte != twoByte)
+    return WidthInNewTable(dc, range, first, last, twoByte, index);
+  return Tables[at].Widths[index];
 }
+
+int CFontCacheEntry::WidthInNewTable(CDC* dc, int range, WORD first, WORD last, int twoByte, size_t index) {
+  const WidthTable* table = BuildTable(dc, first, last, twoByte);
+  if (!table) return CellWidth;  // not kept: asked again next time
+  m_tableOfRange[range] = static_cast<int>(table - Tables.data());
+  return table->Widths[index];
+}
+
+int CFontCacheEntry::CharWidth(CDC* dc, int type, int subType, WORD code) { return ReadWidth(dc, type, subType, code); }
 
 // ---- CFontCache ----
 
@@ -364,6 +381,7 @@ CFontManager::~CFontManager() = default;
 
 void CFontManager::Reset() {
   Specs.clear();
+  m_kindIndex.fill(nullptr);
   DefaultSize = 200;
   NextSpecId = 0;
   Ascent = Descent = MaxCodeWidth = SpaceWidth = 0;
@@ -388,18 +406,48 @@ int CFontManager::AddSpec(BYTE type, BYTE subType) {
   spec->Id = NextSpecId++;
   spec->Type = type;
   spec->SubType = subType;
+  // The newest specification of a kind is the one nearest the end.
+  if (CKindFontSpec** known = IndexOf(type, subType)) *known = spec.get();
   Specs.push_back(std::move(spec));
   return static_cast<int>(Specs.size()) - 1;
 }
 
+CKindFontSpec** CFontManager::IndexOf(BYTE type, BYTE subType) {
+  if (type >= kIndexedTypes || subType >= kIndexedSubTypes) return nullptr;
+  return &m_kindIndex[static_cast<size_t>(type * kIndexedSubTypes + subType)];
+}
+
 CKindFontSpec* CFontManager::FindSpec(BYTE type, BYTE subType) {
-  for (size_t i = Specs.size(); i-- > 0;) {
-    if (Specs[i]->Type != type || Specs[i]->SubType != subType) continue;
-    if (i + 1 != Specs.size()) std::rotate(Specs.begin() + static_cast<long>(i), Specs.begin() + static_cast<long>(i) + 1, Specs.end());
-    return Specs.back().get();
+  CKindFontSpec** known = IndexOf(type, subType);
+  // The kind asked for last is last already: nothing moves.
+  if (known && *known && Specs.back().get() == *known) return *known;
+  return FindAndMoveSpec(type, subType, known);
+}
+
+CKindFontSpec* CFontManager::FindAndMoveSpec(BYTE type, BYTE subType, CKindFontSpec** known) {
+  CKindFontSpec* spec = known ? *known : nullptr;
+  // The place of the hit, searched from the end: by the index's answer when
+  // there is one, else by the kind.
+  size_t i = Specs.size();
+  if (spec) {
+    while (i-- > 0 && Specs[i].get() != spec) {
+    }
+  } else {
+    while (i-- > 0 && (Specs[i]->Type != type || Specs[i]->SubType != subType)) {
+    }
+  }
+  if (i < Specs.size()) {
+    if (i + 1 != Specs.size()) {
+      std::unique_ptr<CKindFontSpec> hit = std::move(Specs[i]);
+      std::move(Specs.begin() + static_cast<long>(i) + 1, Specs.end(), Specs.begin() + static_cast<long>(i));
+      Specs.back() = std::move(hit);
+    }
+    spec = Specs.back().get();
+    if (known) *known = spec;
+    return spec;
   }
   if (type != VKCODE_EXTFONT) return nullptr;
-  CKindFontSpec* spec = Specs[static_cast<size_t>(AddSpec(type, subType))].get();
+  spec = Specs[static_cast<size_t>(AddSpec(type, subType))].get();
   spec->Init(0, DefaultSize);
   return spec;
 }
@@ -483,16 +531,17 @@ SIZE CFontManager::MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* 
 
   if (!spec) spec = FindSpec(type, code.SubType);
   if (!spec || !spec->EnsureFonts(dc)) return size;  // no font: the default box
-  if ((t & 0xFF) == 4) {
-    const int n = (t >> 8) & 0x0F;
-    size.cx = n ? VkCodeGetSpaceWidth(printing, spec->Size, n) : spec->CodeWidth(dc, d);
-    size.cy = spec->Height(dc);
-  } else if (upright) {
-    size.cx = spec->Height(dc);  // an upright code advances by the font's height
-    size.cy = spec->CodeWidth(dc, d);
+  // The spec's CodeWidth and Height, read from its font directly.
+  CFontCacheEntry* font = spec->Horizontal;
+  const int height = font->CellAscent + font->CellDescent;
+  const int n = (t & 0xFF) == 4 ? (t >> 8) & 0x0F : 0;  // a Mongolian space of its own width
+  const int width = n ? VkCodeGetSpaceWidth(printing, spec->Size, n) : font->ReadWidth(dc, spec->Type, spec->SubType, d);
+  if (upright && (t & 0xFF) != 4) {
+    size.cx = height;  // an upright code advances by the font's height
+    size.cy = width;
   } else {
-    size.cx = spec->CodeWidth(dc, d);
-    size.cy = spec->Height(dc);
+    size.cx = width;
+    size.cy = height;
   }
 
   // A glyph that stands for two codes gives three quarters of its width to

@@ -468,6 +468,11 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
   const int end = std::min(total, start + count);
   int position = lineStart;
   int lastWidth = 0;  // the width of the code before position
+  // The widths of the line's last codes, by their place in the line modulo
+  // the size: a word that moves to the next line gives its widths back
+  // without being measured again.
+  constexpr int kKept = 64;
+  int kept[kKept];
   bool done = false;
   while (position < end && !done) {
     const tagVkCode& code = cells[position];
@@ -505,9 +510,11 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
         const int s = VkCodeFindWordStart(cells + lineStart, end - lineStart, n);
         if (s > 0 && s != n) {
           // The word moves to the next line whole.
+          const int added = overflow - lineStart;  // codes whose widths were added
           while (n > s) {
             const int i = lineStart + n - 1;
-            extent -= MeasureCode(cells[i], Before(cells, i), After(cells, i, end), params).cx;
+            extent -= n - 1 >= added - kKept ? kept[(n - 1) % kKept]
+                                             : MeasureCode(cells[i], Before(cells, i), After(cells, i, end), params).cx;
             --n;
           }
         }
@@ -515,6 +522,7 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
       done = true;
       break;
     }
+    kept[(position - lineStart) % kKept] = w;
     ++position;
     extent += w;
     lastWidth = w;

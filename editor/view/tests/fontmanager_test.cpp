@@ -633,3 +633,70 @@ TEST_F(Fonts, TheViewLayoutSetsUpFontsForItsText) {
   layout.FontManager.RecomputeMetrics(nullptr);
   EXPECT_EQ(layout.FontManager.GetLineHeight(), 25);
 }
+
+// Measuring finds each kind's setting as FindSpec does, and leaves the
+// settings in the order of their last use: after every step the order of
+// Specs equals that of a plain list kept by the rule (searched from the
+// end, a hit moved last), also with a kind added twice and after a reset.
+TEST_F(Fonts, MeasuringKeepsTheSettingsInTheOrderOfUse) {
+  CFontManager m;
+  std::vector<std::pair<int, int>> model;  // (Type, SubType) per setting, in order
+  const auto reference = [&](int type, int sub) {
+    for (size_t i = model.size(); i-- > 0;)
+      if (model[i] == std::make_pair(type, sub)) {
+        model.push_back(model[i]);
+        model.erase(model.begin() + static_cast<long>(i));
+        return;
+      }
+  };
+  const auto check = [&](const char* step) {
+    ASSERT_EQ(m.Specs.size(), model.size()) << step;
+    for (size_t i = 0; i < model.size(); ++i) {
+      EXPECT_EQ(m.Specs[i]->Type, model[i].first) << step << " at " << i;
+      EXPECT_EQ(m.Specs[i]->SubType, model[i].second) << step << " at " << i;
+    }
+  };
+  const auto setDefaults = [&] {
+    m.SetDefaults(VKTEXT_DEFAULT);
+    m.RecomputeMetrics(nullptr);
+    model.clear();
+    for (const auto& s : m.Specs) model.emplace_back(s->Type, s->SubType);
+  };
+  const tagVkCode codes[] = {Plain(2, 0, 'a'), Plain(3, 0, 0xA1A2), Plain(2, 0, 'b'), Plain(7, 0, 0xB040),
+                             Plain(3, 1, 0xA1A3), Plain(7, 0, 0xB041), Plain(2, 0, 'c'), Plain(3, 0, 0xA1A4)};
+  for (int round = 0; round < 2; ++round) {
+    setDefaults();
+    for (const tagVkCode& c : codes) {
+      const SIZE first = m.MeasureCode(nullptr, c, nullptr, nullptr, 0, 0, 0, nullptr);
+      reference(c.Type, c.SubType);
+      check("measure");
+      // The same code measures the same when its kind is last and when
+      // another kind was found in between.
+      EXPECT_EQ(m.MeasureCode(nullptr, c, nullptr, nullptr, 0, 0, 0, nullptr).cx, first.cx);
+      m.FindSpec(VKCODE_WDBC, VKSUB_CHINESE);
+      reference(VKCODE_WDBC, VKSUB_CHINESE);
+      EXPECT_EQ(m.MeasureCode(nullptr, c, nullptr, nullptr, 0, 0, 0, nullptr).cx, first.cx);
+      reference(c.Type, c.SubType);
+      check("measure again");
+    }
+    // A kind added twice: the newer setting serves it, the older one stays.
+    const int again = m.AddSpec(VKCODE_ASCII, 0);
+    m.Specs[static_cast<size_t>(again)]->Init(VKTEXT_DEFAULT, 40);
+    model.emplace_back(VKCODE_ASCII, 0);
+    EXPECT_EQ(m.FindSpec(VKCODE_MONGOLIAN, 0)->Type, VKCODE_MONGOLIAN);
+    reference(VKCODE_MONGOLIAN, 0);
+    CKindFontSpec* newer = m.FindSpec(VKCODE_ASCII, 0);
+    reference(VKCODE_ASCII, 0);
+    check("added twice");
+    EXPECT_EQ(newer->Size, 40);
+    EXPECT_EQ(newer->Id, again);
+    m.MeasureCode(nullptr, codes[0], nullptr, nullptr, 0, 0, 0, nullptr);
+    EXPECT_EQ(m.Specs.back().get(), newer);
+    // After a reset nothing old is found.
+    m.Reset();
+    EXPECT_EQ(m.FindSpec(VKCODE_ASCII, 0), nullptr);
+    const SIZE none = m.MeasureCode(nullptr, codes[0], nullptr, nullptr, 0, 0, 0, nullptr);
+    EXPECT_EQ(none.cx, 0);  // no setting and no metrics: the default box of a reset manager
+    EXPECT_TRUE(m.Specs.empty());
+  }
+}

@@ -2,6 +2,7 @@
 // Display fonts: one font setting (face, size, character set) per
 // (Type, SubType) of a cell, the process-wide cache of created fonts with their metrics and width tables,
 // and the measuring of one code for line breaking and painting.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -68,7 +69,19 @@ class CFontCacheEntry {
   std::vector<WidthTable> Tables;
 
  private:
+  friend class CFontManager;  // measures through ReadWidth
+  // CharWidth, inlined into the measuring of a code.
+  inline int ReadWidth(CDC* dc, int type, int subType, WORD code);
   const WidthTable* BuildTable(CDC* dc, WORD first, WORD last, int twoByte);
+  // Builds the table of a range and reads a width from it: the first code
+  // asked for of that range.
+  __attribute__((noinline)) int WidthInNewTable(CDC* dc, int range, WORD first, WORD last, int twoByte,
+                                                size_t index);
+
+  // The place in Tables of the table of each range (ASCII, GB symbols,
+  // external font, Mongolian) once built, -1 before: a width is then read
+  // without searching the tables.
+  int m_tableOfRange[4] = {-1, -1, -1, -1};
 };
 
 // The fonts of the process, most recently used last; never evicted.
@@ -161,6 +174,18 @@ class CFontManager {
   int MaxCodeWidth = 0;
   int SpaceWidth = 0;
   int NextSpecId = 0;
+
+ private:
+  // FindSpec's answer for each Type below 8 and SubType below 16, null until
+  // asked, so that measuring a code finds its specification by one array
+  // read.  Reset, AddSpec and FindSpec, the members that change Specs, keep
+  // it true; other kinds are searched in Specs.
+  static constexpr int kIndexedTypes = 8, kIndexedSubTypes = 16;
+  std::array<CKindFontSpec*, kIndexedTypes * kIndexedSubTypes> m_kindIndex{};
+  CKindFontSpec** IndexOf(BYTE type, BYTE subType);
+  // FindSpec past its first step: searches Specs, moves the hit last, makes
+  // a missing Type 6 specification.
+  __attribute__((noinline)) CKindFontSpec* FindAndMoveSpec(BYTE type, BYTE subType, CKindFontSpec** known);
 };
 
 // The view's layout: the layout with the screen font manager.
