@@ -125,32 +125,6 @@ void CVkWTextView::SetProNotDisplayVaryCode(int hide) {
   Reformat(FALSE, TRUE, TRUE, TRUE, FALSE, FALSE);
 }
 
-// ---- Geometry ----
-
-int CVkWTextView::LinePitch() const { return std::max(LineHeight + RowGap, 1); }
-
-void CVkWTextView::RecalcLayoutRect() {
-  RECT r;
-  GetClientRect(&r);
-  ClientSize = SIZE{r.right - r.left, r.bottom - r.top};
-  const LONG along = Vertical ? ClientSize.cy : ClientSize.cx;
-  const LONG across = Vertical ? ClientSize.cx : ClientSize.cy;
-  const int pitch = LinePitch();  // a pitch of 0 counts as 1
-  TextAreaSize.cx = std::max<LONG>(along - LineStartMargin - LineEndMargin, MaxCodeWidth);
-  TextAreaSize.cy = std::max<LONG>(pitch * (across / pitch), pitch);
-  LONG extent = TextAreaSize.cx;
-  if (WrapMode != 0) extent -= MaxCodeWidth;
-  LineBoxSize = SIZE{std::max<LONG>(extent, MaxCodeWidth), pitch};
-}
-
-int CVkWTextView::VisibleLineCount() const { return std::max(static_cast<int>(TextAreaSize.cy) / LinePitch(), 1); }
-
-int CVkWTextView::ColumnToExtent(const CVkPos& pos) { return Layout.ColumnToExtent(pos, LayoutParams); }
-
-void CVkWTextView::ExtentToColumn(CVkPos* out, int line, int extent) {
-  if (out) *out = Layout.ExtentToColumn(extent, line, LayoutParams);
-}
-
 // ---- Layout ----
 
 void CVkWTextView::UpdateFontMetrics() {

@@ -45,6 +45,11 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void SetProNotDisplayVaryCode(int hide);
 
   // ---- Geometry ----
+  // Layout arithmetic works in line coordinates: an extent along the line
+  // (pixels from its start) and a line index.  Rows run left to right
+  // (Direction 1: right to left) and follow each other downwards; columns
+  // run downwards and follow each other leftwards from the right edge
+  // (Direction 1: rightwards from the left edge).
   virtual void RecalcLayoutRect();
   virtual void LoadFrameSettings() {}
   virtual int ColumnToExtent(const CVkPos& pos);
@@ -53,6 +58,62 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   int VisibleLineCount() const;
   // LineHeight + RowGap; a pitch of 0 counts as 1.
   int LinePitch() const;
+  // Width and height of a line's bitmap: the text area along the line (and
+  // one chunk more in wrap mode 0, so that a line scrolled along is in it)
+  // by one pitch.
+  SIZE LineBitmapSize() const;
+  // The rectangle cut to the text area's extent from the client origin.
+  RECT ClipToTextArea(const RECT& rect) const;
+  // The client point of the corner of the line box where the code at
+  // `extent` of `line` begins (its right edge in the orientations whose
+  // lines or codes grow leftwards).
+  POINT PosToClient(int extent, int line) const;
+  // The inverse for a client pixel: x the extent (0 .. 31767), y the line
+  // (clamped to the layout).  A pixel of a code's box gives that code's
+  // line and an extent inside the code.
+  POINT ClientToPos(POINT client) const;
+  // Client rectangle of lines first .. last; -1 for first is the text area's
+  // first edge, -1 for last its far edge.
+  RECT LineRect(int first, int last) const;
+  // The same widened by the margins along the lines.
+  RECT LineRectWithMargins(int first, int last) const;
+  // The client strip of the start margin (end 0) or of the end margin (1).
+  RECT MarginStrip(int end) const;
+  // The lines a client rectangle meets: none below 0, none after the last
+  // line (an empty range, *last < *first, when the layout has no line).
+  void LinesInRect(const RECT& rect, int* first, int* last) const;
+  // Extents read from a client point stay within 0 .. 31767; rectangles
+  // handed to the window system within -31768 .. 31767.
+  static int ClampExtent(int x);
+  static RECT ClampToCoordinates(const RECT& rect);
+
+  // ---- Caret, keys and scrolling ----
+  // A caret one pixel thick across the lines and LineHeight long; grey
+  // unless solid.
+  void CreateLineCaret(BOOL solid);
+  // The client point where the caret's rectangle begins for a position.
+  POINT CaretOrigin(const CVkPos& pos);
+  // The arrow key of the same logical move in left-to-right rows (Left the
+  // previous code, Up the previous line); other keys unchanged.
+  UINT MapArrowKey(UINT key) const;
+  // The scroll position that shows pos: its line as the first or the last
+  // displayed line when it lies outside, and in wrap mode 0 its extent.
+  POINT ScrollTargetFor(const CVkPos& pos);
+  // Sets (or, relative, moves) ScrollPos; when it changed, the line is
+  // clamped and the client area invalidated without erasing.
+  void ScrollTo(int x, int y, BOOL relative);
+  // Drops the bitmaps of the lines from p to q (to the line before when q is
+  // at the start of a later line) and invalidates them without erasing.
+  void InvalidateRange(const CVkPos& p, const CVkPos& q);
+  // At or after the selection's start and before its end.
+  BOOL IsInSelection(const CVkPos& pos) const;
+  // Scrolls the caret into view (moving what stays visible), repaints the
+  // lines whose selection state changes and sets Anchor and Caret.
+  void SetSelection(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal);
+  // Keeps a dialog window from covering the caret: scrolls the caret's line
+  // to the top when the dialog lies lower than the client area's top edge,
+  // else moves the dialog up or down the screen.
+  void KeepDialogOffCaret(HWND window);
 
   // ---- Layout ----
   // Copies the screen fonts' metrics into the view.
