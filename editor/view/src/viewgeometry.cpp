@@ -205,3 +205,117 @@ BOOL CVkWTextView::IsInSelection(const CVkPos& pos) const {
   const CVkPos& hi = Anchor < Caret ? Caret : Anchor;
   return pos >= lo && pos < hi;
 }
+
+// ---- Caret and scrolling ----
+
+void CVkWTextView::CreateLineCaret(BOOL solid) {
+  HWND window = GetSafeHwnd();
+  if (!window) return;
+  const int width = Vertical ? LineHeight : 1, height = Vertical ? 1 : LineHeight;
+  ::CreateCaret(window, solid ? nullptr : reinterpret_cast<HBITMAP>(1), width, height);
+}
+
+void CVkWTextView::ScrollTo(int x, int y, BOOL relative) {
+  POINT p{x, y};
+  if (relative) p = POINT{Saturate(static_cast<long long>(ScrollPos.x) + x), Saturate(static_cast<long long>(ScrollPos.y) + y)};
+  if (p.x == ScrollPos.x && p.y == ScrollPos.y) return;
+  ScrollPos = POINT{p.x, Layout.ClampLine(p.y)};
+  InvalidateRect(nullptr, FALSE);
+}
+
+void CVkWTextView::InvalidateRange(const CVkPos& p, const CVkPos& q) {
+  const CVkPos& lo = p < q ? p : q;
+  const CVkPos& hi = p < q ? q : p;
+  // A range that ends at the start of a later line leaves that line alone.
+  const int last = hi.Column == 0 && hi.Line > lo.Line ? hi.Line - 1 : hi.Line;
+  LineBitmaps.FreeLines(lo.Line, last);
+  const RECT r = ClampToCoordinates(LineRectWithMargins(lo.Line, last));
+  InvalidateRect(&r, FALSE);
+}
+
+void CVkWTextView::SetSelection(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal) {
+  const POINT t = ScrollTargetFor(caret);
+  if (t.x != ScrollPos.x || t.y != ScrollPos.y) {
+    // What stays visible of the text area moves; the window uncovers and
+    // invalidates the rest of it, and the strips of the client area around
+    // the text area are invalidated here.
+    auto limit = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); };
+    const int dx = limit(static_cast<long long>(ScrollPos.x) - t.x);
+    const int dy = limit((static_cast<long long>(ScrollPos.y) - t.y) * LinePitch());
+    RECT area = ClipToTextArea(RECT{0, 0, ClientSize.cx, ClientSize.cy});
+    if (Vertical)
+      OffsetRect(&area, 0, LineStartMargin);
+    else
+      OffsetRect(&area, Direction ? LineEndMargin : LineStartMargin, 0);
+    int mx, my;
+    if (!Vertical) {
+      mx = Direction ? -dx : dx;
+      my = dy;
+    } else {
+      mx = Direction ? dy : -dy;
+      my = dx;
+    }
+    ScrollWindow(mx, my, &area, &area);
+    const LONG cx = ClientSize.cx, cy = ClientSize.cy;
+    const RECT strips[4] = {
+        {0, 0, cx, area.top},
+        {0, area.bottom, cx, cy},
+        {0, area.top, area.left, area.bottom},
+        {area.right, area.top, cx, area.bottom},
+    };
+    for (const RECT& strip : strips)
+      if (!IsRectEmpty(&strip)) InvalidateRect(&strip, FALSE);
+    ScrollPos = POINT{t.x, Layout.ClampLine(t.y)};
+  }
+  // Only the lines whose selection state changes are drawn again.
+  const bool oldEmpty = Anchor == Caret, newEmpty = anchor == caret;
+  if (oldEmpty) {
+    if (!newEmpty) InvalidateRange(anchor, caret);
+  } else if (newEmpty) {
+    InvalidateRange(Anchor, Caret);
+  } else if (Anchor == anchor) {
+    InvalidateRange(Caret, caret);
+  } else {
+    InvalidateRange(Anchor, Caret);
+    InvalidateRange(anchor, caret);
+  }
+  Anchor = anchor;
+  Caret = caret;
+  RecordStep("UpdateScrollBars");
+  RecordStep("UpdateCaretPos");
+  if (!keepGoal) GoalExtent = -1;
+}
+
+void CVkWTextView::KeepDialogOffCaret(HWND window) {
+  RECT screen;
+  if (!window || !::GetWindowRect(window, &screen)) return;
+  RECT inClient = screen;
+  ScreenToClient(&inClient);
+  const POINT caret = CaretOrigin(Caret);
+  if (caret.x < inClient.left || caret.x >= inClient.right || caret.y < inClient.top || caret.y >= inClient.bottom)
+    return;
+  if (inClient.top > 0) {
+    // The dialog covers the lower part: the caret's line goes to the top.
+    ScrollTo(0, Caret.Line - ScrollPos.y, TRUE);
+    RecordStep("UpdateScrollBars");
+    RecordStep("UpdateCaretPos");
+    return;
+  }
+  const int height = screen.bottom - screen.top;
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  POINT caretOnScreen = caret;
+  ClientToScreen(&caretOnScreen);
+  int top;
+  if (screen.bottom + height <= screenHeight)
+    top = screen.top + height;  // down by its height, still on the screen
+  else if (caretOnScreen.y < screenHeight - height)
+    top = screenHeight - height;  // to the bottom of the screen
+  else if (caretOnScreen.y > height)
+    top = screen.top - height;  // up by its height
+  else
+    top = 0;
+  CWnd* dialog = CWnd::FromHandle(window);
+  RECT own;
+  dialog->GetWindowRect(&own);  // in its parent's coordinates
+  dialog->MoveWindow(own.left, own.top + (top - screen.top), own.right - own.left, own.bottom - own.top);
+}

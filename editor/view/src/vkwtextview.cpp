@@ -14,7 +14,10 @@ int Flag(int v) { return v != 0 ? 1 : 0; }
 
 IMPLEMENT_DYNCREATE(CVkWTextView, CView)
 
-CVkWTextView::CVkWTextView() { ResetMembers(); }
+CVkWTextView::CVkWTextView() {
+  ResetMembers();
+  BackgroundBrush.CreateSolidBrush(BackgroundColor);
+}
 
 CVkWTextView::~CVkWTextView() { ResetMembers(); }
 
@@ -68,9 +71,19 @@ int CVkWTextView::OnTextInserted(int position, int count, int* before, int* afte
 }
 
 void CVkWTextView::RefreshAfterEdit(int firstLine, int lastLine, int lineDelta) {
-  RecordStep("LineBitmaps.Shift " + std::to_string(firstLine) + " " + std::to_string(lastLine) + " " +
-             std::to_string(lineDelta));
-  RecordStep("Invalidate");
+  // Lines first .. last - delta of the old layout changed; the old lines
+  // after them are the new ones moved by delta.
+  LineBitmaps.FreeLines(firstLine, lastLine - lineDelta);
+  LineBitmaps.ShiftLines(lastLine - lineDelta + 1, lineDelta);
+  InvalidateRect(nullptr, FALSE);
+}
+
+void CVkWTextView::SetBackgroundColor(COLORREF color) {
+  BackgroundColor = color;
+  BackgroundBrush.DeleteObject();
+  BackgroundBrush.CreateSolidBrush(color);
+  LineBitmaps.FreeAll();  // the bitmaps hold the old paper
+  InvalidateRect(nullptr, TRUE);
 }
 
 // ---- Selection ----
@@ -88,11 +101,11 @@ void CVkWTextView::SetSelOffsets(int anchor, int caret) {
   SetSel(p, q, FALSE, nullptr);
 }
 
-void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND) {
-  Anchor = anchor;
-  Caret = caret;
-  if (!keepGoal) GoalExtent = -1;
-  RecordStep("SetSel");
+void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND keepOff) {
+  SetSelection(anchor, caret, keepGoal);
+  RecordStep("UpdateCaretPos");
+  KeepDialogOffCaret(keepOff);
+  RecordStep("UpdateStatusPane");
 }
 
 // ---- Settings ----
@@ -155,6 +168,7 @@ void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps
                             BOOL recreateCaret, BOOL keepTopLine) {
   CWaitCursor wait;
   RecordStep("Reformat");
+  const SIZE bitmapSize = LineBitmapSize();
   if (recalcGeometry) {
     const LONG extent = LineBoxSize.cx;
     RecalcLayoutRect();
@@ -173,8 +187,12 @@ void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps
     }
     dropBitmaps = invalidate = TRUE;
   }
-  if (dropBitmaps) RecordStep("LineBitmaps.FreeAll");
-  if (invalidate) RecordStep("Invalidate");
+  // A bitmap of another size than the lines now need is never copied: a
+  // resize in wrap mode 0 changes the line length without a relayout.
+  const SIZE newSize = LineBitmapSize();
+  if (newSize.cx != bitmapSize.cx || newSize.cy != bitmapSize.cy) dropBitmaps = invalidate = TRUE;
+  if (dropBitmaps) LineBitmaps.FreeAll();
+  if (invalidate) InvalidateRect(nullptr, FALSE);
   if (recreateCaret) RecordStep("RecreateCaret");
   RecordStep("UpdateCaretPos");
   RecordStep("UpdateScrollBars");

@@ -4,22 +4,13 @@
 #include <map>
 #include <random>
 
+#include "ViewCells.h"
 #include "kesmo/LineDibCache.h"
 
 namespace {
 
-// A small block that carries a number, standing in for a line bitmap.
-HGLOBAL Block(int id) {
-  HGLOBAL b = GlobalAlloc(GMEM_FIXED, sizeof id);
-  CGlobalLock<int> lock(b);
-  *lock.Get() = id;
-  return b;
-}
-int IdOf(HGLOBAL b) {
-  if (!b) return -1;
-  CGlobalLock<int> lock(b);
-  return *lock.Get();
-}
+HGLOBAL Block(int id) { return viewtest::NumberedBlock(id); }
+int IdOf(HGLOBAL b) { return viewtest::BlockNumber(b); }
 
 // The cache as a map from line to block number, with the window's start:
 // what each operation must do, written without slots.

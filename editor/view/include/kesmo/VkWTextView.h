@@ -3,16 +3,27 @@
 // edits.  It owns its layout (with the screen fonts) and the parameter block
 // every relayout and measurement of it uses.
 //
-// Painting, the caret, scrolling and the line-bitmap cache come later; their
-// steps here only record that they ran (`Steps`), so that callers can be
-// checked for what they asked.
+// It paints each display line once into a bitmap kept by its line-bitmap
+// cache and answers WM_PAINT by copying the cached bitmaps.  The scroll
+// bars, the caret's place and the status pane come later; their steps here
+// only record that they ran (`Steps`), so that callers can be checked for
+// what they asked.
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kesmo/FontManager.h"
+#include "kesmo/LineDibCache.h"
 #include "kesmo/VkPos.h"
 #include "kesmo/VkWTextDoc.h"
 #include "platform/document.h"
+#include "platform/paint.h"
+
+// The marks of line breaks: return arrows of 9 x 9 pixels, one bit a pixel.
+#define IDB_MARK_ROWS 4500
+#define IDB_MARK_ROWS_MIRRORED 4501  // rows with Direction 1
+#define IDB_MARK_COLUMNS 4502
 
 class CVkWTextView : public CView, public CVkWTextDocViewSink {
   DECLARE_DYNCREATE(CVkWTextView)
@@ -115,6 +126,59 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // else moves the dialog up or down the screen.
   void KeepDialogOffCaret(HWND window);
 
+  // ---- Painting ----
+  // Lines drawn in a paint whose bitmaps have no slot in the cache: blocks
+  // kept until their blit, and lines that went straight from the rendering
+  // bitmap to the window because no block could be had.
+  struct UncachedLines {
+    std::map<int, CGlobalBlock> Blocks;
+    std::set<int> Drawn;
+  };
+  // 0 and 3: the window-text colour; 1: BackgroundColor; 2: the window
+  // colour; other indexes 0.
+  virtual COLORREF GetDrawColor(int index);
+  // WM_PAINT: draws the lines the update region meets that have no bitmap,
+  // copies the bitmaps and fills the text area below the text.  Before the
+  // layout has lines, only the paper.
+  void OnPaint() override;
+  // Draws the lines first .. last that have no cached bitmap into the shared
+  // rendering bitmap and keeps each as a packed block (of 16 bits a pixel
+  // at the least).  A line without a slot keeps its block in `uncached`, and
+  // one without a block is copied to the paint DC at once.
+  void RenderMissingLines(CDC* paintDC, int first, int last, UncachedLines* uncached);
+  // Fills the line bitmap selected into dc with the background and draws
+  // the line into it.
+  virtual void RenderLine(CDC* dc, int line);
+  // Copies each line's block to its line rectangle, scrolled along by
+  // ScrollPos.x; what the block does not cover, and a line whose block is
+  // missing or does not hold what its header says, gets the background.
+  void BlitLines(CDC* paintDC, int first, int last, UncachedLines* uncached);
+  // The same straight from a DC holding the line's bitmap.
+  void BlitFromDC(CDC* paintDC, CDC* source, int line);
+  // The text area from the line after the text, or after the last whole
+  // line shown, to its far edge gets the background.
+  void FillBelowText(CDC* dc);
+  // Draws one line run by run at (x, y) in a box of width by height:
+  // selected codes inverted unless the DC's colours are used (printing),
+  // line breaks as marks when showMarks is set.
+  virtual void DrawLineText(CDC* dc, int line, int start, int count, int x, int y, int width, int height,
+                            int maxCodeWidth, int ascent, int lineHeight, BOOL useDCColours, BOOL showMarks,
+                            const CLayoutParams& params);
+  // Draws codes runStart .. runStart + runLength of a line's codes in one
+  // colour pair, one ExtTextOut per font in rows and per code in columns;
+  // *x (rows) or *y (columns) moves past the run.
+  void PaintRun(BOOL vertical, BOOL direction, CDC* dc, const tagVkCode* codes, int count, int runStart,
+                int runLength, int* x, int* y, int width, int height, int ascent, int lineHeight, COLORREF text,
+                COLORREF back, const CLayoutParams& params);
+  // Draws the return arrow of a line break in a box halfWidth long and
+  // `thickness` across; *x or *y moves past it.
+  void DrawParagraphMark(BOOL vertical, BOOL direction, CDC* dc, UINT bitmapId, int* x, int* y, int halfWidth,
+                         int thickness, int ascent, int lineHeight, COLORREF text, COLORREF back);
+  // A face of the B-library fonts, whose upright glyphs sit higher.
+  static BOOL IsBLibraryFace(const char* face);
+  // Stores the paper colour, makes its brush again and repaints everything.
+  void SetBackgroundColor(COLORREF color);
+
   // ---- Layout ----
   // Copies the screen fonts' metrics into the view.
   void UpdateFontMetrics();
@@ -156,5 +220,8 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   CVkPos Anchor;
   CVkPos Caret;
   int GoalExtent = -1;
+  CLineDibCache LineBitmaps;
   CLayoutParams LayoutParams;
+  COLORREF BackgroundColor = RGB(255, 255, 255);
+  CBrush BackgroundBrush;
 };
