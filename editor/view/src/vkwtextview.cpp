@@ -50,6 +50,11 @@ void CVkWTextView::OnInitialUpdate() {
   SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
 }
 
+void CVkWTextView::OnSize(UINT type, int cx, int cy) {
+  CView::OnSize(type, cx, cy);
+  if ((cx > 0 || cy > 0) && IsWindowVisible() && Layout.Text) Reformat(TRUE, FALSE, FALSE, FALSE, FALSE, TRUE);
+}
+
 // ---- Notifications ----
 
 int CVkWTextView::OnTextReplaced(int position, int removed, int now, int* before, int* after) {

@@ -36,6 +36,9 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Points the layout at the document's text, sets up the fonts and lays
   // out every line; the selection becomes (0, 0).
   void OnInitialUpdate() override;
+  // WM_SIZE: a visible view with its text recomputes its geometry, keeping
+  // its first displayed code at the top.
+  void OnSize(UINT type, int cx, int cy) override;
 
   // ---- The document's notifications ----
   // Relays out the edited region (or, for a notification that does not fit
