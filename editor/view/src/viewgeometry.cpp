@@ -47,7 +47,11 @@ SIZE CVkWTextView::LineBitmapSize() const {
 RECT CVkWTextView::ClipToTextArea(const RECT& rect) const {
   const LONG w = Vertical ? TextAreaSize.cy : TextAreaSize.cx;
   const LONG h = Vertical ? TextAreaSize.cx : TextAreaSize.cy;
-  RECT r{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min(rect.right, w), std::min(rect.bottom, h)};
+  // Columns from the right have their whole lines against the right edge:
+  // the strip left over lies at the left.
+  const LONG left = Vertical && !Direction ? ClientSize.cx - w : 0;
+  RECT r{std::max<LONG>(rect.left, left), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, left + w),
+         std::min(rect.bottom, h)};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;

@@ -532,8 +532,15 @@ TEST_F(Paint, RandomStepsPaintAsAFreshFullPaint) {
           break;
         }
         case 2:
-          what = "select";
-          v.SetSel(randomPos(), randomPos(), FALSE, nullptr);
+          if (rng() % 2) {
+            what = "select";
+            v.SetSel(randomPos(), randomPos(), FALSE, nullptr);
+          } else {  // the caret a few lines past either end of the view: the pixels move
+            what = "caret past the view";
+            const int line = rng() % 2 ? v.ScrollPos.y + v.VisibleLineCount() + pick(0, 3) : v.ScrollPos.y - pick(1, 3);
+            const CVkPos p = v.Layout.ClampPos(CVkPos(line, pick(0, 40)));
+            v.SetSel(p, p, FALSE, nullptr);
+          }
           break;
         case 3:
           what = "scroll";
@@ -589,4 +596,168 @@ TEST_F(Paint, DISABLED_WritesPictures) {
     const std::string path = folder + (vertical ? "/view_columns.png" : "/view_rows.png");
     EXPECT_TRUE(PlatformWriteWindowPng(t.view.GetSafeHwnd(), path.c_str()));
   }
+}
+
+TEST_F(Paint, LinesShowWherePosToClientPutsThem) {
+  // The box of the "b" of "a<tab>b" in the window: ink on the corner of
+  // its glyph box, paper just before it along the line (in the tab's gap)
+  // and just outside it across.  Rows: the box's top lies 4 below the
+  // line's (baseline 19, ascent 15); turned columns: its left edge 2 right
+  // of the line box (baseline 6, descent 4).
+  struct Case {
+    int vertical, direction, scroll;
+    POINT ink, along, across;  // relative to PosToClient of b
+  } cases[] = {
+      {0, 0, 0, {0, 4}, {-1, 4}, {0, 3}},       {0, 0, 7, {0, 4}, {-1, 4}, {0, 3}},
+      {0, 1, 0, {-1, 4}, {0, 4}, {-1, 3}},      {0, 1, 7, {-1, 4}, {0, 4}, {-1, 3}},
+      {1, 0, 0, {-23, 0}, {-23, -1}, {-24, 0}}, {1, 0, 7, {-23, 0}, {-23, -1}, {-24, 0}},
+      {1, 1, 0, {2, 0}, {2, -1}, {1, 0}},       {1, 1, 7, {2, 0}, {2, -1}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    ViewWithDocument t(200, 200);
+    CVkWTextView& v = t.view;
+    v.SetProStyle(c.vertical, c.direction);
+    v.SetProTextWrap(c.scroll ? 0 : 2);
+    t.SetText("a\tb");
+    v.SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
+    v.ScrollTo(c.scroll, 0, FALSE);
+    const PlatformPixels p = Painted(v);
+    const POINT corner = v.PosToClient(v.ColumnToExtent(CVkPos(0, 2)), 0);
+    const std::string name = std::to_string(c.vertical) + "/" + std::to_string(c.direction) + " scrolled " +
+                             std::to_string(c.scroll);
+    EXPECT_EQ(p.At(corner.x + c.ink.x, corner.y + c.ink.y), kBlack) << name;
+    EXPECT_EQ(p.At(corner.x + c.along.x, corner.y + c.along.y), kWhite) << name;
+    EXPECT_EQ(p.At(corner.x + c.across.x, corner.y + c.across.y), kWhite) << name;
+  }
+}
+
+TEST_F(Paint, ScrollingMovesTheTextAreaAndInvalidatesTheRest) {
+  for (int vertical : {0, 1}) {
+    for (int direction : {0, 1}) {
+      ViewWithDocument t(vertical ? 210 : 170, vertical ? 170 : 210);  // 8 lines and a strip of 10
+      CVkWTextView& v = t.view;
+      v.SetProStyle(vertical, direction);
+      t.SetText(Lines(30));
+      v.SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
+      Painted(v);
+      PlatformRecordDrawCalls(TRUE);
+      v.SetSel(CVkPos(10, 0), CVkPos(10, 0), FALSE, nullptr);  // three lines on
+      const std::vector<PlatformDrawCall> calls = PlatformDrawCalls();
+      PlatformRecordDrawCalls(FALSE);
+      EXPECT_EQ(v.ScrollPos.y, 3);
+      std::vector<RECT> covered;
+      int scrolls = 0;
+      for (const PlatformDrawCall& c : calls) {
+        if (c.kind == PLATFORM_DRAW_SCROLLWINDOW) {
+          ++scrolls;
+          const RECT text = v.ClipToTextArea(RECT{0, 0, v.ClientSize.cx, v.ClientSize.cy});
+          EXPECT_TRUE(c.hasRect && SameRect(c.rect, text));
+          EXPECT_TRUE(c.hasClip && SameRect(c.clip, text));
+          const int expected = direction ? -75 : 75;  // columns move across, rows down the client
+          EXPECT_EQ(vertical ? c.x : c.y, vertical ? expected : -75);
+          EXPECT_EQ(vertical ? c.y : c.x, 0);
+          covered.push_back(c.rect);
+        } else if (c.kind == PLATFORM_DRAW_INVALIDATE) {
+          EXPECT_EQ(c.flags, 0u);  // never erasing
+          covered.push_back(c.hasRect ? c.rect : RECT{0, 0, v.ClientSize.cx, v.ClientSize.cy});
+        }
+      }
+      EXPECT_EQ(scrolls, 1);
+      for (int y = 0; y < v.ClientSize.cy; ++y)
+        for (int x = 0; x < v.ClientSize.cx; ++x) {
+          bool in = false;
+          for (const RECT& r : covered) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+          ASSERT_TRUE(in) << vertical << "/" << direction << " pixel " << x << "," << y;
+        }
+      EXPECT_TRUE(SamePixels(Painted(v), FreshPaint(t.doc, v))) << vertical << "/" << direction;
+    }
+  }
+}
+
+TEST_F(Paint, ScrollToMovesAndInvalidatesWithoutErasing) {
+  ViewWithDocument t(200, 100);
+  CVkWTextView& v = t.view;
+  t.SetText(Lines(10));
+  Painted(v);
+  struct Case {
+    POINT to;
+    BOOL relative;
+    POINT after;
+    bool invalidates;
+  } cases[] = {
+      {{0, 3}, FALSE, {0, 3}, true},
+      {{0, 3}, FALSE, {0, 3}, false},      // no change
+      {{5, -1}, TRUE, {5, 2}, true},       // the extent is not clamped
+      {{0, 1000}, FALSE, {0, 10}, true},   // the line is: the last line
+      {{-7, -20}, TRUE, {-7, 0}, true},
+  };
+  for (const Case& c : cases) {
+    PlatformPaintPendingWindows();
+    PlatformRecordDrawCalls(TRUE);
+    v.ScrollTo(c.to.x, c.to.y, c.relative);
+    int invalidations = 0;
+    for (const PlatformDrawCall& call : PlatformDrawCalls())
+      if (call.kind == PLATFORM_DRAW_INVALIDATE) {
+        ++invalidations;
+        EXPECT_FALSE(call.hasRect);
+        EXPECT_EQ(call.flags, 0u);
+      }
+    PlatformRecordDrawCalls(FALSE);
+    EXPECT_EQ(v.ScrollPos.x, c.after.x);
+    EXPECT_EQ(v.ScrollPos.y, c.after.y);
+    EXPECT_EQ(invalidations, c.invalidates ? 1 : 0);
+  }
+}
+
+TEST_F(Paint, AResizeInWrapMode0DropsBitmapsOfTheOldSize) {
+  ViewWithDocument t(200, 100);
+  CVkWTextView& v = t.view;
+  v.SetProTextWrap(0);
+  t.SetText(Lines(10));
+  v.SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
+  Painted(v);
+  ASSERT_GT(v.LineBitmaps.GetCount(), 0);
+  const SIZE before = v.LineBitmapSize();
+  v.MoveWindow(0, 0, 260, 100);  // no relayout in wrap mode 0, but longer bitmaps
+  EXPECT_NE(v.LineBitmapSize().cx, before.cx);
+  EXPECT_EQ(v.LineBitmaps.GetCount(), 0);
+  EXPECT_TRUE(SamePixels(Painted(v), FreshPaint(t.doc, v)));
+  const int kept = v.LineBitmaps.GetCount();
+  v.MoveWindow(0, 0, 260, 120);  // the same bitmaps: kept
+  EXPECT_EQ(v.LineBitmaps.GetCount(), kept);
+}
+
+TEST_F(Paint, TheCaretIsALineThickAcrossTheLines) {
+  ViewWithDocument t(200, 100);
+  CVkWTextView& v = t.view;
+  struct Case {
+    int vertical;
+    BOOL solid;
+    int width, height;
+  } cases[] = {{0, TRUE, 1, 25}, {0, FALSE, 1, 25}, {1, TRUE, 25, 1}, {1, FALSE, 25, 1}};
+  for (const Case& c : cases) {
+    v.SetProStyle(c.vertical, 0);
+    v.CreateLineCaret(c.solid);
+    PlatformCaret caret{};
+    ASSERT_TRUE(PlatformGetCaret(&caret));
+    EXPECT_TRUE(caret.exists);
+    EXPECT_EQ(caret.owner, v.GetSafeHwnd());
+    EXPECT_EQ(caret.width, c.width);
+    EXPECT_EQ(caret.height, c.height);
+    EXPECT_EQ(caret.grey, !c.solid);
+  }
+  DestroyCaret();
+}
+
+TEST_F(Paint, ANewPaperColourRepaintsEverything) {
+  ViewWithDocument t(60, 60);
+  CVkWTextView& v = t.view;
+  t.SetText("ab\ncd");
+  Painted(v);
+  v.SetBackgroundColor(RGB(200, 10, 10));
+  EXPECT_EQ(v.LineBitmaps.GetCount(), 0);
+  const PlatformPixels p = Painted(v);
+  EXPECT_EQ(p.At(59, 59), RGB(200, 10, 10));
+  EXPECT_EQ(p.At(59, 0), RGB(200, 10, 10));
+  EXPECT_TRUE(SamePixels(p, FreshPaint(t.doc, v)));
 }

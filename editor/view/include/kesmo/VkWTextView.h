@@ -76,7 +76,8 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // one chunk more in wrap mode 0, so that a line scrolled along is in it)
   // by one pitch.
   SIZE LineBitmapSize() const;
-  // The rectangle cut to the text area's extent from the client origin.
+  // The rectangle cut to the text area: from the client origin, or for
+  // columns from the right against the client's right edge.
   RECT ClipToTextArea(const RECT& rect) const;
   // The client point of the corner of the line box where the code at
   // `extent` of `line` begins (its right edge in the orientations whose
