@@ -76,6 +76,11 @@ int CVkWTextView::OnTextInserted(int position, int count, int* before, int* afte
 }
 
 void CVkWTextView::RefreshAfterEdit(int firstLine, int lastLine, int lineDelta) {
+  // The selection still names the lines of the old layout (the document
+  // sets the new one afterwards): the bitmaps that show it highlighted go
+  // before the others move, as the selection's own repaint will look for
+  // them at their old numbers.
+  if (!(Anchor == Caret)) LineBitmaps.FreeLines(std::min(Anchor.Line, Caret.Line), std::max(Anchor.Line, Caret.Line));
   // Lines first .. last - delta of the old layout changed; the old lines
   // after them are the new ones moved by delta.
   LineBitmaps.FreeLines(firstLine, lastLine - lineDelta);

@@ -534,7 +534,9 @@ TEST_F(Paint, RandomStepsPaintAsAFreshFullPaint) {
         case 2:
           if (rng() % 2) {
             what = "select";
-            v.SetSel(randomPos(), randomPos(), FALSE, nullptr);
+            const CVkPos anchor = randomPos();
+            const CVkPos caret = randomPos();
+            v.SetSel(anchor, caret, FALSE, nullptr);
           } else {  // the caret a few lines past either end of the view: the pixels move
             what = "caret past the view";
             const int line = rng() % 2 ? v.ScrollPos.y + v.VisibleLineCount() + pick(0, 3) : v.ScrollPos.y - pick(1, 3);
@@ -542,10 +544,12 @@ TEST_F(Paint, RandomStepsPaintAsAFreshFullPaint) {
             v.SetSel(p, p, FALSE, nullptr);
           }
           break;
-        case 3:
+        case 3: {
           what = "scroll";
-          v.ScrollTo(rng() % 3 ? 0 : pick(-40, 3000), pick(-5, v.Layout.GetLineCount()), FALSE);
+          const int x = rng() % 3 ? 0 : pick(-40, 3000);
+          v.ScrollTo(x, pick(-5, v.Layout.GetLineCount()), FALSE);
           break;
+        }
         case 4:
           what = "orientation";
           v.SetProStyle(pick(0, 1), pick(0, 1));
@@ -760,4 +764,26 @@ TEST_F(Paint, ANewPaperColourRepaintsEverything) {
   EXPECT_EQ(p.At(59, 59), RGB(200, 10, 10));
   EXPECT_EQ(p.At(59, 0), RGB(200, 10, 10));
   EXPECT_TRUE(SamePixels(p, FreshPaint(t.doc, v)));
+}
+
+TEST_F(Paint, AnEditThatMovesASelectionLeavesNoHighlightBehind) {
+  ViewWithDocument t(200, 300);
+  CVkWTextView& v = t.view;
+  t.SetText(Lines(10));
+  CVkWTextView other;
+  t.doc.AddView(&other);
+  other.OnInitialUpdate();
+  // Lines inserted above the selection, by this view (its selection
+  // collapses behind them) and by another (it moves with its codes).
+  for (CVkWTextView* editor : {&v, &other}) {
+    for (const char* inserted : {"new\nlines\n", "x"}) {
+      v.SetSel(CVkPos(3, 1), CVkPos(5, 2), FALSE, nullptr);
+      Painted(v);
+      std::vector<tagVkCode> cells = Cells(inserted);
+      t.doc.EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), static_cast<int>(cells.size()), editor, TRUE);
+      EXPECT_EQ(v.Anchor == v.Caret, editor == &v);
+      EXPECT_TRUE(SamePixels(Painted(v), FreshPaint(t.doc, v))) << inserted << (editor == &v ? " here" : " there");
+    }
+  }
+  t.doc.RemoveView(&other);
 }
