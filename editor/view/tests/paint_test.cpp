@@ -787,3 +787,63 @@ TEST_F(Paint, AnEditThatMovesASelectionLeavesNoHighlightBehind) {
   }
   t.doc.RemoveView(&other);
 }
+
+TEST_F(Paint, UnderlineAndMarkPixels) {
+  ViewWithDocument t(200, 100);
+  CVkWTextView& v = t.view;
+  v.ShowParagraphMarks = 1;
+  t.PutCells(Join({{WithAttribute(Cell('b'), 1), WithAttribute(Cell('c'), 1)}, Cells("d\n\n")}));
+  const PlatformPixels p = Painted(v);
+  // The underline covers rows 22 and 23 of the underlined run (b and c,
+  // 19 pixels); the glyph boxes end on row 22.
+  for (int x = 0; x < 19; ++x) {
+    EXPECT_EQ(p.At(x, 23), kBlack) << x;
+    EXPECT_EQ(p.At(x, 24), kWhite) << x;
+  }
+  for (int x = 19; x < 28; ++x) EXPECT_EQ(p.At(x, 23), kWhite) << x;
+  // The mark of the line of a break alone (line 1): its arrow's bar on row
+  // 4 of the 9 x 9 image, which stands on the baseline (19 - 9 = 10).
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(p.At(x, 25 + 14), kBlack) << x;
+  EXPECT_EQ(p.At(8, 25 + 10), kBlack);
+  EXPECT_EQ(p.At(0, 25 + 10), kWhite);
+  EXPECT_EQ(p.At(9, 25 + 14), kWhite);
+}
+
+TEST_F(Paint, ADialogIsKeptOffTheCaret) {
+  PlatformDeviceCaps caps{96, 96, 1920, 1080, 32};
+  PlatformSetScreenCaps(&caps);
+  struct Case {
+    const char* name;
+    int viewTop;     // on the screen
+    RECT dialog;     // on the screen
+    int caretLine;
+    int scrollAfter;  // ScrollPos.y afterwards
+    int dialogTop;    // afterwards
+  } cases[] = {
+      {"the caret outside the dialog", 0, {300, 0, 500, 100}, 0, 0, 0},
+      {"a dialog lower than the client's top: the caret's line goes to the top", 0, {0, 100, 200, 200}, 5, 5, 100},
+      {"down by its height", 500, {0, 400, 200, 700}, 0, 0, 700},
+      {"to the bottom of the screen", 500, {0, 450, 200, 950}, 0, 0, 580},
+      {"up by its height", 800, {0, 700, 200, 1100}, 0, 0, 300},
+      {"to the top of the screen", 300, {0, 100, 200, 1000}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ViewWithDocument t(200, 300);
+    CVkWTextView& v = t.view;
+    t.SetText(Lines(30));
+    v.MoveWindow(0, c.viewTop, 200, 300);
+    v.SetSel(CVkPos(c.caretLine, 0), CVkPos(c.caretLine, 0), FALSE, nullptr);
+    CWnd dialog;
+    dialog.Create("Dialog", "", WS_VISIBLE | WS_POPUP, c.dialog, nullptr, 0);
+    v.KeepDialogOffCaret(dialog.GetSafeHwnd());
+    RECT r;
+    dialog.GetWindowRect(&r);
+    EXPECT_EQ(v.ScrollPos.y, c.scrollAfter) << c.name;
+    EXPECT_EQ(r.top, c.dialogTop) << c.name;
+    EXPECT_EQ(r.bottom - r.top, c.dialog.bottom - c.dialog.top) << c.name;
+    EXPECT_EQ(r.left, c.dialog.left) << c.name;
+  }
+  CVkWTextView alone;
+  alone.KeepDialogOffCaret(nullptr);  // no window: nothing
+  EXPECT_EQ(alone.ScrollPos.y, 0);
+}
