@@ -140,6 +140,12 @@ TEST_F(Paint, RunsOfOneColourAndAttributeInRows) {
               {10, 19, "b", {9}, {10, 0, 55, 25}, 0, kWhite, kBlack},
               {55, 19, "c", {10}, {55, 0, 65, 25}, 0, kBlack, kWhite}},
              "selection");
+  v.SetSel(CVkPos(0, 2), CVkPos(0, 3), FALSE, nullptr);  // the tab alone: its gap inverted, no glyph
+  ExpectOuts(v, 0,
+             {{0, 19, "ab", {10, 9}, {0, 0, 19, 25}, 0, kBlack, kWhite},
+              {19, 0, "", {}, {19, 0, 55, 25}, 0, kWhite, kBlack},
+              {55, 19, "c", {10}, {55, 0, 65, 25}, 0, kBlack, kWhite}},
+             "a selected tab");
   v.SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
 
   // The attribute splits runs; the first cell is compared with no cell
