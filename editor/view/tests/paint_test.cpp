@@ -5,6 +5,7 @@
 
 #include "ViewFixture.h"
 #include "platform/paint.h"
+#include "zentor/VkVary.h"
 
 namespace {
 
@@ -852,4 +853,17 @@ TEST_F(Paint, ADialogIsKeptOffTheCaret) {
   CVkWTextView alone;
   alone.KeepDialogOffCaret(nullptr);  // no window: nothing
   EXPECT_EQ(alone.ScrollPos.y, 0);
+}
+
+TEST_F(Paint, NominalFormsDrawEveryCodeOfALigature) {
+  ViewWithDocument t(300, 100);
+  CVkWTextView& v = t.view;
+  v.SetProNotDisplayVaryCode(1);
+  t.PutCells({kLigature, kMergedPrev});
+  // Each code its own nominal glyph, a twelfth of the widest code wider.
+  const WORD first = VkCodeGetDisplayCode(kLigature, 0), second = VkCodeGetDisplayCode(kMergedPrev, 0);
+  const int w1 = 25 + (first & 1) + 20 / 12, w2 = 25 + (second & 1) + 20 / 12;
+  const std::string bytes{static_cast<char>(first >> 8), static_cast<char>(first & 0xFF),
+                          static_cast<char>(second >> 8), static_cast<char>(second & 0xFF)};
+  ExpectOuts(v, 0, {{0, 21, bytes, {w1, 0, w2, 0}, {0, 0, w1 + w2, 25}, 0, kBlack, kWhite}}, "nominal forms");
 }
