@@ -3,6 +3,7 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace platform_gdi {
@@ -221,11 +222,16 @@ class DeterministicFonts : public FontBackend {
   }
 };
 
+std::atomic<FontBackend*> g_installed{nullptr};
+
 }  // namespace
 
 FontBackend& Fonts() {
-  static DeterministicFonts* fonts = new DeterministicFonts();
-  return *fonts;
+  static DeterministicFonts* deterministic = new DeterministicFonts();
+  FontBackend* installed = g_installed.load();
+  return installed ? *installed : *deterministic;
 }
+
+void SetFonts(FontBackend* backend) { g_installed.store(backend); }
 
 }  // namespace platform_gdi

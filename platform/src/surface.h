@@ -90,8 +90,12 @@ class FontBackend {
   virtual void DrawGlyph(Surface& s, const RectList& clip, const LOGFONTA& font, const PlatformDeviceCaps& caps,
                          UINT character, int x, int y, uint32_t text, uint32_t background, bool opaque) = 0;
 };
-// The backend in use: the deterministic one (gdi.h's formulas, box glyphs).
+// The backend in use: the deterministic one (gdi.h's formulas, box glyphs)
+// unless another was installed.
 FontBackend& Fonts();
+// Installs a backend (null: the deterministic one again); the caller keeps
+// it alive while it is installed.
+void SetFonts(FontBackend* backend);
 
 bool IsDoubleByteCharset(BYTE charset);
 inline bool IsLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
