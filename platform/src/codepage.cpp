@@ -198,6 +198,21 @@ LPSTR CharNextA(LPCSTR p) {
   return const_cast<LPSTR>(p + 1);
 }
 
+int lstrcmpiA(LPCSTR a, LPCSTR b) {
+  if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
+  bool trail = false;  // the byte after a lead byte is compared as it stands
+  for (;; ++a, ++b) {
+    BYTE x = static_cast<BYTE>(*a), y = static_cast<BYTE>(*b);
+    if (!trail) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<BYTE>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<BYTE>(y + 32);
+    }
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+    trail = !trail && isLead936(x);
+  }
+}
+
 LPSTR CharPrevA(LPCSTR start, LPCSTR p) {
   if (!start || !p || p <= start) return const_cast<LPSTR>(start);
   // Walk from the start: a byte's role depends on what precedes it.

@@ -21,3 +21,19 @@ BOOL OffsetRect(LPRECT rect, int dx, int dy) {
   rect->bottom = WrappedSum(rect->bottom, dy);
   return TRUE;
 }
+
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
+
+BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b) {
+  if (!out) return FALSE;
+  RECT r{0, 0, 0, 0};
+  if (a && b) {
+    r.left = a->left > b->left ? a->left : b->left;
+    r.top = a->top > b->top ? a->top : b->top;
+    r.right = a->right < b->right ? a->right : b->right;
+    r.bottom = a->bottom < b->bottom ? a->bottom : b->bottom;
+  }
+  if (IsRectEmpty(&r)) r = RECT{0, 0, 0, 0};
+  *out = r;
+  return !IsRectEmpty(out);
+}

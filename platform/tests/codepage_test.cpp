@@ -202,3 +202,24 @@ TEST(CodePage936, CutNeverSplitsAPair) {
   for (const Case& c : cases) EXPECT_EQ(PlatformCutText936(s, 4, c.max), c.want) << c.max;
   EXPECT_EQ(PlatformCutText936("a\xB0", 2, 2), 2u);  // a lone lead byte at the end counts as one
 }
+
+TEST(CodePage, CaseBlindCompareFoldsOnlySingleByteLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"Lurin_S", "lurin_s", 0},
+      {"LURIN_S", "Lurin_T", -1},
+      {"abc", "ab", 1},
+      {"\xB0" "A", "\xB0" "a", -1},  // 'A' and 'a' here are trail bytes: compared as they stand
+      {"\xB0\xA1x", "\xB0\xA1X", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    const int r = lstrcmpiA(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+  }
+  EXPECT_EQ(lstrcmpiA(nullptr, nullptr), 0);
+  EXPECT_LT(lstrcmpiA(nullptr, "a"), 0);
+}

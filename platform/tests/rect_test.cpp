@@ -31,3 +31,27 @@ TEST(OffsetRect, MovesBothCornersAndWrapsAtTheIntegerRange) {
 }
 
 }  // namespace
+
+TEST(IntersectRect, OverlapOrTheEmptyRectangle) {
+  struct Case {
+    RECT a, b, out;
+    BOOL meets;
+  } cases[] = {
+      {{0, 0, 10, 10}, {5, -5, 20, 7}, {5, 0, 10, 7}, TRUE},
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, FALSE},  // touching edges share no pixel
+      {{0, 0, 10, 10}, {3, 3, 3, 8}, {0, 0, 0, 0}, FALSE},     // an empty one meets nothing
+      {{-5, -5, 5, 5}, {-10, -10, 10, 10}, {-5, -5, 5, 5}, TRUE},
+  };
+  for (const Case& c : cases) {
+    RECT out{1, 2, 3, 4};
+    EXPECT_EQ(IntersectRect(&out, &c.a, &c.b), c.meets);
+    EXPECT_EQ(out.left, c.out.left);
+    EXPECT_EQ(out.top, c.out.top);
+    EXPECT_EQ(out.right, c.out.right);
+    EXPECT_EQ(out.bottom, c.out.bottom);
+  }
+  RECT out;
+  EXPECT_FALSE(IntersectRect(&out, nullptr, &cases[0].a));
+  EXPECT_TRUE(IsRectEmpty(nullptr));
+  EXPECT_FALSE(IsRectEmpty(&cases[0].a));
+}

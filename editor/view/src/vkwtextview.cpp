@@ -14,7 +14,10 @@ int Flag(int v) { return v != 0 ? 1 : 0; }
 
 IMPLEMENT_DYNCREATE(CVkWTextView, CView)
 
-CVkWTextView::CVkWTextView() { ResetMembers(); }
+CVkWTextView::CVkWTextView() {
+  ResetMembers();
+  BackgroundBrush.CreateSolidBrush(BackgroundColor);
+}
 
 CVkWTextView::~CVkWTextView() { ResetMembers(); }
 
@@ -47,6 +50,11 @@ void CVkWTextView::OnInitialUpdate() {
   SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
 }
 
+void CVkWTextView::OnSize(UINT type, int cx, int cy) {
+  CView::OnSize(type, cx, cy);
+  if ((cx > 0 || cy > 0) && IsWindowVisible() && Layout.Text) Reformat(TRUE, FALSE, FALSE, FALSE, FALSE, TRUE);
+}
+
 // ---- Notifications ----
 
 int CVkWTextView::OnTextReplaced(int position, int removed, int now, int* before, int* after) {
@@ -68,9 +76,24 @@ int CVkWTextView::OnTextInserted(int position, int count, int* before, int* afte
 }
 
 void CVkWTextView::RefreshAfterEdit(int firstLine, int lastLine, int lineDelta) {
-  RecordStep("LineBitmaps.Shift " + std::to_string(firstLine) + " " + std::to_string(lastLine) + " " +
-             std::to_string(lineDelta));
-  RecordStep("Invalidate");
+  // The selection still names the lines of the old layout (the document
+  // sets the new one afterwards): the bitmaps that show it highlighted go
+  // before the others move, as the selection's own repaint will look for
+  // them at their old numbers.
+  if (!(Anchor == Caret)) LineBitmaps.FreeLines(std::min(Anchor.Line, Caret.Line), std::max(Anchor.Line, Caret.Line));
+  // Lines first .. last - delta of the old layout changed; the old lines
+  // after them are the new ones moved by delta.
+  LineBitmaps.FreeLines(firstLine, lastLine - lineDelta);
+  LineBitmaps.ShiftLines(lastLine - lineDelta + 1, lineDelta);
+  InvalidateRect(nullptr, FALSE);
+}
+
+void CVkWTextView::SetBackgroundColor(COLORREF color) {
+  BackgroundColor = color;
+  BackgroundBrush.DeleteObject();
+  BackgroundBrush.CreateSolidBrush(color);
+  LineBitmaps.FreeAll();  // the bitmaps hold the old paper
+  InvalidateRect(nullptr, TRUE);
 }
 
 // ---- Selection ----
@@ -88,11 +111,11 @@ void CVkWTextView::SetSelOffsets(int anchor, int caret) {
   SetSel(p, q, FALSE, nullptr);
 }
 
-void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND) {
-  Anchor = anchor;
-  Caret = caret;
-  if (!keepGoal) GoalExtent = -1;
-  RecordStep("SetSel");
+void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND keepOff) {
+  SetSelection(anchor, caret, keepGoal);
+  RecordStep("UpdateCaretPos");
+  KeepDialogOffCaret(keepOff);
+  RecordStep("UpdateStatusPane");
 }
 
 // ---- Settings ----
@@ -125,32 +148,6 @@ void CVkWTextView::SetProNotDisplayVaryCode(int hide) {
   Reformat(FALSE, TRUE, TRUE, TRUE, FALSE, FALSE);
 }
 
-// ---- Geometry ----
-
-int CVkWTextView::LinePitch() const { return std::max(LineHeight + RowGap, 1); }
-
-void CVkWTextView::RecalcLayoutRect() {
-  RECT r;
-  GetClientRect(&r);
-  ClientSize = SIZE{r.right - r.left, r.bottom - r.top};
-  const LONG along = Vertical ? ClientSize.cy : ClientSize.cx;
-  const LONG across = Vertical ? ClientSize.cx : ClientSize.cy;
-  const int pitch = LinePitch();  // a pitch of 0 counts as 1
-  TextAreaSize.cx = std::max<LONG>(along - LineStartMargin - LineEndMargin, MaxCodeWidth);
-  TextAreaSize.cy = std::max<LONG>(pitch * (across / pitch), pitch);
-  LONG extent = TextAreaSize.cx;
-  if (WrapMode != 0) extent -= MaxCodeWidth;
-  LineBoxSize = SIZE{std::max<LONG>(extent, MaxCodeWidth), pitch};
-}
-
-int CVkWTextView::VisibleLineCount() const { return std::max(static_cast<int>(TextAreaSize.cy) / LinePitch(), 1); }
-
-int CVkWTextView::ColumnToExtent(const CVkPos& pos) { return Layout.ColumnToExtent(pos, LayoutParams); }
-
-void CVkWTextView::ExtentToColumn(CVkPos* out, int line, int extent) {
-  if (out) *out = Layout.ExtentToColumn(extent, line, LayoutParams);
-}
-
 // ---- Layout ----
 
 void CVkWTextView::UpdateFontMetrics() {
@@ -181,6 +178,7 @@ void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps
                             BOOL recreateCaret, BOOL keepTopLine) {
   CWaitCursor wait;
   RecordStep("Reformat");
+  const SIZE bitmapSize = LineBitmapSize();
   if (recalcGeometry) {
     const LONG extent = LineBoxSize.cx;
     RecalcLayoutRect();
@@ -199,8 +197,12 @@ void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps
     }
     dropBitmaps = invalidate = TRUE;
   }
-  if (dropBitmaps) RecordStep("LineBitmaps.FreeAll");
-  if (invalidate) RecordStep("Invalidate");
+  // A bitmap of another size than the lines now need is never copied: a
+  // resize in wrap mode 0 changes the line length without a relayout.
+  const SIZE newSize = LineBitmapSize();
+  if (newSize.cx != bitmapSize.cx || newSize.cy != bitmapSize.cy) dropBitmaps = invalidate = TRUE;
+  if (dropBitmaps) LineBitmaps.FreeAll();
+  if (invalidate) InvalidateRect(nullptr, FALSE);
   if (recreateCaret) RecordStep("RecreateCaret");
   RecordStep("UpdateCaretPos");
   RecordStep("UpdateScrollBars");

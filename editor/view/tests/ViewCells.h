@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kesmo/CodeBuffer.h"
+#include "platform/memory.h"
 #include "kesmo/TextLayout.h"
 #include "zentor/VkCode.h"
 
@@ -71,6 +72,20 @@ inline void SetLines(CTextLayout& layout, const std::vector<std::vector<int>>& c
     para->FirstLine = firstLine;
     firstLine += para->GetLineCount();
   }
+}
+
+// A small block that carries a number, standing in for a line bitmap in
+// the line-bitmap cache; -1 for no block.
+inline HGLOBAL NumberedBlock(int number) {
+  HGLOBAL b = GlobalAlloc(GMEM_FIXED, sizeof number);
+  CGlobalLock<int> lock(b);
+  *lock.Get() = number;
+  return b;
+}
+inline int BlockNumber(HGLOBAL b) {
+  if (!b) return -1;
+  CGlobalLock<int> lock(b);
+  return *lock.Get();
 }
 
 }  // namespace viewtest

@@ -108,20 +108,42 @@ TEST_F(TextView, TwoViewsFollowRandomEditsInEveryMode) {
       if (cells.empty() && del == 0) continue;
       const std::vector<Line> before = AllLines(b.Layout);
       const int oldLength = b.Layout.GetTextLength();
+      // The cache's window starts some lines before the edit, and each of
+      // its lines holds a bitmap numbered by its line.
+      const int windowStart = std::max(0, b.Layout.OffsetToPos(at).Line - 20);
+      b.LineBitmaps.FreeAll();
+      b.LineBitmaps.FirstCachedLine = windowStart;
+      for (int l = windowStart; l < std::min<int>(windowStart + CLineDibCache::SlotCount, static_cast<int>(before.size())); ++l)
+        b.LineBitmaps.Store(l, viewtest::NumberedBlock(l));
       doc.EditCodes(cells.empty() ? EDITOP_DELETE : EDITOP_PASTE, at, del, at, cells.data(),
                     static_cast<int>(cells.size()), &a, TRUE);
       ExpectAsFresh(a);
       ExpectAsFresh(b);
-      // What the line-bitmap cache is told: lines before the first are the
-      // old ones, lines after the last the old ones moved by the delta.
-      int first = 0, last = 0, delta = 0;
-      std::string shiftStep;
-      for (const std::string& step : b.Steps)
-        if (step.rfind("LineBitmaps.Shift", 0) == 0) shiftStep = step;
-      b.Steps.clear();
-      ASSERT_EQ(sscanf(shiftStep.c_str(), "LineBitmaps.Shift %d %d %d", &first, &last, &delta), 3);
+      // What the line-bitmap cache was told, read from the bitmaps it kept:
+      // lines before the first changed one keep theirs, the changed lines
+      // have none, and the lines after them hold the bitmaps of the old
+      // lines they are, moved by the delta.  The layout agrees: the lines
+      // outside the changed range are the old ones.
       const std::vector<Line> after = AllLines(b.Layout);
       const int shift = b.Layout.GetTextLength() - oldLength;
+      const int windowEnd = std::min<int>(windowStart + CLineDibCache::SlotCount, static_cast<int>(after.size()));
+      ASSERT_EQ(b.LineBitmaps.FirstCachedLine, windowStart);  // the edit moved no line before the window
+      int first = windowStart;
+      while (first < windowEnd && viewtest::BlockNumber(b.LineBitmaps.Get(first)) == first) ++first;
+      int last = first;
+      while (last < windowEnd && !b.LineBitmaps.Get(last)) ++last;
+      int delta = static_cast<int>(after.size()) - static_cast<int>(before.size());
+      if (last < windowEnd) {
+        ASSERT_EQ(viewtest::BlockNumber(b.LineBitmaps.Get(last)) + delta, last);
+        --last;
+      } else {
+        last = static_cast<int>(after.size()) - 1;  // the changed lines run past the window
+      }
+      for (int l = last + 1; l < windowEnd; ++l) {
+        const int old = l - delta;
+        ASSERT_EQ(viewtest::BlockNumber(b.LineBitmaps.Get(l)), old < windowStart + CLineDibCache::SlotCount ? old : -1)
+            << l;
+      }
       for (int l = 0; l < first && l < static_cast<int>(before.size()); ++l) ASSERT_TRUE(after[l] == before[l]) << l;
       for (int l = last + 1; l < static_cast<int>(after.size()); ++l) {
         Line old = before[static_cast<size_t>(l - delta)];
@@ -153,27 +175,35 @@ TEST_F(TextView, ReformatCallersRunTheirSteps) {
   std::vector<tagVkCode> cells = Cells("abc def ghi\njkl");
   doc.EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), static_cast<int>(cells.size()), &a, TRUE);
   a.SetSelOffsets(5, 13);
+  // What SetSel asks of the parts that come later.
+  const std::vector<std::string> sel = {"UpdateScrollBars", "UpdateCaretPos", "UpdateCaretPos", "UpdateStatusPane"};
+  auto steps = [&](std::vector<std::string> before, bool withSel, std::vector<std::string> rest) {
+    if (withSel) before.insert(before.end(), sel.begin(), sel.end());
+    before.insert(before.end(), rest.begin(), rest.end());
+    return before;
+  };
   struct Case {
     const char* name;
     void (*call)(CVkWTextView&);
     std::vector<std::string> steps;
   } cases[] = {
       {"wrap mode", [](CVkWTextView& v) { v.SetProTextWrap(0); },
-       {"Reformat", "SetSel", "Relayout", "LineBitmaps.FreeAll", "Invalidate", "UpdateCaretPos", "UpdateScrollBars"}},
+       steps({"Reformat"}, true, {"Relayout", "UpdateCaretPos", "UpdateScrollBars"})},
       {"nominal forms", [](CVkWTextView& v) { v.SetProNotDisplayVaryCode(1); },
-       {"Reformat", "SetSel", "Relayout", "LineBitmaps.FreeAll", "Invalidate", "UpdateCaretPos", "UpdateScrollBars"}},
+       steps({"Reformat"}, true, {"Relayout", "UpdateCaretPos", "UpdateScrollBars"})},
       {"direction only", [](CVkWTextView& v) { v.SetProStyle(0, 1); },
-       {"Reformat", "LineBitmaps.FreeAll", "Invalidate", "UpdateCaretPos", "UpdateScrollBars"}},
+       steps({"Reformat"}, false, {"UpdateCaretPos", "UpdateScrollBars"})},
       {"turned, mode 0", [](CVkWTextView& v) { v.SetProStyle(1, 1); },
-       {"Reformat", "LineBitmaps.FreeAll", "Invalidate", "RecreateCaret", "UpdateCaretPos", "UpdateScrollBars"}},
+       steps({"Reformat"}, false, {"RecreateCaret", "UpdateCaretPos", "UpdateScrollBars"})},
       {"turned in a wrap mode relays out", [](CVkWTextView& v) { v.SetProTextWrap(1); v.Steps.clear(); v.SetProStyle(0, 0); },
-       {"Reformat", "SetSel", "Relayout", "LineBitmaps.FreeAll", "Invalidate", "RecreateCaret", "UpdateCaretPos",
-        "UpdateScrollBars"}},
+       steps({"Reformat"}, true, {"Relayout", "RecreateCaret", "UpdateCaretPos", "UpdateScrollBars"})},
   };
   for (const Case& c : cases) {
     a.Steps.clear();
+    for (int l = 0; l < 2; ++l) a.LineBitmaps.Store(l, viewtest::NumberedBlock(l));
     c.call(a);
     EXPECT_EQ(a.Steps, c.steps) << c.name;
+    EXPECT_EQ(a.LineBitmaps.GetCount(), 0) << c.name;  // every caller drops the bitmaps
     int an = 0, ca = 0;
     a.GetSelOffsets(&an, &ca);
     EXPECT_EQ(an, 5) << c.name;  // the selection stays on its codes

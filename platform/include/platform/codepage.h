@@ -21,6 +21,11 @@ PLATFORM_API BOOL IsDBCSLeadByte(BYTE b);
 PLATFORM_API BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
 PLATFORM_API LPSTR CharNextA(LPCSTR p);
 PLATFORM_API LPSTR CharPrevA(LPCSTR start, LPCSTR p);
+// Compares two zero-terminated texts of code page 936 case-blind: only
+// single-byte letters fold, never the trail byte of a double-byte
+// character.  0 when equal, else the sign of the first folded difference; a
+// null text sorts before any other.
+PLATFORM_API int lstrcmpiA(LPCSTR a, LPCSTR b);
 // As the Windows calls: count -1 means up to and with the terminator; a zero
 // output size asks for the size needed.  Returns the units written, 0 on failure.
 PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst,

@@ -86,3 +86,9 @@ extern "C" PLATFORM_API int MulDiv(int a, int b, int c);
 // Moves the rectangle by dx across and dy down; the sums wrap as 32-bit
 // integers.  FALSE, with nothing done, for a null rectangle.
 extern "C" PLATFORM_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
+// The rectangle of no width or height (right <= left or bottom <= top); TRUE
+// for a null rectangle too.
+extern "C" PLATFORM_API BOOL IsRectEmpty(const RECT* rect);
+// The overlap of two rectangles into *out: TRUE when it is not empty; an
+// empty overlap (or a null argument) gives (0, 0, 0, 0) and FALSE.
+extern "C" PLATFORM_API BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b);

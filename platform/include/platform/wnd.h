@@ -57,6 +57,10 @@ typedef HBITMAP__* HBITMAP;
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
 #define VK_MENU 0x12
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
 
 // The header of a notification from a control to its parent.
 struct tagNMHDR {

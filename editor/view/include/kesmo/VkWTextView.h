@@ -3,16 +3,27 @@
 // edits.  It owns its layout (with the screen fonts) and the parameter block
 // every relayout and measurement of it uses.
 //
-// Painting, the caret, scrolling and the line-bitmap cache come later; their
-// steps here only record that they ran (`Steps`), so that callers can be
-// checked for what they asked.
+// It paints each display line once into a bitmap kept by its line-bitmap
+// cache and answers WM_PAINT by copying the cached bitmaps.  The scroll
+// bars, the caret's place and the status pane come later; their steps here
+// only record that they ran (`Steps`), so that callers can be checked for
+// what they asked.
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kesmo/FontManager.h"
+#include "kesmo/LineDibCache.h"
 #include "kesmo/VkPos.h"
 #include "kesmo/VkWTextDoc.h"
 #include "platform/document.h"
+#include "platform/paint.h"
+
+// The marks of line breaks: return arrows of 9 x 9 pixels, one bit a pixel.
+#define IDB_MARK_ROWS 4500
+#define IDB_MARK_ROWS_MIRRORED 4501  // rows with Direction 1
+#define IDB_MARK_COLUMNS 4502
 
 class CVkWTextView : public CView, public CVkWTextDocViewSink {
   DECLARE_DYNCREATE(CVkWTextView)
@@ -25,6 +36,9 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Points the layout at the document's text, sets up the fonts and lays
   // out every line; the selection becomes (0, 0).
   void OnInitialUpdate() override;
+  // WM_SIZE: a visible view with its text recomputes its geometry, keeping
+  // its first displayed code at the top.
+  void OnSize(UINT type, int cx, int cy) override;
 
   // ---- The document's notifications ----
   // Relays out the edited region (or, for a notification that does not fit
@@ -45,6 +59,11 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void SetProNotDisplayVaryCode(int hide);
 
   // ---- Geometry ----
+  // Layout arithmetic works in line coordinates: an extent along the line
+  // (pixels from its start) and a line index.  Rows run left to right
+  // (Direction 1: right to left) and follow each other downwards; columns
+  // run downwards and follow each other leftwards from the right edge
+  // (Direction 1: rightwards from the left edge).
   virtual void RecalcLayoutRect();
   virtual void LoadFrameSettings() {}
   virtual int ColumnToExtent(const CVkPos& pos);
@@ -53,6 +72,116 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   int VisibleLineCount() const;
   // LineHeight + RowGap; a pitch of 0 counts as 1.
   int LinePitch() const;
+  // Width and height of a line's bitmap: the text area along the line (and
+  // one chunk more in wrap mode 0, so that a line scrolled along is in it)
+  // by one pitch.
+  SIZE LineBitmapSize() const;
+  // The rectangle cut to the text area: from the client origin, or for
+  // columns from the right against the client's right edge.
+  RECT ClipToTextArea(const RECT& rect) const;
+  // The client point of the corner of the line box where the code at
+  // `extent` of `line` begins (its right edge in the orientations whose
+  // lines or codes grow leftwards).
+  POINT PosToClient(int extent, int line) const;
+  // The inverse for a client pixel: x the extent (0 .. 31767), y the line
+  // (clamped to the layout).  A pixel of a code's box gives that code's
+  // line and an extent inside the code.
+  POINT ClientToPos(POINT client) const;
+  // Client rectangle of lines first .. last; -1 for first is the text area's
+  // first edge, -1 for last its far edge.
+  RECT LineRect(int first, int last) const;
+  // The same widened by the margins along the lines.
+  RECT LineRectWithMargins(int first, int last) const;
+  // The client strip of the start margin (end 0) or of the end margin (1).
+  RECT MarginStrip(int end) const;
+  // The lines a client rectangle meets: none below 0, none after the last
+  // line (an empty range, *last < *first, when the layout has no line).
+  void LinesInRect(const RECT& rect, int* first, int* last) const;
+  // Extents read from a client point stay within 0 .. 31767; rectangles
+  // handed to the window system within -31768 .. 31767.
+  static int ClampExtent(int x);
+  static RECT ClampToCoordinates(const RECT& rect);
+
+  // ---- Caret, keys and scrolling ----
+  // A caret one pixel thick across the lines and LineHeight long; grey
+  // unless solid.
+  void CreateLineCaret(BOOL solid);
+  // The client point where the caret's rectangle begins for a position.
+  POINT CaretOrigin(const CVkPos& pos);
+  // The arrow key of the same logical move in left-to-right rows (Left the
+  // previous code, Up the previous line); other keys unchanged.
+  UINT MapArrowKey(UINT key) const;
+  // The scroll position that shows pos: its line as the first or the last
+  // displayed line when it lies outside, and in wrap mode 0 its extent.
+  POINT ScrollTargetFor(const CVkPos& pos);
+  // Sets (or, relative, moves) ScrollPos; when it changed, the line is
+  // clamped and the client area invalidated without erasing.
+  void ScrollTo(int x, int y, BOOL relative);
+  // Drops the bitmaps of the lines from p to q (to the line before when q is
+  // at the start of a later line) and invalidates them without erasing.
+  void InvalidateRange(const CVkPos& p, const CVkPos& q);
+  // At or after the selection's start and before its end.
+  BOOL IsInSelection(const CVkPos& pos) const;
+  // Scrolls the caret into view (moving what stays visible), repaints the
+  // lines whose selection state changes and sets Anchor and Caret.
+  void SetSelection(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal);
+  // Keeps a dialog window from covering the caret: scrolls the caret's line
+  // to the top when the dialog lies lower than the client area's top edge,
+  // else moves the dialog up or down the screen.
+  void KeepDialogOffCaret(HWND window);
+
+  // ---- Painting ----
+  // Lines drawn in a paint whose bitmaps have no slot in the cache: blocks
+  // kept until their blit, and lines that went straight from the rendering
+  // bitmap to the window because no block could be had.
+  struct UncachedLines {
+    std::map<int, CGlobalBlock> Blocks;
+    std::set<int> Drawn;
+  };
+  // 0 and 3: the window-text colour; 1: BackgroundColor; 2: the window
+  // colour; other indexes 0.
+  virtual COLORREF GetDrawColor(int index);
+  // WM_PAINT: draws the lines the update region meets that have no bitmap,
+  // copies the bitmaps and fills the text area below the text.  Before the
+  // layout has lines, only the paper.
+  void OnPaint() override;
+  // Draws the lines first .. last that have no cached bitmap into the shared
+  // rendering bitmap and keeps each as a packed block (of 16 bits a pixel
+  // at the least).  A line without a slot keeps its block in `uncached`, and
+  // one without a block is copied to the paint DC at once.
+  void RenderMissingLines(CDC* paintDC, int first, int last, UncachedLines* uncached);
+  // Fills the line bitmap selected into dc with the background and draws
+  // the line into it.
+  virtual void RenderLine(CDC* dc, int line);
+  // Copies each line's block to its line rectangle, scrolled along by
+  // ScrollPos.x; what the block does not cover, and a line whose block is
+  // missing or does not hold what its header says, gets the background.
+  void BlitLines(CDC* paintDC, int first, int last, UncachedLines* uncached);
+  // The same straight from a DC holding the line's bitmap.
+  void BlitFromDC(CDC* paintDC, CDC* source, int line);
+  // The text area from the line after the text, or after the last whole
+  // line shown, to its far edge gets the background.
+  void FillBelowText(CDC* dc);
+  // Draws one line run by run at (x, y) in a box of width by height:
+  // selected codes inverted unless the DC's colours are used (printing),
+  // line breaks as marks when showMarks is set.
+  virtual void DrawLineText(CDC* dc, int line, int start, int count, int x, int y, int width, int height,
+                            int maxCodeWidth, int ascent, int lineHeight, BOOL useDCColours, BOOL showMarks,
+                            const CLayoutParams& params);
+  // Draws codes runStart .. runStart + runLength of a line's codes in one
+  // colour pair, one ExtTextOut per font in rows and per code in columns;
+  // *x (rows) or *y (columns) moves past the run.
+  void PaintRun(BOOL vertical, BOOL direction, CDC* dc, const tagVkCode* codes, int count, int runStart,
+                int runLength, int* x, int* y, int width, int height, int ascent, int lineHeight, COLORREF text,
+                COLORREF back, const CLayoutParams& params);
+  // Draws the return arrow of a line break in a box halfWidth long and
+  // `thickness` across; *x or *y moves past it.
+  void DrawParagraphMark(BOOL vertical, BOOL direction, CDC* dc, UINT bitmapId, int* x, int* y, int halfWidth,
+                         int thickness, int ascent, int lineHeight, COLORREF text, COLORREF back);
+  // A face of the B-library fonts, whose upright glyphs sit higher.
+  static BOOL IsBLibraryFace(const char* face);
+  // Stores the paper colour, makes its brush again and repaints everything.
+  void SetBackgroundColor(COLORREF color);
 
   // ---- Layout ----
   // Copies the screen fonts' metrics into the view.
@@ -95,5 +224,8 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   CVkPos Anchor;
   CVkPos Caret;
   int GoalExtent = -1;
+  CLineDibCache LineBitmaps;
   CLayoutParams LayoutParams;
+  COLORREF BackgroundColor = RGB(255, 255, 255);
+  CBrush BackgroundBrush;
 };
