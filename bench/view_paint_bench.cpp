@@ -10,11 +10,11 @@
 #include <chrono>
 #include <string>
 
-#include "TessinCells.h"
 #include "kesmo/CodeBuffer.h"
 #include "kesmo/VkWTextDoc.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/file.h"
+#include "testing/TessinCells.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dibrows.h"
 #include "gdistate.h"
 #include "platform/region.h"
 
@@ -52,11 +53,6 @@ uintptr_t NewBitmap(GdiState& s, int width, int height, int bitsPixel, uint32_t 
   b.bitsPixel = bitsPixel;
   s.bitmaps[h] = std::move(b);
   return h;
-}
-
-// Bytes of a DIB row of `width` pixels, padded to 4.
-size_t DibStride(int width, int bitsPixel) {
-  return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPixel) + 31) / 32) * 4;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dibrows.h"
 #include "gdistate.h"
 
 using namespace platform_gdi;
@@ -25,10 +26,6 @@ uint32_t ApplyRop(BYTE rop, uint32_t p, uint32_t s, uint32_t d) {
 namespace {
 
 bool NeedsSource(BYTE rop) { return ((rop >> 2) ^ rop) & 0x33; }
-
-size_t DibStride(LONG width, int bitsPixel) {
-  return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPixel) + 31) / 32) * 4;
-}
 
 bool Stretch(HDC dc, int x, int y, int cx, int cy, HDC source, int x1, int y1, int cx1, int cy1, DWORD rop, int kind) {
   GdiState& s = State();
@@ -103,60 +100,6 @@ bool Stretch(HDC dc, int x, int y, int cx, int cy, HDC source, int x1, int y1, i
     }
   }
   return true;
-}
-
-// A DIB pixel as a surface pixel; `row` is the row's first byte.
-uint32_t ReadDibPixel(const BYTE* row, LONG x, int bits, const BITMAPINFO* info) {
-  switch (bits) {
-    case 1: {
-      const RGBQUAD& q = info->bmiColors[(row[x / 8] >> (7 - x % 8)) & 1];
-      return (static_cast<uint32_t>(q.rgbRed) << 16) | (static_cast<uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
-    }
-    case 16: {
-      const uint32_t v = row[2 * x] | (static_cast<uint32_t>(row[2 * x + 1]) << 8);
-      auto k = [](uint32_t c) { return (c << 3) | (c >> 2); };
-      return (k((v >> 10) & 31) << 16) | (k((v >> 5) & 31) << 8) | k(v & 31);
-    }
-    case 24: {
-      const BYTE* p = row + 3 * static_cast<size_t>(x);
-      return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-    }
-    default: {
-      const BYTE* p = row + 4 * static_cast<size_t>(x);
-      return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-    }
-  }
-}
-
-void WriteDibPixel(BYTE* row, LONG x, int bits, uint32_t p) {
-  const BYTE r = static_cast<BYTE>(p >> 16), g = static_cast<BYTE>(p >> 8), b = static_cast<BYTE>(p);
-  switch (bits) {
-    case 1:
-      if (p & 0xFFFFFFu) row[x / 8] = static_cast<BYTE>(row[x / 8] | (0x80 >> (x % 8)));
-      else row[x / 8] = static_cast<BYTE>(row[x / 8] & ~(0x80 >> (x % 8)));
-      break;
-    case 16: {
-      const unsigned v = (static_cast<unsigned>(r >> 3) << 10) | (static_cast<unsigned>(g >> 3) << 5) | (b >> 3);
-      row[2 * x] = static_cast<BYTE>(v);
-      row[2 * x + 1] = static_cast<BYTE>(v >> 8);
-      break;
-    }
-    case 24: {
-      BYTE* q = row + 3 * static_cast<size_t>(x);
-      q[0] = b;
-      q[1] = g;
-      q[2] = r;
-      break;
-    }
-    default: {
-      BYTE* q = row + 4 * static_cast<size_t>(x);
-      q[0] = b;
-      q[1] = g;
-      q[2] = r;
-      q[3] = 0;
-      break;
-    }
-  }
 }
 
 bool KnownDibDepth(int bits, bool withOne) { return bits == 16 || bits == 24 || bits == 32 || (withOne && bits == 1); }
@@ -253,30 +196,9 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc,
     }
   }
   if (!ok) return 0;
-  const BITMAPINFOHEADER& hd = info->bmiHeader;
-  const bool topDown = hd.biHeight < 0;
-  const long long dibW = hd.biWidth, dibH = topDown ? -static_cast<long long>(hd.biHeight) : hd.biHeight;
-  const size_t stride = DibStride(hd.biWidth, hd.biBitCount);
-  const BYTE* rows = static_cast<const BYTE*>(bits);
   Target t = TargetOf(s, *d);
-  int drawn = 0;
-  for (long long j = 0; j < static_cast<long long>(height); ++j) {
-    // The rectangle's row j as a scan line of the DIB (bottom-up: counted
-    // from the bottom row; top-down: from the top row).
-    const long long scan = topDown ? ySrc + j : ySrc + (static_cast<long long>(height) - 1 - j);
-    if (scan < 0 || scan >= dibH || scan < startScan || scan >= static_cast<long long>(startScan) + lines) continue;
-    ++drawn;
-    const long long py = y + j;
-    if (!t.surface || py < 0 || py >= t.surface->height) continue;
-    const BYTE* line = rows + stride * static_cast<size_t>(scan - startScan);
-    for (long long i = 0; i < static_cast<long long>(width); ++i) {
-      const long long sx = xSrc + i, px = x + i;
-      if (sx < 0 || sx >= dibW || px < 0 || px >= t.surface->width) continue;
-      if (!Holds(t.clip, static_cast<int>(px), static_cast<int>(py))) continue;
-      t.surface->At(static_cast<int>(px), static_cast<int>(py)) =
-          Quantize(ReadDibPixel(line, static_cast<LONG>(sx), hd.biBitCount, info), t.bitsPixel);
-    }
-  }
+  const DibCopy copy{x, y, width, height, xSrc, ySrc, startScan, lines, static_cast<const BYTE*>(bits), info};
+  const int drawn = CopyDibRows(t.surface, t.bitsPixel, t.clip, copy);
   if (PlatformDrawCall* c = s.recordingDraw ? &s.drawRecord.back() : nullptr) c->result = drawn;
   return drawn;
 }
