@@ -9,6 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "wndhandles.h"
+
 // ---- Key state ------------------------------------------------------------------------
 
 namespace {
@@ -91,6 +93,7 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, 
   m_pParent = parent;
   if (parent != nullptr) parent->m_children.push_back(this);
   m_bCreated = TRUE;
+  PlatformNoteWindowMade(this);
   OnCreated();
   return TRUE;
 }
@@ -119,6 +122,7 @@ BOOL CWnd::DestroyWindow() {
     m_pDispatch = nullptr;
   }
   m_bCreated = FALSE;
+  PlatformNoteWindowGone(this);
   return TRUE;
 }
 
@@ -215,9 +219,11 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETICON: return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
-    default: return 0;
+    default: return DefWindowProc(message, wParam, lParam);
   }
 }
+
+LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...) {
   if (m_pDispatch == nullptr) return E_FAIL;
