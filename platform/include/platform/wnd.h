@@ -211,6 +211,8 @@ PLATFORM_API void PlatformDoubleClick(CWnd* window, POINT point);
 // Button messages: BM_SETCHECK takes the state in wParam, BM_GETCHECK answers it.
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
 
 extern "C" {
 // TRUE while the handle is a window's that has been made and not destroyed.
