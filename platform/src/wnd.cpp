@@ -2,6 +2,8 @@
 // window.
 #include "platform/wnd.h"
 
+#include "platform/paint.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <map>
@@ -213,6 +215,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_PAINT: OnPaint(); return 0;
     case WM_LBUTTONDBLCLK: {
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       OnLButtonDblClk(static_cast<UINT>(wParam), p);
