@@ -4,38 +4,21 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
 
+#include "gdistate.h"
 #include "platform/wnd.h"
-#include "wndhandles.h"
 
 namespace {
 
-std::mutex g_liveLock;
-std::unordered_set<const CWnd*>& Live() {
-  static std::unordered_set<const CWnd*> live;
-  return live;
-}
-
-// The live window of a handle, or null.
+// The live window of a handle (the window tree tells the drawing state of
+// every window made and destroyed), or null.
 CWnd* Window(HWND handle) {
-  if (handle == nullptr) return nullptr;
-  CWnd* window = CWnd::FromHandle(handle);
-  std::lock_guard<std::mutex> hold(g_liveLock);
-  return Live().count(window) != 0 ? window : nullptr;
+  platform_gdi::GdiState& s = platform_gdi::State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return platform_gdi::LiveWindow(s, handle);
 }
 
 }  // namespace
-
-void PlatformNoteWindowMade(CWnd* window) {
-  std::lock_guard<std::mutex> hold(g_liveLock);
-  Live().insert(window);
-}
-
-void PlatformNoteWindowGone(CWnd* window) {
-  std::lock_guard<std::mutex> hold(g_liveLock);
-  Live().erase(window);
-}
 
 extern "C" {
 

@@ -2,6 +2,7 @@
 // window.
 #include "platform/wnd.h"
 
+#include "gdistate.h"
 #include "platform/paint.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <utility>
 
-#include "wndhandles.h"
 
 // ---- Key state ------------------------------------------------------------------------
 
@@ -95,7 +95,7 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, 
   m_pParent = parent;
   if (parent != nullptr) parent->m_children.push_back(this);
   m_bCreated = TRUE;
-  PlatformNoteWindowMade(this);
+  platform_gdi::WindowCreated(this);
   OnCreated();
   return TRUE;
 }
@@ -123,8 +123,8 @@ BOOL CWnd::DestroyWindow() {
     m_pDispatch->Release();
     m_pDispatch = nullptr;
   }
+  platform_gdi::WindowDestroyed(this);
   m_bCreated = FALSE;
-  PlatformNoteWindowGone(this);
   return TRUE;
 }
 
@@ -185,7 +185,10 @@ void CWnd::GetClientRect(LPRECT rect) const {
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   const bool resized = width != m_rect.right - m_rect.left || height != m_rect.bottom - m_rect.top;
   m_rect = RECT{x, y, x + width, y + height};
-  if (resized && m_bCreated) SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+  if (resized && m_bCreated) {
+    platform_gdi::WindowResized(this);
+    SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+  }
 }
 
 void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {

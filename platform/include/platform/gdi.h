@@ -351,10 +351,10 @@ PLATFORM_API int GetDeviceCaps(HDC dc, int index);
 PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* logFont);
 // Selects a font, brush, pen or bitmap into a DC; returns the object of its
 // kind selected before, null when the DC or the object does not exist.  A
-// bitmap goes only into a memory DC, and only into one at a time, and of
-// the depth of the DC's device or one bit.  A region is copied as the DC's
-// clip (SelectClipRgn) and answers SIMPLEREGION, COMPLEXREGION or
-// NULLREGION cast to a handle.
+// bitmap goes only into a memory DC, and into one at a time (the stock 1 by
+// 1 bitmap into any number).  A region is copied as the DC's clip
+// (SelectClipRgn) and answers SIMPLEREGION, COMPLEXREGION or NULLREGION
+// cast to a handle.
 PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Deletes a font, brush, pen, bitmap or region.  A DC that has the font,
 // brush or pen selected goes back to its stock one (the system font, the
@@ -470,15 +470,18 @@ PLATFORM_API BOOL BitBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int x
 // signs differ; the same for rows.
 PLATFORM_API BOOL StretchBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int x1, int y1, int cx1, int cy1,
                              DWORD rop);
-// Rows of a bitmap (not selected into a DC other than `dc`) as a DIB.  The
-// header's biBitCount 0 fills only the header: the bitmap's size (a
-// positive height), 1 plane, its bits a pixel, BI_RGB, biSizeImage the rows'
-// bytes; the answer is then the bitmap's height.  Otherwise biBitCount 16
-// (5-5-5, the low 5 bits blue) , 24 or 32 (blue, green, red, 0) rows, each
-// padded to 4 bytes, `lines` rows from row `start` (rows counted from the
-// bottom when biHeight is positive, from the top when it is negative) go to
-// `bits` (null: only the header is filled); the answer is the rows copied.
-// 0 for a bitmap that does not exist, another bit count or compression.
+// Rows of a bitmap as a DIB.  The header's biBitCount 0 fills only the
+// header: the bitmap's size (a positive height), 1 plane, its bits a pixel,
+// BI_RGB, biSizeImage the rows' bytes; the answer is then the bitmap's
+// height.  Otherwise rows of biBitCount 1 (the colour table, two entries,
+// black and white, is filled in; a pixel is 1 when it is white), 16 (5-5-5,
+// the high bit 0, the low 5 bits blue; each channel's high 5 bits), 24 or
+// 32 (blue, green, red, 0), each padded to 4 bytes: `lines` rows from scan
+// line `start` (counted from the bottom row when biHeight is positive, from
+// the top when it is negative) go to `bits`, and the header's width, height
+// and biSizeImage become the bitmap's.  With null bits only the header is
+// filled.  The answer is the rows copied (the height with null bits); 0 for
+// a DC or bitmap that does not exist, another bit count or compression.
 PLATFORM_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
                            UINT usage);
 // Copies a DIB's pixels (not stretched, no raster operation) to the DC:

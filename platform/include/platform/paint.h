@@ -8,6 +8,7 @@
 // appear (a new window, the part a resize adds) read as
 // PLATFORM_UNPAINTED_PIXEL until something paints them; a resize keeps the
 // pixels that stay inside and invalidates the whole client area (erasing).
+// A new window's whole client area is invalid.
 // Painting is not automatic: UpdateWindow paints one window,
 // PlatformPaintPendingWindows every window that has a region, by sending
 // WM_PAINT (CWnd::OnPaint).  A window's painting answers with BeginPaint,
@@ -69,8 +70,8 @@ PLATFORM_API BOOL ValidateRect(HWND window, const RECT* rect);
 PLATFORM_API BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 // Sends WM_PAINT when the region is not empty.
 PLATFORM_API BOOL UpdateWindow(HWND window);
-// Paints every window with a region (in the order they were made); returns
-// how many were sent WM_PAINT.
+// Paints every window with a region, shown or hidden (nothing is on a
+// screen), in the order they were made; returns how many were sent WM_PAINT.
 PLATFORM_API int PlatformPaintPendingWindows();
 
 // A window DC clipped to the update region, whose bounding rectangle and
@@ -85,7 +86,7 @@ PLATFORM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 // pixels that lay inside both.  What the move uncovers inside the clip
 // (and inside `rect`) is invalidated (with erasing); the part of a pending
 // update region inside `rect` and `clip` moves along with the pixels (cut
-// to them), the rest stays.
+// to `clip`), the rest stays.
 // FALSE for a window that does not exist.
 PLATFORM_API BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* clip);
 
