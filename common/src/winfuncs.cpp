@@ -33,6 +33,28 @@ void CheckRadioButtonEx(HWND dialog, int firstId, int lastId, int selectedId) {
   }
 }
 
+// ---- Device contexts -------------------------------------------------------------------
+
+HWND GetWindowFromDC(HDC dc) {
+  HWND handle = WindowFromDC(dc);
+  CWnd* window = handle != nullptr ? CWnd::FromHandle(handle) : nullptr;
+  return window != nullptr ? window->GetSafeHwnd() : nullptr;
+}
+
+POINT DPtoLP(HDC dc, POINT point) {
+  ::DPtoLP(dc, &point, 1);
+  return point;
+}
+
+POINT LPtoDP(HDC dc, POINT point) {
+  ::LPtoDP(dc, &point, 1);
+  return point;
+}
+
+POINT LPtoDP(HDC dc, tagDPOINT point) {
+  return LPtoDP(dc, POINT{RoundDouble(point.x), RoundDouble(point.y)});
+}
+
 // ---- Waiting for a file ------------------------------------------------------------------
 
 int OpenFileAndWait(CFile& file, LPCSTR path, UINT openFlags, CFileException* error, DWORD timeoutMs,

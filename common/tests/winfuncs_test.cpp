@@ -80,6 +80,53 @@ TEST(CheckRadioButtonEx, SetsExactlyTheSelectedButtonOfTheGroup) {
   CheckRadioButtonEx(nullptr, 100, 103, 102);  // no dialog: nothing happens
 }
 
+// ---- Device contexts -------------------------------------------------------------------
+
+TEST(GetWindowFromDC, GivesTheWindowOfItsOwnDcOnly) {
+  CWnd window;
+  window.Create("Static", "w", WS_POPUP, kRect, nullptr, 0);
+  HDC own = GetDC(window.GetSafeHwnd());
+  EXPECT_EQ(GetWindowFromDC(own), window.GetSafeHwnd());
+  ReleaseDC(window.GetSafeHwnd(), own);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetWindowFromDC(memory), nullptr);
+  EXPECT_EQ(GetWindowFromDC(screen), nullptr);
+  EXPECT_EQ(GetWindowFromDC(nullptr), nullptr);
+  ReleaseDC(nullptr, screen);
+  DeleteDC(memory);
+}
+
+bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
+TEST(PointConversions, FollowTheDcsOriginAndScale) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1, 1, nullptr);
+  SetViewportExtEx(dc, 10, -10, nullptr);
+  SetWindowOrgEx(dc, 2, 0, nullptr);
+  SetViewportOrgEx(dc, 50, 60, nullptr);
+  EXPECT_TRUE(Same(LPtoDP(dc, POINT{3, 1}), POINT{60, 50}));
+  EXPECT_TRUE(Same(DPtoLP(dc, POINT{60, 50}), POINT{3, 1}));
+  EXPECT_TRUE(Same(DPtoLP(dc, POINT{64, 56}), POINT{3, 0})) << "0.4 of a unit rounds to none";
+  struct Case {
+    tagDPOINT logical;
+    POINT device;
+  } cases[] = {
+      {{3.4, 1.0}, {60, 50}},   // rounded first: 3, not 3.4 scaled to 64
+      {{2.5, -0.5}, {60, 70}},  // halves away from zero: 3 and -1
+      {{-2.5, 0.49}, {0, 60}},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(Same(LPtoDP(dc, c.logical), c.device)) << c.logical.x << ", " << c.logical.y;
+  DeleteDC(dc);
+
+  // No DC: the point comes back as it was.
+  EXPECT_TRUE(Same(LPtoDP(nullptr, POINT{7, -7}), POINT{7, -7}));
+  EXPECT_TRUE(Same(DPtoLP(nullptr, POINT{7, -7}), POINT{7, -7}));
+  EXPECT_TRUE(Same(LPtoDP(nullptr, tagDPOINT{6.5, -6.5}), POINT{7, -7}));
+}
+
 // ---- Waiting for a file -------------------------------------------------------------------
 
 class OpenFileAndWaitTest : public testsupport::FolderTest {

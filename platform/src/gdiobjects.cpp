@@ -45,15 +45,6 @@ void InitSysColors(GdiState& s) {
   std::call_once(g_sysColorsOnce, [&s] { std::memcpy(s.sysColors, kDefaultSysColors, sizeof s.sysColors); });
 }
 
-uintptr_t NewBitmap(GdiState& s, int width, int height, int bitsPixel, uint32_t fill) {
-  uintptr_t h = NewHandle(s);
-  BitmapObject b{};
-  b.surface.Reset(width, height, fill);
-  b.bitsPixel = bitsPixel;
-  s.bitmaps[h] = std::move(b);
-  return h;
-}
-
 // Bytes of a DIB row of `width` pixels, padded to 4.
 size_t DibStride(int width, int bitsPixel) {
   return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPixel) + 31) / 32) * 4;
@@ -62,6 +53,15 @@ size_t DibStride(int width, int bitsPixel) {
 }  // namespace
 
 namespace platform_gdi {
+
+uintptr_t NewBitmap(GdiState& s, int width, int height, int bitsPixel, uint32_t fill) {
+  uintptr_t h = NewHandle(s);
+  BitmapObject b{};
+  b.surface.Reset(width, height, fill);
+  b.bitsPixel = bitsPixel;
+  s.bitmaps[h] = std::move(b);
+  return h;
+}
 
 uintptr_t StockObject(GdiState& s, int index) {
   if (s.stock.empty()) {
