@@ -111,6 +111,7 @@ TEST(DeviceBitmaps, DrawingLayerBitmapsGiveTheirRows) {
   } cases[] = {
       {32, RGB(0xFF, 0, 0), {0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0}},
       {16, RGB(0xFF, 0, 0), {0x00, 0x7C, 0xFF, 0x7F}},  // 5-5-5, little-endian
+      {8, RGB(0xFF, 0, 0), {0xE0, 0xFF}},                // 3-3-2
       {1, RGB(0, 0, 0), {0x40, 0x00}},                   // black 0, white 1, the high bit first
   };
   for (const Case& c : cases) {
@@ -135,6 +136,24 @@ TEST(DeviceBitmaps, DrawingLayerBitmapsGiveTheirRows) {
     ReleaseDC(nullptr, screen);
   }
   PlatformSetScreenCaps(nullptr);
+}
+
+TEST(DeviceBitmaps, RowsDrawnOverAreTheDrawnPixels) {
+  // The fourth byte of a 32-bit pixel is kept only while nothing draws.
+  const BYTE rows[] = {1, 2, 3, 0x7F, 4, 5, 6, 0x7F};
+  HBITMAP bitmap = CreateBitmap(2, 1, 1, 32, rows);
+  EXPECT_EQ(Rows(bitmap), Bytes(rows, rows + 8));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  ASSERT_NE(old, nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(0x30, 0x20, 0x10));
+  const RECT second{1, 0, 2, 1};
+  FillRect(dc, &second, brush);
+  SelectObject(dc, old);
+  EXPECT_EQ(Rows(bitmap), (Bytes{1, 2, 3, 0, 0x10, 0x20, 0x30, 0}));
+  DeleteObject(brush);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
 }
 
 TEST(DeviceBitmaps, KeptRowsDrawAsPixels) {
