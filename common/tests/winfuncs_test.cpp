@@ -170,7 +170,9 @@ TEST_F(OpenFileAndWaitTest, RetriesOnTheClockUntilTheFileIsFreeOrTimeRunsOut) {
                               c.retry),
               c.result);
     EXPECT_EQ(file.IsOpen(), c.result == 1);
-    if (c.result == 0) EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+    if (c.result == 0) {
+      EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+    }
     EXPECT_EQ(clock.Sleeps(), c.sleeps);
     EXPECT_EQ(clock.Elapsed(), c.elapsed);
     EXPECT_EQ(GetTickCount(), static_cast<DWORD>(c.start + c.elapsed));
