@@ -16,6 +16,14 @@ RECT ClientOf(CWnd* w) {
   return r;
 }
 
+// The surface's size for a client area: none for one of more than 2^26
+// pixels (256 MB), which nothing could show.
+SIZE SurfaceSize(const RECT& client) {
+  const long long w = std::max<long long>(client.right, 0), h = std::max<long long>(client.bottom, 0);
+  if (w * h > (1ll << 26)) return SIZE{0, 0};
+  return SIZE{static_cast<LONG>(w), static_cast<LONG>(h)};
+}
+
 // The window's client origin on the screen.
 POINT OriginOf(CWnd* w) {
   POINT p{0, 0};
@@ -57,8 +65,8 @@ CWnd* LiveWindow(GdiState& s, HWND window) {
 WindowPaint* PaintOf(GdiState& s, HWND window) {
   auto w = s.windows.find(window);
   if (w == s.windows.end()) return nullptr;
-  const RECT c = ClientOf(CWnd::FromHandle(window));
-  w->second.surface.Resize(c.right, c.bottom, kUnpainted);
+  const SIZE size = SurfaceSize(ClientOf(CWnd::FromHandle(window)));
+  w->second.surface.Resize(size.cx, size.cy, kUnpainted);
   return &w->second;
 }
 
@@ -67,10 +75,10 @@ void WindowCreated(CWnd* window) {
   std::lock_guard<std::mutex> g(s.lock);
   WindowPaint& w = s.windows[window->GetSafeHwnd()];
   w.order = s.nextWindowOrder++;
-  const RECT c = ClientOf(window);
-  w.surface.Reset(c.right, c.bottom, kUnpainted);
+  const SIZE size = SurfaceSize(ClientOf(window));
+  w.surface.Reset(size.cx, size.cy, kUnpainted);
   w.update.clear();
-  Add(w.update, c);
+  Add(w.update, RECT{0, 0, size.cx, size.cy});
   w.erase = true;
 }
 
@@ -79,9 +87,8 @@ void WindowResized(CWnd* window) {
   std::lock_guard<std::mutex> g(s.lock);
   WindowPaint* w = PaintOf(s, window->GetSafeHwnd());
   if (!w) return;
-  const RECT c = ClientOf(window);
   w->update.clear();
-  Add(w->update, c);
+  Add(w->update, RECT{0, 0, w->surface.width, w->surface.height});
   w->erase = true;
 }
 

@@ -8,7 +8,8 @@
 // appear (a new window, the part a resize adds) read as
 // PLATFORM_UNPAINTED_PIXEL until something paints them; a resize keeps the
 // pixels that stay inside and invalidates the whole client area (erasing).
-// A new window's whole client area is invalid.
+// A new window's whole client area is invalid.  A client area of more than
+// 2^26 pixels gets no surface (nothing is drawn there).
 // Painting is not automatic: UpdateWindow paints one window,
 // PlatformPaintPendingWindows every window that has a region, by sending
 // WM_PAINT (CWnd::OnPaint).  A window's painting answers with BeginPaint,
