@@ -133,8 +133,12 @@ UINT GetTextAlign(HDC dc) {
   return WithDc<UINT>(dc, GDI_ERROR, [](GdiState&, DcObject& d) { return d.state.align; });
 }
 int SetMapMode(HDC dc, int mode) {
-  if (mode != MM_TEXT) return 0;
-  return WithDc<int>(dc, 0, [&](GdiState&, DcObject& d) { return Exchange(d.state.mapMode, mode); });
+  if (mode != MM_TEXT && mode != MM_ANISOTROPIC) return 0;
+  return WithDc<int>(dc, 0, [&](GdiState&, DcObject& d) {
+    // MM_TEXT maps one to one; MM_ANISOTROPIC starts from the extents there are.
+    if (mode == MM_TEXT) d.state.windowExt = d.state.viewportExt = SIZE{1, 1};
+    return Exchange(d.state.mapMode, mode);
+  });
 }
 int GetMapMode(HDC dc) {
   return WithDc<int>(dc, 0, [](GdiState&, DcObject& d) { return d.state.mapMode; });
@@ -215,6 +219,95 @@ int GetClipBox(HDC dc, LPRECT rect) {
   if (!rect) return ERROR;
   return WithDc<int>(dc, ERROR, [&](GdiState& s, DcObject& d) { return ClipBoxOf(s, d, rect); });
 }
+
+
+// ---- The window of a DC and the mapping ----
+
+HWND WindowFromDC(HDC dc) {
+  return WithDc<HWND>(dc, nullptr, [](GdiState& s, DcObject& d) -> HWND {
+    if (d.kind != PLATFORM_DC_WINDOW || !LiveWindow(s, d.window)) return nullptr;
+    return d.window;
+  });
+}
+
+}  // extern "C"
+
+namespace {
+
+// Sets a point of the DC's state, giving the one before.
+BOOL SetStatePoint(HDC dc, POINT DcState::*slot, int x, int y, LPPOINT old) {
+  return WithDc<BOOL>(dc, FALSE, [&](GdiState&, DcObject& d) {
+    POINT before = Exchange(d.state.*slot, POINT{x, y});
+    if (old) *old = before;
+    return TRUE;
+  });
+}
+BOOL GetStatePoint(HDC dc, POINT DcState::*slot, LPPOINT out) {
+  if (!out) return FALSE;
+  return WithDc<BOOL>(dc, FALSE, [&](GdiState&, DcObject& d) {
+    *out = d.state.*slot;
+    return TRUE;
+  });
+}
+// Sets an extent; MM_TEXT keeps its fixed ones.  An extent of 0 is refused.
+BOOL SetStateExtent(HDC dc, SIZE DcState::*slot, int x, int y, SIZE* old) {
+  if (x == 0 || y == 0) return FALSE;
+  return WithDc<BOOL>(dc, FALSE, [&](GdiState&, DcObject& d) {
+    if (old) *old = d.state.*slot;
+    if (d.state.mapMode != MM_TEXT) d.state.*slot = SIZE{x, y};
+    return TRUE;
+  });
+}
+BOOL GetStateExtent(HDC dc, SIZE DcState::*slot, SIZE* out) {
+  if (!out) return FALSE;
+  return WithDc<BOOL>(dc, FALSE, [&](GdiState&, DcObject& d) {
+    *out = d.state.*slot;
+    return TRUE;
+  });
+}
+
+// v - from (wrapping as 32-bit), scaled by num / den with MulDiv's rounding, plus to.
+LONG MapAxis(LONG v, LONG from, LONG num, LONG den, LONG to) {
+  const LONG shifted = static_cast<LONG>(static_cast<uint32_t>(v) - static_cast<uint32_t>(from));
+  return static_cast<LONG>(static_cast<uint32_t>(MulDiv(shifted, num, den)) + static_cast<uint32_t>(to));
+}
+
+BOOL MapPoints(HDC dc, LPPOINT points, int count, bool toDevice) {
+  if (!points || count < 0) return FALSE;
+  return WithDc<BOOL>(dc, FALSE, [&](GdiState&, DcObject& d) {
+    const DcState& m = d.state;
+    for (int i = 0; i < count; ++i) {
+      POINT& p = points[i];
+      if (toDevice) {
+        p.x = MapAxis(p.x, m.windowOrg.x, m.viewportExt.cx, m.windowExt.cx, m.viewportOrg.x);
+        p.y = MapAxis(p.y, m.windowOrg.y, m.viewportExt.cy, m.windowExt.cy, m.viewportOrg.y);
+      } else {
+        p.x = MapAxis(p.x, m.viewportOrg.x, m.windowExt.cx, m.viewportExt.cx, m.windowOrg.x);
+        p.y = MapAxis(p.y, m.viewportOrg.y, m.windowExt.cy, m.viewportExt.cy, m.windowOrg.y);
+      }
+    }
+    return TRUE;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old) { return SetStatePoint(dc, &DcState::windowOrg, x, y, old); }
+BOOL GetWindowOrgEx(HDC dc, LPPOINT origin) { return GetStatePoint(dc, &DcState::windowOrg, origin); }
+BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) {
+  return SetStatePoint(dc, &DcState::viewportOrg, x, y, old);
+}
+BOOL GetViewportOrgEx(HDC dc, LPPOINT origin) { return GetStatePoint(dc, &DcState::viewportOrg, origin); }
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) { return SetStateExtent(dc, &DcState::windowExt, x, y, old); }
+BOOL GetWindowExtEx(HDC dc, SIZE* extent) { return GetStateExtent(dc, &DcState::windowExt, extent); }
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old) {
+  return SetStateExtent(dc, &DcState::viewportExt, x, y, old);
+}
+BOOL GetViewportExtEx(HDC dc, SIZE* extent) { return GetStateExtent(dc, &DcState::viewportExt, extent); }
+BOOL DPtoLP(HDC dc, LPPOINT points, int count) { return MapPoints(dc, points, count, false); }
+BOOL LPtoDP(HDC dc, LPPOINT points, int count) { return MapPoints(dc, points, count, true); }
 
 }  // extern "C"
 

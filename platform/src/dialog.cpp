@@ -89,6 +89,14 @@ BOOL CButton::Click() {
   return TRUE;
 }
 
+LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case BM_GETCHECK: return m_nCheck;
+    case BM_SETCHECK: m_nCheck = static_cast<int>(wParam); return 0;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+  }
+}
+
 // ---- List view ----------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)

@@ -46,6 +46,10 @@ void InitSysColors(GdiState& s) {
   std::call_once(g_sysColorsOnce, [&s] { std::memcpy(s.sysColors, kDefaultSysColors, sizeof s.sysColors); });
 }
 
+}  // namespace
+
+namespace platform_gdi {
+
 uintptr_t NewBitmap(GdiState& s, int width, int height, int bitsPixel, uint32_t fill) {
   uintptr_t h = NewHandle(s);
   BitmapObject b{};
@@ -54,10 +58,6 @@ uintptr_t NewBitmap(GdiState& s, int width, int height, int bitsPixel, uint32_t 
   s.bitmaps[h] = std::move(b);
   return h;
 }
-
-}  // namespace
-
-namespace platform_gdi {
 
 uintptr_t StockObject(GdiState& s, int index) {
   if (s.stock.empty()) {

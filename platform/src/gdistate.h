@@ -38,6 +38,9 @@ struct BitmapObject {
   int bitsPixel;
   uintptr_t selectedIn;  // the memory DC it is selected into, or 0
   bool stock;            // the 1 by 1 bitmap every memory DC starts with
+  // The rows a bitmap was made with (CreateBitmap), each padded to an even
+  // count of bytes; given back as they are while the pixels still show them.
+  std::vector<BYTE> keptRows;
 };
 
 struct RegionObject {
@@ -59,6 +62,11 @@ struct DcState {
   int bkMode = OPAQUE;
   UINT align = TA_TOP | TA_LEFT;
   int mapMode = MM_TEXT;
+  // The mapping of logical to device points (see gdi.h).
+  POINT windowOrg{0, 0};
+  POINT viewportOrg{0, 0};
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
   POINT position{0, 0};
   bool hasClip = false;  // the DC's own clip; none: the whole surface
   RectList clip;
@@ -137,6 +145,8 @@ T HandleOf(uintptr_t key) {
 }
 
 uintptr_t NewHandle(GdiState& s);
+// A new bitmap of the size and depth, every pixel `fill`.
+uintptr_t NewBitmap(GdiState& s, int width, int height, int bitsPixel, uint32_t fill);
 uintptr_t SystemFont(GdiState& s);
 // The stock object of GetStockObject's index (made on first use), 0 for none.
 uintptr_t StockObject(GdiState& s, int index);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+
 // ---- Key state ------------------------------------------------------------------------
 
 namespace {
@@ -224,9 +225,11 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETICON: return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
-    default: return 0;
+    default: return DefWindowProc(message, wParam, lParam);
   }
 }
+
+LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...) {
   if (m_pDispatch == nullptr) return E_FAIL;

@@ -216,7 +216,7 @@ TEST_F(Draw, DcStateStartsAtTheDefaultsAndAnswersTheValueBefore) {
   EXPECT_EQ(SetTextAlign(dc, TA_BASELINE), static_cast<UINT>(TA_TOP | TA_LEFT));
   EXPECT_EQ(GetTextAlign(dc), static_cast<UINT>(TA_BASELINE));
   EXPECT_EQ(SetMapMode(dc, MM_TEXT), MM_TEXT);
-  EXPECT_EQ(SetMapMode(dc, 8), 0);
+  EXPECT_EQ(SetMapMode(dc, 2), 0);  // a mode of fixed units, not built
   HDC gone = reinterpret_cast<HDC>(0x10);
   EXPECT_EQ(SetTextColor(gone, kRed), CLR_INVALID);
   EXPECT_EQ(GetTextAlign(gone), GDI_ERROR);

@@ -26,10 +26,9 @@ typedef intptr_t INT_PTR;
 #define BS_DEFPUSHBUTTON 0x00000001L
 #define BS_CHECKBOX 0x00000002L
 #define BS_AUTOCHECKBOX 0x00000003L
+#define BS_RADIOBUTTON 0x00000004L
 #define BS_TYPEMASK 0x0000000FL
 #define BN_CLICKED 0
-#define BST_UNCHECKED 0
-#define BST_CHECKED 1
 
 #define SS_LEFT 0x00000000L
 #define SS_ETCHEDHORZ 0x00000010L
@@ -116,6 +115,8 @@ class PLATFORM_API CButton : public CWnd {
   // The user's click: nothing when the button is hidden or disabled (FALSE);
   // else an automatic check box toggles and the parent gets the command.
   BOOL Click();
+  // BM_GETCHECK answers the check state, BM_SETCHECK sets it from wParam.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   int m_nCheck = BST_UNCHECKED;

@@ -226,7 +226,8 @@ typedef int (*FONTENUMPROCA)(const LOGFONTA* logFont, const TEXTMETRICA* metrics
 #define ETO_OPAQUE 0x0002
 #define ETO_CLIPPED 0x0004
 
-// Map modes (only MM_TEXT so far: one logical unit is one pixel).
+// Map modes: MM_TEXT (one logical unit is one pixel) and MM_ANISOTROPIC
+// (below, with the mapping calls).
 #define MM_TEXT 1
 
 // What clipping and region calls answer.
@@ -402,7 +403,8 @@ PLATFORM_API int SetBkMode(HDC dc, int mode);
 PLATFORM_API int GetBkMode(HDC dc);
 PLATFORM_API UINT SetTextAlign(HDC dc, UINT align);
 PLATFORM_API UINT GetTextAlign(HDC dc);
-// MM_TEXT only; 0 for any other mode.
+// MM_TEXT or MM_ANISOTROPIC; 0 for any other mode.  Drawing calls take
+// their coordinates as device coordinates whatever the mapping.
 PLATFORM_API int SetMapMode(HDC dc, int mode);
 PLATFORM_API int GetMapMode(HDC dc);
 // The current position (MoveToEx, LineTo).
@@ -803,3 +805,53 @@ class PLATFORM_API CDC : public CObject {
 
   HDC m_hDC = nullptr;
 };
+
+// ---- Device-dependent bitmaps, the window of a DC, mapping modes ---------------------------
+// A bitmap made by CreateBitmap keeps its rows as given, at any of 1, 4, 8,
+// 16, 24 and 32 bits a pixel, in one plane.  GetBitmapBits gives the rows
+// of any bitmap (the drawing layer's too) top row first, each padded to an
+// even count of bytes (BITMAP's bmWidthBytes): at 32 bits a pixel blue,
+// green, red and 0; at 16 bits 5-5-5 with the low 5 bits blue, little-endian;
+// at 1 bit the high bit first.
+//
+// Mapping: a DC maps logical points to device points as
+//   device = (logical - window origin) * viewport extent / window extent
+//            + viewport origin
+// with MulDiv's rounding.  In MM_TEXT (where every DC starts) both extents
+// are (1, 1) and setting them does nothing; MM_ANISOTROPIC takes them as
+// set.  Origins start at (0, 0) and count in both modes.
+#define MM_ANISOTROPIC 8
+
+extern "C" {
+// A bitmap of `width` by `height` pixels (1 or more each), 1 plane, 1, 4, 8,
+// 16, 24 or 32 bits a pixel, its rows from `bits` (each padded to an even
+// count of bytes; null: all zero).  Null for any other size or depth, or
+// pixels of more than 256 MB.
+PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// The same from a description of type 0 whose bmBits (null: all zero) holds
+// the rows, bmWidthBytes apart (at least the bytes of a row).
+PLATFORM_API HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);
+// Copies up to `bytes` bytes of the bitmap's rows to `bits`; returns the
+// bytes copied, 0 for a bitmap that does not exist or a null buffer.
+PLATFORM_API LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits);
+
+// The window whose DC this is (GetDC(window), BeginPaint); null for the
+// screen's, a memory DC, a device's or a DC that does not exist.
+PLATFORM_API HWND WindowFromDC(HDC dc);
+
+// Origins and extents; each answers FALSE for a DC that does not exist and
+// gives the value before in `old` when it is not null.  An extent of 0 is
+// refused (FALSE).
+PLATFORM_API BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+PLATFORM_API BOOL GetWindowOrgEx(HDC dc, LPPOINT origin);
+PLATFORM_API BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
+PLATFORM_API BOOL GetViewportOrgEx(HDC dc, LPPOINT origin);
+PLATFORM_API BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old);
+PLATFORM_API BOOL GetWindowExtEx(HDC dc, SIZE* extent);
+PLATFORM_API BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old);
+PLATFORM_API BOOL GetViewportExtEx(HDC dc, SIZE* extent);
+// Converts `count` points in place, device to logical or logical to device;
+// FALSE for a DC that does not exist, null points or a negative count.
+PLATFORM_API BOOL DPtoLP(HDC dc, LPPOINT points, int count);
+PLATFORM_API BOOL LPtoDP(HDC dc, LPPOINT points, int count);
+}

@@ -179,8 +179,12 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // WM_PAINT; the base validates the update region (BeginPaint, EndPaint).
   virtual void OnPaint();
   virtual void OnLButtonDblClk(UINT flags, POINT point);
-  // The window's answer to a message; the base dispatches the messages above.
+  // The window's answer to a message; the base dispatches the messages above
+  // and hands every other one to DefWindowProc.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // The answer of the window's kind to a message the base does not dispatch
+  // (a button answers its check messages); 0 in the base.
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
   // ---- Hosted component ----
   // The hosted component's dispatch interface (not AddRef'ed), or null.
@@ -224,4 +228,43 @@ extern "C" {
 // `window`), as the user makes it: it reaches the visible child under the
 // point, else the window itself.  The flags carry the held Ctrl and Shift keys.
 PLATFORM_API void PlatformDoubleClick(CWnd* window, POINT point);
+}
+
+// ---- Window handles ----------------------------------------------------------------------
+// The calls on window handles.  A handle is the window object's; a handle
+// of no live window (null, or of a window destroyed) is refused by every
+// call, which then answers 0 or null.
+
+#define GW_HWNDNEXT 2
+#define GWL_STYLE (-16)
+
+// Button messages: BM_SETCHECK takes the state in wParam, BM_GETCHECK answers it.
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+
+extern "C" {
+// TRUE while the handle is a window's that has been made and not destroyed.
+PLATFORM_API BOOL IsWindow(HWND window);
+// The child of `dialog` with `id`, or null.
+PLATFORM_API HWND GetDlgItem(HWND dialog, int id);
+// GW_HWNDNEXT: the sibling after the window in its parent's order of
+// children (the order they were made in); null after the last, for a window
+// without parent and for any other command.
+PLATFORM_API HWND GetWindow(HWND window, UINT command);
+// Copies the window's class name, cut to size - 1 bytes and terminated;
+// returns the bytes copied (0 when nothing could be).
+PLATFORM_API int GetClassNameA(HWND window, LPSTR className, int size);
+// Sends the message to the window and returns its answer.
+PLATFORM_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// GWL_STYLE: the window's style; 0 for any other index.
+PLATFORM_API LONG GetWindowLongA(HWND window, int index);
+// GWL_STYLE: sets the style and returns the one before; any other index
+// changes nothing and answers 0.
+PLATFORM_API LONG SetWindowLongA(HWND window, int index, LONG value);
+}
+
+inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessageA(window, message, wParam, lParam);
 }
