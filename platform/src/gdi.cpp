@@ -1,6 +1,5 @@
-// Fonts and device contexts on the deterministic font backend (formulas in
-// the header).  Handles are numbers that are never reused, so a stale handle
-// never names a newer object.
+// Fonts, device contexts and measuring on the font backend (the
+// deterministic one's formulas are in the header).
 #include "platform/gdi.h"
 
 #include <cstdlib>
@@ -8,46 +7,69 @@
 #include <map>
 #include <mutex>
 
+#include "gdistate.h"
 #include "platform/codepage.h"
 
-namespace {
-
-struct FontObject {
-  LOGFONTA logFont;
-  bool stock;
-};
-
-struct DcObject {
-  bool screen;  // reports the screen's capabilities as they are now
-  PlatformDeviceCaps caps;
-  uintptr_t font;  // handle of the selected font
-};
+namespace platform_gdi {
 
 const PlatformDeviceCaps kDefaultScreen = {96, 96, 1920, 1080, 32};
 
-struct GdiState {
-  std::mutex lock;
-  uintptr_t nextHandle = 0x4000;
-  std::map<uintptr_t, FontObject> fonts;
-  std::map<uintptr_t, DcObject> dcs;
-  uintptr_t systemFont = 0;
-  PlatformDeviceCaps screen = kDefaultScreen;
-  std::vector<PlatformFontFace> catalogue;
-  bool catalogueSet = false;
-  int failCreations = 0;
-  bool recording = false;
-  std::vector<PlatformGdiCall> record;
-};
-
 GdiState& State() {
-  static auto* s = new GdiState();
+  static auto* s = [] {
+    auto* state = new GdiState();
+    state->screen = kDefaultScreen;
+    return state;
+  }();
   return *s;
 }
 
-uintptr_t Key(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
+uintptr_t NewHandle(GdiState& s) {
+  uintptr_t h = s.nextHandle;
+  s.nextHandle += 4;
+  return h;
+}
 
-bool IsDoubleByteCharset(BYTE charset) { return charset == GB2312_CHARSET || charset == CHINESEBIG5_CHARSET; }
-bool IsLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
+uintptr_t SystemFont(GdiState& s) {
+  if (!s.systemFont) {
+    FontObject f{};
+    f.logFont.lfHeight = 16;
+    f.logFont.lfWeight = FW_NORMAL;
+    f.logFont.lfCharSet = GB2312_CHARSET;
+    std::memcpy(f.logFont.lfFaceName, "System", 6);
+    f.stock = true;
+    s.systemFont = NewHandle(s);
+    s.fonts[s.systemFont] = f;
+  }
+  return s.systemFont;
+}
+
+uintptr_t NewDc(GdiState& s, int kind, const PlatformDeviceCaps& caps) {
+  uintptr_t h = NewHandle(s);
+  DcObject d{};
+  d.kind = kind;
+  d.caps = caps;
+  d.state.font = SystemFont(s);
+  d.state.brush = StockObject(s, WHITE_BRUSH);
+  d.state.pen = StockObject(s, BLACK_PEN);
+  if (kind == PLATFORM_DC_MEMORY) d.state.bitmap = s.defaultBitmap;
+  s.dcs[h] = std::move(d);
+  return h;
+}
+
+const PlatformDeviceCaps& CapsOf(const GdiState& s, const DcObject& dc) {
+  return dc.kind == PLATFORM_DC_SCREEN || dc.kind == PLATFORM_DC_WINDOW ? s.screen : dc.caps;
+}
+
+DcObject* FindDc(GdiState& s, HDC dc) {
+  auto d = s.dcs.find(Key(dc));
+  return d == s.dcs.end() ? nullptr : &d->second;
+}
+
+}  // namespace platform_gdi
+
+using namespace platform_gdi;
+
+namespace {
 
 // The face cut to 31 bytes without splitting a double-byte character, the
 // rest of the field zero.
@@ -114,67 +136,9 @@ const PlatformFontFace* FindFace(GdiState& s, const LOGFONTA& lf) {
   return nullptr;
 }
 
-// ---- The backend's formulas ----
-
-int BaseHeight(const LOGFONTA& lf) { return lf.lfHeight == 0 ? 16 : std::abs(static_cast<int>(lf.lfHeight)); }
-BYTE CharsetOf(const LOGFONTA& lf) { return lf.lfCharSet == DEFAULT_CHARSET ? GB2312_CHARSET : lf.lfCharSet; }
-int ScaleWidth(int w, const PlatformDeviceCaps& caps) { return MulDiv(w, caps.logPixelsX, caps.logPixelsY); }
-
-int SingleWidth(int h, UINT c) { return h / 2 + static_cast<int>(c & 1); }
-int DoubleWidth(int h, BYTE trail) { return h + (trail & 1); }
-
 TEXTMETRICA MetricsOf(GdiState& s, const LOGFONTA& lf, const PlatformDeviceCaps& caps) {
-  TEXTMETRICA tm{};
-  const int h = BaseHeight(lf);
-  const BYTE charset = CharsetOf(lf);
-  tm.tmHeight = h;
-  tm.tmAscent = h - h / 4;
-  tm.tmDescent = h / 4;
-  tm.tmAveCharWidth = ScaleWidth(h / 2, caps);
-  tm.tmMaxCharWidth = ScaleWidth(IsDoubleByteCharset(charset) ? h + 1 : h / 2 + 1, caps);
-  tm.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
-  tm.tmDigitizedAspectX = caps.logPixelsX;
-  tm.tmDigitizedAspectY = caps.logPixelsY;
-  const PlatformFontFace* face = FindFace(s, lf);
-  tm.tmFirstChar = face ? face->firstChar : 32;
-  tm.tmLastChar = face ? face->lastChar : 255;
-  tm.tmDefaultChar = '?';
-  tm.tmBreakChar = ' ';
-  tm.tmItalic = lf.lfItalic;
-  tm.tmUnderlined = lf.lfUnderline;
-  tm.tmStruckOut = lf.lfStrikeOut;
-  tm.tmPitchAndFamily = lf.lfPitchAndFamily;
-  tm.tmCharSet = charset;
-  return tm;
+  return Fonts().Metrics(lf, caps, FindFace(s, lf));
 }
-
-uintptr_t NewHandle(GdiState& s) {
-  uintptr_t h = s.nextHandle;
-  s.nextHandle += 4;
-  return h;
-}
-
-uintptr_t SystemFont(GdiState& s) {
-  if (!s.systemFont) {
-    FontObject f{};
-    f.logFont.lfHeight = 16;
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = GB2312_CHARSET;
-    SetFace(f.logFont, "System", 6);
-    f.stock = true;
-    s.systemFont = NewHandle(s);
-    s.fonts[s.systemFont] = f;
-  }
-  return s.systemFont;
-}
-
-uintptr_t NewDc(GdiState& s, bool screen, const PlatformDeviceCaps& caps) {
-  uintptr_t h = NewHandle(s);
-  s.dcs[h] = DcObject{screen, caps, SystemFont(s)};
-  return h;
-}
-
-const PlatformDeviceCaps& CapsOf(const GdiState& s, const DcObject& dc) { return dc.screen ? s.screen : dc.caps; }
 
 // What a measuring call works with: the font selected into the DC and the
 // DC's resolution.
@@ -183,20 +147,20 @@ struct Selected {
   PlatformDeviceCaps caps;
   int h;
   bool dbcs;
-  // The scaled widths of one single-byte code and of one double-byte character.
-  int Single(UINT c) const { return ScaleWidth(SingleWidth(h, c & 0xFF), caps); }
-  int Double(BYTE trail) const { return ScaleWidth(DoubleWidth(h, trail), caps); }
+  // The widths of one single-byte code and of one double-byte character.
+  int Single(UINT c) const { return Fonts().Width(*font, caps, c & 0xFF); }
+  int Double(BYTE lead, BYTE trail) const { return Fonts().Width(*font, caps, static_cast<UINT>(lead) << 8 | trail); }
 };
 
 // False when the DC does not exist.
 bool Measuring(GdiState& s, HDC dc, Selected& out) {
-  auto d = s.dcs.find(Key(dc));
-  if (d == s.dcs.end()) return false;
-  auto f = s.fonts.find(d->second.font);
+  DcObject* d = FindDc(s, dc);
+  if (!d) return false;
+  auto f = s.fonts.find(d->state.font);
   if (f == s.fonts.end()) return false;
   out.font = &f->second.logFont;
-  out.caps = CapsOf(s, d->second);
-  out.h = BaseHeight(*out.font);
+  out.caps = CapsOf(s, *d);
+  out.h = Fonts().Metrics(*out.font, out.caps, nullptr).tmHeight;
   out.dbcs = IsDoubleByteCharset(CharsetOf(*out.font));
   return true;
 }
@@ -220,26 +184,48 @@ void Record(GdiState& s, int kind, const LOGFONTA& font, const PlatformDeviceCap
 
 extern "C" {
 
-HDC GetDC(HWND) {
+HDC GetDC(HWND window) {
   GdiState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  return reinterpret_cast<HDC>(NewDc(s, true, s.screen));
+  if (!window) return HandleOf<HDC>(NewDc(s, PLATFORM_DC_SCREEN, s.screen));
+  if (!LiveWindow(s, window)) return nullptr;
+  uintptr_t h = NewDc(s, PLATFORM_DC_WINDOW, s.screen);
+  s.dcs[h].window = window;
+  return HandleOf<HDC>(h);
 }
 
 int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
 
+HDC CreateCompatibleDC(HDC dc) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  PlatformDeviceCaps caps = s.screen;
+  if (dc) {
+    DcObject* d = FindDc(s, dc);
+    if (!d) return nullptr;
+    caps = CapsOf(s, *d);
+  }
+  StockObject(s, WHITE_BRUSH);  // makes the default bitmap too
+  return HandleOf<HDC>(NewDc(s, PLATFORM_DC_MEMORY, caps));
+}
+
 BOOL DeleteDC(HDC dc) {
   GdiState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  return s.dcs.erase(Key(dc)) ? TRUE : FALSE;
+  auto d = s.dcs.find(Key(dc));
+  if (d == s.dcs.end()) return FALSE;
+  auto b = s.bitmaps.find(d->second.state.bitmap);
+  if (b != s.bitmaps.end() && b->second.selectedIn == d->first) b->second.selectedIn = 0;
+  s.dcs.erase(d);
+  return TRUE;
 }
 
 int GetDeviceCaps(HDC dc, int index) {
   GdiState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  auto d = s.dcs.find(Key(dc));
-  if (d == s.dcs.end()) return 0;
-  const PlatformDeviceCaps& caps = CapsOf(s, d->second);
+  DcObject* d = FindDc(s, dc);
+  if (!d) return 0;
+  const PlatformDeviceCaps& caps = CapsOf(s, *d);
   switch (index) {
     case HORZRES: return caps.horzRes;
     case VERTRES: return caps.vertRes;
@@ -268,46 +254,6 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont) {
   return reinterpret_cast<HFONT>(h);
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  auto d = s.dcs.find(Key(dc));
-  if (d == s.dcs.end() || !s.fonts.count(Key(object))) return nullptr;
-  uintptr_t old = d->second.font;
-  d->second.font = Key(object);
-  return reinterpret_cast<HGDIOBJ>(old);
-}
-
-BOOL DeleteObject(HGDIOBJ object) {
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  auto f = s.fonts.find(Key(object));
-  if (f == s.fonts.end()) return FALSE;
-  if (f->second.stock) return TRUE;
-  for (auto& d : s.dcs)
-    if (d.second.font == f->first) d.second.font = SystemFont(s);
-  s.fonts.erase(f);
-  return TRUE;
-}
-
-HGDIOBJ GetStockObject(int index) {
-  if (index != SYSTEM_FONT) return nullptr;
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  return reinterpret_cast<HGDIOBJ>(SystemFont(s));
-}
-
-int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
-  if (!buffer || size <= 0) return 0;
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  auto f = s.fonts.find(Key(object));
-  if (f == s.fonts.end()) return 0;
-  int n = size < static_cast<int>(sizeof(LOGFONTA)) ? size : static_cast<int>(sizeof(LOGFONTA));
-  std::memcpy(buffer, &f->second.logFont, static_cast<size_t>(n));
-  return n;
-}
-
 int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM data, DWORD) {
   if (!logFont || !proc) return 0;
   struct Found {
@@ -318,8 +264,8 @@ int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM d
   {
     GdiState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
-    auto d = s.dcs.find(Key(dc));
-    const PlatformDeviceCaps& caps = d == s.dcs.end() ? s.screen : CapsOf(s, d->second);
+    DcObject* d = FindDc(s, dc);
+    const PlatformDeviceCaps& caps = d ? CapsOf(s, *d) : s.screen;
     std::string wanted = FaceOf(*logFont);
     std::string prefix;
     if (!wanted.empty() && wanted[0] == '@') {
@@ -374,8 +320,9 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths) {
   Selected m;
   if (!Measuring(s, dc, m)) return FALSE;
   for (UINT c = first;; ++c) {
-    widths[c - first] = c > 0xFF && m.dbcs && IsLeadByte(static_cast<BYTE>(c >> 8)) ? m.Double(static_cast<BYTE>(c))
-                                                                                      : m.Single(c);
+    widths[c - first] = c > 0xFF && m.dbcs && IsLeadByte(static_cast<BYTE>(c >> 8))
+                            ? m.Double(static_cast<BYTE>(c >> 8), static_cast<BYTE>(c))
+                            : m.Single(c);
     if (c == last) break;
   }
   Record(s, PLATFORM_GDI_CHARWIDTH, *m.font, &m.caps, first, last);
@@ -391,8 +338,10 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
   LONG cx = 0;
   for (int i = 0; i < length; ++i) {
     const BYTE b = static_cast<BYTE>(text[i]);
-    if (m.dbcs && IsLeadByte(b) && i + 1 < length)
-      cx += m.Double(static_cast<BYTE>(text[++i]));
+    if (m.dbcs && IsLeadByte(b) && i + 1 < length) {
+      cx += m.Double(b, static_cast<BYTE>(text[i + 1]));
+      ++i;
+    }
     else
       cx += m.Single(b);
   }
@@ -405,7 +354,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
 HDC PlatformCreateDeviceDC(const PlatformDeviceCaps* caps) {
   GdiState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  return reinterpret_cast<HDC>(NewDc(s, false, caps ? *caps : s.screen));
+  return HandleOf<HDC>(NewDc(s, PLATFORM_DC_DEVICE, caps ? *caps : s.screen));
 }
 
 void PlatformSetScreenCaps(const PlatformDeviceCaps* caps) {
@@ -418,17 +367,6 @@ void PlatformFailFontCreation(int count) {
   GdiState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   s.failCreations = count;
-}
-
-long PlatformLiveGdiObjectCount() {
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  long n = 0;
-  for (const auto& f : s.fonts)
-    if (!f.second.stock) ++n;
-  for (const auto& d : s.dcs)
-    if (!d.second.screen) ++n;
-  return n;
 }
 
 }  // extern "C"

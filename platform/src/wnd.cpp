@@ -2,6 +2,9 @@
 // window.
 #include "platform/wnd.h"
 
+#include "gdistate.h"
+#include "platform/paint.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <map>
@@ -91,6 +94,7 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, 
   m_pParent = parent;
   if (parent != nullptr) parent->m_children.push_back(this);
   m_bCreated = TRUE;
+  platform_gdi::WindowCreated(this);
   OnCreated();
   return TRUE;
 }
@@ -118,6 +122,7 @@ BOOL CWnd::DestroyWindow() {
     m_pDispatch->Release();
     m_pDispatch = nullptr;
   }
+  platform_gdi::WindowDestroyed(this);
   m_bCreated = FALSE;
   return TRUE;
 }
@@ -179,7 +184,10 @@ void CWnd::GetClientRect(LPRECT rect) const {
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   const bool resized = width != m_rect.right - m_rect.left || height != m_rect.bottom - m_rect.top;
   m_rect = RECT{x, y, x + width, y + height};
-  if (resized && m_bCreated) SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+  if (resized && m_bCreated) {
+    platform_gdi::WindowResized(this);
+    SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+  }
 }
 
 void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
@@ -209,6 +217,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_PAINT: OnPaint(); return 0;
     case WM_LBUTTONDBLCLK: {
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       OnLButtonDblClk(static_cast<UINT>(wParam), p);

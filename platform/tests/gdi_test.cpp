@@ -330,7 +330,7 @@ TEST_F(Gdi, SelectingAndDeletingFonts) {
   EXPECT_EQ(tm.tmHeight, 16);
   HGDIOBJ system = GetStockObject(SYSTEM_FONT);
   EXPECT_NE(system, nullptr);
-  EXPECT_EQ(GetStockObject(0), nullptr);
+  EXPECT_EQ(GetStockObject(99), nullptr);
 
   LOGFONTA lf = Font(-30, ANSI_CHARSET);
   CFont font;

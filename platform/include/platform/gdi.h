@@ -1,12 +1,15 @@
 #pragma once
-// Drawing, first part: fonts and device contexts, with the measuring calls
-// that layout needs.  Nothing is drawn yet.
+// Drawing: fonts, device contexts, drawing objects and the drawing calls.
 //
-// A device context is the screen's (GetDC(NULL), released with ReleaseDC)
-// or one of a device of given resolution (PlatformCreateDeviceDC, the
-// printer's stand-in, freed with DeleteDC).  The screen's capabilities are
-// set by tests (96 pixels per inch by default); the faces that
-// EnumFontFamiliesExA lists come from a catalogue that tests replace.
+// A device context is the screen's (GetDC(NULL), released with ReleaseDC),
+// a window's (GetDC(window) or BeginPaint: it draws into the window's
+// surface, paint.h), a memory one (CreateCompatibleDC: it draws into the
+// bitmap selected into it) or one of a device of given resolution
+// (PlatformCreateDeviceDC, the printer's stand-in, freed with DeleteDC).
+// The screen's and a device's DCs have no pixels: what is drawn there is
+// only recorded.  The screen's capabilities are set by tests (96 pixels per
+// inch by default); the faces that EnumFontFamiliesExA lists come from a
+// catalogue that tests replace.
 //
 // The font backend is deterministic, so that layout can be checked to the
 // pixel.  For a font of lfHeight L on a device of resolution X by Y
@@ -28,8 +31,23 @@
 // in a double-byte character set as that character, any other by its low
 // byte.  GetTextExtentPoint32A gives the sum of the scaled widths of the
 // characters of its text and tmHeight.  Turning a font (lfEscapement) does
-// not change its metrics.  Glyphs arrive with painting; a backend on real
-// fonts comes later behind the same interface.
+// not change its metrics.
+//
+// Glyphs of the deterministic backend are boxes.  A character of width w
+// (its own width above, whatever advance ExtTextOutA is given) drawn with
+// its baseline origin at (gx, gy) (the origin after the text alignment is
+// applied, see ExtTextOutA) covers, at escapement 0, the pixels
+//   x in [gx, gx + w),  y in [gy - ascent, gy + descent)
+// and at escapement 2700 (turned a quarter clockwise: the text runs
+// downwards, the ascent lies to the right of the baseline)
+//   x in [gx - descent, gx + ascent),  y in [gy, gy + w)
+// (the pixel grid turned about the origin, which is a pixel corner).  The
+// outline of that box, 1 pixel wide, is drawn in the text colour; in OPAQUE
+// background mode its inside is filled with the background colour first,
+// in TRANSPARENT mode the inside is left as it is.  Any other escapement
+// draws as 0.  The next character starts at the origin moved by the
+// advance along the text's direction (right at 0, down at 2700).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +60,14 @@ struct HFONT__;
 typedef HFONT__* HFONT;
 typedef void* HGDIOBJ;
 typedef int* LPINT;
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
+struct HBRUSH__;
+typedef HBRUSH__* HBRUSH;
+struct HPEN__;
+typedef HPEN__* HPEN;
+struct HRGN__;
+typedef HRGN__* HRGN;
 
 // ---- Fonts ---------------------------------------------------------------------------------
 #define LF_FACESIZE 32
@@ -63,6 +89,17 @@ typedef int* LPINT;
 #define FF_MODERN 0x30
 #define TRUETYPE_FONTTYPE 0x0004
 
+// ---- Stock objects --------------------------------------------------------------------------
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
 #define SYSTEM_FONT 13
 
 #pragma pack(push, 1)
@@ -132,6 +169,149 @@ typedef int (*FONTENUMPROCA)(const LOGFONTA* logFont, const TEXTMETRICA* metrics
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
 
+// ---- System colours (GetSysColor) ----------------------------------------------------------
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define PLATFORM_SYSCOLOR_COUNT 25
+
+#define CLR_INVALID 0xFFFFFFFF
+
+// ---- Pens, brushes, modes ----------------------------------------------------------------------
+#define PS_SOLID 0
+#define PS_NULL 5
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
+// Background modes.
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// Text alignment: one of TA_LEFT, TA_RIGHT, TA_CENTER with one of TA_TOP,
+// TA_BOTTOM, TA_BASELINE.
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+#define GDI_ERROR 0xFFFFFFFF
+
+// ExtTextOutA options.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
+// Map modes (only MM_TEXT so far: one logical unit is one pixel).
+#define MM_TEXT 1
+
+// What clipping and region calls answer.
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+
+// ---- Raster operations ------------------------------------------------------------------------
+// A ternary raster operation: bits 16-23 are the operation's truth table.
+// Bit (P << 2 | S << 1 | D) of that byte is the result for a pattern bit P
+// (the destination's selected brush), a source bit S and a destination
+// bit D; every bit of a pixel is computed so.  The low word is ignored.
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define SRCERASE 0x00440328
+#define NOTSRCCOPY 0x00330008
+#define NOTSRCERASE 0x001100A6
+#define MERGECOPY 0x00C000CA
+#define MERGEPAINT 0x00BB0226
+#define PATCOPY 0x00F00021
+#define PATPAINT 0x00FB0A09
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+// ---- Bitmaps and DIBs ---------------------------------------------------------------------------
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+
+// What GetObjectA gives for a bitmap.  bmWidthBytes is the bytes of a row
+// padded to an even count; bmBits is always null.
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // positive: rows bottom-up; negative: top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "a BITMAPINFOHEADER is 40 bytes");
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];  // the colour table of a 1-bit DIB has two entries
+};
+typedef BITMAPINFO* LPBITMAPINFO;
+
+// What GetObjectA gives for a brush and a pen.
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  uintptr_t lbHatch;
+};
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;  // x is the width
+  COLORREF lopnColor;
+};
+
 // What a device context reports through GetDeviceCaps.
 struct PlatformDeviceCaps {
   int logPixelsX;
@@ -151,10 +331,16 @@ struct PlatformFontFace {
 };
 
 extern "C" {
-// The screen DC for a null window, else a DC of the window (on the screen).
+// The screen DC for a null window, else a DC that draws into the window's
+// surface, unclipped within its client area; null for a window that does
+// not exist.
 PLATFORM_API HDC GetDC(HWND window);
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
-// Frees a DC made by PlatformCreateDeviceDC; one from GetDC is released.
+// A memory DC with the capabilities of `dc` (the screen's for null) and a
+// 1 by 1 one-bit bitmap selected; null when `dc` does not exist.
+PLATFORM_API HDC CreateCompatibleDC(HDC dc);
+// Frees a DC made by CreateCompatibleDC or PlatformCreateDeviceDC; one from
+// GetDC is released.  The objects selected into it stay.
 PLATFORM_API BOOL DeleteDC(HDC dc);
 // HORZRES, VERTRES, BITSPIXEL, LOGPIXELSX, LOGPIXELSY; 0 for any other
 // index or a DC that does not exist.
@@ -163,17 +349,150 @@ PLATFORM_API int GetDeviceCaps(HDC dc, int index);
 // A font of the LOGFONT, its face cut to 31 bytes at a character boundary;
 // null for a null LOGFONT or while the failure hook is on.
 PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* logFont);
-// Selects a font into a DC; returns the font selected before, null when the
-// DC or the object does not exist.
+// Selects a font, brush, pen or bitmap into a DC; returns the object of its
+// kind selected before, null when the DC or the object does not exist.  A
+// bitmap goes only into a memory DC, and into one at a time (the stock 1 by
+// 1 bitmap into any number).  A region is copied as the DC's clip
+// (SelectClipRgn) and answers SIMPLEREGION, COMPLEXREGION or NULLREGION
+// cast to a handle.
 PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// Deletes a font.  A DC that has it selected goes back to the system font.
-// FALSE for an object that does not exist; a stock object stays.
+// Deletes a font, brush, pen, bitmap or region.  A DC that has the font,
+// brush or pen selected goes back to its stock one (the system font, the
+// white brush, the black pen); a bitmap selected into a DC is not deleted
+// (FALSE).  FALSE for an object that does not exist; a stock object stays.
 PLATFORM_API BOOL DeleteObject(HGDIOBJ object);
-// SYSTEM_FONT, the font every DC starts with; null for any other index.
+// SYSTEM_FONT, the font every DC starts with; WHITE_BRUSH, LTGRAY_BRUSH,
+// GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN,
+// NULL_PEN; null for any other index.
 PLATFORM_API HGDIOBJ GetStockObject(int index);
-// Copies a font's LOGFONT (at most `size` bytes); returns the bytes copied,
-// 0 when the object is no font or the buffer is null.
+// Copies an object's description, at most `size` bytes: a font's LOGFONTA,
+// a bitmap's BITMAP, a brush's LOGBRUSH, a pen's LOGPEN.  Returns the bytes
+// copied; with a null buffer the size it would copy; 0 for a region or an
+// object that does not exist.
 PLATFORM_API int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+
+// ---- Drawing objects ----
+// A bitmap of the depth of the DC's device (32 bits a pixel on the default
+// screen; 16, 8 or 1 when the caps say so), every pixel black.  Null when
+// the DC does not exist, a size is 0 or negative, or the pixels would take
+// more than 256 MB.  A memory DC gives a bitmap of the depth of its
+// selected bitmap.
+PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
+// PS_SOLID of `width` pixels (0 counts as 1) or PS_NULL, which draws
+// nothing; null for any other style.
+PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
+// The system colour (a COLORREF); tests set them (PlatformSetSysColor).
+// 0 for an index out of range.
+PLATFORM_API DWORD GetSysColor(int index);
+// A bitmap resource that the module registered (PlatformRegisterBitmapResource)
+// under the number `name` (MAKEINTRESOURCEA); each call makes a new bitmap
+// (deleted with DeleteObject).  Null when there is none.
+PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
+
+// ---- State of a DC (each answers the value it had before) ----
+// Colours and modes; CLR_INVALID, 0 or GDI_ERROR for a DC that does not
+// exist.  A DC starts with black text on white, OPAQUE, TA_TOP | TA_LEFT.
+PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color);
+PLATFORM_API COLORREF GetTextColor(HDC dc);
+PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF color);
+PLATFORM_API COLORREF GetBkColor(HDC dc);
+// TRANSPARENT or OPAQUE; 0 (nothing changed) for any other mode.
+PLATFORM_API int SetBkMode(HDC dc, int mode);
+PLATFORM_API int GetBkMode(HDC dc);
+PLATFORM_API UINT SetTextAlign(HDC dc, UINT align);
+PLATFORM_API UINT GetTextAlign(HDC dc);
+// MM_TEXT only; 0 for any other mode.
+PLATFORM_API int SetMapMode(HDC dc, int mode);
+PLATFORM_API int GetMapMode(HDC dc);
+// The current position (MoveToEx, LineTo).
+PLATFORM_API BOOL GetCurrentPositionEx(HDC dc, LPPOINT point);
+// Pushes the DC's state (objects, colours, modes, alignment, position,
+// clip); returns its level (1 for the first), 0 for no DC.
+PLATFORM_API int SaveDC(HDC dc);
+// Pops back to the state saved at `level` (a negative level counts back
+// from the last: -1 is the last saved), dropping the later ones.  FALSE for
+// a level that was not saved.
+PLATFORM_API BOOL RestoreDC(HDC dc, int level);
+
+// ---- Clipping ----
+// A DC draws only inside its clip: the surface, cut by a window DC's paint
+// region (BeginPaint) and by the DC's own clip.  These answer NULLREGION,
+// SIMPLEREGION (one rectangle), COMPLEXREGION or ERROR.
+// Cuts the DC's own clip (none: the whole surface) to the rectangle.
+PLATFORM_API int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// Makes a copy of the region the DC's own clip; a null region removes it.
+PLATFORM_API int SelectClipRgn(HDC dc, HRGN region);
+// The smallest rectangle around what the DC may draw in now.
+PLATFORM_API int GetClipBox(HDC dc, LPRECT rect);
+
+// ---- Drawing (FALSE or 0 for a DC that does not exist) ----
+// Fills left <= x < right, top <= y < bottom with the brush (a system colour
+// index + 1 in place of a handle stands for that colour).
+PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Lines with the selected pen: from the current position to (x, y), the end
+// pixel not drawn; the position moves there.  A pen of width w covers, for
+// each pixel (px, py) of the 1-pixel line, the square px - w / 2 ..
+// px - w / 2 + w - 1 by py - w / 2 .. py - w / 2 + w - 1.
+PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);
+PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
+// Lines through the points, as LineTo draws them; the current position is
+// neither used nor moved.  FALSE for fewer than 2 points.
+PLATFORM_API BOOL Polyline(HDC dc, const POINT* points, int count);
+// Draws `count` bytes of text (code page of the selected font's character
+// set) with the glyphs of the font backend (boxes, see the top of this
+// header), the first character at (x, y) placed by the text alignment:
+// TA_TOP puts the top of the characters' cells there (the baseline `ascent`
+// below it), TA_BASELINE the baseline, TA_BOTTOM the bottom (the baseline
+// `descent` above it); TA_LEFT starts there, TA_RIGHT ends there and
+// TA_CENTER centres the text there (over the sum of the advances).  At
+// escapement 2700 "below" means to the left and "along" means downwards.
+// `dx` gives the advance after each byte (a double-byte character advances
+// by the sum of its two entries; the view gives its trail byte 0); without
+// it each character advances by its own width.  ETO_OPAQUE first fills
+// `rect` with the background colour; ETO_CLIPPED keeps the glyphs inside
+// `rect`.  FALSE for a negative count or text missing.
+PLATFORM_API BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                              const INT* dx);
+// Copies (x1, y1, cx, cy) of the source DC's bitmap or surface to (x, y) of
+// the destination, combined by the raster operation (above) with the
+// destination's pixels and its brush.  An operation that needs no source
+// takes a null source DC.  A destination pixel whose source pixel lies
+// outside the source, or that lies outside the destination or its clip,
+// stays as it is.  Between depths: a one-bit source's 0 pixels become the
+// destination's text colour and its 1 pixels its background colour; a
+// colour source drawn into a one-bit bitmap gives 1 where it equals the
+// source's background colour, else 0.
+PLATFORM_API BOOL BitBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int x1, int y1, DWORD rop);
+// As BitBlt, the source rectangle (x1, y1, cx1, cy1) stretched to the
+// destination's (x, y, cx, cy): the destination pixel i (of |cx|) takes the
+// source pixel (2i + 1) * |cx1| / (2 |cx|), mirrored when the two widths'
+// signs differ; the same for rows.
+PLATFORM_API BOOL StretchBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int x1, int y1, int cx1, int cy1,
+                             DWORD rop);
+// Rows of a bitmap as a DIB.  The header's biBitCount 0 fills only the
+// header: the bitmap's size (a positive height), 1 plane, its bits a pixel,
+// BI_RGB, biSizeImage the rows' bytes; the answer is then the bitmap's
+// height.  Otherwise rows of biBitCount 1 (the colour table, two entries,
+// black and white, is filled in; a pixel is 1 when it is white), 16 (5-5-5,
+// the high bit 0, the low 5 bits blue; each channel's high 5 bits), 24 or
+// 32 (blue, green, red, 0), each padded to 4 bytes: `lines` rows from scan
+// line `start` (counted from the bottom row when biHeight is positive, from
+// the top when it is negative) go to `bits`, and the header's width, height
+// and biSizeImage become the bitmap's.  With null bits only the header is
+// filled.  The answer is the rows copied (the height with null bits); 0 for
+// a DC or bitmap that does not exist, another bit count or compression.
+PLATFORM_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
+                           UINT usage);
+// Copies a DIB's pixels (not stretched, no raster operation) to the DC:
+// the DIB's rectangle of `width` by `height` with its lower left corner at
+// (xSrc, ySrc) counted from the bottom row (for a top-down DIB: its upper
+// left corner, counted from the top) goes to (x, y).  `bits` holds `lines`
+// rows from scan line `startScan`; rows of the rectangle outside them are
+// not drawn.  1 (with its two colours), 16 (5-5-5), 24 and 32 bits; the
+// answer is the rows drawn, 0 for a bad header or usage.
+PLATFORM_API int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
+                                   UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 
 // Lists the catalogue's faces that match the LOGFONT: its face (compared
 // case-blind over code page 936 characters; an empty face matches every
@@ -201,9 +520,43 @@ PLATFORM_API void PlatformSetScreenCaps(const PlatformDeviceCaps* caps);
 // The next `count` font creations fail; 0 switches it off, -1 makes every
 // one fail until it is switched off.
 PLATFORM_API void PlatformFailFontCreation(int count);
-// Number of fonts and DCs alive (stock objects and the screen not counted).
+// Number of fonts, brushes, pens, bitmaps, regions and DCs alive (stock
+// objects and the screen's DCs not counted).
 PLATFORM_API long PlatformLiveGdiObjectCount();
+// Sets a system colour; PlatformResetSysColors gives back the defaults
+// (COLOR_WINDOW white, COLOR_WINDOWTEXT black, COLOR_HIGHLIGHT
+// RGB(0, 120, 215), COLOR_HIGHLIGHTTEXT white, COLOR_BTNFACE
+// RGB(240, 240, 240), ...).
+PLATFORM_API void PlatformSetSysColor(int index, COLORREF color);
+PLATFORM_API void PlatformResetSysColors();
+// Registers a bitmap resource of a module under a number, for LoadBitmapA:
+// `rows` holds `height` rows top-down, each of `width` pixels padded to a
+// multiple of 4 bytes; 1 bit a pixel (the high bit first, 1 white and 0
+// black) or 32 (blue, green, red, unused).  The same number again replaces
+// it.  FALSE for a size of 0 or less, another depth or no rows.
+PLATFORM_API BOOL PlatformRegisterBitmapResource(HINSTANCE module, UINT id, int width, int height, int bitsPerPixel,
+                                                 const void* rows);
+// Writes a bitmap's pixels into a PNG file (8-bit RGB, stored blocks),
+// through a safe save; FALSE, and no file, when the bitmap does not exist or
+// the file cannot be written.
+PLATFORM_API BOOL PlatformWriteBitmapPng(HBITMAP bitmap, LPCSTR path);
 }
+
+// Pixels as a test reads them: COLORREF values, rows top-down.  A window's
+// pixels that nothing has painted since they appeared read as
+// PLATFORM_UNPAINTED_PIXEL, which no COLORREF equals.
+#define PLATFORM_UNPAINTED_PIXEL 0xFFFF00FFu
+struct PlatformPixels {
+  int width = 0;
+  int height = 0;
+  int bitsPixel = 0;  // the bitmap's depth (a window's surface: 32)
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+// A bitmap's pixels (a 16-bit one's 5-bit channels widened by repeating
+// their high bits: c << 3 | c >> 2; a one-bit one's black and white).
+// Empty for a bitmap that does not exist.
+PLATFORM_API PlatformPixels PlatformGetBitmapPixels(HBITMAP bitmap);
 
 // Replaces the catalogue that EnumFontFamiliesExA lists.
 PLATFORM_API void PlatformSetFontCatalogue(const std::vector<PlatformFontFace>& faces);
@@ -232,6 +585,78 @@ struct PlatformGdiCall {
 PLATFORM_API void PlatformRecordGdiCalls(BOOL on);
 PLATFORM_API std::vector<PlatformGdiCall> PlatformGdiCalls();
 PLATFORM_API void PlatformClearGdiCalls();
+
+// The record of drawing and window calls, kept while recording is on (a
+// second record beside the one above, which keeps fonts and measuring).
+enum PlatformDrawCallKind {
+  // Drawing calls, with the DC's state at the call.
+  PLATFORM_DRAW_FILLRECT = 1,     // rect, brushColor (nullBrush)
+  PLATFORM_DRAW_EXTTEXTOUT,       // x, y, flags (options), rect (hasRect), text, advances, font
+  PLATFORM_DRAW_MOVETO,           // x, y
+  PLATFORM_DRAW_LINETO,           // points: from, to
+  PLATFORM_DRAW_POLYLINE,         // points
+  PLATFORM_DRAW_BITBLT,           // x, y, cx, cy, sourceDc, srcX, srcY, rop
+  PLATFORM_DRAW_STRETCHBLT,       // x, y, cx, cy, sourceDc, srcX, srcY, srcCx, srcCy, rop
+  PLATFORM_DRAW_GETDIBITS,        // bitmap, srcY (start), srcCy (lines), the header asked (bitCount, dibWidth, dibHeight)
+  PLATFORM_DRAW_SETDIBITSTODEVICE,  // x, y, cx, cy, srcX, srcY, srcCx (startScan), srcCy (lines), the header
+  // Window calls (dcKind PLATFORM_DC_NONE unless said).
+  PLATFORM_DRAW_INVALIDATE = 100,  // rect (hasRect FALSE: the whole client), flags (erase)
+  PLATFORM_DRAW_VALIDATE,          // rect (hasRect FALSE: the whole client)
+  PLATFORM_DRAW_SCROLLWINDOW,      // x, y (dx, dy), rect (hasRect), clip (hasClip)
+  PLATFORM_DRAW_BEGINPAINT,        // rect (rcPaint), flags (fErase), dc, dcKind window
+  PLATFORM_DRAW_ENDPAINT,          // dc
+  PLATFORM_DRAW_CREATECARET,       // cx, cy, flags (1: grey), bitmap
+  PLATFORM_DRAW_SETCARETPOS,       // x, y
+  PLATFORM_DRAW_SHOWCARET,
+  PLATFORM_DRAW_HIDECARET,
+  PLATFORM_DRAW_DESTROYCARET,
+};
+enum PlatformDcKind {
+  PLATFORM_DC_NONE = 0,
+  PLATFORM_DC_SCREEN,  // GetDC(NULL)
+  PLATFORM_DC_WINDOW,  // GetDC(window), BeginPaint
+  PLATFORM_DC_MEMORY,  // CreateCompatibleDC
+  PLATFORM_DC_DEVICE,  // PlatformCreateDeviceDC
+};
+struct PlatformDrawCall {
+  int kind = 0;
+  int dcKind = PLATFORM_DC_NONE;
+  HDC dc = nullptr;
+  HWND window = nullptr;  // a window call's window; a window DC's window
+  int x = 0, y = 0;
+  int cx = 0, cy = 0;
+  HDC sourceDc = nullptr;
+  int sourceDcKind = PLATFORM_DC_NONE;
+  int srcX = 0, srcY = 0, srcCx = 0, srcCy = 0;
+  BOOL hasRect = FALSE;
+  RECT rect{0, 0, 0, 0};
+  BOOL hasClip = FALSE;
+  RECT clip{0, 0, 0, 0};
+  UINT flags = 0;
+  DWORD rop = 0;
+  std::string text;           // ExtTextOutA's bytes
+  std::vector<INT> advances;  // its advances, one per byte (empty without dx)
+  std::vector<POINT> points;
+  HBITMAP bitmap = nullptr;   // GetDIBits' bitmap, a memory DC's selected one, a caret's
+  int bitCount = 0;           // a DIB call's header
+  LONG dibWidth = 0, dibHeight = 0;
+  // The DC's state at a drawing call.
+  LOGFONTA font{};
+  COLORREF textColor = 0, bkColor = 0;
+  int bkMode = 0;
+  UINT textAlign = 0;
+  COLORREF brushColor = 0;
+  BOOL nullBrush = FALSE;
+  COLORREF penColor = 0;
+  int penWidth = 0;
+  int penStyle = 0;
+  RECT clipBox{0, 0, 0, 0};  // GetClipBox's rectangle
+  int result = 0;            // what the call answered
+};
+// Starts (clearing the record) or stops recording.
+PLATFORM_API void PlatformRecordDrawCalls(BOOL on);
+PLATFORM_API std::vector<PlatformDrawCall> PlatformDrawCalls();
+PLATFORM_API void PlatformClearDrawCalls();
 
 // ---- Framework classes -----------------------------------------------------------------------------
 
@@ -267,6 +692,48 @@ class PLATFORM_API CFont : public CGdiObject {
   static CFont* FromHandle(HFONT font);
 };
 
+class PLATFORM_API CBrush : public CGdiObject {
+  DECLARE_DYNAMIC(CBrush)
+
+ public:
+  CBrush() = default;
+  // A solid brush of the colour (no handle when it cannot be made).
+  explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
+  BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
+  operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
+  static CBrush* FromHandle(HBRUSH brush);
+};
+
+class PLATFORM_API CPen : public CGdiObject {
+  DECLARE_DYNAMIC(CPen)
+
+ public:
+  CPen() = default;
+  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
+  operator HPEN() const { return static_cast<HPEN>(m_hObject); }
+  static CPen* FromHandle(HPEN pen);
+};
+
+class CDC;
+
+class PLATFORM_API CBitmap : public CGdiObject {
+  DECLARE_DYNAMIC(CBitmap)
+
+ public:
+  CBitmap() = default;
+  BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+  // The module's bitmap resource of that number.
+  BOOL LoadBitmap(HINSTANCE module, UINT id) {
+    return Attach(::LoadBitmapA(module, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<WORD>(id)))));
+  }
+  int GetBitmap(BITMAP* bitmap) const {
+    return ::GetObjectA(m_hObject, static_cast<int>(sizeof(BITMAP)), bitmap);
+  }
+  operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
+  static CBitmap* FromHandle(HBITMAP bitmap);
+};
+
 // A device context.  Destroying it deletes (or releases) the DC it holds.
 class PLATFORM_API CDC : public CObject {
   DECLARE_DYNAMIC(CDC)
@@ -285,9 +752,51 @@ class PLATFORM_API CDC : public CObject {
   BOOL DeleteDC();
 
   int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
-  // The font selected before, as the object that holds it (null when none does).
+  // A memory DC compatible with `dc` (null: the screen).
+  BOOL CreateCompatibleDC(CDC* dc);
+
+  // The object selected before, as the object that holds it (null when none does).
   CFont* SelectObject(CFont* font);
+  CBrush* SelectObject(CBrush* brush);
+  CPen* SelectObject(CPen* pen);
+  CBitmap* SelectObject(CBitmap* bitmap);
   HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
+  HGDIOBJ SelectStockObject(int index) { return ::SelectObject(m_hDC, ::GetStockObject(index)); }
+
+  COLORREF SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
+  COLORREF GetTextColor() const { return ::GetTextColor(m_hDC); }
+  COLORREF SetBkColor(COLORREF color) { return ::SetBkColor(m_hDC, color); }
+  COLORREF GetBkColor() const { return ::GetBkColor(m_hDC); }
+  int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
+  int GetBkMode() const { return ::GetBkMode(m_hDC); }
+  UINT SetTextAlign(UINT align) { return ::SetTextAlign(m_hDC, align); }
+  UINT GetTextAlign() const { return ::GetTextAlign(m_hDC); }
+  int SetMapMode(int mode) { return ::SetMapMode(m_hDC, mode); }
+  int GetMapMode() const { return ::GetMapMode(m_hDC); }
+  int SaveDC() { return ::SaveDC(m_hDC); }
+  BOOL RestoreDC(int level) { return ::RestoreDC(m_hDC, level); }
+
+  int IntersectClipRect(int left, int top, int right, int bottom) {
+    return ::IntersectClipRect(m_hDC, left, top, right, bottom);
+  }
+  int IntersectClipRect(LPCRECT rect) { return ::IntersectClipRect(m_hDC, rect->left, rect->top, rect->right, rect->bottom); }
+  int SelectClipRgn(HRGN region) { return ::SelectClipRgn(m_hDC, region); }
+  int GetClipBox(LPRECT rect) const { return ::GetClipBox(m_hDC, rect); }
+
+  void FillRect(LPCRECT rect, CBrush* brush) { ::FillRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+  // The position before.
+  POINT MoveTo(int x, int y);
+  BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
+  BOOL Polyline(const POINT* points, int count) { return ::Polyline(m_hDC, points, count); }
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCSTR text, UINT count, const INT* dx) {
+    return ::ExtTextOutA(m_hDC, x, y, options, rect, text, count, dx);
+  }
+  BOOL BitBlt(int x, int y, int cx, int cy, CDC* source, int x1, int y1, DWORD rop) {
+    return ::BitBlt(m_hDC, x, y, cx, cy, source ? source->m_hDC : nullptr, x1, y1, rop);
+  }
+  BOOL StretchBlt(int x, int y, int cx, int cy, CDC* source, int x1, int y1, int cx1, int cy1, DWORD rop) {
+    return ::StretchBlt(m_hDC, x, y, cx, cy, source ? source->m_hDC : nullptr, x1, y1, cx1, cy1, rop);
+  }
   BOOL GetTextMetrics(LPTEXTMETRICA metrics) const { return ::GetTextMetricsA(m_hDC, metrics); }
   BOOL GetCharWidth(UINT first, UINT last, LPINT widths) const { return ::GetCharWidthA(m_hDC, first, last, widths); }
   SIZE GetTextExtent(LPCSTR text, int length) const;

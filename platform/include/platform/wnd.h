@@ -13,6 +13,8 @@
 
 struct HICON__;
 typedef HICON__* HICON;
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
 
 // ---- Styles ----------------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
@@ -82,6 +84,7 @@ PLATFORM_API UINT PlatformIconId(HICON icon);
 }
 
 #define MAKEINTRESOURCEA(i) ((LPCSTR)(uintptr_t)(WORD)(i))
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
 
 // ---- Windows ----------------------------------------------------------------------------
 
@@ -140,6 +143,27 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // Moves the window; a change of size sends WM_SIZE to it.
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
+  // Between client and screen coordinates (paint.h).
+  void ClientToScreen(LPPOINT point) const;
+  void ClientToScreen(LPRECT rect) const;
+  void ScreenToClient(LPPOINT point) const;
+  void ScreenToClient(LPRECT rect) const;
+
+  // ---- Painting (paint.h) ----
+  void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
+  void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+  void ValidateRect(LPCRECT rect);
+  void UpdateWindow();
+  BOOL GetUpdateRect(LPRECT rect, BOOL erase = FALSE);
+  void ScrollWindow(int dx, int dy, LPCRECT rect = nullptr, LPCRECT clip = nullptr);
+
+  // ---- The caret (paint.h) ----
+  void CreateSolidCaret(int width, int height);
+  void CreateGrayCaret(int width, int height);
+  void ShowCaret();
+  void HideCaret();
+  static void SetCaretPos(POINT point);
+  static POINT GetCaretPos();
 
   // ---- Messages ----
   // A command from a menu, accelerator or control (WM_COMMAND): routed
@@ -148,6 +172,8 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // A notification of a child control (WM_NOTIFY).  TRUE when handled.
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual void OnSize(UINT type, int cx, int cy);
+  // WM_PAINT; the base validates the update region (BeginPaint, EndPaint).
+  virtual void OnPaint();
   virtual void OnLButtonDblClk(UINT flags, POINT point);
   // The window's answer to a message; the base dispatches the messages above.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
