@@ -2,6 +2,9 @@
 // saving through an archive.
 #include "platform/document.h"
 
+#include "platform/frame.h"
+#include "position.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +16,31 @@
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
+BEGIN_MESSAGE_MAP(CView, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 CView::~CView() {
+  LeaveFrame();
   if (m_pDocument != nullptr) m_pDocument->RemoveView(this);
+}
+
+int CView::OnCreate(LPCREATESTRUCT create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  auto* context = create ? static_cast<CCreateContext*>(create->lpCreateParams) : nullptr;
+  if (context != nullptr && context->m_pCurrentDoc != nullptr) context->m_pCurrentDoc->AddView(this);
+  return 0;
+}
+
+void CView::OnDestroy() {
+  LeaveFrame();
+  CWnd::OnDestroy();
+}
+
+void CView::LeaveFrame() {
+  CFrameWnd* frame = GetParentFrame();
+  if (frame != nullptr && frame->m_pViewActive == this) frame->m_pViewActive = nullptr;
 }
 
 void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
@@ -70,15 +96,12 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opaque positions in a view list: index + 1.
-POSITION PositionOf(size_t index) { return reinterpret_cast<POSITION>(index + 1); }
-size_t IndexOf(POSITION pos) { return reinterpret_cast<uintptr_t>(pos) - 1; }
-
 }  // namespace
 
 CDocument::CDocument() = default;
 
 CDocument::~CDocument() {
+  if (m_pDocTemplate != nullptr) m_pDocTemplate->RemoveDocument(this);
   for (CView* view : m_viewList) view->m_pDocument = nullptr;
   m_viewList.clear();
 }
@@ -96,17 +119,9 @@ BOOL CDocument::IsModified() { return m_bModified; }
 
 void CDocument::SetModifiedFlag(BOOL modified) { m_bModified = modified ? TRUE : FALSE; }
 
-POSITION CDocument::GetFirstViewPosition() const { return m_viewList.empty() ? nullptr : PositionOf(0); }
+POSITION CDocument::GetFirstViewPosition() const { return platform_pos::First(m_viewList); }
 
-CView* CDocument::GetNextView(POSITION& pos) const {
-  size_t i = IndexOf(pos);
-  if (pos == nullptr || i >= m_viewList.size()) {
-    pos = nullptr;
-    return nullptr;
-  }
-  pos = i + 1 < m_viewList.size() ? PositionOf(i + 1) : nullptr;
-  return m_viewList[i];
-}
+CView* CDocument::GetNextView(POSITION& pos) const { return platform_pos::Next(m_viewList, pos); }
 
 void CDocument::AddView(CView* view) {
   if (view == nullptr || view->m_pDocument == this) return;

@@ -45,7 +45,7 @@ IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 CCmdTarget::~CCmdTarget() = default;
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
   static const AFX_MSGMAP map = {nullptr, entries};
   return &map;
 }

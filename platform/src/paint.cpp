@@ -193,7 +193,12 @@ int PlatformPaintPendingWindows() {
   return painted;
 }
 
-HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+}  // extern "C"
+
+namespace {
+
+// BeginPaint under the lock, without the erasing.
+HDC BeginPaintLocked(HWND window, LPPAINTSTRUCT paint) {
   if (!paint) return nullptr;
   *paint = PAINTSTRUCT{};
   GdiState& s = State();
@@ -218,6 +223,19 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     c->flags = static_cast<UINT>(paint->fErase);
     c->result = TRUE;
   }
+  return paint->hdc;
+}
+
+}  // namespace
+
+extern "C" {
+
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+  if (!BeginPaintLocked(window, paint)) return nullptr;
+  // A region invalidated with erasing is erased first: WM_ERASEBKGND with the
+  // painting DC; a window that answers nonzero has erased it itself.
+  if (paint->fErase && CWnd::FromHandle(window)->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc)))
+    paint->fErase = FALSE;
   return paint->hdc;
 }
 

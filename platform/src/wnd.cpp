@@ -4,6 +4,7 @@
 
 #include "gdistate.h"
 #include "platform/paint.h"
+#include "wndstate.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -83,9 +84,14 @@ IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 CWnd::CWnd() = default;
 
-CWnd::~CWnd() { DestroyWindow(); }
+CWnd::~CWnd() {
+  // The object is going already: its destruction must not delete it again.
+  m_bAutoDelete = FALSE;
+  DestroyWindow();
+}
 
-BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  CCreateContext* context) {
   if (m_bCreated) return FALSE;
   m_strClass = className ? className : "";
   m_strText = text ? text : "";
@@ -97,6 +103,14 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, 
   m_bCreated = TRUE;
   platform_gdi::WindowCreated(this);
   OnCreated();
+  CREATESTRUCTA create{context, nullptr, nullptr, parent ? parent->GetSafeHwnd() : nullptr,
+                       static_cast<int>(rect.bottom - rect.top), static_cast<int>(rect.right - rect.left),
+                       static_cast<int>(rect.top), static_cast<int>(rect.left), static_cast<LONG>(style),
+                       text, className, 0};
+  if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+    DestroyWindow();  // may delete this window
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -112,6 +126,8 @@ BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& r
 
 BOOL CWnd::DestroyWindow() {
   if (!m_bCreated) return FALSE;
+  platform_wnd::WindowGoing(this);
+  SendMessage(WM_DESTROY);
   // Children leave first; each takes itself out of this list.
   while (!m_children.empty()) m_children.back()->DestroyWindow();
   if (m_pParent != nullptr) {
@@ -125,7 +141,12 @@ BOOL CWnd::DestroyWindow() {
   }
   platform_gdi::WindowDestroyed(this);
   m_bCreated = FALSE;
+  PostNcDestroy();  // may delete this window
   return TRUE;
+}
+
+void CWnd::PostNcDestroy() {
+  if (m_bAutoDelete) delete this;
 }
 
 CWnd* CWnd::GetDlgItem(int id) const {
@@ -204,32 +225,6 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
-
-void CWnd::OnSize(UINT, int, int) {}
-
-void CWnd::OnLButtonDblClk(UINT, POINT) {}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COMMAND: return OnCommand(wParam, lParam);
-    case WM_NOTIFY: {
-      LRESULT result = 0;
-      OnNotify(wParam, lParam, &result);
-      return result;
-    }
-    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_PAINT: OnPaint(); return 0;
-    case WM_LBUTTONDBLCLK: {
-      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      OnLButtonDblClk(static_cast<UINT>(wParam), p);
-      return 0;
-    }
-    case WM_SETICON: return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
-    default: return DefWindowProc(message, wParam, lParam);
-  }
-}
-
-LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...) {
   if (m_pDispatch == nullptr) return E_FAIL;

@@ -172,6 +172,35 @@ class PLATFORM_API CListCtrl : public CWnd {
   std::vector<Item> m_items;
 };
 
+// Combo box messages.
+#define CB_ERR (-1)
+#define CB_ADDSTRING 0x0143
+#define CB_GETCOUNT 0x0146
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_RESETCONTENT 0x014B
+
+// A combo box: a list of strings under its text (the window text).  It
+// answers its messages in DefWindowProc, so that a derived class's message
+// map comes first.  CB_GETLBTEXT copies item wParam and its NUL into the
+// buffer at lParam, which must hold CB_GETLBTEXTLEN + 1 bytes.
+class PLATFORM_API CComboBox : public CWnd {
+  DECLARE_DYNAMIC(CComboBox)
+
+ public:
+  // The index of the new last item, or CB_ERR for a null string.
+  int AddString(LPCSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  void ResetContent() { SendMessage(CB_RESETCONTENT); }
+  int GetCount() { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+  // The item's text; empty (and CB_ERR) outside the list.
+  int GetLBText(int index, std::string& text) const;
+
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  std::vector<std::string> m_items;
+};
+
 // ---- Dialogs ----------------------------------------------------------------------------
 
 class PLATFORM_API CDialog : public CWnd {

@@ -12,6 +12,7 @@
 #include "platform/wnd.h"
 
 class CDocument;
+class CDocTemplate;
 
 // A position in a list; null past the end.
 struct POSITION__;
@@ -24,8 +25,8 @@ class PLATFORM_API CView : public CWnd {
 
  public:
   CView() = default;
-  // Leaves the document's view list (which may close an auto-delete document
-  // left without views).
+  // Leaves its frame and the document's view list (which may close an
+  // auto-delete document left without views).
   ~CView() override;
   CView(const CView&) = delete;
   CView& operator=(const CView&) = delete;
@@ -40,9 +41,19 @@ class PLATFORM_API CView : public CWnd {
   // The view's own handlers first, then the document's.
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
 
+  // WM_CREATE: a view made with a creation context joins its document.
+  int OnCreate(LPCREATESTRUCT create);
+  // WM_DESTROY: the view stops being its frame's active view.
+  void OnDestroy();
+
  protected:
   CDocument* m_pDocument = nullptr;
   friend class CDocument;
+
+ private:
+  void LeaveFrame();
+
+  DECLARE_MESSAGE_MAP()
 };
 
 class PLATFORM_API CDocument : public CCmdTarget {
@@ -50,7 +61,7 @@ class PLATFORM_API CDocument : public CCmdTarget {
 
  public:
   CDocument();
-  // Detaches the views that are still attached.
+  // Leaves its template and detaches the views that are still attached.
   ~CDocument() override;
   CDocument(const CDocument&) = delete;
   CDocument& operator=(const CDocument&) = delete;
@@ -66,6 +77,9 @@ class PLATFORM_API CDocument : public CCmdTarget {
   // ---- Modified flag ----
   virtual BOOL IsModified();
   virtual void SetModifiedFlag(BOOL modified = TRUE);
+
+  // The template that made the document (or that it was added to), or null.
+  CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
   // ---- Views, in the order they were added ----
   POSITION GetFirstViewPosition() const;
@@ -129,6 +143,9 @@ class PLATFORM_API CDocument : public CCmdTarget {
   std::string m_strPathName;
   BOOL m_bModified = FALSE;
   std::vector<CView*> m_viewList;
+  CDocTemplate* m_pDocTemplate = nullptr;
+  friend class CDocTemplate;
+  friend class CSingleDocTemplate;
 
  private:
   // Serialises the document from or into `file` through an archive and

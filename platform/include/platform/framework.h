@@ -114,6 +114,10 @@ struct AFX_MSGMAP_ENTRY {
   UINT nLastID;   // last command id (the same for one command)
   UINT nSig;      // AfxSig
   AFX_PMSG pfn;
+  // A registered message's entry: the variable that holds its number, read
+  // when a message is dispatched (the number is known only once the module
+  // has registered it).  Null for every other entry.
+  const UINT* pnMessage;
 };
 
 // A handler of one of the signatures above as the entry keeps it, and back.
@@ -154,7 +158,7 @@ struct AFX_CMDHANDLERINFO {
     typedef baseClass TheBaseClass;                                                        \
     static const AFX_MSGMAP_ENTRY messageEntries_[] = {
 #define END_MESSAGE_MAP()                                                    \
-  {0, 0, 0, 0, AfxSig_end, nullptr}                                          \
+  {0, 0, 0, 0, AfxSig_end, nullptr, nullptr}                                 \
   }                                                                          \
   ;                                                                          \
   static const AFX_MSGMAP messageMap_ = {&TheBaseClass::GetThisMessageMap, messageEntries_}; \
@@ -162,19 +166,19 @@ struct AFX_CMDHANDLERINFO {
   }
 
 #define ON_COMMAND(id, memberFxn) \
-  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::memberFxn)},
+  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::memberFxn), nullptr},
 #define ON_COMMAND_RANGE(id, idLast, memberFxn)                                    \
   {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(idLast), AfxSig_vw,                  \
-   AfxHandlerOf(static_cast<void (CCmdTarget::*)(UINT)>(&ThisClass::memberFxn))},
+   AfxHandlerOf(static_cast<void (CCmdTarget::*)(UINT)>(&ThisClass::memberFxn)), nullptr},
 #define ON_COMMAND_EX(id, memberFxn)                                               \
   {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_bw,                      \
-   AfxHandlerOf(static_cast<BOOL (CCmdTarget::*)(UINT)>(&ThisClass::memberFxn))},
+   AfxHandlerOf(static_cast<BOOL (CCmdTarget::*)(UINT)>(&ThisClass::memberFxn)), nullptr},
 #define ON_UPDATE_COMMAND_UI(id, memberFxn)                                        \
   {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), AfxSig_cmdui,         \
-   AfxHandlerOf(static_cast<void (CCmdTarget::*)(CCmdUI*)>(&ThisClass::memberFxn))},
+   AfxHandlerOf(static_cast<void (CCmdTarget::*)(CCmdUI*)>(&ThisClass::memberFxn)), nullptr},
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                          \
   {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(idLast), AfxSig_cmdui,     \
-   AfxHandlerOf(static_cast<void (CCmdTarget::*)(CCmdUI*)>(&ThisClass::memberFxn))},
+   AfxHandlerOf(static_cast<void (CCmdTarget::*)(CCmdUI*)>(&ThisClass::memberFxn)), nullptr},
 
 // An object that receives commands through its message map.
 class PLATFORM_API CCmdTarget : public CObject {

@@ -76,7 +76,9 @@ PLATFORM_API BOOL UpdateWindow(HWND window);
 PLATFORM_API int PlatformPaintPendingWindows();
 
 // A window DC clipped to the update region, whose bounding rectangle and
-// erase flag go into the PAINTSTRUCT; the region is emptied.  Null, with
+// erase flag go into the PAINTSTRUCT; the region is emptied.  When the
+// region was to be erased, the window is sent WM_ERASEBKGND with the DC
+// first, and fErase stays set only when it answered 0.  Null, with
 // the PAINTSTRUCT zeroed, for a window that does not exist.
 PLATFORM_API HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
 // Releases the DC of BeginPaint.

@@ -41,3 +41,49 @@ class PLATFORM_API CStringArray {
  private:
   std::vector<std::string> m_items;
 };
+
+struct POSITION__;
+typedef POSITION__* POSITION;
+
+// The framework's list of strings.  A position names one string and stays
+// valid until that string is removed.
+class PLATFORM_API CStringList {
+ public:
+  CStringList() = default;
+  CStringList(const CStringList& other);
+  CStringList& operator=(const CStringList& other);
+  virtual ~CStringList();
+
+  int GetCount() const { return m_nCount; }
+  int GetSize() const { return m_nCount; }
+  BOOL IsEmpty() const { return m_nCount == 0; }
+
+  // The new string's position.
+  POSITION AddHead(const std::string& text);
+  POSITION AddTail(const std::string& text);
+  // The end strings; an empty string for an empty list.
+  const std::string& GetHead() const;
+  const std::string& GetTail() const;
+  // Removes an end string and answers it; an empty string for an empty list.
+  std::string RemoveHead();
+  std::string RemoveTail();
+  void RemoveAll();
+
+  POSITION GetHeadPosition() const;
+  POSITION GetTailPosition() const;
+  // The string at `pos`, and `pos` moved on (null past the end).
+  const std::string& GetNext(POSITION& pos) const;
+  const std::string& GetPrev(POSITION& pos) const;
+  const std::string& GetAt(POSITION pos) const;
+  void SetAt(POSITION pos, const std::string& text);
+  void RemoveAt(POSITION pos);
+  // The position of the first string equal to `text` after `after` (null:
+  // from the head), or null.
+  POSITION Find(const std::string& text, POSITION after = nullptr) const;
+
+ private:
+  struct Node;
+  Node* m_pHead = nullptr;
+  Node* m_pTail = nullptr;
+  int m_nCount = 0;
+};

@@ -10,11 +10,14 @@
 #include "platform/com.h"
 #include "platform/framework.h"
 #include "platform/windef.h"
+#include "platform/wndmsg.h"
 
 struct HICON__;
 typedef HICON__* HICON;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
+struct CCreateContext;
+class CFrameWnd;
 
 // ---- Styles ----------------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
@@ -22,6 +25,7 @@ typedef HBITMAP__* HBITMAP;
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
+#define WS_MAXIMIZE 0x01000000L
 #define WS_CLIPCHILDREN 0x02000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
@@ -104,13 +108,18 @@ class PLATFORM_API CWnd : public CCmdTarget {
 
   // Makes the window: `className` names its kind ("Button", "Static",
   // "SysListView32", ...), `rect` lies in the parent's client area.  A child
-  // joins its parent's list of children.  FALSE when it exists already.
-  virtual BOOL Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // joins its parent's list of children.  Then WM_CREATE, whose
+  // CREATESTRUCT carries `context`; a handler answering -1 destroys the
+  // window again.  FALSE when it exists already or WM_CREATE refused it.
+  virtual BOOL Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      CCreateContext* context = nullptr);
   // Makes the window host the component of class `clsid` and keeps its
   // dispatch interface.  FALSE, and no window, when the class is not
   // registered or its object has no dispatch interface.
   BOOL CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-  // Leaves the parent, destroys the children, releases a hosted component.
+  // Takes the focus from the window (or a child that has it), sends
+  // WM_DESTROY, leaves the parent, destroys the children, releases a hosted
+  // component, then PostNcDestroy.
   virtual BOOL DestroyWindow();
 
   HWND GetSafeHwnd() const { return m_bCreated ? reinterpret_cast<HWND>(const_cast<CWnd*>(this)) : nullptr; }
@@ -136,6 +145,9 @@ class PLATFORM_API CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const { return (m_dwStyle & WS_DISABLED) == 0; }
   BOOL ShowWindow(int command);  // TRUE when it was visible before
   BOOL IsWindowVisible() const;  // visible itself and every parent
+  BOOL IsZoomed() const { return (m_dwStyle & WS_MAXIMIZE) != 0; }
+  // The nearest parent that is a frame window, or null.
+  CFrameWnd* GetParentFrame() const;
   HICON SetIcon(HICON icon, BOOL big);
   HICON GetIcon(BOOL big) const { return big ? m_hIconBig : m_hIconSmall; }
 
@@ -169,22 +181,55 @@ class PLATFORM_API CWnd : public CCmdTarget {
   static void SetCaretPos(POINT point);
   static POINT GetCaretPos();
 
-  // ---- Messages ----
+  // ---- Focus ----
+  // Gives the window the focus (::SetFocus); the window that had it, or null.
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+
+  // ---- Messages (wndmsg.h) ----
+  // The window's answer to a message: WindowProc with the message in hand.
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // OnWndMsg, and DefWindowProc for a message it does not handle.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // WM_COMMAND to OnCommand, WM_NOTIFY to OnNotify, any other message to
+  // the handler of its entry in the message maps.  FALSE when nothing
+  // handled it.
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // What a window does with a message nobody handles: WM_PAINT validates
+  // (BeginPaint, EndPaint); WM_SETCURSOR asks the parent first and, when it
+  // does not answer TRUE, sets the arrow; WM_SETTEXT sets the text;
+  // WM_SETICON sets an icon; anything else answers 0.
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The message in hand passed on to DefWindowProc; 0, with nothing done,
+  // outside the handling of a message to this window.
+  LRESULT Default();
+
   // A command from a menu, accelerator or control (WM_COMMAND): routed
   // through the message map.  TRUE when handled.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // A notification of a child control (WM_NOTIFY).  TRUE when handled.
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // These three are in CWnd's own message map, so an override is reached
+  // without an entry of its own.  Each passes the message on (Default).
   virtual void OnSize(UINT type, int cx, int cy);
-  // WM_PAINT; the base validates the update region (BeginPaint, EndPaint).
   virtual void OnPaint();
   virtual void OnLButtonDblClk(UINT flags, POINT point);
-  // The window's answer to a message; the base dispatches the messages above
-  // and hands every other one to DefWindowProc.
-  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-  // The answer of the window's kind to a message the base does not dispatch
-  // (a button answers its check messages); 0 in the base.
-  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Handlers that a message map entry reaches (ON_WM_...); each passes the
+  // message on (Default).
+  int OnCreate(LPCREATESTRUCT create);
+  void OnDestroy();
+  void OnSetFocus(CWnd* oldWnd);
+  void OnKillFocus(CWnd* newWnd);
+  BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  void OnKeyUp(UINT key, UINT repeat, UINT flags);
+  void OnChar(UINT code, UINT repeat, UINT flags);
+  void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+  void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+  void OnMouseMove(UINT flags, POINT point);
+  void OnLButtonDown(UINT flags, POINT point);
+  void OnLButtonUp(UINT flags, POINT point);
 
   // ---- Hosted component ----
   // The hosted component's dispatch interface (not AddRef'ed), or null.
@@ -201,6 +246,16 @@ class PLATFORM_API CWnd : public CCmdTarget {
  protected:
   // The window was made (`Create` or from a dialog template).
   virtual void OnCreated() {}
+  // The last call of DestroyWindow; a window the framework made for itself
+  // (m_bAutoDelete) deletes itself here.
+  virtual void PostNcDestroy();
+
+ public:
+  // Set on the windows the framework makes by run-time class (frames and
+  // their views), which it deletes when they are destroyed.
+  BOOL m_bAutoDelete = FALSE;
+
+ protected:
 
   std::string m_strClass;
   std::string m_strText;
@@ -213,6 +268,13 @@ class PLATFORM_API CWnd : public CCmdTarget {
   HICON m_hIconBig = nullptr;
   HICON m_hIconSmall = nullptr;
   IDispatch* m_pDispatch = nullptr;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// A scroll bar control; WM_HSCROLL and WM_VSCROLL name it when it sent them.
+class PLATFORM_API CScrollBar : public CWnd {
+  DECLARE_DYNAMIC(CScrollBar)
 };
 
 // Argument types of InvokeHelper.

@@ -1,0 +1,187 @@
+#pragma once
+// The framework's frame windows, document templates and application object.
+//
+// A frame window makes its view from a creation context (the view's
+// run-time class and the document it shows) when it is created, and keeps
+// the view over its whole client area.  A document template makes the
+// documents, frames and views of one kind and lists its documents; the
+// application object lists the templates.
+//
+// The application object and its main window belong to a module: each
+// library or program that has an application object has its own, and
+// AfxGetApp and AfxGetMainWnd answer those of the module they are called
+// from.
+#include <string>
+#include <vector>
+
+#include "platform/cursor.h"
+#include "platform/document.h"
+#include "platform/module.h"
+
+class CDocTemplate;
+
+#define AFX_IDW_PANE_FIRST 0xE900
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define CW_USEDEFAULT ((LONG)0x80000000)
+
+// What a frame needs to make its view.
+struct CCreateContext {
+  CRuntimeClass* m_pNewViewClass = nullptr;  // null: no view
+  CDocument* m_pCurrentDoc = nullptr;        // the document the view shows, or null
+  CDocTemplate* m_pNewDocTemplate = nullptr;
+  CView* m_pLastView = nullptr;
+  CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+class PLATFORM_API CFrameWnd : public CWnd {
+  DECLARE_DYNCREATE(CFrameWnd)
+
+ public:
+  // The default rectangle: (CW_USEDEFAULT, CW_USEDEFAULT, 0, 0), which a
+  // frame takes as (0, 0, 640, 480).
+  static const RECT rectDefault;
+
+  CFrameWnd();
+  ~CFrameWnd() override;
+
+  using CWnd::Create;
+  // Makes the frame window; with a context that names a view class, its
+  // view too (id AFX_IDW_PANE_FIRST, sized to the client area).  FALSE when
+  // the frame or its view could not be made.
+  BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
+              CWnd* parent = nullptr, LPCSTR menuName = nullptr, DWORD exStyle = 0,
+              CCreateContext* context = nullptr);
+  // Create with no title, the default rectangle and the resource id kept.
+  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
+                         CCreateContext* context = nullptr);
+
+  // The frame whose view is active: this one.
+  virtual CFrameWnd* GetActiveFrame() { return this; }
+  CView* GetActiveView() const { return m_pViewActive; }
+  // Makes `view` the active view; with `notify`, the view gets the focus.
+  virtual void SetActiveView(CView* view, BOOL notify = TRUE);
+  // The active view's document, or null.
+  virtual CDocument* GetActiveDocument();
+
+  // Makes a view of the context's class as child `id`, showing the context's
+  // document; null when it cannot be made.  The frame's views are deleted
+  // when their windows are destroyed.
+  CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
+  // After the frame and its view are made: the first pane becomes the active
+  // view (when none is), every view in the frame gets its initial update,
+  // and with `makeVisible` the frame is shown and the active view gets the
+  // focus.
+  virtual void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
+  // Keeps the first pane over the whole client area.
+  virtual void RecalcLayout(BOOL notify = TRUE);
+
+  void OnSize(UINT type, int cx, int cy) override;
+  int OnCreate(LPCREATESTRUCT create);
+
+  UINT m_nIDHelp = 0;
+
+ protected:
+  virtual BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context);
+
+  CView* m_pViewActive = nullptr;
+  friend class CView;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// Makes and lists the documents of one kind, with their frames and views.
+class PLATFORM_API CDocTemplate : public CCmdTarget {
+  DECLARE_DYNAMIC(CDocTemplate)
+
+ public:
+  ~CDocTemplate() override;
+  CDocTemplate(const CDocTemplate&) = delete;
+  CDocTemplate& operator=(const CDocTemplate&) = delete;
+
+  virtual POSITION GetFirstDocPosition() const = 0;
+  virtual CDocument* GetNextDoc(POSITION& pos) const = 0;
+  // The document becomes this template's (CDocument::GetDocTemplate).
+  virtual void AddDocument(CDocument* doc);
+  virtual void RemoveDocument(CDocument* doc);
+
+  // A new document of the template's class, added to the template; null
+  // when it cannot be made.
+  virtual CDocument* CreateNewDocument();
+  // A new frame of the template's class with a view of its view class on
+  // `doc`; null when it cannot be made.
+  virtual CFrameWnd* CreateNewFrame(CDocument* doc, CFrameWnd* other);
+  virtual void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible = TRUE);
+
+  UINT m_nIDResource;
+  CRuntimeClass* m_pDocClass;
+  CRuntimeClass* m_pFrameClass;
+  CRuntimeClass* m_pViewClass;
+
+ protected:
+  CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass);
+};
+
+// A template of one document at a time.
+class PLATFORM_API CSingleDocTemplate : public CDocTemplate {
+  DECLARE_DYNAMIC(CSingleDocTemplate)
+
+ public:
+  CSingleDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                     CRuntimeClass* viewClass);
+  // Its document, if any, is let go (it has no template afterwards).
+  ~CSingleDocTemplate() override;
+
+  POSITION GetFirstDocPosition() const override;
+  CDocument* GetNextDoc(POSITION& pos) const override;
+  // Nothing happens while the template has its document already.
+  void AddDocument(CDocument* doc) override;
+  void RemoveDocument(CDocument* doc) override;
+
+ protected:
+  CDocument* m_pOnlyDoc = nullptr;
+};
+
+class PLATFORM_API CWinApp : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinApp)
+
+ public:
+  // The application object of `module`, which the default argument takes
+  // from the code that makes it.  While it lives it is the module's
+  // (a later one made in the same module takes over until it goes).
+  explicit CWinApp(LPCSTR appName = nullptr, HINSTANCE module = PLATFORM_THIS_MODULE());
+  // Deletes its templates and leaves its module.
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  // The application owns the template from now on.
+  void AddDocTemplate(CDocTemplate* tmpl);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+
+  // A cursor resource of the application's module, by number.
+  HCURSOR LoadCursor(UINT id) const { return ::LoadCursorA(m_hInstance, MAKEINTRESOURCEA(id)); }
+  HCURSOR LoadStandardCursor(LPCSTR name) const { return ::LoadCursorA(nullptr, name); }
+
+  virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+
+  // Cleared when the window is destroyed.
+  CWnd* m_pMainWnd = nullptr;
+  HINSTANCE m_hInstance;
+  std::string m_strAppName;
+
+ private:
+  std::vector<CDocTemplate*> m_templates;
+};
+
+// The application object of a module, or null.
+PLATFORM_API CWinApp* PlatformModuleApp(HINSTANCE module);
+
+// The calling module's application object and its main window.
+inline CWinApp* AfxGetApp() { return PlatformModuleApp(PLATFORM_THIS_MODULE()); }
+inline CWnd* AfxGetMainWnd() {
+  CWinApp* app = AfxGetApp();
+  return app ? app->GetMainWnd() : nullptr;
+}

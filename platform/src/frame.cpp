@@ -1,0 +1,250 @@
+// Frame windows, document templates and the application objects of the
+// modules.
+#include "platform/frame.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "position.h"
+#include "wndstate.h"
+
+// ---- Application objects by module ---------------------------------------------------
+
+namespace {
+
+std::mutex g_appLock;
+// Each module's application objects in the order they were made; the last
+// is the module's.
+std::map<HINSTANCE, std::vector<CWinApp*>>& Apps() {
+  static auto* apps = new std::map<HINSTANCE, std::vector<CWinApp*>>();
+  return *apps;
+}
+
+// Sends every view among the window's descendants its initial update.
+void InitialUpdateViews(CWnd* window) {
+  const std::vector<CWnd*> children = window->GetChildren();  // a view may add or remove windows
+  for (CWnd* child : children) {
+    if (CView* view = DYNAMIC_DOWNCAST(CView, child)) view->OnInitialUpdate();
+    InitialUpdateViews(child);
+  }
+}
+
+}  // namespace
+
+CWinApp* PlatformModuleApp(HINSTANCE module) {
+  std::lock_guard<std::mutex> g(g_appLock);
+  auto found = Apps().find(module);
+  return found == Apps().end() || found->second.empty() ? nullptr : found->second.back();
+}
+
+namespace platform_wnd {
+
+void ForgetMainWindow(CWnd* window) {
+  std::lock_guard<std::mutex> g(g_appLock);
+  for (auto& module : Apps())
+    for (CWinApp* app : module.second)
+      if (app->m_pMainWnd == window) app->m_pMainWnd = nullptr;
+}
+
+}  // namespace platform_wnd
+
+CFrameWnd* CWnd::GetParentFrame() const {
+  for (CWnd* w = m_pParent; w != nullptr; w = w->GetParent())
+    if (CFrameWnd* frame = DYNAMIC_DOWNCAST(CFrameWnd, w)) return frame;
+  return nullptr;
+}
+
+// ---- The application ------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+CWinApp::CWinApp(LPCSTR appName, HINSTANCE module) : m_hInstance(module), m_strAppName(appName ? appName : "") {
+  std::lock_guard<std::mutex> g(g_appLock);
+  Apps()[module].push_back(this);
+}
+
+CWinApp::~CWinApp() {
+  {
+    std::lock_guard<std::mutex> g(g_appLock);
+    std::vector<CWinApp*>& apps = Apps()[m_hInstance];
+    apps.erase(std::remove(apps.begin(), apps.end(), this), apps.end());
+  }
+  for (CDocTemplate* tmpl : m_templates) delete tmpl;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* tmpl) {
+  if (tmpl != nullptr && std::find(m_templates.begin(), m_templates.end(), tmpl) == m_templates.end())
+    m_templates.push_back(tmpl);
+}
+
+POSITION CWinApp::GetFirstDocTemplatePosition() const { return platform_pos::First(m_templates); }
+
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return platform_pos::Next(m_templates, pos); }
+
+// ---- Templates --------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+
+CDocTemplate::CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                           CRuntimeClass* viewClass)
+    : m_nIDResource(resourceId), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass) {}
+
+CDocTemplate::~CDocTemplate() = default;
+
+void CDocTemplate::AddDocument(CDocument* doc) { doc->m_pDocTemplate = this; }
+
+void CDocTemplate::RemoveDocument(CDocument* doc) {
+  if (doc->m_pDocTemplate == this) doc->m_pDocTemplate = nullptr;
+}
+
+CDocument* CDocTemplate::CreateNewDocument() {
+  if (m_pDocClass == nullptr) return nullptr;
+  CObject* object = m_pDocClass->CreateObject();
+  CDocument* doc = DYNAMIC_DOWNCAST(CDocument, object);
+  if (doc == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  AddDocument(doc);
+  return doc;
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
+  if (m_pFrameClass == nullptr) return nullptr;
+  CCreateContext context;
+  context.m_pNewViewClass = m_pViewClass;
+  context.m_pCurrentDoc = doc;
+  context.m_pNewDocTemplate = this;
+  context.m_pCurrentFrame = other;
+  CObject* object = m_pFrameClass->CreateObject();
+  CFrameWnd* frame = DYNAMIC_DOWNCAST(CFrameWnd, object);
+  if (frame == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  frame->m_bAutoDelete = TRUE;
+  // A frame that fails to be made has deleted itself.
+  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) return nullptr;
+  return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible) {
+  if (frame != nullptr) frame->InitialUpdateFrame(doc, makeVisible);
+}
+
+IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
+
+CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                                       CRuntimeClass* viewClass)
+    : CDocTemplate(resourceId, docClass, frameClass, viewClass) {}
+
+CSingleDocTemplate::~CSingleDocTemplate() {
+  if (m_pOnlyDoc != nullptr) CDocTemplate::RemoveDocument(m_pOnlyDoc);
+}
+
+POSITION CSingleDocTemplate::GetFirstDocPosition() const {
+  return m_pOnlyDoc == nullptr ? nullptr : platform_pos::PositionOf(0);
+}
+
+CDocument* CSingleDocTemplate::GetNextDoc(POSITION& pos) const {
+  CDocument* doc = pos == platform_pos::PositionOf(0) ? m_pOnlyDoc : nullptr;
+  pos = nullptr;
+  return doc;
+}
+
+void CSingleDocTemplate::AddDocument(CDocument* doc) {
+  if (doc == nullptr || m_pOnlyDoc != nullptr) return;
+  CDocTemplate::AddDocument(doc);
+  m_pOnlyDoc = doc;
+}
+
+void CSingleDocTemplate::RemoveDocument(CDocument* doc) {
+  if (doc == nullptr || doc != m_pOnlyDoc) return;
+  CDocTemplate::RemoveDocument(doc);
+  m_pOnlyDoc = nullptr;
+}
+
+// ---- Frames ---------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+
+CFrameWnd::CFrameWnd() = default;
+
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR,
+                       DWORD, CCreateContext* context) {
+  const RECT r = rect.left == CW_USEDEFAULT ? RECT{0, 0, 640, 480} : rect;
+  return CWnd::Create(className ? className : "Frame", title, style, r, parent, 0, context);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+  m_nIDHelp = resourceId;
+  return Create(nullptr, nullptr, style, rectDefault, parent, nullptr, 0, context);
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  auto* context = create ? static_cast<CCreateContext*>(create->lpCreateParams) : nullptr;
+  if (!OnCreateClient(create, context)) return -1;
+  RecalcLayout();
+  return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+  if (context == nullptr || context->m_pNewViewClass == nullptr) return TRUE;
+  return CreateView(context, AFX_IDW_PANE_FIRST) != nullptr;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
+  if (context == nullptr || context->m_pNewViewClass == nullptr) return nullptr;
+  CObject* object = context->m_pNewViewClass->CreateObject();
+  CWnd* view = DYNAMIC_DOWNCAST(CWnd, object);
+  if (view == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  view->m_bAutoDelete = TRUE;
+  // A view whose creation fails has deleted itself.
+  if (!view->Create("View", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 0, 0}, this, id, context))
+    return nullptr;
+  return view;
+}
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
+  m_pViewActive = view;
+  if (notify && view != nullptr) view->SetFocus();
+}
+
+CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
+
+void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL makeVisible) {
+  if (m_pViewActive == nullptr) {
+    if (CView* view = DYNAMIC_DOWNCAST(CView, GetDlgItem(AFX_IDW_PANE_FIRST))) SetActiveView(view, FALSE);
+  }
+  InitialUpdateViews(this);
+  if (makeVisible) {
+    ShowWindow(SW_SHOW);
+    if (m_pViewActive != nullptr) m_pViewActive->SetFocus();
+  }
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+  CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST);
+  if (pane == nullptr) return;
+  RECT client;
+  GetClientRect(&client);
+  pane->MoveWindow(&client);
+}
+
+void CFrameWnd::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  RecalcLayout();
+}

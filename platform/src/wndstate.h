@@ -1,0 +1,13 @@
+#pragma once
+// What the window sources share inside the library.
+#include "platform/wnd.h"
+
+namespace platform_wnd {
+
+// A window is being destroyed: the focus leaves it (and its children), and
+// no application keeps it as its main window.
+void WindowGoing(CWnd* window);
+// Forgets the window as the main window of every application (frame.cpp).
+void ForgetMainWindow(CWnd* window);
+
+}  // namespace platform_wnd
