@@ -406,7 +406,7 @@ int CFontManager::AddSpec(BYTE type, BYTE subType) {
   spec->Id = NextSpecId++;
   spec->Type = type;
   spec->SubType = subType;
-  // The newest specification of a kind is the one nearest the end.
+  // The newest font setting of a kind is the one nearest the end.
   if (CKindFontSpec** known = IndexOf(type, subType)) *known = spec.get();
   Specs.push_back(std::move(spec));
   return static_cast<int>(Specs.size()) - 1;

@@ -177,14 +177,14 @@ class CFontManager {
 
  private:
   // FindSpec's answer for each Type below 8 and SubType below 16, null until
-  // asked, so that measuring a code finds its specification by one array
+  // asked, so that measuring a code finds its font setting by one array
   // read.  Reset, AddSpec and FindSpec, the members that change Specs, keep
   // it true; other kinds are searched in Specs.
   static constexpr int kIndexedTypes = 8, kIndexedSubTypes = 16;
   std::array<CKindFontSpec*, kIndexedTypes * kIndexedSubTypes> m_kindIndex{};
   CKindFontSpec** IndexOf(BYTE type, BYTE subType);
   // FindSpec past its first step: searches Specs, moves the hit last, makes
-  // a missing Type 6 specification.
+  // a missing Type 6 font setting.
   __attribute__((noinline)) CKindFontSpec* FindAndMoveSpec(BYTE type, BYTE subType, CKindFontSpec** known);
 };
 
