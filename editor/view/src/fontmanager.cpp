@@ -531,7 +531,7 @@ SIZE CFontManager::MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* 
 
   if (!spec) spec = FindSpec(type, code.SubType);
   if (!spec || !spec->EnsureFonts(dc)) return size;  // no font: the default box
-  // The spec's CodeWidth and Height, read from its font directly.
+  // The font setting's CodeWidth and Height, read from its font directly.
   CFontCacheEntry* font = spec->Horizontal;
   const int height = font->CellAscent + font->CellDescent;
   const int n = (t & 0xFF) == 4 ? (t >> 8) & 0x0F : 0;  // a Mongolian space of its own width
