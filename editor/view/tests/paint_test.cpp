@@ -609,6 +609,24 @@ TEST_F(Paint, DISABLED_WritesPictures) {
   }
 }
 
+// Writes a picture of a document ($MONGOL_SAMPLE, by default the sample
+// document under the working folder) in columns running left to right into
+// $TMPDIR/sample_columns.png (run by hand with
+// --gtest_also_run_disabled_tests).
+TEST_F(Paint, DISABLED_WritesTheSampleDocument) {
+  const char* dir = getenv("TMPDIR");
+  const char* sample = getenv("MONGOL_SAMPLE");
+  const std::string path = std::string(dir ? dir : "/tmp") + "/sample_columns.png";
+  ViewWithDocument t(640, 420);
+  ASSERT_TRUE(t.doc.OnOpenDocument(sample ? sample : "samples/sample.kql"));
+  ASSERT_GT(t.doc.GetCodeCount(), 0);
+  // A document read afresh is shown as a view's first update shows it.
+  t.view.OnInitialUpdate();
+  t.view.SetProStyle(1, 1);
+  Painted(t.view);
+  EXPECT_TRUE(PlatformWriteWindowPng(t.view.GetSafeHwnd(), path.c_str()));
+}
+
 TEST_F(Paint, LinesShowWherePosToClientPutsThem) {
   // The box of the "b" of "a<tab>b" in the window: ink on the corner of
   // its glyph box, paper just before it along the line (in the tab's gap)
