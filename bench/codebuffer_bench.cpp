@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/BufferText.h"
 #include "testing/TessinCells.h"
 #include "byturns.h"
 #include "kesmo/CodeBuffer.h"
@@ -31,19 +32,7 @@ std::string Pattern() {
   return p;
 }
 
-std::string Document(size_t bytes) {
-  const std::string p = Pattern();
-  std::string text;
-  text.reserve(bytes + p.size());
-  while (text.size() < bytes) text += p;
-  return text;
-}
-
-void Load(CCodeBuffer& buffer, const std::string& bytes) {
-  CMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
-  buffer.Serialize(ar);
-}
+std::string Document(size_t bytes) { return RepeatedText(Pattern(), bytes); }
 
 // A buffer of at least `cells` cells of the mixed text.
 void Fill(CCodeBuffer& buffer, int cells) {

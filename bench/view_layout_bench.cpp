@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/BufferText.h"
 #include "testing/TessinCells.h"
 #include "byturns.h"
 #include "kesmo/CodeBuffer.h"
@@ -45,19 +46,7 @@ std::string Document(int paragraphs) {
   return text;
 }
 
-std::string DocumentOfBytes(size_t bytes) {
-  const std::string p = Paragraph();
-  std::string text;
-  text.reserve(bytes + p.size());
-  while (text.size() < bytes) text += p;
-  return text;
-}
-
-void Load(CCodeBuffer& buffer, const std::string& bytes) {
-  CMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
-  buffer.Serialize(ar);
-}
+std::string DocumentOfBytes(size_t bytes) { return RepeatedText(Paragraph(), bytes); }
 
 // A document of the text with one view laid out in the wrap mode.
 struct ViewedDocument {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "BufferText.h"
+#include "testing/BufferText.h"
 #include "kesmo/CodeBuffer.h"
 #include "platform/file.h"
 #include "testing/TessinTextMaker.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BufferText.h"
+#include "testing/BufferText.h"
 #include "kesmo/CodeBuffer.h"
 #include "platform/exception.h"
 #include "platform/file.h"
