@@ -93,3 +93,10 @@ void PlatformTestClock::OnSleep(DWORD milliseconds) {
   }
   Advance(milliseconds);
 }
+
+namespace platform_clock {
+
+// The message loop waits by Sleep under a test clock and by poll otherwise.
+bool TestClockInstalled() { return g_testClock.load() != nullptr; }
+
+}  // namespace platform_clock

@@ -216,6 +216,17 @@ BOOL DeleteDC(HDC dc) {
   if (d == s.dcs.end()) return FALSE;
   auto b = s.bitmaps.find(d->second.state.bitmap);
   if (b != s.bitmaps.end() && b->second.selectedIn == d->first) b->second.selectedIn = 0;
+  // A window DC leaves what it may have drawn to be shown.
+  if (d->second.window != nullptr) {
+    if (WindowPaint* w = PaintOf(s, d->second.window)) {
+      const RECT whole{0, 0, w->surface.width, w->surface.height};
+      if (d->second.painting) {
+        for (const RECT& r : d->second.paintClip) Add(w->drawn, r);
+      } else {
+        Add(w->drawn, whole);
+      }
+    }
+  }
   s.dcs.erase(d);
   return TRUE;
 }

@@ -88,6 +88,9 @@ struct WindowPaint {
   Surface surface;
   RectList update;
   bool erase = false;
+  // The parts drawn since a display last showed the window (its window DCs'
+  // clips when they were released, what a scroll moved).
+  RectList drawn;
 };
 
 struct Caret {
@@ -188,5 +191,15 @@ void WindowDestroyed(CWnd* window);
 
 // The rectangles of a region (a polygon's pixels as rows of runs).
 const RectList& RegionRects(RegionObject& region);
+
+}  // namespace platform_gdi
+
+namespace platform_gdi {
+
+// The window's pixels with its visible children's over them, into `out`
+// (its client size); with `drawn`, the parts drawn in any of them since the
+// last time are added there (window coordinates) and forgotten.  False for a
+// window that does not exist.
+bool ComposeWindow(GdiState& s, HWND window, Surface& out, RectList* drawn);
 
 }  // namespace platform_gdi

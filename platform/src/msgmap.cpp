@@ -11,6 +11,7 @@
 #include "platform/cursor.h"
 #include "platform/paint.h"
 #include "wndstate.h"
+#include "loopstate.h"
 
 namespace {
 
@@ -151,7 +152,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
-      CWnd::OnPaint();
+      // A control of the platform's own kinds is painted plainly while a
+      // display shows dialogs; any other window only validates.
+      if (!platform_loop::PaintPlainly(this)) CWnd::OnPaint();
+      return 0;
+    case WM_CLOSE:
+      platform_loop::CloseWindow(this);  // may delete this window
       return 0;
     case WM_SETCURSOR:
       if (m_pParent != nullptr && m_pParent->SendMessage(WM_SETCURSOR, wParam, lParam)) return TRUE;
@@ -216,6 +222,8 @@ void WindowGoing(CWnd* window) {
     CWnd::FromHandle(focus)->SendMessage(WM_KILLFOCUS, 0);
   }
   ForgetMainWindow(window);
+  // The message loop lets go of its messages, timers and capture.
+  platform_loop::WindowGoing(window->GetSafeHwnd());
 }
 
 }  // namespace platform_wnd

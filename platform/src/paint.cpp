@@ -293,6 +293,7 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* cli
   for (const RECT& r : inside) Subtract(w->update, r);
   Offset(inside, dx, dy);
   for (const RECT& r : Intersect(inside, within)) Add(w->update, r);
+  if (!IsEmpty(target)) Add(w->drawn, target);
   RectList uncovered{source};
   Subtract(uncovered, target);
   if (!uncovered.empty()) w->erase = true;

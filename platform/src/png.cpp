@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gdistate.h"
+#include "platform/display.h"
 #include "platform/file.h"
 
 using namespace platform_gdi;
@@ -140,3 +141,13 @@ BOOL PlatformWriteBitmapPng(HBITMAP bitmap, LPCSTR path) {
 }
 
 }  // extern "C"
+
+BOOL PlatformWriteComposedPng(HWND window, LPCSTR path) {
+  Surface copy;
+  {
+    GdiState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!ComposeWindow(s, window, copy, nullptr)) return FALSE;
+  }
+  return WritePng(&copy, path);
+}

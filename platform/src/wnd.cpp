@@ -298,9 +298,9 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, co
   return hr;
 }
 
-extern "C" void PlatformDoubleClick(CWnd* window, POINT point) {
-  if (window == nullptr) return;
-  // Down to the deepest visible child under the point.
+namespace platform_wnd {
+
+CWnd* DeepestChildAt(CWnd* window, POINT& point) {
   while (CWnd* child = window->ChildWindowFromPoint(point)) {
     RECT r;
     child->GetWindowRect(&r);
@@ -308,6 +308,14 @@ extern "C" void PlatformDoubleClick(CWnd* window, POINT point) {
     point.y -= r.top;
     window = child;
   }
+  return window;
+}
+
+}  // namespace platform_wnd
+
+extern "C" void PlatformDoubleClick(CWnd* window, POINT point) {
+  if (window == nullptr) return;
+  window = platform_wnd::DeepestChildAt(window, point);
   UINT flags = MK_LBUTTON;
   if (GetKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
   if (GetKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;

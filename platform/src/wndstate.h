@@ -9,5 +9,8 @@ namespace platform_wnd {
 void WindowGoing(CWnd* window);
 // Forgets the window as the main window of every application (frame.cpp).
 void ForgetMainWindow(CWnd* window);
+// The deepest visible child of the window under `point` (client
+// coordinates), or the window itself; `point` moves into its coordinates.
+CWnd* DeepestChildAt(CWnd* window, POINT& point);
 
 }  // namespace platform_wnd

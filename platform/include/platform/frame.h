@@ -167,6 +167,11 @@ class PLATFORM_API CWinApp : public CCmdTarget {
 
   virtual CWnd* GetMainWnd() { return m_pMainWnd; }
 
+  // The message loop (msgloop.h): messages until WM_QUIT, whose code it answers.
+  virtual int Run();
+  // One message taken and dispatched; FALSE on WM_QUIT.
+  virtual BOOL PumpMessage();
+
   // Cleared when the window is destroyed.
   CWnd* m_pMainWnd = nullptr;
   HINSTANCE m_hInstance;

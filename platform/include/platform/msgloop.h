@@ -1,0 +1,218 @@
+#pragma once
+// The message loop: posted messages, timers, the mouse capture and the input
+// messages a display delivers, headless and on a display alike.
+//
+// One queue for the process.  GetMessage takes, in this order: a posted
+// message (input from a display is posted too), the quit request of
+// PostQuitMessage (as WM_QUIT, answering FALSE), a WM_PAINT for the first
+// visible window (in the order windows were made) whose update region is not
+// empty, and a WM_TIMER for the earliest timer due.  With nothing to take it
+// waits (poll) for the next timer, a posted message from another thread or
+// an event of the display.  Timers run on the platform's clock (clock.h):
+// under a PlatformTestClock the wait is a Sleep, which moves that clock on
+// to the next timer, so tests run timers at once and always the same way.
+//
+// Messages for windows that no longer exist are dropped: DispatchMessage
+// does nothing with them, and a window's posted messages and timers go with
+// it.  A lost connection to the display ends the loop: the program is told
+// on standard error and GetMessage answers WM_QUIT.
+#include "platform/wnd.h"
+
+// ---- Messages and flags ---------------------------------------------------------------
+#ifndef WM_CLOSE
+#define WM_CLOSE 0x0010
+#endif
+#ifndef WM_QUIT
+#define WM_QUIT 0x0012
+#endif
+#ifndef WM_GETMINMAXINFO
+#define WM_GETMINMAXINFO 0x0024
+#endif
+#ifndef WM_SYSKEYDOWN
+#define WM_SYSKEYDOWN 0x0104
+#endif
+#ifndef WM_SYSKEYUP
+#define WM_SYSKEYUP 0x0105
+#endif
+#ifndef WM_SYSCHAR
+#define WM_SYSCHAR 0x0106
+#endif
+#ifndef WM_TIMER
+#define WM_TIMER 0x0113
+#endif
+#ifndef WM_RBUTTONDOWN
+#define WM_RBUTTONDOWN 0x0204
+#endif
+#ifndef WM_RBUTTONUP
+#define WM_RBUTTONUP 0x0205
+#endif
+#ifndef WM_RBUTTONDBLCLK
+#define WM_RBUTTONDBLCLK 0x0206
+#endif
+#ifndef WM_MBUTTONDOWN
+#define WM_MBUTTONDOWN 0x0207
+#endif
+#ifndef WM_MBUTTONUP
+#define WM_MBUTTONUP 0x0208
+#endif
+#ifndef WM_MBUTTONDBLCLK
+#define WM_MBUTTONDBLCLK 0x0209
+#endif
+#ifndef WM_MOUSEWHEEL
+#define WM_MOUSEWHEEL 0x020A
+#endif
+#ifndef WM_CAPTURECHANGED
+#define WM_CAPTURECHANGED 0x0215
+#endif
+#ifndef WM_IME_CHAR
+#define WM_IME_CHAR 0x0286
+#endif
+#ifndef MK_MBUTTON
+#define MK_MBUTTON 0x0010
+#endif
+#ifndef WHEEL_DELTA
+#define WHEEL_DELTA 120
+#endif
+
+#ifndef PM_NOREMOVE
+#define PM_NOREMOVE 0x0000
+#endif
+#ifndef PM_REMOVE
+#define PM_REMOVE 0x0001
+#endif
+
+// The bit of a WM_IME_CHAR's lParam that marks a character of a Mongolian
+// input method: bits 8 to 15 hold the inner code, bits 3 to 7 the kind (1),
+// bits 0 to 2 the script (1 traditional, 2 Todo).
+#define PLATFORM_IME_MONGOLIAN 0x08000000L
+
+// Virtual keys beyond wnd.h's.
+#ifndef VK_BACK
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_CLEAR 0x0C
+#define VK_RETURN 0x0D
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SEPARATOR 0x6C
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#endif
+
+// A message as the queue holds it.  `lPrivate` ties a key message to the
+// characters its key produced (TranslateMessage); 0 for every other.
+struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+  DWORD lPrivate;
+};
+typedef tagMSG MSG;
+typedef tagMSG* LPMSG;
+
+// What WM_GETMINMAXINFO fills in: the smallest and largest track sizes
+// become a top-level window's size hints on a display.
+struct tagMINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+typedef tagMINMAXINFO MINMAXINFO;
+typedef tagMINMAXINFO* LPMINMAXINFO;
+
+typedef void (*TIMERPROC)(HWND, UINT, uintptr_t, DWORD);
+
+extern "C" {
+// Queues a message for the window (null: for the thread, dispatched to no
+// window).  FALSE for a handle of no window.  Any thread may post.
+PLATFORM_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Asks the loop to end: GetMessage answers WM_QUIT (wParam `exitCode`) once
+// the messages posted before are taken.
+PLATFORM_API void PostQuitMessage(int exitCode);
+// Takes the next message for `window` (null: any) in [first, last] (0, 0:
+// any), waiting as long as it takes.  FALSE for WM_QUIT, TRUE otherwise.
+PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);
+// As GetMessage without waiting: FALSE when there is nothing to take.
+// PM_REMOVE takes the message out of the queue.
+PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+// A key message that produced characters posts them (WM_CHAR, WM_IME_CHAR,
+// or WM_SYSCHAR with Alt).  TRUE when it was a key message.
+PLATFORM_API BOOL TranslateMessage(const MSG* msg);
+// Sends the message to its window; a WM_TIMER with a procedure in lParam
+// calls the procedure instead.  0 for a window that no longer exists.
+PLATFORM_API LRESULT DispatchMessageA(const MSG* msg);
+// The time of the message being taken last (GetTickCount's).
+PLATFORM_API LONG GetMessageTime();
+
+// A timer of the window (null: of the thread, with an id the loop chooses)
+// that falls due every `elapse` milliseconds (0 counts as 1) from now: a
+// timer of the same window and id is set again.  The id (nonzero), or 0
+// for a handle of no window.
+PLATFORM_API uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse, TIMERPROC proc);
+// FALSE when the window has no such timer.
+PLATFORM_API BOOL KillTimer(HWND window, uintptr_t id);
+
+// The mouse capture: every mouse message goes to this window while it has
+// it (on a display the pointer is grabbed).  SetCapture answers the window
+// that had it; the window losing it gets WM_CAPTURECHANGED.
+PLATFORM_API HWND SetCapture(HWND window);
+PLATFORM_API BOOL ReleaseCapture();
+PLATFORM_API HWND GetCapture();
+
+// Posted messages still waiting (tests read the queue).
+PLATFORM_API int PlatformQueuedMessageCount();
+// Empties the queue and forgets every timer and the quit request.
+PLATFORM_API void PlatformResetMessageLoop();
+}
+
+inline BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return PostMessageA(window, message, wParam, lParam);
+}
+inline BOOL GetMessage(LPMSG msg, HWND window, UINT first, UINT last) {
+  return GetMessageA(msg, window, first, last);
+}
+inline BOOL PeekMessage(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  return PeekMessageA(msg, window, first, last, remove);
+}
+inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
+
+// The framework's loop: takes, translates and dispatches messages until
+// WM_QUIT; answers its exit code.
+PLATFORM_API int PlatformRunMessageLoop();
+// One message taken, translated and dispatched; FALSE on WM_QUIT.
+PLATFORM_API BOOL PlatformPumpMessage();

@@ -1,0 +1,591 @@
+// The X11 display behind the message loop: an X window for every top-level
+// window, its composed pixels put where they were drawn, and the display's
+// events turned into window messages.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "gdistate.h"
+#include "loopstate.h"
+#include "platform/codepage.h"
+#include "platform/dialog.h"
+#include "platform/display.h"
+#include "wndstate.h"
+#include "x11keys.h"
+
+using namespace platform_gdi;
+
+namespace {
+
+// X sizes and positions are 16-bit.
+int ClampSize(long v) { return static_cast<int>(std::min<long>(std::max<long>(v, 1), 32767)); }
+int ClampPosition(long v) { return static_cast<int>(std::min<long>(std::max<long>(v, -32768), 32767)); }
+
+bool g_ioLost = false;
+
+int OnIoError(Display*) {
+  g_ioLost = true;
+  return 0;
+}
+
+void OnIoErrorExit(Display*, void*) {
+  // Returning leaves the program running; the loop ends it with a message.
+  g_ioLost = true;
+}
+
+int OnError(Display*, XErrorEvent*) {
+  // A request on a window that has gone meanwhile: nothing to do.
+  return 0;
+}
+
+struct Top {
+  Window xid = 0;
+  uint64_t order = 0;
+  std::string title;
+  bool mapped = false;
+  int width = 0;   // the size the X window has
+  int height = 0;
+  XIC ic = nullptr;
+  RectList exposed;
+  std::vector<RECT> puts;  // for tests
+  HWND owner = nullptr;    // a modal dialog's owner
+};
+
+class X11Display : public platform_loop::DisplayBackend {
+ public:
+  explicit X11Display(Display* d) : m_d(d) {
+    m_screen = DefaultScreen(d);
+    XVisualInfo want{};
+    want.screen = m_screen;
+    want.depth = 24;
+    want.c_class = TrueColor;
+    int n = 0;
+    XVisualInfo* found = XGetVisualInfo(d, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &n);
+    if (found != nullptr && n > 0) {
+      m_visual = found[0].visual;
+      m_depth = found[0].depth;
+    }
+    if (found != nullptr) XFree(found);
+    m_deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    m_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    m_netName = XInternAtom(d, "_NET_WM_NAME", False);
+    m_utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(d, True, &supported);
+    std::setlocale(LC_CTYPE, "");
+    if (XSupportsLocale()) {
+      XSetLocaleModifiers("");
+      m_im = XOpenIM(d, nullptr, nullptr, nullptr);
+    }
+  }
+
+  ~X11Display() override {
+    if (!g_ioLost) {
+      for (auto& t : m_tops) Forget(t.second);
+      if (m_im != nullptr) XCloseIM(m_im);
+      XCloseDisplay(m_d);
+    }
+  }
+
+  bool Usable() const { return m_visual != nullptr; }
+
+  int Descriptor() override { return g_ioLost ? -1 : ConnectionNumber(m_d); }
+
+  bool ReadEvents() override {
+    if (g_ioLost) return false;
+    while (!g_ioLost && XPending(m_d) > 0) {
+      XEvent e;
+      XNextEvent(m_d, &e);
+      if (XFilterEvent(&e, None)) continue;
+      Handle(e);
+    }
+    return !g_ioLost;
+  }
+
+  void Sync() override;
+
+  void CaptureChanged(HWND window) override {
+    if (g_ioLost) return;
+    Top* t = window ? TopOf(window) : nullptr;
+    if (t != nullptr && t->xid != 0) {
+      XGrabPointer(m_d, t->xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+    } else {
+      XUngrabPointer(m_d, CurrentTime);
+    }
+    XFlush(m_d);
+  }
+
+  std::string LostReason() override { return "the connection to the X display was lost"; }
+
+  unsigned long WindowId(HWND window) {
+    auto it = m_tops.find(window);
+    return it == m_tops.end() ? 0 : it->second.xid;
+  }
+
+  std::vector<RECT> TakePuts(HWND window) {
+    auto it = m_tops.find(window);
+    if (it == m_tops.end()) return {};
+    std::vector<RECT> puts;
+    puts.swap(it->second.puts);
+    return puts;
+  }
+
+ private:
+  void Forget(Top& t) {
+    if (t.ic != nullptr) XDestroyIC(t.ic);
+    if (t.xid != 0) {
+      m_byX.erase(t.xid);
+      XDestroyWindow(m_d, t.xid);
+    }
+    t = Top();
+  }
+
+  // The top-level window holding `window`, when it is shown here.
+  Top* TopOf(HWND window) {
+    if (!IsWindow(window)) return nullptr;
+    CWnd* w = CWnd::FromHandle(window);
+    while (w->GetParent() != nullptr) w = w->GetParent();
+    auto it = m_tops.find(w->GetSafeHwnd());
+    return it == m_tops.end() ? nullptr : &it->second;
+  }
+
+  HWND HwndOf(Window xid) {
+    auto it = m_byX.find(xid);
+    return it != m_byX.end() && IsWindow(it->second) ? it->second : nullptr;
+  }
+
+  void Make(HWND hwnd, Top& t, uint64_t order);
+  void Update(HWND hwnd, Top& t);
+  void Put(HWND hwnd, Top& t);
+  void Handle(XEvent& e);
+  void Key(HWND top, XKeyEvent& k, bool press);
+  void Button(HWND top, XButtonEvent& b, bool press);
+  void Motion(HWND top, XMotionEvent& m);
+  // The window a mouse message at (x, y) of the top-level window goes to,
+  // with the point moved into its client coordinates.
+  HWND MouseTarget(HWND top, POINT& p);
+
+  Display* m_d;
+  int m_screen = 0;
+  Visual* m_visual = nullptr;
+  int m_depth = 0;
+  Atom m_deleteWindow = 0, m_protocols = 0, m_netName = 0, m_utf8 = 0;
+  XIM m_im = nullptr;
+  std::map<HWND, Top> m_tops;
+  std::map<Window, HWND> m_byX;
+  // The last button press, for double clicks.
+  struct Click {
+    unsigned button = 0;
+    Time time = 0;
+    int x = 0, y = 0;
+    HWND window = nullptr;
+  } m_click;
+};
+
+void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
+  CWnd* w = CWnd::FromHandle(hwnd);
+  RECT r;
+  w->GetWindowRect(&r);
+  t.order = order;
+  t.width = ClampSize(r.right - r.left);
+  t.height = ClampSize(r.bottom - r.top);
+  XSetWindowAttributes a{};
+  a.colormap = XCreateColormap(m_d, RootWindow(m_d, m_screen), m_visual, AllocNone);
+  a.border_pixel = 0;
+  a.background_pixel = 0xFFFFFF;
+  a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                 PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+  t.xid = XCreateWindow(m_d, RootWindow(m_d, m_screen), ClampPosition(r.left), ClampPosition(r.top),
+                        static_cast<unsigned>(t.width), static_cast<unsigned>(t.height), 0, m_depth, InputOutput,
+                        m_visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &a);
+  m_byX[t.xid] = hwnd;
+  XSetWMProtocols(m_d, t.xid, &m_deleteWindow, 1);
+  // The size limits the window asks for.
+  MINMAXINFO limits{};
+  limits.ptMinTrackSize = POINT{1, 1};
+  limits.ptMaxTrackSize = POINT{32767, 32767};
+  w->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = PPosition | PMinSize | PMaxSize;
+  hints->x = ClampPosition(r.left);
+  hints->y = ClampPosition(r.top);
+  hints->min_width = ClampSize(limits.ptMinTrackSize.x);
+  hints->min_height = ClampSize(limits.ptMinTrackSize.y);
+  hints->max_width = ClampSize(limits.ptMaxTrackSize.x);
+  hints->max_height = ClampSize(limits.ptMaxTrackSize.y);
+  XSetWMNormalHints(m_d, t.xid, hints);
+  XFree(hints);
+  if (m_im != nullptr)
+    t.ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, t.xid,
+                     XNFocusWindow, t.xid, nullptr);
+  // A modal dialog stands over its owner.
+  if (CDialog* dialog = DYNAMIC_DOWNCAST(CDialog, w)) {
+    if (CWnd* owner = dialog->GetParentWnd()) {
+      while (owner->GetParent() != nullptr) owner = owner->GetParent();
+      if (Top* o = TopOf(owner->GetSafeHwnd())) XSetTransientForHint(m_d, t.xid, o->xid);
+    }
+  }
+  Add(t.exposed, RECT{0, 0, t.width, t.height});
+}
+
+void X11Display::Update(HWND hwnd, Top& t) {
+  CWnd* w = CWnd::FromHandle(hwnd);
+  const std::string title = PlatformCodePageToUtf8(w->GetWindowText(), 936);
+  if (title != t.title || t.title.empty()) {
+    t.title = title;
+    XChangeProperty(m_d, t.xid, m_netName, m_utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XTextProperty text{};
+    char* list = const_cast<char*>(title.c_str());
+    if (Xutf8TextListToTextProperty(m_d, &list, 1, XUTF8StringStyle, &text) >= Success) {
+      XSetWMName(m_d, t.xid, &text);
+      XFree(text.value);
+    }
+  }
+  RECT r;
+  w->GetWindowRect(&r);
+  const int width = ClampSize(r.right - r.left), height = ClampSize(r.bottom - r.top);
+  if (width != t.width || height != t.height) {
+    t.width = width;
+    t.height = height;
+    XResizeWindow(m_d, t.xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  }
+  const bool visible = w->IsWindowVisible() != FALSE;
+  if (visible != t.mapped) {
+    t.mapped = visible;
+    if (visible) {
+      XMapRaised(m_d, t.xid);
+    } else {
+      XUnmapWindow(m_d, t.xid);
+    }
+  }
+}
+
+void X11Display::Put(HWND hwnd, Top& t) {
+  Surface image;
+  RectList dirty;
+  {
+    GdiState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!ComposeWindow(s, hwnd, image, &dirty)) return;
+  }
+  for (const RECT& r : t.exposed) Add(dirty, r);
+  t.exposed.clear();
+  dirty = Intersect(dirty, RECT{0, 0, image.width, image.height});
+  if (dirty.empty() || !t.mapped) return;
+  // The pixels are 0x00RRGGBB already; an unpainted one shows magenta.
+  for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
+  XImage* x = XCreateImage(m_d, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
+                           reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(image.width),
+                           static_cast<unsigned>(image.height), 32, image.width * 4);
+  if (x == nullptr) return;
+  GC gc = DefaultGC(m_d, m_screen);
+  for (const RECT& r : dirty) {
+    XPutImage(m_d, t.xid, gc, x, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+              static_cast<unsigned>(r.bottom - r.top));
+    t.puts.push_back(r);
+  }
+  x->data = nullptr;  // the surface's, not X's to free
+  XDestroyImage(x);
+}
+
+void X11Display::Sync() {
+  if (g_ioLost) return;
+  // The top-level windows alive now, in the order they were made.
+  std::vector<std::pair<uint64_t, HWND>> live;
+  {
+    GdiState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (auto& w : s.windows)
+      if (CWnd::FromHandle(w.first)->GetParent() == nullptr) live.emplace_back(w.second.order, w.first);
+  }
+  std::sort(live.begin(), live.end());
+  for (auto it = m_tops.begin(); it != m_tops.end();) {
+    auto found = std::find_if(live.begin(), live.end(), [&](const std::pair<uint64_t, HWND>& l) {
+      return l.second == it->first && l.first == it->second.order;
+    });
+    if (found == live.end()) {
+      Forget(it->second);
+      it = m_tops.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& l : live) {
+    Top& t = m_tops[l.second];
+    if (t.xid == 0) Make(l.second, t, l.first);
+    if (!IsWindow(l.second)) continue;  // WM_GETMINMAXINFO may have destroyed it
+    Update(l.second, t);
+    Put(l.second, t);
+  }
+  XFlush(m_d);
+}
+
+HWND X11Display::MouseTarget(HWND top, POINT& p) {
+  if (HWND capture = GetCapture()) {
+    // Into the capturing window's coordinates, by way of the screen.
+    ClientToScreen(top, &p);
+    ScreenToClient(capture, &p);
+    return capture;
+  }
+  return platform_wnd::DeepestChildAt(CWnd::FromHandle(top), p)->GetSafeHwnd();
+}
+
+UINT MouseFlags(unsigned state) {
+  UINT flags = 0;
+  if (state & Button1Mask) flags |= MK_LBUTTON;
+  if (state & Button2Mask) flags |= MK_MBUTTON;
+  if (state & Button3Mask) flags |= MK_RBUTTON;
+  if (state & ShiftMask) flags |= MK_SHIFT;
+  if (state & ControlMask) flags |= MK_CONTROL;
+  return flags;
+}
+
+// The keyboard's messages go to the focus when it lies in the top-level
+// window, else to the top-level window itself.
+HWND KeyTarget(HWND top) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsWindow(focus)) {
+    CWnd* w = CWnd::FromHandle(focus);
+    while (w->GetParent() != nullptr) w = w->GetParent();
+    if (w->GetSafeHwnd() == top) return focus;
+  }
+  return top;
+}
+
+void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
+  Top* t = TopOf(top);
+  KeySym keysym = NoSymbol;
+  std::string text;
+  if (press) {
+    char buffer[64];
+    Status status = XLookupNone;
+    int n;
+    if (t != nullptr && t->ic != nullptr) {
+      n = Xutf8LookupString(t->ic, &k, buffer, sizeof buffer - 1, &keysym, &status);
+      if (status == XBufferOverflow) {
+        std::string big(static_cast<size_t>(n), '\0');
+        n = Xutf8LookupString(t->ic, &k, &big[0], n, &keysym, &status);
+        text = big.substr(0, static_cast<size_t>(std::max(n, 0)));
+      } else if (status == XLookupChars || status == XLookupBoth) {
+        text.assign(buffer, static_cast<size_t>(std::max(n, 0)));
+      }
+    } else {
+      n = XLookupString(&k, buffer, sizeof buffer - 1, &keysym, nullptr);
+      text.assign(buffer, static_cast<size_t>(std::max(n, 0)));
+    }
+  } else {
+    keysym = XLookupKeysym(&k, 0);
+  }
+  const HWND target = KeyTarget(top);
+  // An input method's commit comes without a key.
+  if (k.keycode == 0) {
+    if (!text.empty()) platform_loop::PostCommit(target, text);
+    return;
+  }
+  // Delete gives no character, as on the system the program was written for.
+  text.erase(std::remove(text.begin(), text.end(), '\x7f'), text.end());
+  UINT vk = platform_x11::VirtualKeyOf(keysym);
+  if (vk == 0) vk = platform_x11::VirtualKeyOf(XLookupKeysym(&k, 0));
+  if (vk == 0) {
+    if (press && !text.empty()) platform_loop::PostCommit(target, text);
+    return;
+  }
+  const bool wasDown = (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0;
+  PlatformSetKeyState(static_cast<int>(vk), press ? TRUE : FALSE);
+  // Alt (and not Ctrl) makes the system key messages; Alt itself is one.
+  const bool alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
+  const bool system = alt && (k.state & ControlMask) == 0;
+  const UINT message = system ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);
+  LPARAM lParam = 1 | (static_cast<LPARAM>((k.keycode - 8) & 0xFF) << 16);
+  if (alt) lParam |= 1L << 29;
+  if (!press || wasDown) lParam |= 1L << 30;  // held already: auto-repeat
+  if (!press) lParam |= static_cast<LPARAM>(1u << 31);
+  MSG msg{target, message, vk, lParam, static_cast<DWORD>(k.time), POINT{k.x_root, k.y_root}, 0};
+  platform_loop::PostInput(msg, press ? text : std::string());
+}
+
+void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
+  PlatformSetKeyState(VK_SHIFT, (b.state & ShiftMask) ? TRUE : FALSE);
+  PlatformSetKeyState(VK_CONTROL, (b.state & ControlMask) ? TRUE : FALSE);
+  // The wheel: a turn of a notch up or down, to the focus, at the screen point.
+  if (b.button == 4 || b.button == 5) {
+    if (!press) return;
+    const int delta = b.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
+    const WPARAM w = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(MouseFlags(b.state), delta)));
+    MSG msg{KeyTarget(top), WM_MOUSEWHEEL, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
+            POINT{b.x_root, b.y_root}, 0};
+    platform_loop::PostInput(msg);
+    return;
+  }
+  if (b.button < 1 || b.button > 3) return;
+  static const UINT kDown[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+  static const UINT kUp[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
+  static const UINT kDouble[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
+  static const UINT kMask[] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+  static const int kVk[] = {VK_LBUTTON, 0x04, 0x02};
+  const size_t i = b.button - 1;
+  // The flags after the event: the button itself is down on a press, up after.
+  UINT flags = MouseFlags(b.state);
+  flags = press ? (flags | kMask[i]) : (flags & ~kMask[i]);
+  PlatformSetKeyState(kVk[i], press ? TRUE : FALSE);
+  POINT p{b.x, b.y};
+  const HWND target = MouseTarget(top, p);
+  UINT message = press ? kDown[i] : kUp[i];
+  if (press) {
+    // A second press of the button within 500 ms and 4 pixels of the first.
+    const bool twice = m_click.button == b.button && m_click.window == top && b.time - m_click.time <= 500 &&
+                       std::abs(b.x - m_click.x) <= 4 && std::abs(b.y - m_click.y) <= 4;
+    if (twice) {
+      message = kDouble[i];
+      m_click = Click();
+    } else {
+      m_click = Click{b.button, b.time, b.x, b.y, top};
+    }
+  }
+  MSG msg{target, message, flags, MAKELONG(p.x, p.y), static_cast<DWORD>(b.time), POINT{b.x_root, b.y_root}, 0};
+  platform_loop::PostInput(msg);
+}
+
+void X11Display::Motion(HWND top, XMotionEvent& m) {
+  POINT p{m.x, m.y};
+  const HWND target = MouseTarget(top, p);
+  MSG msg{target, WM_MOUSEMOVE, MouseFlags(m.state), MAKELONG(p.x, p.y), static_cast<DWORD>(m.time),
+          POINT{m.x_root, m.y_root}, 0};
+  platform_loop::PostInput(msg);
+}
+
+void X11Display::Handle(XEvent& e) {
+  // Events for a window destroyed meanwhile are passed over.
+  const HWND top = HwndOf(e.xany.window);
+  if (top == nullptr) return;
+  Top* t = TopOf(top);
+  if (t == nullptr) return;
+  switch (e.type) {
+    case Expose:
+      Add(t->exposed, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                           e.xexpose.y + e.xexpose.height});
+      break;
+    case ConfigureNotify: {
+      const int width = ClampSize(e.xconfigure.width), height = ClampSize(e.xconfigure.height);
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(m_d, t->xid, RootWindow(m_d, m_screen), 0, 0, &x, &y, &child);
+      t->width = width;
+      t->height = height;
+      CWnd* w = CWnd::FromHandle(top);
+      RECT r;
+      w->GetWindowRect(&r);
+      if (r.left != x || r.top != y || r.right - r.left != width || r.bottom - r.top != height)
+        w->MoveWindow(x, y, width, height);  // WM_SIZE when the size changed
+      break;
+    }
+    case ClientMessage:
+      if (e.xclient.message_type == m_protocols && static_cast<Atom>(e.xclient.data.l[0]) == m_deleteWindow)
+        PostMessageA(top, WM_CLOSE, 0, 0);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      Key(top, e.xkey, e.type == KeyPress);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      Button(top, e.xbutton, e.type == ButtonPress);
+      break;
+    case MotionNotify:
+      Motion(top, e.xmotion);
+      break;
+    case FocusIn:
+      if (t->ic != nullptr) XSetICFocus(t->ic);
+      if (KeyTarget(top) == top && GetFocus() != top && CWnd::FromHandle(top)->IsWindowEnabled()) SetFocus(top);
+      break;
+    case FocusOut:
+      if (t->ic != nullptr) XUnsetICFocus(t->ic);
+      PlatformReleaseAllKeys();
+      break;
+    default:
+      break;
+  }
+}
+
+std::mutex g_displayLock;
+X11Display* g_display = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+BOOL PlatformOpenDisplay(std::string* why) {
+  std::lock_guard<std::mutex> hold(g_displayLock);
+  if (g_display != nullptr) return TRUE;
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    if (why) *why = "no display: $DISPLAY is not set";
+    return FALSE;
+  }
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnIoError);
+  Display* d = XOpenDisplay(name);
+  if (d == nullptr) {
+    if (why) *why = std::string("no display: cannot open display ") + name;
+    return FALSE;
+  }
+  g_ioLost = false;
+  XSetIOErrorExitHandler(d, OnIoErrorExit, nullptr);
+  auto* display = new X11Display(d);
+  if (!display->Usable()) {
+    delete display;
+    if (why) *why = std::string("no display: ") + name + " has no 24-bit TrueColor visual";
+    return FALSE;
+  }
+  // The screen's size from the display; always 96 dots an inch.
+  PlatformDeviceCaps caps{96, 96, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)), 32};
+  PlatformSetScreenCaps(&caps);
+  g_display = display;
+  platform_loop::SetBackend(display);
+  return TRUE;
+}
+
+void PlatformCloseDisplay() {
+  std::lock_guard<std::mutex> hold(g_displayLock);
+  if (g_display == nullptr) return;
+  if (platform_loop::Backend() == g_display) platform_loop::SetBackend(nullptr);
+  delete g_display;
+  g_display = nullptr;
+  PlatformSetScreenCaps(nullptr);
+}
+
+BOOL PlatformDisplayIsOpen() {
+  std::lock_guard<std::mutex> hold(g_displayLock);
+  return g_display != nullptr && !g_ioLost;
+}
+
+unsigned long PlatformDisplayWindowId(HWND window) {
+  std::lock_guard<std::mutex> hold(g_displayLock);
+  return g_display ? g_display->WindowId(window) : 0;
+}
+
+void PlatformSyncDisplay() {
+  X11Display* display;
+  {
+    std::lock_guard<std::mutex> hold(g_displayLock);
+    display = g_display;
+  }
+  if (display != nullptr) display->Sync();
+}
+
+}  // extern "C"
+
+std::vector<RECT> PlatformTakeDisplayPuts(HWND window) {
+  std::lock_guard<std::mutex> hold(g_displayLock);
+  return g_display ? g_display->TakePuts(window) : std::vector<RECT>();
+}
