@@ -223,12 +223,15 @@ int KeyCharacter(UINT key) {
   }
 }
 
-void PostCharacters(Loop& l, HWND window, const std::string& utf8, bool system, DWORD time) {
+// Queues the characters of a text: a key's ahead of every message queued
+// after that key (`first`), so that they come next; a commit's at the end.
+void PostCharacters(Loop& l, HWND window, const std::string& utf8, bool system, DWORD time, bool first) {
   std::vector<platform_loop::CharMessage> chars;
   {
     std::lock_guard<std::mutex> hold(l.lock);
     chars = platform_loop::CommitMessages(utf8, l.commit);
   }
+  size_t at = 0;
   for (const platform_loop::CharMessage& c : chars) {
     if (c.message == 0) {
       MessageBeep(0);
@@ -236,7 +239,12 @@ void PostCharacters(Loop& l, HWND window, const std::string& utf8, bool system, 
     }
     const UINT message = system && c.message == WM_CHAR ? WM_SYSCHAR : c.message;
     std::lock_guard<std::mutex> hold(l.lock);
-    l.queue.push_back(MSG{window, message, c.wParam, c.lParam, time, CursorPoint(), 0});
+    const MSG msg{window, message, c.wParam, c.lParam, time, CursorPoint(), 0};
+    if (first) {
+      l.queue.insert(l.queue.begin() + static_cast<std::ptrdiff_t>(std::min(at++, l.queue.size())), msg);
+    } else {
+      l.queue.push_back(msg);
+    }
   }
 }
 
@@ -268,7 +276,7 @@ void PostInput(MSG msg, const std::string& text) {
 
 void PostCommit(HWND window, const std::string& utf8) {
   Loop& l = L();
-  PostCharacters(l, window, utf8, false, GetTickCount());
+  PostCharacters(l, window, utf8, false, GetTickCount(), false);
   Wake(l);
 }
 
@@ -371,7 +379,7 @@ BOOL TranslateMessage(const MSG* msg) {
     if (c < 0) return TRUE;
     text.assign(1, static_cast<char>(c));
   }
-  PostCharacters(l, msg->hwnd, text, system, msg->time);
+  PostCharacters(l, msg->hwnd, text, system, msg->time, true);
   return TRUE;
 }
 

@@ -1,0 +1,496 @@
+// The X11 display under a virtual X server of the tests' own (Xvfb, 24-bit,
+// its own display number, ended by its process id): what windows show
+// against their composed pixels, what a change puts, the input a user's
+// keys and buttons give, closing, titles, size hints, real timers and a
+// lost connection.  Skipped, with a message, where Xvfb is not installed.
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/display.h"
+#include "platform/msgloop.h"
+#include "platform/paint.h"
+
+namespace {
+
+// A virtual X server on a free display number.
+class Server {
+ public:
+  Server() {
+    const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+    std::string binary;
+    for (const char* p : paths)
+      if (access(p, X_OK) == 0) binary = p;
+    if (binary.empty()) return;
+    for (int n = 40 + getpid() % 200; n < 400; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      struct stat st;
+      if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
+      name_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(binary.c_str(), "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+              "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // Up once a client can connect.
+      for (int i = 0; i < 200; ++i) {
+        if (Display* d = XOpenDisplay(name_.c_str())) {
+          XCloseDisplay(d);
+          return;
+        }
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+        usleep(25000);
+      }
+      Stop();
+    }
+  }
+  ~Server() { Stop(); }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  bool Running() const { return pid_ > 0; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+};
+
+// A window painting a pattern that shows any pixel out of place, logging
+// the messages that reach it.
+class Patterned : public CWnd {
+ public:
+  int seed = 0;
+  std::vector<MSG> got;
+  MINMAXINFO limits{};
+  bool giveLimits = false;
+  void OnPaint() override {
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    for (int y = 0; y < client.bottom; y += 3) {
+      RECT row{0, y, client.right, y + 3};
+      CBrush brush(RGB((y * 7 + seed) & 0xFF, (y * 3 + seed * 5) & 0xFF, (seed * 40) & 0xFF));
+      dc.FillRect(&row, &brush);
+    }
+    RECT box{5 + seed, 5, 25 + seed, 15};
+    CBrush black(RGB(0, 0, 0));
+    dc.FillRect(&box, &black);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_GETMINMAXINFO && giveLimits) {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = limits.ptMinTrackSize;
+      info->ptMaxTrackSize = limits.ptMaxTrackSize;
+      return 0;
+    }
+    if (message != WM_PAINT && message != WM_ERASEBKGND && message != WM_MOUSEMOVE && message != WM_SETFOCUS &&
+        message != WM_KILLFOCUS && message != WM_CREATE && message != WM_DESTROY && message != WM_GETMINMAXINFO)
+      got.push_back(MSG{GetSafeHwnd(), message, wParam, lParam, 0, POINT{0, 0}, 0});
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class X11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new Server; }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!server_->Running()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): no X11 tests";
+    PlatformResetMessageLoop();
+    PlatformReleaseAllKeys();
+    const char* old = std::getenv("DISPLAY");
+    oldDisplay_ = old ? old : "";
+    hadDisplay_ = old != nullptr;
+    setenv("DISPLAY", server_->Name().c_str(), 1);
+    std::string why;
+    ASSERT_TRUE(PlatformOpenDisplay(&why)) << why;
+    test_ = XOpenDisplay(server_->Name().c_str());
+    ASSERT_NE(test_, nullptr);
+  }
+
+  void TearDown() override {
+    if (!server_->Running()) return;
+    PlatformCloseDisplay();
+    if (test_) XCloseDisplay(test_);
+    if (hadDisplay_) {
+      setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    PlatformResetMessageLoop();
+    PlatformReleaseAllKeys();
+  }
+
+  // Lets the server and the loop catch up: dispatches until nothing more
+  // comes for a while.
+  void Settle() {
+    int quiet = 0;
+    for (int round = 0; round < 200 && quiet < 3; ++round) {
+      XSync(test_, False);
+      usleep(10000);
+      int n = 0;
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(msg.wParam));
+          break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        ++n;
+      }
+      PlatformSyncDisplay();
+      quiet = n == 0 ? quiet + 1 : 0;
+    }
+  }
+
+  // The X window's pixels against the window's composed pixels: the number
+  // that differ (-1 when the sizes differ).
+  long Differences(HWND window) {
+    const Window xid = PlatformDisplayWindowId(window);
+    const PlatformPixels want = PlatformGetComposedPixels(window);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(test_, xid, &a) || a.width != want.width || a.height != want.height) return -1;
+    XImage* image = XGetImage(test_, xid, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    long differ = 0;
+    for (int y = 0; y < want.height; ++y) {
+      for (int x = 0; x < want.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFF;
+        const COLORREF c = want.At(x, y);
+        const unsigned long expect = (static_cast<unsigned long>(GetRValue(c)) << 16) |
+                                     (static_cast<unsigned long>(GetGValue(c)) << 8) | GetBValue(c);
+        if (p != expect) ++differ;
+      }
+    }
+    XDestroyImage(image);
+    return differ;
+  }
+
+  void Key(KeySym sym, bool press) {
+    XTestFakeKeyEvent(test_, XKeysymToKeycode(test_, sym), press ? True : False, CurrentTime);
+  }
+  void Tap(KeySym sym) {
+    Key(sym, true);
+    Key(sym, false);
+  }
+  void Click(unsigned button) {
+    XTestFakeButtonEvent(test_, button, True, CurrentTime);
+    XTestFakeButtonEvent(test_, button, False, CurrentTime);
+  }
+
+  static Server* server_;
+  Display* test_ = nullptr;
+  std::string oldDisplay_;
+  bool hadDisplay_ = false;
+};
+
+Server* X11::server_ = nullptr;
+
+TEST_F(X11, AWindowShowsItsComposedPixelsAlsoAfterTheUserResizesIt) {
+  Patterned top, child;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{20, 30, 220, 180}, nullptr, 0));
+  child.seed = 9;
+  ASSERT_TRUE(child.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{10, 10, 110, 90}, &top, 1));
+  Settle();
+  const HWND h = top.GetSafeHwnd();
+  ASSERT_NE(PlatformDisplayWindowId(h), 0u);
+  EXPECT_EQ(Differences(h), 0);
+
+  // The user makes it larger: WM_SIZE, a new paint, the new pixels shown.
+  XResizeWindow(test_, PlatformDisplayWindowId(h), 300, 250);
+  Settle();
+  RECT client;
+  top.GetClientRect(&client);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 250);
+  bool sized = false;
+  for (const MSG& m : top.got) sized = sized || (m.message == WM_SIZE && m.lParam == MAKELONG(300, 250));
+  EXPECT_TRUE(sized);
+  EXPECT_EQ(Differences(h), 0);
+
+  // The program moves its child: what the display shows follows.
+  child.MoveWindow(40, 50, 120, 100);
+  top.Invalidate();
+  Settle();
+  EXPECT_EQ(Differences(h), 0);
+}
+
+TEST_F(X11, AChangeOfOneLinePutsOnlyItsRectangleAndExposeRePuts) {
+  Patterned top, child;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  ASSERT_TRUE(child.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{10, 20, 190, 140}, &top, 1));
+  Settle();
+  const HWND h = top.GetSafeHwnd();
+  PlatformTakeDisplayPuts(h);
+  child.seed = 3;
+  RECT line{0, 30, 180, 42};
+  child.InvalidateRect(&line, FALSE);
+  Settle();
+  const std::vector<RECT> puts = PlatformTakeDisplayPuts(h);
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].left, 10);
+  EXPECT_EQ(puts[0].top, 50);
+  EXPECT_EQ(puts[0].right, 190);
+  EXPECT_EQ(puts[0].bottom, 62);
+  EXPECT_EQ(Differences(h), 0);
+
+  // Hidden and shown again, the window is put again from what it holds,
+  // without painting.
+  XUnmapWindow(test_, PlatformDisplayWindowId(h));
+  Settle();
+  XMapWindow(test_, PlatformDisplayWindowId(h));
+  Settle();
+  EXPECT_FALSE(PlatformTakeDisplayPuts(h).empty());
+  EXPECT_EQ(Differences(h), 0);
+}
+
+struct Expect {
+  UINT message;
+  WPARAM wParam;
+};
+
+TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
+  Patterned top, child;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  ASSERT_TRUE(child.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{50, 40, 150, 120}, &top, 1));
+  Settle();
+  const Window xid = PlatformDisplayWindowId(top.GetSafeHwnd());
+  XSetInputFocus(test_, xid, RevertToParent, CurrentTime);
+  Settle();
+  child.SetFocus();
+  top.got.clear();
+
+  Tap(XK_a);
+  Key(XK_Shift_L, true);
+  Tap(XK_b);
+  Key(XK_Shift_L, false);
+  Tap(XK_Left);
+  Key(XK_Alt_L, true);
+  Tap(XK_f);
+  Key(XK_Alt_L, false);
+  Key(XK_c, true);
+  // Held, the key repeats: a second press without a release.
+  XSync(test_, False);
+  XEvent repeat{};
+  repeat.xkey.type = KeyPress;
+  repeat.xkey.window = xid;
+  repeat.xkey.root = DefaultRootWindow(test_);
+  repeat.xkey.keycode = XKeysymToKeycode(test_, XK_c);
+  repeat.xkey.same_screen = True;
+  XSendEvent(test_, xid, True, KeyPressMask, &repeat);
+  XSync(test_, False);
+  Key(XK_c, false);
+  Settle();
+  const std::vector<Expect> keys{
+      {WM_KEYDOWN, 'A'},        {WM_CHAR, 'a'},           {WM_KEYUP, 'A'},          {WM_KEYDOWN, VK_SHIFT},
+      {WM_KEYDOWN, 'B'},        {WM_CHAR, 'B'},           {WM_KEYUP, 'B'},          {WM_KEYUP, VK_SHIFT},
+      {WM_KEYDOWN, VK_LEFT},    {WM_KEYUP, VK_LEFT},      {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'},
+      {WM_SYSCHAR, 'f'},        {WM_SYSKEYUP, 'F'},       {WM_SYSKEYUP, VK_MENU},   {WM_KEYDOWN, 'C'},
+      {WM_CHAR, 'c'},           {WM_KEYDOWN, 'C'},        {WM_CHAR, 'c'},           {WM_KEYUP, 'C'},
+  };
+  std::string seen;
+  for (const MSG& m : child.got) seen += std::to_string(m.message) + ":" + std::to_string(m.wParam) + " ";
+  ASSERT_EQ(child.got.size(), keys.size()) << seen;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(child.got[i].message, keys[i].message) << i;
+    EXPECT_EQ(child.got[i].wParam, keys[i].wParam) << i;
+  }
+  // The repeat of a held key says it was down (bit 30); a release always does.
+  EXPECT_EQ(child.got[15].lParam & (1 << 30), 0);
+  EXPECT_NE(child.got[17].lParam & (1 << 30), 0);
+  EXPECT_NE(child.got[19].lParam & (1 << 30), 0);
+  EXPECT_NE(child.got[11].lParam & (1 << 29), 0);  // Alt held
+  EXPECT_TRUE(top.got.empty());
+
+  // Buttons go to the window under the pointer, in its coordinates; a
+  // second click soon and near is a double click; the wheel goes to the focus.
+  child.got.clear();
+  XTestFakeMotionEvent(test_, -1, 60, 50, CurrentTime);
+  Click(1);
+  Click(1);
+  Click(3);
+  Click(4);
+  Click(5);
+  Settle();
+  const std::vector<Expect> mouse{
+      {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},  {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0},
+      {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+      {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, WHEEL_DELTA)))},
+      {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, -WHEEL_DELTA)))},
+  };
+  ASSERT_EQ(child.got.size(), mouse.size());
+  for (size_t i = 0; i < mouse.size(); ++i) {
+    EXPECT_EQ(child.got[i].message, mouse[i].message) << i;
+    EXPECT_EQ(child.got[i].wParam, mouse[i].wParam) << i;
+  }
+  EXPECT_EQ(child.got[0].lParam, MAKELONG(10, 10));
+  EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the wheel's point is the screen's
+
+  // With the capture, the mouse goes to the capturing window wherever it is.
+  child.got.clear();
+  top.got.clear();
+  SetCapture(top.GetSafeHwnd());
+  Click(1);
+  Settle();
+  ReleaseCapture();
+  ASSERT_EQ(top.got.size(), 3u);
+  EXPECT_EQ(top.got[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(top.got[2].message, static_cast<UINT>(WM_CAPTURECHANGED));
+  EXPECT_EQ(top.got[0].lParam, MAKELONG(60, 50));
+  EXPECT_TRUE(child.got.empty());
+}
+
+TEST_F(X11, TheWindowManagersCloseDestroysTheWindowAndEventsForItAreIgnored) {
+  auto* top = new Patterned;
+  top->m_bAutoDelete = TRUE;
+  ASSERT_TRUE(top->Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 100, 80}, nullptr, 0));
+  Settle();
+  const HWND h = top->GetSafeHwnd();
+  const Window xid = PlatformDisplayWindowId(h);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(test_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(test_, "WM_DELETE_WINDOW", False));
+  XSendEvent(test_, xid, False, NoEventMask, &e);
+  // A click on its way when the window goes is passed over.
+  XEvent b{};
+  b.xbutton.type = ButtonPress;
+  b.xbutton.window = xid;
+  b.xbutton.button = 1;
+  XSendEvent(test_, xid, False, NoEventMask, &b);
+  Settle();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(PlatformDisplayWindowId(h), 0u);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));  // the last window closed: the loop ends
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+}
+
+TEST_F(X11, TitlesAreUtf8AndTheSizeLimitsBecomeHints) {
+  Patterned top;
+  top.giveLimits = true;
+  top.limits.ptMinTrackSize = POINT{120, 90};
+  top.limits.ptMaxTrackSize = POINT{640, 480};
+  const std::string title = PlatformUtf8ToCodePage("\xE8\x92\x99\xE6\x96\x87 notes", 936);
+  ASSERT_TRUE(top.Create("Frame", title.c_str(), WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  Settle();
+  const Window xid = PlatformDisplayWindowId(top.GetSafeHwnd());
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(test_, xid, XInternAtom(test_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(test_, "UTF8_STRING", False), &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "\xE8\x92\x99\xE6\x96\x87 notes");
+  XFree(data);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(test_, xid, &hints, &supplied));
+  EXPECT_EQ(hints.min_width, 120);
+  EXPECT_EQ(hints.min_height, 90);
+  EXPECT_EQ(hints.max_width, 640);
+  EXPECT_EQ(hints.max_height, 480);
+
+  // A new title follows; a size past what X can take is cut to 32767.
+  top.SetWindowText("plain");
+  top.MoveWindow(0, 0, 40000, 20);
+  Settle();
+  XTextProperty name;
+  ASSERT_TRUE(XGetWMName(test_, xid, &name));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "plain");
+  XFree(name.value);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(test_, xid, &a));
+  EXPECT_EQ(a.width, 32767);
+  EXPECT_EQ(GetDeviceCaps(CClientDC(&top).GetSafeHdc(), LOGPIXELSY), 96);
+}
+
+TEST_F(X11, TimersFireOnTheRealClock) {
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+  const DWORD start = GetTickCount();
+  SetTimer(top.GetSafeHwnd(), 4, 60, nullptr);
+  MSG msg;
+  do {
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    DispatchMessage(&msg);
+  } while (msg.message != WM_TIMER);
+  EXPECT_EQ(msg.wParam, 4u);
+  EXPECT_GE(GetTickCount() - start, 60u);
+  EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+TEST_F(X11, ALostConnectionEndsTheLoopWithAMessage) {
+  PlatformCloseDisplay();
+  Server other;
+  ASSERT_TRUE(other.Running());
+  setenv("DISPLAY", other.Name().c_str(), 1);
+  std::string why;
+  ASSERT_TRUE(PlatformOpenDisplay(&why)) << why;
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+  PlatformSyncDisplay();
+  other.Stop();
+  testing::internal::CaptureStderr();
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_NE(said.find("connection to the X display was lost"), std::string::npos) << said;
+  EXPECT_FALSE(PlatformDisplayIsOpen());
+}
+
+TEST(X11Open, FailsWithAReasonWithoutADisplay) {
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  unsetenv("DISPLAY");
+  std::string why;
+  EXPECT_FALSE(PlatformOpenDisplay(&why));
+  EXPECT_NE(why.find("$DISPLAY"), std::string::npos);
+  setenv("DISPLAY", ":9999", 1);
+  EXPECT_FALSE(PlatformOpenDisplay(&why));
+  EXPECT_NE(why.find(":9999"), std::string::npos);
+  EXPECT_FALSE(PlatformDisplayIsOpen());
+  if (old) {
+    setenv("DISPLAY", saved.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+}  // namespace
