@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   unicode-data fonts-noto-core python3-fonttools
   libharfbuzz-dev libharfbuzz-bin
+  # The X11 display, and a virtual X server with a screenshot tool for its tests.
+  libx11-dev libxtst-dev xvfb x11-apps
 )
 
 missing=()
