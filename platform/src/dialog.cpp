@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/editctrl.h"
+#include "platform/msgbox.h"
 
 // ---- Templates --------------------------------------------------------------------
 
@@ -259,6 +261,12 @@ BOOL CDialog::CreateFromTemplate() {
         m_owned.emplace_back(new CButton);
       } else if (item.className == "SysListView32") {
         m_owned.emplace_back(new CListCtrl);
+      } else if (item.className == "Edit") {
+        m_owned.emplace_back(new CEdit);
+      } else if (item.className == "msctls_updown32") {
+        m_owned.emplace_back(new CSpinButtonCtrl);
+      } else if (item.className == "ComboBox") {
+        m_owned.emplace_back(new CComboBox);
       } else {
         m_owned.emplace_back(new CWnd);
       }
@@ -312,9 +320,78 @@ void CDialog::EndDialog(int result) {
   m_bEnded = TRUE;
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+namespace {
+// Thrown by CDataExchange::Fail, caught by UpdateData.
+struct DataExchangeFailed {};
+}  // namespace
+
+CWnd* CDataExchange::PrepareCtrl(int id) {
+  m_pLastCtrl = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
+  return m_pLastCtrl;
+}
+
+void CDataExchange::Fail() {
+  if (m_bSaveAndValidate && m_pLastCtrl != nullptr) m_pLastCtrl->SetFocus();
+  throw DataExchangeFailed{};
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+  } catch (const DataExchangeFailed&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void DDX_CBString(CDataExchange* dx, int id, std::string& value) {
+  auto* combo = DYNAMIC_DOWNCAST(CComboBox, dx->PrepareCtrl(id));
+  if (combo == nullptr) return;
+  if (dx->m_bSaveAndValidate) {
+    value = combo->GetWindowText();
+  } else if (combo->SelectString(-1, value.c_str()) == CB_ERR) {
+    combo->SetCurSel(-1);
+  }
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+  CWnd* box = dx->PrepareCtrl(id);
+  if (box == nullptr) return;
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(box->SendMessage(BM_GETCHECK));
+  else
+    box->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
+}
+
+void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars) {
+  if (!dx->m_bSaveAndValidate || static_cast<int>(value.size()) <= maxChars) return;
+  const std::string text = "Please enter no more than " + std::to_string(maxChars) + " characters.";
+  MessageBoxA(dx->m_pDlgWnd ? dx->m_pDlgWnd->GetSafeHwnd() : nullptr, text.c_str(), nullptr,
+              MB_OK | MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // WM_NEXTDLGCTL with lParam TRUE gives the focus to the control whose
+  // handle wParam is (a control of this dialog).
+  if (message == WM_NEXTDLGCTL) {
+    HWND control = reinterpret_cast<HWND>(wParam);
+    if (LOWORD(lParam) != 0 && IsWindow(control) && CWnd::FromHandle(control)->GetParent() == this)
+      ::SetFocus(control);
+    return 0;
+  }
+  return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+void CDialog::OnOK() {
+  if (UpdateData(TRUE)) EndDialog(IDOK);
+}
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 

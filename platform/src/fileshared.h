@@ -22,6 +22,10 @@ inline bool isReadOnly(const struct stat& st, const char* path) {
   return (st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0;
 }
 
+// Replaces the file with `bytes` through a safe save; false, with the file
+// as it was, when the new one cannot be completed.
+bool saveWhole(const char* path, const std::string& bytes);
+
 // A rename, or the failure the test hook set for it (EIO, nothing renamed).
 int renameFile(const char* from, const char* to);
 // An fsync, or the failure the test hook set for flushes (EIO).

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/profile.h"
 #include "position.h"
 #include "wndstate.h"
 
@@ -59,7 +60,8 @@ CFrameWnd* CWnd::GetParentFrame() const {
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
-CWinApp::CWinApp(LPCSTR appName, HINSTANCE module) : m_hInstance(module), m_strAppName(appName ? appName : "") {
+CWinApp::CWinApp(LPCSTR appName, HINSTANCE module)
+    : m_hInstance(module), m_strAppName(appName ? appName : ""), m_strProfileName(PlatformProfileNameOf(module)) {
   std::lock_guard<std::mutex> g(g_appLock);
   Apps()[module].push_back(this);
 }

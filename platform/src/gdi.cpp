@@ -104,7 +104,7 @@ std::vector<PlatformFontFace> DefaultCatalogue() {
     return PlatformFontFace{name, {charset}, pitch, 32, 255};
   };
   const BYTE kCjk = VARIABLE_PITCH | FF_MODERN;
-  return {
+  std::vector<PlatformFontFace> faces{
       face(PlatformUtf8ToCodePage("宋体", 936), GB2312_CHARSET, kCjk),
       face("\xB2\xD3\xA9\xFA\xC5\xE9", CHINESEBIG5_CHARSET, kCjk),  // the Big5 bytes of its face name
       face("Arial", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS),
@@ -117,6 +117,15 @@ std::vector<PlatformFontFace> DefaultCatalogue() {
       face("DramelC", GB2312_CHARSET, kCjk),
       face("Ulvar Plain", GB2312_CHARSET, kCjk),
   };
+  // The installed Mongolian faces (Ulvar Plain above is the first of them),
+  // TrueType with the GB2312 set.
+  static const char* const kMongolian[] = {
+      "蒙文白体", "蒙文黑体", "蒙文标题", "蒙文书体", "蒙文合体甲", "蒙文细体", "蒙文粗体",
+      "蒙文圆体", "蒙文楷体", "蒙文宋体", "蒙文仿宋", "蒙文合体乙", "蒙文合体丙", "蒙文报刊",
+      "蒙文综艺", "蒙文艺术", "蒙文美术", "蒙文新体", "蒙文古体", "蒙文草体", "蒙文行体",
+      "蒙文隶体", "蒙文魏体", "蒙文琥珀", "蒙文彩云", "蒙文竖排"};
+  for (const char* name : kMongolian) faces.push_back(face(PlatformUtf8ToCodePage(name, 936), GB2312_CHARSET, kCjk));
+  return faces;
 }
 
 std::vector<PlatformFontFace>& Catalogue(GdiState& s) {
@@ -270,6 +279,7 @@ int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM d
   struct Found {
     ENUMLOGFONTEXA elf;
     TEXTMETRICA tm;
+    DWORD fontType;
   };
   std::vector<Found> found;
   {
@@ -300,6 +310,7 @@ int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM d
         SetFace(lf, name.data(), name.size());
         std::memcpy(e.elf.elfFullName, lf.lfFaceName, LF_FACESIZE);
         e.tm = MetricsOf(s, lf, caps);
+        e.fontType = f.fontType;
         found.push_back(e);
       }
     }
@@ -307,7 +318,7 @@ int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM d
   // The callback runs without the lock: it may create fonts or measure.
   int answer = 1;
   for (const Found& e : found) {
-    answer = proc(&e.elf.elfLogFont, &e.tm, TRUETYPE_FONTTYPE, data);
+    answer = proc(&e.elf.elfLogFont, &e.tm, e.fontType, data);
     if (answer == 0) break;
   }
   return answer;

@@ -64,7 +64,11 @@ BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
   std::string path;
-  if (!module) {
+  // The program's own handle (what PlatformModuleOf gives for its code) is
+  // the program, which the loader keeps no origin for.
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  if (program) dlclose(program);
+  if (!module || module == program) {
     char tmp[4096];
     ssize_t n = readlink("/proc/self/exe", tmp, sizeof tmp - 1);
     if (n > 0) path.assign(tmp, static_cast<size_t>(n));

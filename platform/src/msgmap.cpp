@@ -80,6 +80,15 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return TRUE;
   }
   if (message == WM_NOTIFY) {
+    // The child that sent it has the first word.
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header != nullptr && IsWindow(header->hwndFrom)) {
+      CWnd* child = FromHandle(header->hwndFrom);
+      if (child->GetParent() == this && child->OnChildNotify(message, wParam, lParam, &r)) {
+        *result = r;
+        return TRUE;
+      }
+    }
     if (!OnNotify(wParam, lParam, &r)) return FALSE;
     *result = r;
     return TRUE;
@@ -197,6 +206,8 @@ void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnMouseMove(UINT, POINT) { Default(); }
 void CWnd::OnLButtonDown(UINT, POINT) { Default(); }
 void CWnd::OnLButtonUp(UINT, POINT) { Default(); }
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "fileshared.h"
 #include "gdistate.h"
 #include "platform/display.h"
 #include "platform/file.h"
@@ -98,18 +99,7 @@ namespace {
 
 BOOL WritePng(const Surface* s, LPCSTR path) {
   if (!s || !path || s->width <= 0 || s->height <= 0) return FALSE;
-  const std::string png = EncodePng(*s);
-  CSafeSaveFile file;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return FALSE;
-  try {
-    file.Write(png.data(), static_cast<UINT>(png.size()));
-    file.Commit();
-  } catch (CFileException* e) {
-    e->Delete();
-    file.Abort();
-    return FALSE;
-  }
-  return TRUE;
+  return platform_file::saveWhole(path, EncodePng(*s)) ? TRUE : FALSE;
 }
 
 }  // namespace

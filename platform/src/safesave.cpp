@@ -140,3 +140,17 @@ void CSafeSaveFile::Abort() {
     m_strTemp.clear();
   }
 }
+
+bool platform_file::saveWhole(const char* path, const std::string& bytes) {
+  CSafeSaveFile file;
+  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
+  try {
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.Commit();
+  } catch (CException* e) {
+    e->Delete();
+    file.Abort();
+    return false;
+  }
+  return true;
+}

@@ -179,11 +179,22 @@ class PLATFORM_API CListCtrl : public CWnd {
 #define CB_GETLBTEXT 0x0148
 #define CB_GETLBTEXTLEN 0x0149
 #define CB_RESETCONTENT 0x014B
+#define CB_GETCURSEL 0x0147
+#define CB_SELECTSTRING 0x014D
+#define CB_SETCURSEL 0x014E
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_SORT 0x0100L
 
 // A combo box: a list of strings under its text (the window text).  It
 // answers its messages in DefWindowProc, so that a derived class's message
 // map comes first.  CB_GETLBTEXT copies item wParam and its NUL into the
-// buffer at lParam, which must hold CB_GETLBTEXTLEN + 1 bytes.
+// buffer at lParam, which must hold CB_GETLBTEXTLEN + 1 bytes.  With
+// CBS_SORT an added string goes where it sorts (ASCII case ignored).
+// CB_SETCURSEL selects an item (-1: none) and shows it as the text;
+// CB_SELECTSTRING selects the first item after wParam (-1: from the top,
+// round to the start) that begins with the text at lParam, ASCII case
+// ignored, and leaves the selection alone when there is none (CB_ERR).
 class PLATFORM_API CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
 
@@ -192,6 +203,11 @@ class PLATFORM_API CComboBox : public CWnd {
   int AddString(LPCSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
   void ResetContent() { SendMessage(CB_RESETCONTENT); }
   int GetCount() { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+  int GetCurSel() { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+  int SetCurSel(int index) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+  int SelectString(int start, LPCSTR text) {
+    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
+  }
   // The item's text; empty (and CB_ERR) outside the list.
   int GetLBText(int index, std::string& text) const;
 
@@ -199,7 +215,34 @@ class PLATFORM_API CComboBox : public CWnd {
 
  private:
   std::vector<std::string> m_items;
+  int m_nCurSel = CB_ERR;
 };
+
+// ---- Data exchange ---------------------------------------------------------------------
+// A dialog's members to its controls (m_bSaveAndValidate FALSE) or back
+// (TRUE).  A check that fails has told the user why; Fail stops the
+// exchange, and UpdateData answers FALSE with the control focused.
+class CDialog;
+class PLATFORM_API CDataExchange {
+ public:
+  CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  // The control `id`, which later checks concern; null when there is none.
+  CWnd* PrepareCtrl(int id);
+  [[noreturn]] void Fail();
+
+  CWnd* m_pDlgWnd;
+  BOOL m_bSaveAndValidate;
+  CWnd* m_pLastCtrl = nullptr;
+};
+
+// The combo box's text: loading selects the first item that begins with
+// `value` (the text of none when none does); saving reads its text.
+PLATFORM_API void DDX_CBString(CDataExchange* dx, int id, std::string& value);
+// A check box's state.
+PLATFORM_API void DDX_Check(CDataExchange* dx, int id, int& value);
+// Saving: a text longer than `maxChars` bytes is refused with the
+// framework's message ("Please enter no more than N characters.").
+PLATFORM_API void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars);
 
 // ---- Dialogs ----------------------------------------------------------------------------
 
@@ -221,12 +264,20 @@ class PLATFORM_API CDialog : public CWnd {
   BOOL IsEnded() const { return m_bEnded; }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // WM_NEXTDLGCTL (editctrl.h) moves the focus; the rest as any window.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Runs DoDataExchange in the direction given; FALSE when a check failed.
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
  protected:
-  // After the controls are made; FALSE or TRUE as focus was set, -1 ends the
+  // After the controls are made: the members into the controls
+  // (UpdateData (FALSE)); FALSE or TRUE as focus was set, -1 ends the
   // dialog before it shows.
   virtual BOOL OnInitDialog();
+  // The controls back into the members (UpdateData (TRUE)), then the end
+  // with IDOK; a failed check keeps the dialog open.
   virtual void OnOK();
+  virtual void DoDataExchange(CDataExchange* dx) { (void)dx; }
   virtual void OnCancel();
   // Makes control `id` of the template into `control` instead of a window of
   // the template's class (the framework's control binding).  Call it before

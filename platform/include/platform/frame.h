@@ -171,11 +171,23 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   virtual int Run();
   // One message taken and dispatched; FALSE on WM_QUIT.
   virtual BOOL PumpMessage();
+  // The module profile (profile.h): the file m_strProfileName in the
+  // profile folder.  GetProfileInt and GetProfileString give `def` for a
+  // missing entry; the writes answer FALSE, with the file as it was, when
+  // they fail.
+  UINT GetProfileInt(LPCSTR section, LPCSTR entry, int def);
+  BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
+  std::string GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR def = nullptr);
+  BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+  // The whole path of the profile file; "" when there is no profile folder.
+  std::string GetProfilePath() const;
 
   // Cleared when the window is destroyed.
   CWnd* m_pMainWnd = nullptr;
   HINSTANCE m_hInstance;
   std::string m_strAppName;
+  // The profile's file name, from the module's ("Kesmo.ini" for libKesmo.so).
+  std::string m_strProfileName;
 
  private:
   std::vector<CDocTemplate*> m_templates;

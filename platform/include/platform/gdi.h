@@ -87,6 +87,8 @@ typedef HRGN__* HRGN;
 #define FF_DONTCARE 0x00
 #define FF_SWISS 0x20
 #define FF_MODERN 0x30
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
 #define TRUETYPE_FONTTYPE 0x0004
 
 // ---- Stock objects --------------------------------------------------------------------------
@@ -329,6 +331,7 @@ struct PlatformFontFace {
   BYTE pitchAndFamily;
   BYTE firstChar;  // tmFirstChar and tmLastChar of its fonts
   BYTE lastChar;
+  DWORD fontType = TRUETYPE_FONTTYPE;  // what EnumFontFamiliesExA reports it as
 };
 
 extern "C" {

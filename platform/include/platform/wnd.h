@@ -209,6 +209,11 @@ class PLATFORM_API CWnd : public CCmdTarget {
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // A notification of a child control (WM_NOTIFY).  TRUE when handled.
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // A notification the window sent to its parent, offered back to it first
+  // (the framework's reflection): TRUE, with *result the parent's answer,
+  // when it handled it, so the parent does not.  The framework's handler
+  // handles nothing (FALSE).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // These three are in CWnd's own message map, so an override is reached
   // without an entry of its own.  Each passes the message on (Default).
   virtual void OnSize(UINT type, int cx, int cy);

@@ -1,0 +1,341 @@
+// The module profile: INI files kept in memory, read again when they change
+// on disk, and written through the safe save.
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "fileshared.h"
+#include "platform/file.h"
+#include "platform/frame.h"
+#include "platform/module.h"
+
+namespace {
+
+// What tells one state of a file on disk from another: a safe save always
+// puts a new file in place, so the inode changes with every write, and the
+// change time and size catch a file rewritten in place by someone else.
+struct Identity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  struct timespec ctime {};
+  bool operator==(const Identity& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// A line of the file as it stands, with what it means.
+struct Line {
+  enum Kind { other, section, entry } kind = other;
+  std::string raw;    // the line without its end
+  std::string name;   // the section's or the entry's name, blanks dropped
+  std::string value;  // an entry's value as read
+};
+
+struct Profile {
+  Identity id;
+  bool readable = true;  // false: the file exists but could not be read
+  std::vector<Line> lines;
+};
+
+std::mutex g_lock;
+std::map<std::string, Profile>& Profiles() {
+  static auto* profiles = new std::map<std::string, Profile>();
+  return *profiles;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+Line ParseLine(std::string raw) {
+  Line line;
+  line.raw = std::move(raw);
+  const std::string t = Trim(line.raw);
+  if (t.empty() || t[0] == ';') return line;
+  if (t[0] == '[') {
+    const size_t close = t.find(']');
+    if (close == std::string::npos) return line;  // damaged: skipped
+    line.kind = Line::section;
+    line.name = Trim(t.substr(1, close - 1));
+    return line;
+  }
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return line;  // damaged: skipped
+  line.name = Trim(t.substr(0, eq));
+  if (line.name.empty()) return line;
+  line.kind = Line::entry;
+  line.value = Trim(t.substr(eq + 1));
+  if (line.value.size() >= 2 && (line.value[0] == '"' || line.value[0] == '\'') &&
+      line.value.back() == line.value[0])
+    line.value = line.value.substr(1, line.value.size() - 2);
+  return line;
+}
+
+Identity IdentityOf(const std::string& path) {
+  Identity id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.size = st.st_size;
+  id.mtime = st.st_mtim;
+  id.ctime = st.st_ctim;
+  return id;
+}
+
+// Reads the file into `p`; a file that does not exist reads as empty, one
+// that cannot be read as empty and unreadable.
+void Load(const std::string& path, const Identity& id, Profile& p) {
+  p.id = id;
+  p.lines.clear();
+  p.readable = true;
+  if (!id.exists) return;
+  // Only a regular file is read (a folder or a pipe is no profile; opening
+  // never waits on a pipe).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    p.readable = false;
+    return;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      p.readable = false;
+      return;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    p.lines.push_back(ParseLine(text.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
+// The file as it is on disk now (read again when it changed).  Under g_lock.
+Profile& Current(const std::string& path) {
+  Profile& p = Profiles()[path];
+  const Identity id = IdentityOf(path);
+  if (!(id == p.id) || !id.exists) Load(path, id, p);
+  return p;
+}
+
+// The index of the section's line, or -1.
+long FindSection(const Profile& p, const std::string& section) {
+  for (size_t i = 0; i < p.lines.size(); ++i)
+    if (p.lines[i].kind == Line::section && SameName(p.lines[i].name, section)) return static_cast<long>(i);
+  return -1;
+}
+
+// The end of the section that starts at line `s`: the next section's line.
+size_t SectionEnd(const Profile& p, size_t s) {
+  size_t i = s + 1;
+  while (i < p.lines.size() && p.lines[i].kind != Line::section) ++i;
+  return i;
+}
+
+// The value of the entry, or null when it has none.
+const std::string* Find(const Profile& p, LPCSTR section, LPCSTR entry) {
+  if (section == nullptr || entry == nullptr) return nullptr;
+  const long s = FindSection(p, Trim(section));
+  if (s < 0) return nullptr;
+  const std::string name = Trim(entry);
+  for (size_t i = static_cast<size_t>(s) + 1, end = SectionEnd(p, static_cast<size_t>(s)); i < end; ++i)
+    if (p.lines[i].kind == Line::entry && SameName(p.lines[i].name, name)) return &p.lines[i].value;
+  return nullptr;
+}
+
+bool HasLineBreak(LPCSTR text) {
+  for (const char* c = text; c != nullptr && *c != 0; ++c)
+    if (*c == '\n' || *c == '\r') return true;
+  return false;
+}
+
+// The file's text from its lines.
+std::string TextOf(const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) {
+    text += line.raw;
+    text += '\n';
+  }
+  return text;
+}
+
+// Makes the folder and the folders above it that are missing (mode 0700,
+// as a configuration folder should be).
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const std::string parent = platform_file::folderPart(folder);
+  if (parent != folder && !MakeFolders(parent)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+std::string PlatformProfileFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config";
+  return std::string();
+}
+
+std::string PlatformProfileNameOf(HINSTANCE module) {
+  char path[4096];
+  GetModuleFileNameA(module, path, sizeof path);
+  std::string name = path;
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.compare(0, 3, "lib") == 0 && name.size() > 3) name.erase(0, 3);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (name.empty()) name = "profile";
+  return name + ".ini";
+}
+
+int PlatformProfileGetInt(const std::string& path, LPCSTR section, LPCSTR entry, int def) {
+  std::string value;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    const std::string* found = Find(Current(path), section, entry);
+    if (found == nullptr) return def;
+    value = *found;
+  }
+  size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+  long long v = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    v = v * 10 + (value[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  return static_cast<int>(v);
+}
+
+std::string PlatformProfileGetString(const std::string& path, LPCSTR section, LPCSTR entry, LPCSTR def) {
+  std::lock_guard<std::mutex> g(g_lock);
+  const std::string* found = Find(Current(path), section, entry);
+  if (found != nullptr) return *found;
+  return def != nullptr ? def : "";
+}
+
+BOOL PlatformProfileWrite(const std::string& path, LPCSTR section, LPCSTR entry, LPCSTR value) {
+  if (section == nullptr || path.empty()) return FALSE;
+  const std::string sectionName = Trim(section);
+  if (sectionName.empty() || sectionName.find(']') != std::string::npos || HasLineBreak(section)) return FALSE;
+  std::string entryName;
+  if (entry != nullptr) {
+    entryName = Trim(entry);
+    if (entryName.empty() || entryName.find('=') != std::string::npos || entryName[0] == ';' ||
+        entryName[0] == '[' || HasLineBreak(entry))
+      return FALSE;
+  }
+  if (HasLineBreak(value)) return FALSE;
+
+  std::lock_guard<std::mutex> g(g_lock);
+  Profile& p = Current(path);
+  if (!p.readable) return FALSE;  // writing would lose what the file holds
+  std::vector<Line> lines = p.lines;
+  const long s = FindSection(p, sectionName);
+  if (entry == nullptr) {
+    if (s < 0) return TRUE;
+    lines.erase(lines.begin() + s, lines.begin() + static_cast<long>(SectionEnd(p, static_cast<size_t>(s))));
+  } else {
+    const Line line = value != nullptr ? ParseLine(entryName + "=" + value) : Line();
+    if (s < 0) {
+      if (value == nullptr) return TRUE;
+      if (!lines.empty() && !Trim(lines.back().raw).empty()) lines.push_back(Line());
+      lines.push_back(ParseLine("[" + sectionName + "]"));
+      lines.push_back(line);
+    } else {
+      const size_t end = SectionEnd(p, static_cast<size_t>(s));
+      size_t at = end, last = static_cast<size_t>(s);
+      for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
+        if (p.lines[i].kind != Line::entry) continue;
+        last = i;
+        if (at == end && SameName(p.lines[i].name, entryName)) at = i;
+      }
+      if (at != end) {
+        if (value != nullptr)
+          lines[at] = line;
+        else
+          lines.erase(lines.begin() + static_cast<long>(at));
+      } else {
+        if (value == nullptr) return TRUE;
+        lines.insert(lines.begin() + static_cast<long>(last) + 1, line);
+      }
+    }
+  }
+  if (!MakeFolders(platform_file::folderPart(path)) || !platform_file::saveWhole(path.c_str(), TextOf(lines))) return FALSE;
+  p.lines = std::move(lines);
+  p.id = IdentityOf(path);
+  return TRUE;
+}
+
+// ---- The application's profile ------------------------------------------------------------
+
+std::string CWinApp::GetProfilePath() const {
+  const std::string folder = PlatformProfileFolder();
+  return folder.empty() ? std::string() : folder + "/" + m_strProfileName;
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int def) {
+  return static_cast<UINT>(PlatformProfileGetInt(GetProfilePath(), section, entry, def));
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
+  return PlatformProfileWrite(GetProfilePath(), section, entry, std::to_string(value).c_str());
+}
+
+std::string CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR def) {
+  return PlatformProfileGetString(GetProfilePath(), section, entry, def);
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
+  return PlatformProfileWrite(GetProfilePath(), section, entry, value);
+}
