@@ -3,7 +3,9 @@
 // first time a script is shaped.
 #include "fastvary.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "ligpass.h"
@@ -222,6 +224,8 @@ const FirstPassIndex* FirstPassIndexOf(int script) {
 
 // ---- Second pass --------------------------------------------------------------
 
+constexpr int kVaryCodes = 0x400;  // every vary-form code
+
 // The neighbours of a second-pass position as bit patterns: the first-pass
 // codes before, after and two after (16 bits each), the low bytes of the
 // three input codes the rules look at and their predicate masks (16 bits
@@ -231,17 +235,22 @@ struct PackedNeighbours {
   bool joinedBefore = false;  // nothing emitted yet, or a merge marker last
 };
 
-PackedNeighbours Pack(const Predicates& predicates, const LigatureNeighbours& at) {
+// The first-pass codes and what was emitted last; the input codes are
+// packed by PackInputs, only for a rule that looks at them.
+PackedNeighbours PackCodes(const LigatureNeighbours& at) {
   PackedNeighbours p;
   p.codes = uint64_t{at.previous} | uint64_t{at.next} << 16 | uint64_t{at.nextButOne} << 32;
+  p.joinedBefore = at.lastEmitted == kNoCode || at.lastEmitted == VKVARY_MERGED_NEXT ||
+                   at.lastEmitted == VKVARY_MERGED_PREV;
+  return p;
+}
+
+void PackInputs(const Predicates& predicates, const LigatureNeighbours& at, PackedNeighbours& p) {
   const WORD inputs[3] = {at.inputBefore, at.inputTwoBefore, at.inputTwoAfter};
   for (int k = 0; k < 3; ++k) {
     p.inputLow |= static_cast<uint64_t>(inputs[k] & 0xFF) << (8 * k);
     p.inputMasks |= static_cast<uint64_t>(predicates.Mask(inputs[k], kNoCode)) << (16 * k);
   }
-  p.joinedBefore = at.lastEmitted == kNoCode || at.lastEmitted == VKVARY_MERGED_NEXT ||
-                   at.lastEmitted == VKVARY_MERGED_PREV;
-  return p;
 }
 
 // A ligature rule's conditions other than its current code as bit patterns
@@ -269,9 +278,13 @@ struct PackedLigatureRule {
     }
   }
 
-  bool Holds(const PackedNeighbours& at) const {
-    return ((at.codes & codeMask) ^ codeValue) == 0 && ((at.inputLow & inputMask) ^ inputValue) == 0 &&
-           (inputTests & ~at.inputMasks) == 0 && !(spansBack && at.joinedBefore);
+  bool Holds(const PackedNeighbours& at) const { return HoldsOnCodes(at) && HoldsOnInputs(at); }
+  bool HoldsOnCodes(const PackedNeighbours& at) const {
+    return ((at.codes & codeMask) ^ codeValue) == 0 && !(spansBack && at.joinedBefore);
+  }
+  bool AsksInputs() const { return (inputMask | inputTests) != 0; }
+  bool HoldsOnInputs(const PackedNeighbours& at) const {
+    return ((at.inputLow & inputMask) ^ inputValue) == 0 && (inputTests & ~at.inputMasks) == 0;
   }
 };
 
@@ -319,6 +332,13 @@ class LigatureEntryIndex {
     return current < kCodes ? (some_[current >> 6] >> (current & 63)) & 1 : !Candidates(current).empty();
   }
 
+  // Calls f(rule) for each rule that may join at a first-pass code, in
+  // table order.
+  template <class F>
+  void ForEachCandidate(WORD current, F f) const {
+    for (uint16_t r : Candidates(current)) f(entry_->rules[r]);
+  }
+
   // As MatchLigatureRules on the entry, with the neighbours packed.
   bool Match(const PackedNeighbours& packed, const LigatureNeighbours& at, LigatureMatch& match) const {
     for (uint16_t r : Candidates(at.current)) {
@@ -331,7 +351,7 @@ class LigatureEntryIndex {
   }
 
  private:
-  static constexpr int kCodes = 0x400;  // every vary-form code
+  static constexpr int kCodes = kVaryCodes;
 
   struct Span {
     const uint16_t* from;
@@ -367,28 +387,126 @@ class LigatureEntryIndex {
   std::vector<PackedLigatureRule> packed_;
 };
 
+// The ligature rules of a font's own and the default ones together, by
+// the current code they name, in the order they are tried (the font's
+// first): a first pass code's candidates are one list.  And whether a rule
+// may join at a first-pass code followed by a given one: only a rule that
+// names the code as its current code (or names none) and the code after as
+// its next one (or names none) can hold, so a position turned down is one
+// where no rule holds.  Built once per font from the rules themselves.
+class JoinFilter {
+ public:
+  JoinFilter(const LigatureEntryIndex* font, const LigatureEntryIndex& fallback) : font_(font), fallback_(&fallback) {
+    for (uint16_t& r : rowOf_) r = kNone;
+    for (int c = 0; c < kVaryCodes; ++c) {
+      start_[c] = static_cast<uint16_t>(candidates_.size());
+      Row row;
+      bool some = false;
+      const auto add = [&](const LigatureRule& rule) {
+        some = true;
+        candidates_.push_back({PackedLigatureRule(rule), {rule.output, rule.spanFrom, rule.spanTo}});
+        if (rule.next == kNoCode)
+          row.anyNext = true;
+        else if (rule.next < kVaryCodes)
+          row.next[rule.next >> 6] |= uint64_t{1} << (rule.next & 63);
+        else
+          row.beyondNext = true;  // a marker as the next code
+      };
+      if (font) font->ForEachCandidate(static_cast<WORD>(c), add);
+      fallback.ForEachCandidate(static_cast<WORD>(c), add);
+      if (!some) continue;
+      size_t r = 0;
+      while (r < rows_.size() && !(rows_[r] == row)) ++r;
+      if (r == rows_.size()) rows_.push_back(row);
+      rowOf_[c] = static_cast<uint16_t>(r);
+    }
+    start_[kVaryCodes] = static_cast<uint16_t>(candidates_.size());
+  }
+
+  // As the font's rules and then the default ones matched in turn.
+  bool Match(const Predicates& predicates, const LigatureNeighbours& at, LigatureMatch& match) const {
+    PackedNeighbours packed = PackCodes(at);
+    if (at.current >= kVaryCodes) {
+      PackInputs(predicates, at, packed);
+      return (font_ && font_->Match(packed, at, match)) || fallback_->Match(packed, at, match);
+    }
+    bool inputsPacked = false;
+    for (uint32_t k = start_[at.current], end = start_[at.current + 1]; k < end; ++k) {
+      const PackedLigatureRule& rule = candidates_[k].rule;
+      if (!rule.HoldsOnCodes(packed)) continue;
+      if (rule.AsksInputs()) {
+        if (!inputsPacked) {
+          PackInputs(predicates, at, packed);
+          inputsPacked = true;
+        }
+        if (!rule.HoldsOnInputs(packed)) continue;
+      }
+      match = candidates_[k].match;
+      return true;
+    }
+    return false;
+  }
+
+  bool MayJoin(WORD current, WORD next) const {
+    if (current >= kVaryCodes) return (font_ && font_->MayJoin(current)) || fallback_->MayJoin(current);
+    const uint16_t r = rowOf_[current];
+    if (r == kNone) return false;
+    const Row& row = rows_[r];
+    if (row.anyNext) return true;
+    if (next >= kVaryCodes) return row.beyondNext;
+    return (row.next[next >> 6] >> (next & 63)) & 1;
+  }
+
+ private:
+  static constexpr uint16_t kNone = 0xFFFF;
+  struct Row {
+    uint64_t next[kVaryCodes / 64] = {};
+    bool anyNext = false, beyondNext = false;
+    bool operator==(const Row& o) const {
+      return anyNext == o.anyNext && beyondNext == o.beyondNext &&
+             std::equal(std::begin(next), std::end(next), std::begin(o.next));
+    }
+  };
+  struct Candidate {
+    PackedLigatureRule rule;
+    LigatureMatch match;
+  };
+  const LigatureEntryIndex* font_;
+  const LigatureEntryIndex* fallback_;
+  uint16_t rowOf_[kVaryCodes];
+  std::vector<Row> rows_;
+  uint16_t start_[kVaryCodes + 1];  // where each code's candidates start, and the end
+  std::vector<Candidate> candidates_;
+};
+
 namespace {
 
 class LigatureIndex {
  public:
   explicit LigatureIndex(const LigatureRuleTable* table) : table_(table), fallback_(table ? table->defaultEntry : nullptr) {
     for (int e = 0; table && e < table->count; ++e) fonts_.emplace_back(&table->entries[e]);
+    for (const LigatureEntryIndex& font : fonts_) filters_.emplace_back(&font, fallback_);
+    filters_.emplace_back(nullptr, fallback_);
   }
 
   const LigatureRuleTable* table() const { return table_; }
 
-  // The index of a font's entry, or null (the font has none of its own).
-  const LigatureEntryIndex* Font(int fontId) const {
-    if (!table_) return nullptr;
-    const LigatureRuleEntry* entry = FindLigatureRuleEntry(*table_, fontId);
-    return entry ? &fonts_[static_cast<size_t>(entry - table_->entries)] : nullptr;
+  // The filter of a font's rules with the default ones.
+  const JoinFilter& Filter(int fontId) const {
+    const int e = EntryOf(fontId);
+    return filters_[e < 0 ? filters_.size() - 1 : static_cast<size_t>(e)];
   }
-  const LigatureEntryIndex& Fallback() const { return fallback_; }
 
  private:
+  int EntryOf(int fontId) const {
+    if (!table_) return -1;
+    const LigatureRuleEntry* entry = FindLigatureRuleEntry(*table_, fontId);
+    return entry ? static_cast<int>(entry - table_->entries) : -1;
+  }
   const LigatureRuleTable* table_;
   std::vector<LigatureEntryIndex> fonts_;
   LigatureEntryIndex fallback_;
+  std::vector<JoinFilter> filters_;  // per font entry, then the default rules alone
 };
 
 const LigatureIndex* LigatureIndexOf(int script) {
@@ -435,29 +553,25 @@ SecondPassRules::SecondPassRules(int script, int fontId) {
   const LigatureIndex* index = LigatureIndexOf(script);
   const FirstPassIndex* first = FirstPassIndexOf(script);
   if (!index || !index->table() || !first) return;
-  font_ = index->Font(fontId);
-  fallback_ = &index->Fallback();
+  filter_ = &index->Filter(fontId);
   predicates_ = &first->predicates();
 }
 
-bool SecondPassRules::MayJoin(const WORD* firstPass, int count) const {
+int SecondPassRules::FirstJoin(const WORD* firstPass, int count) const {
   for (int s = 0; s < count; ++s)
-    if (MayJoinAt(firstPass[s])) return true;
-  return false;
-}
-
-bool SecondPassRules::MayJoinAt(WORD code) const {
-  return (font_ && font_->MayJoin(code)) || fallback_->MayJoin(code);
+    if (filter_->MayJoin(firstPass[s], s + 1 < count ? firstPass[s + 1] : static_cast<WORD>(kNoCode))) return s;
+  return -1;
 }
 
 void SecondPassRules::Run(const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n,
-                          WORD* output, int* indexMap) const {
+                          WORD* output, int* indexMap, int startAt) const {
   SecondPassWith(
-      true, firstPass, firstIndex, count, input, n, output, indexMap, [this](WORD code) { return MayJoinAt(code); },
+      true, firstPass, firstIndex, count, input, n, output, indexMap,
+      [this](WORD current, WORD next) { return filter_->MayJoin(current, next); },
       [this](const LigatureNeighbours& at, LigatureMatch& m) {
-        const PackedNeighbours packed = Pack(*predicates_, at);
-        return (font_ && font_->Match(packed, at, m)) || fallback_->Match(packed, at, m);
-      });
+        return filter_->Match(*predicates_, at, m);
+      },
+      startAt);
 }
 
 }  // namespace quorvik

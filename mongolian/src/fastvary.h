@@ -26,7 +26,7 @@ void FastFirstPass(int script, const WORD* input, int n, WORD* output, int* inde
 bool FastSecondPass(int script, int fontId, const WORD* firstPass, const int* firstIndex, int count,
                     const WORD* input, int n, WORD* output, int* indexMap);
 
-class LigatureEntryIndex;
+class JoinFilter;
 class Predicates;
 
 // The ligature rules of a script and font, for a word shaped in place: when
@@ -35,18 +35,19 @@ class SecondPassRules {
  public:
   SecondPassRules(int script, int fontId);
   // False for a script without ligature rules.
-  bool Usable() const { return fallback_ != nullptr; }
-  // Whether a rule of the font or the default ones names one of the codes
-  // as its current code (or names none).
-  bool MayJoin(const WORD* firstPass, int count) const;
-  // As LigatureSecondPass.
+  bool Usable() const { return filter_ != nullptr; }
+  // Whether a rule of the font or the default ones may join at one of the
+  // codes: it names the code as its current code and the code after it as
+  // its next one (either may be named as any).
+  bool MayJoin(const WORD* firstPass, int count) const { return FirstJoin(firstPass, count) >= 0; }
+  // The first position where a rule may join, or -1.
+  int FirstJoin(const WORD* firstPass, int count) const;
+  // As LigatureSecondPass; with startAt, as SecondPassWith.
   void Run(const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n, WORD* output,
-           int* indexMap) const;
+           int* indexMap, int startAt = 0) const;
 
  private:
-  bool MayJoinAt(WORD code) const;
-  const LigatureEntryIndex* font_ = nullptr;
-  const LigatureEntryIndex* fallback_ = nullptr;
+  const JoinFilter* filter_ = nullptr;
   const Predicates* predicates_ = nullptr;
 };
 

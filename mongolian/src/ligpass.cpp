@@ -78,7 +78,7 @@ void LigatureSecondPass(const LigatureRuleTable* table, int script, int fontId, 
   const LigatureRuleEntry* font = table ? FindLigatureRuleEntry(*table, fontId) : nullptr;
   const LigatureRuleEntry* fallback = table ? table->defaultEntry : nullptr;
   SecondPassWith(table != nullptr, firstPass, firstIndex, count, input, n, output, indexMap,
-                 [](WORD) { return true; },
+                 [](WORD, WORD) { return true; },
                  [&](const LigatureNeighbours& at, LigatureMatch& m) {
                    return MatchLigatureRules(font, script, at, scan, m) ||
                           MatchLigatureRules(fallback, script, at, scan, m);

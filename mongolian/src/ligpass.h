@@ -56,27 +56,30 @@ void LigatureSecondPass(const LigatureRuleTable* table, int script, int fontId, 
 
 // The second pass with the ligature at each position chosen by
 // `match(at, m)` (true when a rule joins, m its output and span), tried only
-// where `mayJoin(code)` allows it for the first-pass code there, or with
+// where `mayJoin(current, next)` allows it for the first-pass code there and
+// the one after it (0xFFFF beyond the end), or with
 // every code kept when `rules` is false; shared by the rule scan of the
-// tables and the library's indexed one.
+// tables and the library's indexed one.  A caller that knows no rule joins
+// before position `startAt` gives it with output (and indexMap) holding the
+// first pass's codes (and input indices) before it already.
 template <typename MayJoin, typename Match>
 void SecondPassWith(bool rules, const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n,
-                    WORD* output, int* indexMap, MayJoin mayJoin, Match match) {
+                    WORD* output, int* indexMap, MayJoin mayJoin, Match match, int startAt = 0) {
   auto firstAt = [&](int s) -> WORD { return s >= 0 && s < count ? firstPass[s] : static_cast<WORD>(kNoCode); };
   auto indexOf = [&](int s) { return firstIndex ? firstIndex[s] : s; };
   auto inputAt = [&](int j) -> WORD { return j >= 0 && j < n ? input[j] : kOutside; };
 
-  int emitted = 0;
+  int emitted = startAt;
   auto put = [&](WORD value, int index) {
     output[emitted] = value;
     if (indexMap) indexMap[emitted] = index;
     ++emitted;
   };
 
-  int s = 0;
+  int s = startAt;
   while (s < count) {
     LigatureMatch m{firstPass[s], 0, 1};
-    if (rules && mayJoin(firstPass[s])) {
+    if (rules && mayJoin(firstPass[s], firstAt(s + 1))) {
       const int j = indexOf(s);
       LigatureNeighbours at{};
       at.current = firstPass[s];

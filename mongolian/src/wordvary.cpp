@@ -119,7 +119,10 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
   }
   FastFirstPass(script, input, n, output, firstIndex);
   const SecondPassRules rules(script, fontId);
-  if (ligature && rules.Usable() && rules.MayJoin(output, n)) {
+  // Before the first position where a rule may join, the output is the
+  // first pass already.
+  const int firstJoin = ligature && rules.Usable() ? rules.FirstJoin(output, n) : -1;
+  if (firstJoin >= 0) {
     WORD* first = words(firstShort, firstLong);
     std::copy(output, output + n, first);
     if (firstIndex == indexMap) {
@@ -130,7 +133,7 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
       }
       std::copy(indexMap, indexMap + n, firstIndex);
     }
-    rules.Run(first, firstIndex, n, input, n, output, indexMap);
+    rules.Run(first, firstIndex, n, input, n, output, indexMap, firstJoin);
   }
   *outCount = n;
   return 1;

@@ -484,15 +484,18 @@ void CFontManager::RecomputeMetrics(CDC* dc) {
   }
 }
 
-SIZE CFontManager::MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next,
-                               BOOL vertical, BOOL hideVaryCode, BOOL printing, CKindFontSpec* spec) {
+template <class SpecOf>
+__attribute__((always_inline)) inline SIZE CFontManager::MeasureWith(CDC* dc, const tagVkCode& code,
+                                                                  const tagVkCode* previous, const tagVkCode* next,
+                                                                  BOOL vertical, BOOL hideVaryCode, BOOL printing,
+                                                                  SpecOf specOf) {
   SIZE size{MaxCodeWidth, Ascent + Descent};  // the default box
   const BYTE type = code.Type;
   if (type == VKCODE_CONTROL) {
     if (code.SubType == VKSUB_TAB) size.cx = std::max(4 * SpaceWidth, 1);
     return size;
   }
-  WORD d = VkCodeGetDisplayCode(code, 1);
+  WORD d = code.VaryCode;  // the shaped display code, as VkCodeGetDisplayCode(code, 1) gives it
   bool upright = false;
   bool hide = false;
   WORD t = 0;
@@ -529,8 +532,8 @@ SIZE CFontManager::MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* 
       return size;  // B-library, Corlin, empty cells and unknown Types
   }
 
-  if (!spec) spec = FindSpec(type, code.SubType);
-  if (!spec || !spec->EnsureFonts(dc)) return size;  // no font: the default box
+  CKindFontSpec* spec = specOf(type, code.SubType);
+  if (!spec) return size;  // no font: the default box
   // The font setting's CodeWidth and Height, read from its font directly.
   CFontCacheEntry* font = spec->Horizontal;
   const int height = font->CellAscent + font->CellDescent;
@@ -559,6 +562,77 @@ SIZE CFontManager::MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* 
   }
   if (hide) size.cx += MaxCodeWidth / 12;
   return size;
+}
+
+SIZE CFontManager::MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next,
+                               BOOL vertical, BOOL hideVaryCode, BOOL printing, CKindFontSpec* spec) {
+  return MeasureWith(dc, code, previous, next, vertical, hideVaryCode, printing, [&](BYTE type, BYTE subType) {
+    if (!spec) spec = FindSpec(type, subType);
+    return spec && spec->EnsureFonts(dc) ? spec : nullptr;
+  });
+}
+
+void CFontManager::MeasureAdvances(CDC* dc, const tagVkCode* cells, int from, int to, int end, BOOL vertical,
+                                   BOOL hideVaryCode, BOOL printing, int* advances) {
+  if (!cells || !advances || from >= to) return;
+  // The kinds met in this run, with the place of the last code of each: a
+  // kind whose fonts are made is found once and kept; one without fonts is
+  // asked again at every code, as MeasureCode does.
+  struct Kind {
+    BYTE type, subType;
+    CKindFontSpec* spec;  // null until found with its fonts made
+    int lastUse;
+  };
+  constexpr int kMaxKinds = 16;
+  Kind kinds[kMaxKinds];
+  int kindCount = 0;
+  signed char kindOf[kIndexedTypes * kIndexedSubTypes];
+  std::memset(kindOf, -1, sizeof kindOf);
+  bool byCode = false;  // more kinds than kept: the rest are found code by code
+  int at = from;
+  // Measuring code by code moves each kind last when it is used: the kinds
+  // end in the order of their last codes.
+  const auto putInOrderOfUse = [&] {
+    std::sort(kinds, kinds + kindCount, [](const Kind& a, const Kind& b) { return a.lastUse < b.lastUse; });
+    for (int i = 0; i < kindCount; ++i) FindSpec(kinds[i].type, kinds[i].subType);
+  };
+  const auto specOf = [&](BYTE type, BYTE subType) -> CKindFontSpec* {
+    if (byCode) {
+      CKindFontSpec* spec = FindSpec(type, subType);
+      return spec && spec->EnsureFonts(dc) ? spec : nullptr;
+    }
+    int k = -1;
+    const bool indexed = type < kIndexedTypes && subType < kIndexedSubTypes;
+    if (indexed) {
+      k = kindOf[type * kIndexedSubTypes + subType];
+    } else {
+      for (int i = 0; i < kindCount && k < 0; ++i)
+        if (kinds[i].type == type && kinds[i].subType == subType) k = i;
+    }
+    if (k < 0) {
+      if (kindCount == kMaxKinds) {
+        putInOrderOfUse();
+        byCode = true;
+        CKindFontSpec* spec = FindSpec(type, subType);
+        return spec && spec->EnsureFonts(dc) ? spec : nullptr;
+      }
+      k = kindCount++;
+      kinds[k] = Kind{type, subType, nullptr, at};
+      if (indexed) kindOf[type * kIndexedSubTypes + subType] = static_cast<signed char>(k);
+    }
+    Kind& kind = kinds[k];
+    kind.lastUse = at;
+    if (kind.spec) return kind.spec;
+    CKindFontSpec* spec = FindSpec(type, subType);
+    if (!spec || !spec->EnsureFonts(dc)) return nullptr;
+    kind.spec = spec;
+    return spec;
+  };
+  for (; at < to; ++at)
+    advances[at - from] = MeasureWith(dc, cells[at], at > 0 ? cells + at - 1 : nullptr,
+                                      at + 1 < end ? cells + at + 1 : nullptr, vertical, hideVaryCode, printing, specOf)
+                              .cx;
+  if (!byCode) putInOrderOfUse();
 }
 
 // ---- CViewTextLayout ----

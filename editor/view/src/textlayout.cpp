@@ -3,6 +3,7 @@
 #include "kesmo/TextLayout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "kesmo/CodeBuffer.h"
 #include "kesmo/FontManager.h"
@@ -443,47 +444,29 @@ void CTextLayout::LayoutChunks(const tagVkCode* cells, int total, int start, int
   } while (position < end);
 }
 
-void CTextLayout::LayoutWrapped(const tagVkCode* cells, int total, int start, int count, int base,
-                                const CLayoutParams& params, CLayoutLineArray& lines) const {
-  if (!cells) total = 0;
-  start = std::max(start, 0);
-  const int end = std::max(std::min(total, start + count), 0);
-  int position = start;
-  int relative = 0;
-  do {
-    int extent = 0, brk = 0;
-    const int n = MeasureLine(cells, total, position, end - position, params, &extent, &brk);
-    lines.push_back(std::make_unique<CLayoutLine>(relative + base, n, extent, brk));
-    if (n <= 0) break;  // nothing left
-    relative += n;
-    position = start + relative;
-  } while (position < end);
-}
+namespace {
 
-int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int count, const CLayoutParams& params,
-                             int* extentOut, int* breakOut) const {
+// A line break, read without a call for the cells that cannot be one.
+bool IsLineBreak(const tagVkCode& code) { return code.Type == VKCODE_CONTROL && VkCodeIsKindLineBreak(code); }
+
+// One wrapped line from lineStart of cells .. end, code i's advance given
+// by widthAt(i), asked in order of the codes and again for codes already
+// asked when a word moves on: its code count, extent and break flag.
+template <class WidthAt>
+int BreakLine(const tagVkCode* cells, int lineStart, int end, const CLayoutParams& params, WidthAt widthAt,
+              int* extentOut, int* breakOut) {
   int n = 0, extent = 0, brk = 0;
-  if (!cells) total = 0;
-  const int lineStart = std::max(start, 0);
-  const int end = std::min(total, start + count);
   int position = lineStart;
   int lastWidth = 0;  // the width of the code before position
-  // The widths of the line's last codes, by their place in the line modulo
-  // the size: a word that moves to the next line gives its widths back
-  // without being measured again.
-  constexpr int kKept = 64;
-  int kept[kKept];
   bool done = false;
   while (position < end && !done) {
     const tagVkCode& code = cells[position];
-    if (VkCodeIsKindLineBreak(code)) {
+    if (IsLineBreak(code)) {
       brk = 1;  // the break belongs to the line and adds no extent
       ++position;
       break;
     }
-    const tagVkCode* previous = Before(cells, position);
-    const tagVkCode* next = After(cells, position, end);
-    const int w = MeasureCode(code, previous, next, params).cx;
+    const int w = widthAt(position);
     if (extent + w > params.MaxLineExtent) {
       if (position == lineStart) {
         // A code that does not fit at the start of a line takes it alone.
@@ -493,7 +476,8 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
         break;
       }
       int overflow = position;
-      if (!params.HideVaryCode && DrawnByPrevious(VkCodeGetVaryCodeType(code, previous, next, 0, 0))) {
+      if (!params.HideVaryCode &&
+          DrawnByPrevious(VkCodeGetVaryCodeType(code, Before(cells, position), After(cells, position, end), 0, 0))) {
         if (position - 1 == lineStart) {
           // Stepping back would empty the line: the joined pair takes it
           // together, as a too-wide code does alone.
@@ -510,11 +494,8 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
         const int s = VkCodeFindWordStart(cells + lineStart, end - lineStart, n);
         if (s > 0 && s != n) {
           // The word moves to the next line whole.
-          const int added = overflow - lineStart;  // codes whose widths were added
           while (n > s) {
-            const int i = lineStart + n - 1;
-            extent -= n - 1 >= added - kKept ? kept[(n - 1) % kKept]
-                                             : MeasureCode(cells[i], Before(cells, i), After(cells, i, end), params).cx;
+            extent -= widthAt(lineStart + n - 1);
             --n;
           }
         }
@@ -522,7 +503,6 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
       done = true;
       break;
     }
-    kept[(position - lineStart) % kKept] = w;
     ++position;
     extent += w;
     lastWidth = w;
@@ -531,6 +511,61 @@ int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int c
   if (extentOut) *extentOut = extent;
   if (breakOut) *breakOut = brk;
   return n;
+}
+
+}  // namespace
+
+void CTextLayout::LayoutWrapped(const tagVkCode* cells, int total, int start, int count, int base,
+                                const CLayoutParams& params, CLayoutLineArray& lines) const {
+  if (!cells) total = 0;
+  start = std::max(start, 0);
+  const int end = std::max(std::min(total, start + count), 0);
+  // A code's advance depends only on its neighbours, which every line of
+  // the range sees alike: the whole range is measured at once, before the
+  // lines are broken.
+  constexpr int kShortRange = 512;
+  int shortWidths[kShortRange];
+  std::vector<int> longWidths;
+  int* widths = shortWidths;
+  if (end - start > kShortRange) {
+    longWidths.resize(static_cast<size_t>(end - start));
+    widths = longWidths.data();
+  }
+  if (params.FontManager)
+    params.FontManager->MeasureAdvances(params.DC, cells, start, end, end, params.Vertical, params.HideVaryCode,
+                                        params.Printing, widths);
+  else
+    std::fill(widths, widths + std::max(end - start, 0), 0);
+  int position = start;
+  int relative = 0;
+  do {
+    int extent = 0, brk = 0;
+    const int n = BreakLine(cells, position, end, params, [&](int i) { return widths[i - start]; }, &extent, &brk);
+    lines.push_back(std::make_unique<CLayoutLine>(relative + base, n, extent, brk));
+    if (n <= 0) break;  // nothing left
+    relative += n;
+    position = start + relative;
+  } while (position < end);
+}
+
+int CTextLayout::MeasureLine(const tagVkCode* cells, int total, int start, int count, const CLayoutParams& params,
+                             int* extentOut, int* breakOut) const {
+  if (!cells) total = 0;
+  const int lineStart = std::max(start, 0);
+  const int end = std::min(total, start + count);
+  // Each code is measured once: a word that moves to the next line gives
+  // back the widths it was measured with.
+  std::vector<int> widths;
+  return BreakLine(
+      cells, lineStart, end, params,
+      [&](int i) {
+        while (static_cast<int>(widths.size()) <= i - lineStart) {
+          const int k = lineStart + static_cast<int>(widths.size());
+          widths.push_back(MeasureCode(cells[k], Before(cells, k), After(cells, k, end), params).cx);
+        }
+        return widths[static_cast<size_t>(i - lineStart)];
+      },
+      extentOut, breakOut);
 }
 
 void CTextLayout::Relayout(const CLayoutParams& params) {

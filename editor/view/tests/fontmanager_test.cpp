@@ -700,3 +700,64 @@ TEST_F(Fonts, MeasuringKeepsTheSettingsInTheOrderOfUse) {
     EXPECT_TRUE(m.Specs.empty());
   }
 }
+
+// Measuring a run at once against measuring its codes one by one, on two
+// managers set up alike: every advance, and the font settings (kinds made
+// on demand included) in the same order afterwards.  The runs mix every
+// Type, joined Mongolian pairs, more kinds than the run keeps at once, and
+// fonts that cannot be made.
+TEST_F(Fonts, MeasuringARunEqualsMeasuringEachCode) {
+  for (int e = 0; e < 24; ++e) g_ExtFontTable.AddExtFont(("Run Symbols " + std::to_string(e)).c_str());
+  const tagVkCode pool[] = {
+      Plain(1, 0, 10), Plain(1, 1, 9), Plain(2, 0, 'a'), Plain(2, 0, 'b', VKPROP_NOROTATE), Plain(2, 0, 300),
+      Plain(3, 0, 0xA1A3), Plain(3, 1, 0xA1A4, VKPROP_NOROTATE), Plain(3, 2, 0xB0A1), Plain(4, 0, 0xA1A1),
+      Plain(5, 1, 0x8140), Plain(0, 0, 0), Plain(9, 0, 'a'), Mongolian(0x20, 0xB041), Mongolian(0x21, 0xB143),
+      Mongolian(0x22, VKVARY_MERGED_PREV), Mongolian(0x23, VKVARY_MERGED_NEXT), Mongolian(0x24, 0xB142),
+      Mongolian(0x1F, 0xB040, VKSUB_MNGSIW), Mongolian(0xAD, 0xB0A0, VKSUB_MNGSIW),
+      Mongolian(0x0B, VKVARY_HIDDEN, VKSUB_MNGSIW), Mongolian(0x20, 0xB041, 20)};
+  const int poolSize = static_cast<int>(sizeof pool / sizeof pool[0]);
+  unsigned seed = 12345;
+  const auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  for (int round = 0; round < 300; ++round) {
+    CFontManager batch, single;
+    for (CFontManager* m : {&batch, &single}) {
+      m->SetDefaults(VKTEXT_DEFAULT);
+      m->RecomputeMetrics(nullptr);
+    }
+    // Some rounds make no more fonts: the kinds met first in them have none.
+    PlatformFailFontCreation(round % 5 == 4 ? -1 : 0);
+    const bool many = round % 3 == 0;  // more external fonts than a run keeps
+    const int kinds = many ? 24 : 3;
+    std::vector<tagVkCode> cells(static_cast<size_t>(1 + next(many ? 120 : 60)));
+    for (tagVkCode& c : cells)
+      c = next(many ? 2 : 4) == 0 ? Plain(6, static_cast<BYTE>(next(kinds)), static_cast<WORD>('A' + next(3)))
+                       : pool[next(poolSize)];
+    const int count = static_cast<int>(cells.size());
+    const int end = count - next(2);
+    const int from = next(end + 1), to = from + next(end - from + 1);
+    const BOOL vertical = next(2), hide = next(3) == 0, printing = next(2);
+    // Twice, so that the second run starts from the order the first left.
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<int> advances(static_cast<size_t>(std::max(to - from, 1)), -7);
+      batch.MeasureAdvances(nullptr, cells.data(), from, to, end, vertical, hide, printing, advances.data());
+      for (int i = from; i < to; ++i) {
+        const SIZE s = single.MeasureCode(nullptr, cells[static_cast<size_t>(i)],
+                                          i > 0 ? &cells[static_cast<size_t>(i) - 1] : nullptr,
+                                          i + 1 < end ? &cells[static_cast<size_t>(i) + 1] : nullptr, vertical, hide,
+                                          printing, nullptr);
+        ASSERT_EQ(advances[static_cast<size_t>(i - from)], s.cx) << "round " << round << " code " << i;
+      }
+      ASSERT_EQ(batch.Specs.size(), single.Specs.size()) << "round " << round;
+      for (size_t k = 0; k < batch.Specs.size(); ++k) {
+        EXPECT_EQ(batch.Specs[k]->Type, single.Specs[k]->Type) << "round " << round << " at " << k;
+        EXPECT_EQ(batch.Specs[k]->SubType, single.Specs[k]->SubType) << "round " << round << " at " << k;
+        EXPECT_EQ(batch.Specs[k]->Id, single.Specs[k]->Id) << "round " << round << " at " << k;
+      }
+      ASSERT_FALSE(HasFailure()) << "round " << round;
+    }
+    PlatformFailFontCreation(0);
+  }
+}

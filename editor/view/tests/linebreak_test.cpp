@@ -321,3 +321,81 @@ TEST_F(Relayout, ANotificationThatDoesNotFitRebuilds) {
     EXPECT_EQ(delta, 0) << c.name;
   }
 }
+
+// The lines of a range, measured at once, against lines found one by one
+// with MeasureLine, which measures code by code: random paragraphs of
+// Latin words, spaces, tabs, Chinese, GB symbols and Mongolian words with
+// joined pairs, in both wrap modes, with and without contextual forms, in
+// rows and columns, at extents from below one code to whole paragraphs.
+TEST_F(LineBreaking, LinesMeasuredAtOnceEqualLinesMeasuredCodeByCode) {
+  tagVkCode chinese{}, symbol{};
+  chinese.Type = symbol.Type = VKCODE_WDBC;
+  chinese.SubType = VKSUB_CHINESE;
+  chinese.Code = chinese.VaryCode = 0xB0A1;
+  symbol.SubType = VKSUB_SYMBOL;
+  symbol.Code = symbol.VaryCode = 0xA1A3;
+  for (tagVkCode* c : {&chinese, &symbol}) {
+    VkCodeSetKind(*c);
+    VkCodeSetProperty(*c);
+  }
+  unsigned seed = 777;
+  const auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  CFontManager single;
+  single.SetDefaults(VKTEXT_DEFAULT);
+  single.RecomputeMetrics(nullptr);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<tagVkCode> cells;
+    const int words = 1 + next(30);
+    for (int k = 0; k < words; ++k) {
+      const int kind = next(5);
+      const int length = 1 + next(kind == 4 ? 12 : 8);
+      for (int i = 0; i < length; ++i) {
+        switch (kind) {
+          case 0: cells.push_back(Cells("abcdefghij")[static_cast<size_t>(next(10))]); break;
+          case 1: cells.push_back(chinese); break;
+          case 2: cells.push_back(symbol); break;
+          default:
+            if (i + 1 < length && next(3) == 0) {
+              cells.push_back(kLigature);
+              cells.push_back(kJoined);
+              ++i;
+            } else {
+              cells.push_back(Mongolian(static_cast<WORD>(0x20 + next(8)), static_cast<WORD>(0xB041 + next(60))));
+            }
+        }
+      }
+      cells.push_back(Cells(next(6) == 0 ? "\t" : " ")[0]);
+    }
+    if (next(2)) cells.push_back(Cells("\n")[0]);
+    const int n = static_cast<int>(cells.size());
+    const int start = next(2) ? 0 : next(n);
+    params.WrapMode = 1 + next(2);
+    params.HideVaryCode = next(4) == 0;
+    params.Vertical = next(2);
+    const int extents[] = {1, w, 3 * w, 10 * w, 40 * w, 1000 * w};
+    params.MaxLineExtent = extents[next(6)] + next(w);
+
+    params.FontManager = &fonts;
+    CLayoutLineArray lines;
+    layout.LayoutLines(cells.data(), n, start, n - start, 0, 512, params, lines);
+
+    params.FontManager = &single;
+    std::vector<Line> byCode;
+    int position = start;
+    do {
+      int extent = 0, brk = 0;
+      const int count = layout.MeasureLine(cells.data(), n, position, n - position, params, &extent, &brk);
+      byCode.push_back({position - start, count, extent, brk});
+      if (count <= 0) break;
+      position += count;
+    } while (position < n);
+    ASSERT_EQ(Lines(lines), byCode) << "round " << round << " mode " << params.WrapMode << " extent "
+                                    << params.MaxLineExtent;
+    // The font settings end in the same order.
+    ASSERT_EQ(fonts.Specs.size(), single.Specs.size());
+    for (size_t k = 0; k < fonts.Specs.size(); ++k) ASSERT_EQ(fonts.Specs[k]->Id, single.Specs[k]->Id) << k;
+  }
+}

@@ -163,6 +163,13 @@ class CFontManager {
   SIZE MeasureCode(CDC* dc, const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next, BOOL vertical,
                    BOOL hideVaryCode, BOOL printing, CKindFontSpec* spec);
 
+  // The advances (MeasureCode's cx) of codes from .. to - 1 of `cells` into
+  // advances[0 .. to - from - 1], code i between cells[i - 1] (when i > 0)
+  // and cells[i + 1] (when i + 1 < end).  The font settings end in the
+  // order that measuring each code in turn leaves them in.
+  void MeasureAdvances(CDC* dc, const tagVkCode* cells, int from, int to, int end, BOOL vertical, BOOL hideVaryCode,
+                       BOOL printing, int* advances);
+
   int GetMaxCodeWidth() const { return MaxCodeWidth; }
   int GetLineHeight() const { return Ascent + Descent; }
   int GetAscent() const { return Ascent; }
@@ -186,6 +193,11 @@ class CFontManager {
   // FindSpec past its first step: searches Specs, moves the hit last, makes
   // a missing Type 6 font setting.
   __attribute__((noinline)) CKindFontSpec* FindAndMoveSpec(BYTE type, BYTE subType, CKindFontSpec** known);
+  // MeasureCode with the font setting of a kind from specOf(type, subType):
+  // null for the default box, else one with its fonts made.
+  template <class SpecOf>
+  SIZE MeasureWith(CDC* dc, const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next, BOOL vertical,
+                   BOOL hideVaryCode, BOOL printing, SpecOf specOf);
 };
 
 // The view's layout: the layout with the screen font manager.
