@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   unicode-data fonts-noto-core python3-fonttools
   libharfbuzz-dev libharfbuzz-bin
+  # real fonts: FreeType and fontconfig, and the fonts of the face table
+  fonts-liberation2 fonts-noto-cjk libfreetype-dev libfontconfig-dev
 )
 
 missing=()
