@@ -57,4 +57,11 @@ int GlyphInventoryCount();
 // The forms of one code: [*first, *last), empty when the code has none.
 void FindGlyphForms(WORD code, const GlyphForm** first, const GlyphForm** last);
 
+// The glyphs of Noto Sans Mongolian that draw a code where one glyph must
+// stand for all its rows: the named form of the medial, else the initial,
+// final or isolated rows, traditional before Todo; a ligature the font
+// lacks draws its parts' glyphs in a row.  Fills `names` (null after the
+// last) and gives their count; 0: the code draws a box.
+int DrawingGlyphNames(WORD code, const char* names[3]);
+
 }  // namespace quorvik

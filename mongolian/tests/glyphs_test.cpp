@@ -428,3 +428,54 @@ TEST(MongolianGlyphInventory, OneCodeDrawsOneGlyphInEachPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> NamesOf(WORD code) {
+  const char* names[3];
+  const int n = DrawingGlyphNames(code, names);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.emplace_back(names[i]);
+  return out;
+}
+
+// One glyph per code for the real fonts: the named medial, else initial,
+// final, isolated row, traditional first; a ligature Noto lacks as its
+// parts; a part without a glyph makes the whole a box.
+TEST(MongolianDisplayGlyphs, EachCodeDrawsOneNamedGlyphOrItsParts) {
+  const struct {
+    WORD code;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0x020, {"u1820"}},
+      {0x029, {"u1829.med"}},                  // isolated, initial and medial rows: the medial
+      {0x04B, {"u182A.finV1"}},                // a traditional final before a Todo isolated
+      {0x114, {"u182C.medV2"}},                // traditional medial before Todo; a row without a name skipped
+      {0x11C, {"u182C.med"}},
+      {0x305, {"u1829_182F.med"}},             // a ligature Noto has
+      {0x300, {"u1829.med", "u182C.medV2"}},   // one it lacks: its parts in a row
+      {0x340, {NamesOf(0x219).at(0), "u182F.med"}},  // the circle form draws the vowel it took in
+      {0x359, {}},                             // 0D2 has no glyph: a box
+      {0x0FF, {}},                             // no code of the inventory
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesOf(c.code), c.names) << Hex(c.code);
+}
+
+TEST(MongolianDisplayGlyphs, LigaturesNotoLacksAreComposedOrBoxes) {
+  int composed = 0, boxes = 0;
+  std::set<WORD> seen;
+  for (int i = 0; i < GlyphInventoryCount(); ++i) {
+    const GlyphForm& f = GlyphInventory()[i];
+    if (!seen.insert(f.code).second) continue;
+    const std::vector<std::string> names = NamesOf(f.code);
+    if (f.kind == GlyphKind::kLigature && !f.noto) {
+      if (names.empty()) ++boxes; else ++composed;
+    } else {
+      EXPECT_EQ(names.size(), 1u) << Hex(f.code) << " has a named row and draws it";
+    }
+  }
+  EXPECT_EQ(composed + boxes, 118);
+  EXPECT_EQ(boxes, 2);  // 359 and 35A join 0D2, which draws nothing
+}
+
+}  // namespace

@@ -202,7 +202,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     const long long gy = turned ? y + u : y + v0;
     if (gx < INT32_MIN || gx > INT32_MAX || gy < INT32_MIN || gy > INT32_MAX) continue;
     fonts.DrawGlyph(*t.surface, clip, lf, caps, gl.character, static_cast<int>(gx), static_cast<int>(gy), fg, bk,
-                    opaque);
+                    opaque, t.bitsPixel);
   }
   return TRUE;
 }

@@ -65,20 +65,6 @@ DcObject* FindDc(GdiState& s, HDC dc) {
   return d == s.dcs.end() ? nullptr : &d->second;
 }
 
-}  // namespace platform_gdi
-
-using namespace platform_gdi;
-
-namespace {
-
-// The face cut to 31 bytes without splitting a double-byte character, the
-// rest of the field zero.
-void SetFace(LOGFONTA& lf, const char* face, size_t length) {
-  size_t n = PlatformCutText936(face, length, LF_FACESIZE - 1);
-  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-  std::memcpy(lf.lfFaceName, face, n);
-}
-
 std::string FaceOf(const LOGFONTA& lf) { return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)); }
 
 // Case-blind over code page 936 characters: only single-byte letters fold,
@@ -97,6 +83,20 @@ bool SameFace(const std::string& a, const std::string& b) {
     if (x != y) return false;
   }
   return true;
+}
+
+}  // namespace platform_gdi
+
+using namespace platform_gdi;
+
+namespace {
+
+// The face cut to 31 bytes without splitting a double-byte character, the
+// rest of the field zero.
+void SetFace(LOGFONTA& lf, const char* face, size_t length) {
+  size_t n = PlatformCutText936(face, length, LF_FACESIZE - 1);
+  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+  std::memcpy(lf.lfFaceName, face, n);
 }
 
 std::vector<PlatformFontFace> DefaultCatalogue() {

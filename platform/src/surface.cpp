@@ -204,7 +204,7 @@ class DeterministicFonts : public FontBackend {
   // baseline) u in [0, w), v in [-ascent, descent); at escapement 2700 the
   // cell (u, v) is the pixel (x - v - 1, y + u).
   void DrawGlyph(Surface& s, const RectList& clip, const LOGFONTA& lf, const PlatformDeviceCaps& caps, UINT c, int x,
-                 int y, uint32_t text, uint32_t background, bool opaque) override {
+                 int y, uint32_t text, uint32_t background, bool opaque, int) override {
     const int h = BaseHeight(lf);
     const int ascent = h - h / 4, descent = h / 4;
     const int w = Width(lf, caps, c);
@@ -226,10 +226,14 @@ std::atomic<FontBackend*> g_installed{nullptr};
 
 }  // namespace
 
-FontBackend& Fonts() {
+FontBackend& BoxFonts() {
   static DeterministicFonts* deterministic = new DeterministicFonts();
+  return *deterministic;
+}
+
+FontBackend& Fonts() {
   FontBackend* installed = g_installed.load();
-  return installed ? *installed : *deterministic;
+  return installed ? *installed : BoxFonts();
 }
 
 void SetFonts(FontBackend* backend) { g_installed.store(backend); }

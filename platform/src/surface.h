@@ -86,10 +86,13 @@ class FontBackend {
   virtual int Width(const LOGFONTA& font, const PlatformDeviceCaps& caps, UINT character) = 0;
   // Draws a character with its baseline origin at (x, y), turned by the
   // font's escapement, in `text` (and its cell in `background` when
-  // `opaque`).
+  // `opaque`); colours between the two are kept at the surface's depth.
   virtual void DrawGlyph(Surface& s, const RectList& clip, const LOGFONTA& font, const PlatformDeviceCaps& caps,
-                         UINT character, int x, int y, uint32_t text, uint32_t background, bool opaque) = 0;
+                         UINT character, int x, int y, uint32_t text, uint32_t background, bool opaque,
+                         int bitsPixel) = 0;
 };
+// The deterministic backend itself (what faces without a real font keep).
+FontBackend& BoxFonts();
 // The backend in use: the deterministic one (gdi.h's formulas, box glyphs)
 // unless another was installed.
 FontBackend& Fonts();
@@ -100,5 +103,10 @@ void SetFonts(FontBackend* backend);
 bool IsDoubleByteCharset(BYTE charset);
 inline bool IsLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
 BYTE CharsetOf(const LOGFONTA& lf);
+// The face of a LOGFONT, up to its zero or its 32 bytes.
+std::string FaceOf(const LOGFONTA& lf);
+// Face names compared ignoring case over code page 936 characters: only
+// single-byte letters fold, never the trail byte of a double-byte character.
+bool SameFace(const std::string& a, const std::string& b);
 
 }  // namespace platform_gdi
