@@ -65,6 +65,15 @@ class CFrameWnd;
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
+// Keys of the editing fields.
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
 
 // The header of a notification from a control to its parent.
 struct tagNMHDR {
@@ -247,6 +256,12 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // (VT_I2 SHORT, VT_I4 LONG, VT_BOOL BOOL, VT_BSTR a BSTR the caller frees).
   // The HRESULT of the call; E_FAIL when no component is hosted.
   HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...);
+
+  // ---- Before dispatch ----
+  // Offered a message (keys and characters) for the window or one of its
+  // children before it is dispatched; TRUE takes it (it is then not sent).
+  // The base takes nothing.
+  virtual BOOL PreTranslateMessage(MSG* msg);
 
  protected:
   // The window was made (`Create` or from a dialog template).

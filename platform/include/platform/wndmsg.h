@@ -142,3 +142,40 @@ inline UINT RegisterWindowMessage(LPCSTR name) { return RegisterWindowMessageA(n
 // no window.
 // Sets a window's text (WM_SETTEXT); FALSE when the handle names no window.
 PLATFORM_API BOOL SetWindowText(HWND window, LPCSTR text);
+
+// ---- A message on its way to a window, and the walk before it arrives --------------------
+// (keys and characters pass the framework's PreTranslateMessage walk first)
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_CUT 0x0300
+#define WM_COPY 0x0301
+#define WM_PASTE 0x0302
+#define WM_CLEAR 0x0303
+#define WM_IME_CHAR 0x0286
+#define WM_IME_COMPOSITION 0x010F
+
+struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+typedef tagMSG MSG;
+typedef tagMSG* LPMSG;
+
+extern "C" {
+// The framework's walk: the message's window, then each of its parents,
+// is offered the message through CWnd::PreTranslateMessage, until one
+// answers TRUE.  TRUE when one did (the message then goes no further).
+// FALSE for a null message or a handle of no live window.
+PLATFORM_API BOOL PlatformPreTranslateMessage(MSG* msg);
+// What a message loop does with a message it took: the walk above, then,
+// when nobody took it, the message is sent to its window.  TRUE when the
+// walk took it.
+PLATFORM_API BOOL PlatformDeliverMessage(MSG* msg);
+// A key pressed as the keyboard gives it to the focus window: WM_KEYDOWN
+// with `key` delivered as above.  FALSE when no window has the focus.
+PLATFORM_API BOOL PlatformPressKey(UINT key);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The clipboard, process-wide and headless: one owner at a time opens it,
+// and it keeps one block per format.  A block set with SetClipboardData
+// belongs to the clipboard from then on (it frees it when emptied).  Tests
+// make the next opens fail to see what callers do then.
+#include "platform/windef.h"
+
+#define CF_TEXT 1
+
+extern "C" {
+// FALSE when the clipboard is open already (by another window) or a test
+// made opening fail.
+PLATFORM_API BOOL OpenClipboard(HWND owner);
+PLATFORM_API BOOL CloseClipboard();
+// Frees every block; FALSE when the clipboard is not open.
+PLATFORM_API BOOL EmptyClipboard();
+// Takes `data` for `format`; null when the clipboard is not open (the block
+// stays the caller's then).
+PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
+// The block of `format` (still the clipboard's); null when not open or none.
+PLATFORM_API HANDLE GetClipboardData(UINT format);
+PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
+
+// Test hooks: the next `count` opens fail; the clipboard emptied and closed.
+PLATFORM_API void PlatformFailClipboardOpens(int count);
+PLATFORM_API void PlatformResetClipboard();
+}
+
+#include <string>
+// The clipboard's CF_TEXT up to its first 0 byte or its block's end; an
+// empty string when there is none.  For tests.
+PLATFORM_API std::string PlatformClipboardText();
+// Puts `text` (and a 0) on the clipboard as CF_TEXT, as another program would.
+PLATFORM_API void PlatformSetClipboardText(const std::string& text);

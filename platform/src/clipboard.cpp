@@ -1,0 +1,197 @@
+// The clipboard and the input method's context, headless.
+#include "platform/clipboard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/imm.h"
+#include "platform/memory.h"
+#include "platform/wnd.h"
+
+namespace {
+
+struct Clipboard {
+  std::mutex lock;
+  bool open = false;
+  HWND owner = nullptr;
+  int failOpens = 0;
+  std::map<UINT, HANDLE> blocks;
+};
+
+Clipboard& board() {
+  static Clipboard* c = new Clipboard;  // lives as long as the process
+  return *c;
+}
+
+void freeBlocks(Clipboard& c) {
+  for (auto& entry : c.blocks) GlobalFree(entry.second);
+  c.blocks.clear();
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL OpenClipboard(HWND owner) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.failOpens > 0) {
+    --c.failOpens;
+    return FALSE;
+  }
+  if (c.open) return c.owner == owner ? TRUE : FALSE;
+  c.open = true;
+  c.owner = owner;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) return FALSE;
+  c.open = false;
+  c.owner = nullptr;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) return FALSE;
+  freeBlocks(c);
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) return nullptr;
+  auto it = c.blocks.find(format);
+  if (it != c.blocks.end() && it->second != data) GlobalFree(it->second);
+  if (data == nullptr) {
+    c.blocks.erase(format);
+    return nullptr;
+  }
+  c.blocks[format] = data;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) return nullptr;
+  auto it = c.blocks.find(format);
+  return it == c.blocks.end() ? nullptr : it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.blocks.count(format) ? TRUE : FALSE;
+}
+
+void PlatformFailClipboardOpens(int count) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.failOpens = std::max(0, count);
+}
+
+void PlatformResetClipboard() {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  freeBlocks(c);
+  c.open = false;
+  c.owner = nullptr;
+  c.failOpens = 0;
+}
+}
+
+std::string PlatformClipboardText() {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.blocks.find(CF_TEXT);
+  if (it == c.blocks.end()) return std::string();
+  const SIZE_T size = GlobalSize(it->second);
+  const char* p = static_cast<const char*>(GlobalLock(it->second));
+  if (p == nullptr) return std::string();
+  std::string text(p, strnlen(p, size));
+  GlobalUnlock(it->second);
+  return text;
+}
+
+void PlatformSetClipboardText(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (block == nullptr) return;
+  char* p = static_cast<char*>(GlobalLock(block));
+  std::memcpy(p, text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.blocks.find(CF_TEXT);
+  if (it != c.blocks.end()) GlobalFree(it->second);
+  c.blocks[CF_TEXT] = block;
+}
+
+// ---- The input method's context ---------------------------------------------------------
+
+namespace {
+
+struct Contexts {
+  std::mutex lock;
+  std::map<HWND, std::string> results;
+  int inUse = 0;
+};
+
+Contexts& contexts() {
+  static Contexts* c = new Contexts;
+  return *c;
+}
+
+}  // namespace
+
+extern "C" {
+
+HIMC ImmGetContext(HWND window) {
+  if (!IsWindow(window)) return nullptr;
+  Contexts& c = contexts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  ++c.inUse;
+  return reinterpret_cast<HIMC>(window);
+}
+
+BOOL ImmReleaseContext(HWND window, HIMC context) {
+  if (context == nullptr || reinterpret_cast<HWND>(context) != window) return FALSE;
+  Contexts& c = contexts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.inUse == 0) return FALSE;
+  --c.inUse;
+  return TRUE;
+}
+
+LONG ImmGetCompositionStringA(HIMC context, DWORD index, LPVOID buffer, DWORD size) {
+  if (context == nullptr || index != GCS_RESULTSTR) return 0;
+  Contexts& c = contexts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.results.find(reinterpret_cast<HWND>(context));
+  if (it == c.results.end()) return 0;
+  const std::string& text = it->second;
+  if (buffer == nullptr || size == 0) return static_cast<LONG>(text.size());
+  const size_t n = std::min<size_t>(size, text.size());
+  std::memcpy(buffer, text.data(), n);
+  return static_cast<LONG>(n);
+}
+}
+
+void PlatformImmSetResultString(HWND window, const std::string& text) {
+  Contexts& c = contexts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.results[window] = text;
+}
+
+int PlatformImmContextsInUse() {
+  Contexts& c = contexts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.inUse;
+}
