@@ -13,6 +13,7 @@
 #include "kesmo/VkWTextView.h"
 #include "platform/codepage.h"
 #include "platform/display.h"
+#include "platform/realfonts.h"
 #include "platform/msgloop.h"
 
 namespace {
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Usage();
+
+  // Real fonts for the window and the picture alike; without them the
+  // viewer still shows the layout, in boxes.
+  std::string fontsWhy;
+  if (!PlatformUseRealFonts(&fontsWhy)) std::fprintf(stderr, "view_viewer: %s\n", fontsWhy.c_str());
 
   std::string why;
   const bool shown = png.empty() && PlatformOpenDisplay(&why);
