@@ -191,6 +191,8 @@ void CRichEditCtrl::KeyDown(UINT key) {
   }
 }
 
+void CRichEditCtrl::OnPaint() { Paint(); }
+
 void CRichEditCtrl::Paint() {
   CPaintDC dc(this);
   RECT client;

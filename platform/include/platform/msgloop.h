@@ -129,19 +129,7 @@
 #define VK_OEM_7 0xDE
 #endif
 
-// A message as the queue holds it.  `lPrivate` ties a key message to the
-// characters its key produced (TranslateMessage); 0 for every other.
-struct tagMSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
-  DWORD lPrivate;
-};
-typedef tagMSG MSG;
-typedef tagMSG* LPMSG;
+// MSG (wndmsg.h): a message as the queue holds it.
 
 // What WM_GETMINMAXINFO fills in: the smallest and largest track sizes
 // become a top-level window's size hints on a display.

@@ -143,6 +143,8 @@ class PLATFORM_API CRichEditCtrl : public CWnd {
   IRichEditOleCallback* GetOLECallback() const { return m_pCallback; }
 
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Paints the bytes, a run of one format at a time, through the drawing layer.
+  void OnPaint() override;
 
  private:
   void Replace(LONG from, LONG to, const std::string& text, BOOL canUndo);

@@ -154,6 +154,8 @@ PLATFORM_API BOOL SetWindowText(HWND window, LPCSTR text);
 #define WM_IME_CHAR 0x0286
 #define WM_IME_COMPOSITION 0x010F
 
+// A message as the queue holds it.  `lPrivate` ties a key message to the
+// characters its key produced (TranslateMessage); 0 for every other.
 struct tagMSG {
   HWND hwnd;
   UINT message;
@@ -161,6 +163,7 @@ struct tagMSG {
   LPARAM lParam;
   DWORD time;
   POINT pt;
+  DWORD lPrivate;
 };
 typedef tagMSG MSG;
 typedef tagMSG* LPMSG;
