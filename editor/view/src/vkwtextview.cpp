@@ -149,13 +149,6 @@ void CVkWTextView::OnMouseMove(UINT flags, POINT point) { CView::OnMouseMove(fla
 void CVkWTextView::OnHScroll(UINT code, UINT position, CScrollBar* bar) { CView::OnHScroll(code, position, bar); }
 void CVkWTextView::OnVScroll(UINT code, UINT position, CScrollBar* bar) { CView::OnVScroll(code, position, bar); }
 
-void CVkWTextView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-  if (HasText() && MoveCaretByKey(key, repeat)) return;
-  CView::OnKeyDown(key, repeat, flags);
-}
-
-void CVkWTextView::OnChar(UINT code, UINT repeat, UINT flags) { CView::OnChar(code, repeat, flags); }
-
 void CVkWTextView::OnSetFocus(CWnd* oldWnd) {
   CView::OnSetFocus(oldWnd);
   CreateLineCaret(TRUE);
@@ -247,10 +240,6 @@ LRESULT CVkWTextView::OnReplaceAll(WPARAM dialog, LPARAM) {
   return 0;
 }
 
-// Typing brings the insertion of blocks.
-LRESULT CVkWTextView::OnInsertVkCodeText(WPARAM, LPARAM) { return 0; }
-LRESULT CVkWTextView::OnInsertText(WPARAM, LPARAM) { return 0; }
-
 // ---- Notifications ----
 
 int CVkWTextView::OnTextReplaced(int position, int removed, int now, int* before, int* after) {
@@ -311,14 +300,6 @@ void CVkWTextView::SetSelOffsets(int anchor, int caret) {
   SetSel(p, q, FALSE, nullptr);
 }
 
-void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND keepOff) {
-  if (!HasText()) return;
-  SetSelection(anchor, caret, keepGoal);
-  UpdateCaretIfFocused();
-  KeepDialogOffCaret(keepOff);
-  RecordStep("UpdateStatusPane");
-}
-
 void CVkWTextView::GetSelRange(const CVkPos& from, const CVkPos& to, CVkPos* startPos, CVkPos* endPos,
                                int* startOffset, int* endOffset, int* count) const {
   const CVkPos start = to < from ? to : from;
@@ -336,10 +317,6 @@ BOOL CVkWTextView::IsSameOffset(const CVkPos& a, const CVkPos& b) const {
   if (a == b) return TRUE;
   if (!HasText() || (a.Line - b.Line != 1 && b.Line - a.Line != 1)) return FALSE;
   return Layout.PosToParagraphPos(a) == Layout.PosToParagraphPos(b);
-}
-
-void CVkWTextView::SelectAll() {
-  if (HasText()) SetSel(Layout.GetStartPos(), Layout.GetEndPos(), FALSE, nullptr);
 }
 
 // ---- Undo and redo ----
@@ -370,16 +347,6 @@ void CVkWTextView::Redo() {
   }
   CVkWTextDoc* doc = GetDocument();
   if (HasText() && doc) doc->Redo(this, TRUE);
-}
-
-// ---- The caret ----
-
-void CVkWTextView::UpdateCaretIfFocused() {
-  RecordStep("UpdateCaretPos");
-  if (!HasText() || !GetSafeHwnd() || ::GetFocus() != GetSafeHwnd()) return;
-  const POINT p = CaretOrigin(Caret);
-  ::SetCaretPos(p.x, p.y);
-  ::ShowCaret(GetSafeHwnd());
 }
 
 // ---- Settings ----

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "kesmo/FontManager.h"
+#include "kesmo/KeyComposer.h"
 #include "kesmo/LineDibCache.h"
 #include "kesmo/VkPos.h"
 #include "kesmo/VkWTextDoc.h"
 #include "platform/document.h"
+#include "platform/ime.h"
 #include "platform/paint.h"
 #include "platform/strarray.h"
 
@@ -98,7 +100,11 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   void OnHScroll(UINT code, UINT position, CScrollBar* bar);
   void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+  // MoveCaretByKey, then HandleDeleteKey, else default processing.
   void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // A typed byte: a read-only view beeps; with Ctrl or Alt held nothing
+  // happens; else HandleTypedChar, and the message passes on marked with
+  // whether it was taken (PassedOnCharMark).  Bytes above 0xFF are dropped.
   void OnChar(UINT code, UINT repeat, UINT flags);
   // Default processing, no caret; the selection collapses to the caret.
   void OnKillFocus(CWnd* newWnd);
@@ -117,6 +123,34 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   LRESULT OnReplaceAll(WPARAM dialog, LPARAM);
   LRESULT OnInsertVkCodeText(WPARAM buffer, LPARAM);
   LRESULT OnInsertText(WPARAM buffer, LPARAM);
+
+  // ---- Typing ----
+  // Takes a typed byte into the composer and inserts the finished
+  // character; FALSE when the bytes make no character.
+  BOOL HandleTypedChar(BYTE b, UINT repeat);
+  // Takes an input method's character (WM_IME_CHAR's wParam and lParam);
+  // TRUE when it was inserted.
+  BOOL HandleImeChar(WPARAM wParam, LPARAM lParam);
+  // Inserts the block at the selection and puts the caret CaretAdvance
+  // cells after the insertion point.  A bad block (negative Count, null
+  // Codes for a positive Count, CaretAdvance outside 0 .. Count) is
+  // refused: FALSE, nothing changed.
+  BOOL InsertCodesAtSel(const CCodeArrayBuffer* buffer);
+  // The Delete and Backspace keys come with deleting: FALSE yet.
+  BOOL HandleDeleteKey(UINT key, UINT repeat) {
+    (void)key;
+    (void)repeat;
+    return FALSE;
+  }
+  // The text kind with the Tessin and Ardel flags cleared and both escape
+  // forms read: text from outside.
+  int GetPasteKind() const;
+  // How the character in hand while OnChar passes WM_CHAR on came: not
+  // through OnChar, or through it taken or not by HandleTypedChar.  A
+  // default procedure that inserts characters itself inserts only an
+  // unmarked one.
+  enum { CHAR_UNMARKED = -1, CHAR_NOT_TAKEN = 0, CHAR_TAKEN = 1 };
+  int PassedOnCharMark = CHAR_UNMARKED;
 
   // The module-wide flag that a view was maximised when last sized.
   static BOOL s_bMaximized;
@@ -143,24 +177,21 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void SetProNotDisplayVaryCode(int hide);
 
   // ---- Editing (the commands arrive with their parts) ----
-  virtual void GetCodeDescription(std::string* out, const CVkPos& pos) {
-    if (out) out->clear();
-    (void)pos;
-  }
-  virtual BOOL MoveCaretByKey(UINT key, UINT repeat) {
-    (void)key;
-    (void)repeat;
-    return FALSE;
-  }
+  // The description of the code after pos (Part of the status pane);
+  // empty at the end of the text and outside it.
+  virtual void GetCodeDescription(std::string* out, const CVkPos& pos);
+  // The navigation keys (arrows mapped by the orientation, Home, End, Page
+  // Up and Down; with Ctrl the word, text and scroll moves), `repeat` times;
+  // Shift extends the selection.  FALSE, with nothing done, for other keys.
+  virtual BOOL MoveCaretByKey(UINT key, UINT repeat);
   virtual void DeleteRange(const CVkPos& from, const CVkPos& to) {
     (void)from;
     (void)to;
   }
   virtual BOOL IsOverwriteMode() { return FALSE; }
-  virtual void InsertTypedCode(const tagVkCode* cell, int repeat) {
-    (void)cell;
-    (void)repeat;
-  }
+  // Inserts a typed cell at the selection: `repeat` copies of a control or
+  // ASCII code, one of any other.
+  virtual void InsertTypedCode(const tagVkCode* cell, int repeat);
   // ---- Find and replace (empty until find arrives) ----
   virtual BOOL HasSelText() { return FALSE; }
   virtual BOOL ReportNotFound(BOOL show) { return show; }
@@ -254,10 +285,27 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   BOOL IsVertical() const { return Vertical; }
   // The anchor at the start of the text, the caret at its end.
   void SelectAll();
+  // The caret to the start or the end of the text (Shift extends).
+  void CaretTextStart();
+  void CaretTextEnd();
+  // The sixteen caret moves of the navigation keys.
+  enum CaretMove {
+    CARET_PREV, CARET_NEXT, CARET_WORD_LEFT, CARET_WORD_RIGHT, CARET_LINE_UP, CARET_LINE_DOWN,
+    CARET_LINE_START, CARET_LINE_END, CARET_TEXT_START, CARET_TEXT_END, CARET_PAGE_UP, CARET_PAGE_DOWN,
+    SCROLL_LINE_UP, SCROLL_LINE_DOWN,
+  };
+  // Runs one move from Caret and sets the selection (Shift held: extended
+  // from Anchor, else collapsed at the new caret).
+  void MoveCaret(int move, bool extend);
+  void MoveCaret(int move) { MoveCaret(move, (GetKeyState(VK_SHIFT) & 0x8000) != 0); }
+  // The status pane `pane` of the parent frame's message bar shows the
+  // description of the code after the caret.
+  void UpdateStatusPane(int pane);
 
   // ---- Caret, keys and scrolling ----
   // When this view has the focus: the caret at Caret, shown.
   void UpdateCaretIfFocused();
+  void ShowCaretAt(const CVkPos& pos);
   // A caret one pixel thick across the lines and LineHeight long; grey
   // unless solid.
   void CreateLineCaret(BOOL solid);
@@ -386,6 +434,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   CLineDibCache LineBitmaps;
   CLayoutParams LayoutParams;
   POINT LastClickPoint{0, 0};
+  CKeyComposer Composer;
   int IsDragSource = 0;
   COLORREF BackgroundColor = RGB(255, 255, 255);
   CBrush BackgroundBrush;
