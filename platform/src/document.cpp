@@ -134,6 +134,9 @@ void CDocument::AddView(CView* view) {
 void CDocument::RemoveView(CView* view) {
   auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
   if (it == m_viewList.end()) return;
+  view->OnLeaveDocument();
+  it = std::find(m_viewList.begin(), m_viewList.end(), view);  // the list as the view left it
+  if (it == m_viewList.end()) return;
   m_viewList.erase(it);
   view->m_pDocument = nullptr;
   OnChangedViewList();  // may delete this document
@@ -213,7 +216,20 @@ void CDocument::OnCloseDocument() {
   // Keep this document alive while its views leave.
   BOOL autoDelete = m_bAutoDelete;
   m_bAutoDelete = FALSE;
-  while (!m_viewList.empty()) RemoveView(m_viewList.back());
+  while (!m_viewList.empty()) {
+    CView* view = m_viewList.back();
+    // Closing a document closes the windows that show it: a view's frame
+    // goes with the view inside it.  A window the framework made deletes
+    // itself and leaves the list on its way.
+    CFrameWnd* frame = view->GetParentFrame();
+    if (frame != nullptr)
+      frame->DestroyWindow();
+    else
+      view->DestroyWindow();
+    // A view still listed (one that is not deleted with its window) is
+    // detached; its pointer is only compared, never followed, until found.
+    if (std::find(m_viewList.begin(), m_viewList.end(), view) != m_viewList.end()) RemoveView(view);
+  }
   DeleteContents();
   m_bAutoDelete = autoDelete;
   if (m_bAutoDelete) delete this;

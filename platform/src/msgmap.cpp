@@ -9,6 +9,7 @@
 #include "gdistate.h"
 #include "platform/codepage.h"
 #include "platform/cursor.h"
+#include "platform/ime.h"
 #include "platform/paint.h"
 #include "wndstate.h"
 #include "loopstate.h"
@@ -177,6 +178,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_SETICON:
       return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
+    case WM_IME_CHAR:
+      // An input method's character as the keyboard's bytes, lead byte
+      // first.  The Mongolian input method's letters carry no character in
+      // wParam, and a wParam beyond 16 bits is none.
+      if ((lParam & IME_MONGOLIAN_CHAR) || wParam > 0xFFFF) return 0;
+      if (wParam > 0xFF) SendMessage(WM_CHAR, (wParam >> 8) & 0xFF, lParam);
+      SendMessage(WM_CHAR, wParam & 0xFF, lParam);
+      return 0;
     default:
       return 0;
   }

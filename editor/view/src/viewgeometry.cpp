@@ -286,7 +286,7 @@ void CVkWTextView::SetSelection(const CVkPos& anchor, const CVkPos& caret, BOOL 
   Anchor = anchor;
   Caret = caret;
   RecordStep("UpdateScrollBars");
-  RecordStep("UpdateCaretPos");
+  UpdateCaretIfFocused();
   if (!keepGoal) GoalExtent = -1;
 }
 
@@ -302,7 +302,7 @@ void CVkWTextView::KeepDialogOffCaret(HWND window) {
     // The dialog covers the lower part: the caret's line goes to the top.
     ScrollTo(0, Caret.Line - ScrollPos.y, TRUE);
     RecordStep("UpdateScrollBars");
-    RecordStep("UpdateCaretPos");
+    UpdateCaretIfFocused();
     return;
   }
   const int height = screen.bottom - screen.top;

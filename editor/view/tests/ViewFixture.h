@@ -12,6 +12,38 @@
 
 namespace viewtest {
 
+// A display line as the layout reports it.
+struct Line {
+  int start, count, extent, brk;
+  bool operator==(const Line& o) const {
+    return start == o.start && count == o.count && extent == o.extent && brk == o.brk;
+  }
+};
+inline std::vector<Line> AllLines(const CTextLayout& layout) {
+  std::vector<Line> v;
+  for (int i = 0; i < layout.GetLineCount(); ++i) {
+    Line l{};
+    layout.GetLineInfo(i, &l.start, &l.count, &l.extent, &l.brk);
+    v.push_back(l);
+  }
+  return v;
+}
+
+// The view's paragraphs and lines equal a fresh full layout of the
+// document's text with the view's parameters.
+inline void ExpectLayoutAsFresh(CVkWTextDoc& doc, CVkWTextView& v) {
+  CTextLayout fresh;
+  fresh.Text = &doc.GetCodeBuffer();
+  fresh.RebuildParagraphs();
+  fresh.Relayout(v.LayoutParams);
+  ASSERT_EQ(v.Layout.GetParagraphCount(), fresh.GetParagraphCount());
+  for (int p = 0; p < fresh.GetParagraphCount(); ++p) {
+    ASSERT_EQ(v.Layout.GetParagraphStart(p), fresh.GetParagraphStart(p)) << p;
+    ASSERT_EQ(v.Layout.GetParagraphFirstLine(p), fresh.GetParagraphFirstLine(p)) << p;
+  }
+  ASSERT_TRUE(AllLines(v.Layout) == AllLines(fresh));
+}
+
 struct ViewWithDocument {
   ViewWithDocument(int width, int height) {
     doc.m_bAutoDelete = FALSE;

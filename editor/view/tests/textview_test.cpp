@@ -5,27 +5,15 @@
 #include <vector>
 
 #include "ViewCells.h"
+#include "ViewFixture.h"
 #include "kesmo/VkWTextView.h"
 
 namespace {
 
 using viewtest::Cells;
 
-struct Line {
-  int start, count, extent, brk;
-  bool operator==(const Line& o) const {
-    return start == o.start && count == o.count && extent == o.extent && brk == o.brk;
-  }
-};
-std::vector<Line> AllLines(const CTextLayout& layout) {
-  std::vector<Line> v;
-  for (int i = 0; i < layout.GetLineCount(); ++i) {
-    Line l{};
-    layout.GetLineInfo(i, &l.start, &l.count, &l.extent, &l.brk);
-    v.push_back(l);
-  }
-  return v;
-}
+using viewtest::AllLines;
+using viewtest::Line;
 
 tagVkCode Mng(WORD code) {
   tagVkCode c{};
@@ -54,18 +42,7 @@ class TextView : public ::testing::Test {
     doc.RemoveView(&a);
     doc.RemoveView(&b);
   }
-  void ExpectAsFresh(CVkWTextView& v) {
-    CTextLayout fresh;
-    fresh.Text = &doc.GetCodeBuffer();
-    fresh.RebuildParagraphs();
-    fresh.Relayout(v.LayoutParams);
-    ASSERT_EQ(v.Layout.GetParagraphCount(), fresh.GetParagraphCount());
-    for (int p = 0; p < fresh.GetParagraphCount(); ++p) {
-      ASSERT_EQ(v.Layout.GetParagraphStart(p), fresh.GetParagraphStart(p)) << p;
-      ASSERT_EQ(v.Layout.GetParagraphFirstLine(p), fresh.GetParagraphFirstLine(p)) << p;
-    }
-    ASSERT_TRUE(AllLines(v.Layout) == AllLines(fresh));
-  }
+  void ExpectAsFresh(CVkWTextView& v) { viewtest::ExpectLayoutAsFresh(doc, v); }
   std::vector<tagVkCode> RandomCells(std::mt19937& rng) {
     std::vector<tagVkCode> cells;
     const int n = 1 + static_cast<int>(rng() % 6);

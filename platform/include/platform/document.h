@@ -46,6 +46,12 @@ class PLATFORM_API CView : public CWnd {
   // WM_DESTROY: the view stops being its frame's active view.
   void OnDestroy();
 
+  // ---- Leaving the document ----
+  // Called by RemoveView while the view is still the document's: the view
+  // lets go of whatever it holds of the document's contents, which may be
+  // freed next.  Not called from the view's own destructor.
+  virtual void OnLeaveDocument() {}
+
  protected:
   CDocument* m_pDocument = nullptr;
   friend class CDocument;
@@ -106,7 +112,9 @@ class PLATFORM_API CDocument : public CCmdTarget {
   // when it is complete.  A failure is reported and leaves the file as it
   // was.  Not modified afterwards.
   virtual BOOL OnSaveDocument(LPCSTR pathName);
-  // Detaches the views, deletes the contents and, for an auto-delete
+  // Destroys the views' windows (a view's frame window when it has one;
+  // the framework's own frames and views delete themselves), detaches the
+  // views that are left, deletes the contents and, for an auto-delete
   // document, deletes the document.
   virtual void OnCloseDocument();
   // Shows what went wrong in a load or save, with `defaultPrompt` (a

@@ -19,6 +19,7 @@
 #include "platform/module.h"
 
 class CDocTemplate;
+class CStatusBar;
 
 #define AFX_IDW_PANE_FIRST 0xE900
 #define WS_MINIMIZEBOX 0x00020000L
@@ -60,6 +61,8 @@ class PLATFORM_API CFrameWnd : public CWnd {
   // The frame whose view is active: this one.
   virtual CFrameWnd* GetActiveFrame() { return this; }
   CView* GetActiveView() const { return m_pViewActive; }
+  // The frame's status bar (its child AFX_IDW_STATUS_BAR), or null.
+  CStatusBar* GetMessageBar() const;
   // Makes `view` the active view; with `notify`, the view gets the focus.
   virtual void SetActiveView(CView* view, BOOL notify = TRUE);
   // The active view's document, or null.

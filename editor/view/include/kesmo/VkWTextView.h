@@ -1,29 +1,71 @@
 #pragma once
-// The text view: the window that shows one text document and follows its
-// edits.  It owns its layout (with the screen fonts) and the parameter block
-// every relayout and measurement of it uses.
+// The text view: the window that shows one text document and edits it.  It
+// owns its layout (with the screen fonts) and the parameter block every
+// relayout and measurement of it uses, and reads the text only through the
+// layout's pointer to the document's buffer, which it holds from its
+// initial update until it leaves the document.
 //
 // It paints each display line once into a bitmap kept by its line-bitmap
-// cache and answers WM_PAINT by copying the cached bitmaps.  The scroll
-// bars, the caret's place and the status pane come later; their steps here
-// only record that they ran (`Steps`), so that callers can be checked for
-// what they asked.
+// cache and answers WM_PAINT by copying the cached bitmaps.  Every step of
+// a reformat or a selection change is recorded in `Steps` (one text a
+// call), so that callers can be checked for what they asked; the scroll
+// bars are only recorded yet.
+//
+// Messages that arrive before the initial update (a frame sizes its view
+// first) or after the view left its document keep the settings they give
+// and touch neither layout nor selection.
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kesmo/FontManager.h"
+#include "kesmo/KeyComposer.h"
 #include "kesmo/LineDibCache.h"
 #include "kesmo/VkPos.h"
 #include "kesmo/VkWTextDoc.h"
 #include "platform/document.h"
+#include "platform/ime.h"
 #include "platform/paint.h"
+#include "platform/strarray.h"
 
 // The marks of line breaks: return arrows of 9 x 9 pixels, one bit a pixel.
 #define IDB_MARK_ROWS 4500
 #define IDB_MARK_ROWS_MIRRORED 4501  // rows with Direction 1
 #define IDB_MARK_COLUMNS 4502
+// The I-beam lying on its side, shown over vertical text: 32 x 32, hot spot (10, 10).
+#define IDC_VERTICAL_IBEAM 4401
+
+// The framework's print commands.
+#ifndef ID_FILE_PRINT
+#define ID_FILE_PRINT 57607
+#define ID_FILE_PRINT_DIRECT 57608
+#define ID_FILE_PRINT_PREVIEW 57609
+#endif
+
+// The numbers of the view's registered messages, registered when the
+// library is loaded (0 until then).
+extern UINT g_nMsgSetProStyle;               // "VkWTextViewSetProStyle": vertical, direction
+extern UINT g_nMsgSetProTextWrap;            // "VkWTextViewSetProTextWrap": mode 0-2
+extern UINT g_nMsgSetProNotDisplayVaryCode;  // "VkWTextViewSetProNotDisplayVaryCode": flag
+extern UINT g_nMsgReplaceFindRepeat;         // "VkWTextViewReplaceFindRepeat": the replace dialog
+extern UINT g_nMsgReplaceCurrent;            // "VkWTextViewReplaceCurrent": the replace dialog
+extern UINT g_nMsgReplaceAll;                // "VkWTextViewReplaceAll": the replace dialog
+extern UINT g_nMsgInsertVkCodeText;          // "VkWTextViewInsertVkCodeText": a CCodeArrayBuffer*
+extern UINT g_nMsgInsertText;                // "VkWTextViewInsertText": a CCharBuffer*
+
+// Sends `message` to a set of views and answers TRUE when it reached at
+// least one (their answers are not looked at); a null class is any class.
+// Scope 0: every view of every document of every template of the calling
+// module's application; 1: of the documents of docClass; 2: the views of
+// viewClass; 3: the main frame's active frame's active view, when its
+// active document is of docClass and the view of viewClass; 4: as 3
+// without the document; any other scope sends nothing.
+BOOL BroadcastViewMessage(int scope, CRuntimeClass* docClass, CRuntimeClass* viewClass, UINT message, WPARAM wParam,
+                          LPARAM lParam);
+// Empties a combo box, adds the strings in list order (none for a null
+// list) and sets its text; nothing for a null combo box.
+void FillComboFromList(HWND combo, const CStringList* items, const std::string& text);
 
 class CVkWTextView : public CView, public CVkWTextDocViewSink {
   DECLARE_DYNCREATE(CVkWTextView)
@@ -36,9 +78,82 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Points the layout at the document's text, sets up the fonts and lays
   // out every line; the selection becomes (0, 0).
   void OnInitialUpdate() override;
-  // WM_SIZE: a visible view with its text recomputes its geometry, keeping
-  // its first displayed code at the top.
+  // The document lets the view go: the layout drops its text first.
+  void OnLeaveDocument() override;
+  // Passes on to CWnd; here so that a derived view can replace it.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- Message handlers ----
+  void OnLButtonDown(UINT flags, POINT point);
+  void OnLButtonDblClk(UINT flags, POINT point) override;
+  void OnLButtonUp(UINT flags, POINT point);
+  void OnMouseMove(UINT flags, POINT point);
+  // Default processing, the solid caret, the geometry recomputed (lines
+  // redone only when wrapping and the line box changed), the caret placed.
+  void OnSetFocus(CWnd* oldWnd);
+  // WM_SIZE of a visible view: while the module-wide maximised flag is set
+  // it is only cleared; else the geometry is recomputed keeping the first
+  // displayed code at the top.  The flag then becomes IsZoomed.
   void OnSize(UINT type, int cx, int cy) override;
+  // The arrow over hit tests 2 and 100, the scroll bars' own over 6 and 7,
+  // else the I-beam (lying on its side for vertical text).
+  BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+  void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+  void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+  // MoveCaretByKey, then HandleDeleteKey, else default processing.
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // A typed byte: a read-only view beeps; with Ctrl or Alt held nothing
+  // happens; else HandleTypedChar, and the message passes on marked with
+  // whether it was taken (PassedOnCharMark).  Bytes above 0xFF are dropped.
+  void OnChar(UINT code, UINT repeat, UINT flags);
+  // Default processing, no caret; the selection collapses to the caret.
+  void OnKillFocus(CWnd* newWnd);
+  // Fills the client area (as far as the DC's clip lets it) with the
+  // background brush; TRUE.
+  BOOL OnEraseBkgnd(CDC* dc);
+  // The framework's print commands; printing comes later.
+  void OnFilePrint() {}
+  void OnFilePrintPreview() {}
+  // The registered messages; each answers 0.
+  LRESULT OnSetProStyle(WPARAM vertical, LPARAM direction);
+  LRESULT OnSetProTextWrap(WPARAM mode, LPARAM);
+  LRESULT OnSetProNotDisplayVaryCode(WPARAM hide, LPARAM);
+  LRESULT OnReplaceFindRepeat(WPARAM dialog, LPARAM);
+  LRESULT OnReplaceCurrent(WPARAM dialog, LPARAM);
+  LRESULT OnReplaceAll(WPARAM dialog, LPARAM);
+  LRESULT OnInsertVkCodeText(WPARAM buffer, LPARAM);
+  LRESULT OnInsertText(WPARAM buffer, LPARAM);
+
+  // ---- Typing ----
+  // Takes a typed byte into the composer and inserts the finished
+  // character; FALSE when the bytes make no character.
+  BOOL HandleTypedChar(BYTE b, UINT repeat);
+  // Takes an input method's character (WM_IME_CHAR's wParam and lParam);
+  // TRUE when it was inserted.
+  BOOL HandleImeChar(WPARAM wParam, LPARAM lParam);
+  // Inserts the block at the selection and puts the caret CaretAdvance
+  // cells after the insertion point.  A bad block (negative Count, null
+  // Codes for a positive Count, CaretAdvance outside 0 .. Count) is
+  // refused: FALSE, nothing changed.
+  BOOL InsertCodesAtSel(const CCodeArrayBuffer* buffer);
+  // The Delete and Backspace keys come with deleting: FALSE yet.
+  BOOL HandleDeleteKey(UINT key, UINT repeat) {
+    (void)key;
+    (void)repeat;
+    return FALSE;
+  }
+  // The text kind with the Tessin and Ardel flags cleared and both escape
+  // forms read: text from outside.
+  int GetPasteKind() const;
+  // How the character in hand while OnChar passes WM_CHAR on came: not
+  // through OnChar, or through it taken or not by HandleTypedChar.  A
+  // default procedure that inserts characters itself inserts only an
+  // unmarked one.
+  enum { CHAR_UNMARKED = -1, CHAR_NOT_TAKEN = 0, CHAR_TAKEN = 1 };
+  int PassedOnCharMark = CHAR_UNMARKED;
+
+  // The module-wide flag that a view was maximised when last sized.
+  static BOOL s_bMaximized;
 
   // ---- The document's notifications ----
   // Relays out the edited region (or, for a notification that does not fit
@@ -48,15 +163,65 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   int OnTextReplaced(int position, int removed, int now, int* before, int* after) override;
   virtual int OnTextDeleted(int position, int count, int* before, int* after);
   virtual int OnTextInserted(int position, int count, int* before, int* after);
+  // The offsets of Anchor and Caret (the anchor may lie after the caret).
   void GetSelOffsets(int* anchor, int* caret) override;
-  void SetSelOffsets(int anchor, int caret) override;
   virtual void SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND keepOff);
+  // The selection from two offsets, each clamped to 0 .. the code count.
+  void SetSelOffsets(int anchor, int caret) override;
+  virtual BOOL IsReadOnly() { return FALSE; }
 
   // ---- Display settings; any non-zero flag counts as 1 ----
   virtual void SetProStyle(int vertical, int direction);
   // Modes 0-2; another mode is refused and the current one kept.
   virtual void SetProTextWrap(int mode);
   virtual void SetProNotDisplayVaryCode(int hide);
+
+  // ---- Editing (the commands arrive with their parts) ----
+  // The description of the code after pos (Part of the status pane);
+  // empty at the end of the text and outside it.
+  virtual void GetCodeDescription(std::string* out, const CVkPos& pos);
+  // The navigation keys (arrows mapped by the orientation, Home, End, Page
+  // Up and Down; with Ctrl the word, text and scroll moves), `repeat` times;
+  // Shift extends the selection.  FALSE, with nothing done, for other keys.
+  virtual BOOL MoveCaretByKey(UINT key, UINT repeat);
+  virtual void DeleteRange(const CVkPos& from, const CVkPos& to) {
+    (void)from;
+    (void)to;
+  }
+  virtual BOOL IsOverwriteMode() { return FALSE; }
+  // Inserts a typed cell at the selection: `repeat` copies of a control or
+  // ASCII code, one of any other.
+  virtual void InsertTypedCode(const tagVkCode* cell, int repeat);
+  // ---- Find and replace (empty until find arrives) ----
+  virtual BOOL HasSelText() { return FALSE; }
+  virtual BOOL ReportNotFound(BOOL show) { return show; }
+  virtual BOOL ReportMatchCount(BOOL show, int count, BOOL replaced) {
+    (void)count;
+    (void)replaced;
+    return show;
+  }
+  virtual int AskWrapAtStart(int status, BOOL ask) {
+    (void)ask;
+    return status;
+  }
+  virtual int AskWrapAtEnd(int status, BOOL ask) {
+    (void)ask;
+    return status;
+  }
+  virtual int RefreshFindDialog(HWND dialog) {
+    (void)dialog;
+    return 0;
+  }
+  virtual void GetSelText(std::string* out) {
+    if (out) out->clear();
+  }
+  virtual void ReplaceSel(const tagVkCode* cells, int count) {
+    (void)cells;
+    (void)count;
+  }
+  virtual void ReplaceFindRepeat(HWND dialog) { (void)dialog; }
+  virtual void ReplaceCurrent(HWND dialog) { (void)dialog; }
+  virtual void ReplaceAll(HWND dialog) { (void)dialog; }
 
   // ---- Geometry ----
   // Layout arithmetic works in line coordinates: an extent along the line
@@ -102,7 +267,45 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   static int ClampExtent(int x);
   static RECT ClampToCoordinates(const RECT& rect);
 
+  // ---- Selection as ranges ----
+  // The two positions ordered (the smaller first), their offsets and the
+  // count between them; every output may be null.
+  void GetSelRange(const CVkPos& from, const CVkPos& to, CVkPos* startPos, CVkPos* endPos, int* startOffset,
+                   int* endOffset, int* count) const;
+  // The same offset: equal positions, or the end of a wrapped line and the
+  // start of the next one.
+  BOOL IsSameOffset(const CVkPos& a, const CVkPos& b) const;
+  BOOL CanCopy() const { return !IsSameOffset(Anchor, Caret); }
+  // Undo and redo of the document through this view; a read-only view
+  // beeps and changes nothing.
+  BOOL CanUndo();
+  BOOL CanRedo();
+  void Undo();
+  void Redo();
+  BOOL IsVertical() const { return Vertical; }
+  // The anchor at the start of the text, the caret at its end.
+  void SelectAll();
+  // The caret to the start or the end of the text (Shift extends).
+  void CaretTextStart();
+  void CaretTextEnd();
+  // The sixteen caret moves of the navigation keys.
+  enum CaretMove {
+    CARET_PREV, CARET_NEXT, CARET_WORD_LEFT, CARET_WORD_RIGHT, CARET_LINE_UP, CARET_LINE_DOWN,
+    CARET_LINE_START, CARET_LINE_END, CARET_TEXT_START, CARET_TEXT_END, CARET_PAGE_UP, CARET_PAGE_DOWN,
+    SCROLL_LINE_UP, SCROLL_LINE_DOWN,
+  };
+  // Runs one move from Caret and sets the selection (Shift held: extended
+  // from Anchor, else collapsed at the new caret).
+  void MoveCaret(int move, bool extend);
+  void MoveCaret(int move) { MoveCaret(move, (GetKeyState(VK_SHIFT) & 0x8000) != 0); }
+  // The status pane `pane` of the parent frame's message bar shows the
+  // description of the code after the caret.
+  void UpdateStatusPane(int pane);
+
   // ---- Caret, keys and scrolling ----
+  // When this view has the focus: the caret at Caret, shown.
+  void UpdateCaretIfFocused();
+  void ShowCaretAt(const CVkPos& pos);
   // A caret one pixel thick across the lines and LineHeight long; grey
   // unless solid.
   void CreateLineCaret(BOOL solid);
@@ -203,6 +406,9 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   void RecordStep(const std::string& step) { Steps.push_back(step); }
   std::vector<std::string> Steps;
 
+  // TRUE while the layout reads the document's text.
+  BOOL HasText() const { return Layout.Text != nullptr; }
+
   int KillFocusAnchor = 0;
   int KillFocusCaret = 0;
   CViewTextLayout Layout;
@@ -214,6 +420,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   int NotDisplayVaryCode = 0;
   int ShowParagraphMarks = 0;
   int RowGap = 0;
+  CScrollBar* ScrollBarCtrl = nullptr;  // a sibling bar standing in for the window's own
   POINT ScrollPos{0, 0};  // x: pixels along the lines; y: the first displayed line
   int MaxCodeWidth = 0;
   int LineHeight = 0;
@@ -226,6 +433,11 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   int GoalExtent = -1;
   CLineDibCache LineBitmaps;
   CLayoutParams LayoutParams;
+  POINT LastClickPoint{0, 0};
+  CKeyComposer Composer;
+  int IsDragSource = 0;
   COLORREF BackgroundColor = RGB(255, 255, 255);
   CBrush BackgroundBrush;
+
+  DECLARE_MESSAGE_MAP()
 };
