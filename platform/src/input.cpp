@@ -81,7 +81,7 @@ std::vector<CharMessage> CommitMessages(const std::string& utf8, CommitState& st
       } else if (!InWord(c)) {
         state.todoWord = false;
       }
-      const LPARAM lParam = PLATFORM_IME_MONGOLIAN | static_cast<LPARAM>(inner << 8) | (1 << 3) | script;
+      const LPARAM lParam = IME_MONGOLIAN_CHAR | static_cast<LPARAM>(inner << 8) | (1 << 3) | script;
       out.push_back(CharMessage{WM_IME_CHAR, static_cast<WPARAM>(c), lParam});
       continue;
     }

@@ -23,7 +23,7 @@ BOOL PlatformDeliverMessage(MSG* msg) {
   return FALSE;
 }
 
-BOOL PlatformPressKey(UINT key) {
+BOOL PlatformPressKeyAtFocus(UINT key) {
   HWND focus = ::GetFocus();
   if (focus == nullptr) return FALSE;
   MSG msg{focus, WM_KEYDOWN, key, 1, 0, {0, 0}};

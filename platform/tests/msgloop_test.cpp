@@ -253,7 +253,7 @@ struct CommitCase {
 };
 
 constexpr LPARAM Mongolian(unsigned inner, int script) {
-  return PLATFORM_IME_MONGOLIAN | static_cast<LPARAM>(inner << 8) | (1 << 3) | script;
+  return IME_MONGOLIAN_CHAR | static_cast<LPARAM>(inner << 8) | (1 << 3) | script;
 }
 
 bool operator==(const platform_loop::CharMessage& a, const platform_loop::CharMessage& b) {

@@ -131,18 +131,18 @@ TEST_F(RichEdit, CaretKeysStepByCodePageCharacter) {
                {VK_RIGHT, false, 4, 4}, {VK_LEFT, false, 3, 3}};
   for (const Step& s : steps) {
     PlatformSetKeyState(VK_SHIFT, s.shift);
-    PlatformPressKey(s.key);
+    PlatformPressKeyAtFocus(s.key);
     PlatformReleaseAllKeys();
     EXPECT_EQ(Sel().cpMin, s.min) << s.key;
     EXPECT_EQ(Sel().cpMax, s.max) << s.key;
   }
-  PlatformPressKey(VK_BACK);  // the whole pair
+  PlatformPressKeyAtFocus(VK_BACK);  // the whole pair
   EXPECT_EQ(edit_.DisplayBytes(), "ab");
   edit_.SetSel(0, 0);
-  PlatformPressKey(VK_DELETE);
+  PlatformPressKeyAtFocus(VK_DELETE);
   EXPECT_EQ(edit_.DisplayBytes(), "b");
   edit_.ModifyStyle(0, ES_READONLY);
-  PlatformPressKey(VK_DELETE);
+  PlatformPressKeyAtFocus(VK_DELETE);
   edit_.SendMessage(WM_CHAR, 'z');
   EXPECT_EQ(edit_.DisplayBytes(), "b");
   edit_.ReplaceSel("p");  // the program still changes it
@@ -231,9 +231,9 @@ TEST(PreTranslate, TheFocusWindowThenItsParentsAreAsked) {
   CRichEditCtrl edit;
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 20}, &top, 2));
   edit.SetFocus();
-  PlatformPressKey('T');  // taken by the parent: the control never sees it
+  PlatformPressKeyAtFocus('T');  // taken by the parent: the control never sees it
   PlatformSetKeyState(VK_SHIFT, FALSE);
-  PlatformPressKey(VK_END);
+  PlatformPressKeyAtFocus(VK_END);
   EXPECT_EQ(top.seen, (std::vector<WPARAM>{'T', VK_END}));
   MSG none{nullptr, WM_KEYDOWN, 'T', 0, 0, {0, 0}};
   EXPECT_FALSE(PlatformPreTranslateMessage(&none));

@@ -85,7 +85,7 @@ class Field : public ::testing::Test {
     target_->SetFocus();
     PlatformSetKeyState(VK_CONTROL, ctrl);
     PlatformSetKeyState(VK_SHIFT, shift);
-    PlatformPressKey(key);
+    PlatformPressKeyAtFocus(key);
     PlatformReleaseAllKeys();
   }
   // The display and the formats of every piece whose kind alone fixes them

@@ -10,22 +10,7 @@
 
 #include "platform/wnd.h"
 
-#define WM_IME_CHAR 0x0286
-// lParam of a WM_IME_CHAR from the Mongolian input method: this bit, bits
-// 3-7 the kind (1 a letter), bits 0-2 the script (1 traditional, 2 Todo),
-// bits 8-15 the letter's inner code.  Its wParam carries no character.
-#define IME_MONGOLIAN_CHAR 0x08000000L
 
-#define VK_BACK 0x08
-#define VK_TAB 0x09
-#define VK_RETURN 0x0D
-#define VK_ESCAPE 0x1B
-#define VK_PRIOR 0x21
-#define VK_NEXT 0x22
-#define VK_END 0x23
-#define VK_HOME 0x24
-#define VK_INSERT 0x2D
-#define VK_DELETE 0x2E
 
 // The lParam of a Mongolian input method's letter.
 inline LPARAM PlatformMongolianImeParam(BYTE innerCode, int script) {

@@ -64,9 +64,6 @@
 #ifndef WM_CAPTURECHANGED
 #define WM_CAPTURECHANGED 0x0215
 #endif
-#ifndef WM_IME_CHAR
-#define WM_IME_CHAR 0x0286
-#endif
 #ifndef MK_MBUTTON
 #define MK_MBUTTON 0x0010
 #endif
@@ -81,53 +78,7 @@
 #define PM_REMOVE 0x0001
 #endif
 
-// The bit of a WM_IME_CHAR's lParam that marks a character of a Mongolian
-// input method: bits 8 to 15 hold the inner code, bits 3 to 7 the kind (1),
-// bits 0 to 2 the script (1 traditional, 2 Todo).
-#define PLATFORM_IME_MONGOLIAN 0x08000000L
 
-// Virtual keys beyond wnd.h's.
-#ifndef VK_BACK
-#define VK_BACK 0x08
-#define VK_TAB 0x09
-#define VK_CLEAR 0x0C
-#define VK_RETURN 0x0D
-#define VK_PAUSE 0x13
-#define VK_CAPITAL 0x14
-#define VK_ESCAPE 0x1B
-#define VK_SPACE 0x20
-#define VK_PRIOR 0x21
-#define VK_NEXT 0x22
-#define VK_END 0x23
-#define VK_HOME 0x24
-#define VK_SNAPSHOT 0x2C
-#define VK_INSERT 0x2D
-#define VK_DELETE 0x2E
-#define VK_LWIN 0x5B
-#define VK_RWIN 0x5C
-#define VK_APPS 0x5D
-#define VK_NUMPAD0 0x60
-#define VK_MULTIPLY 0x6A
-#define VK_ADD 0x6B
-#define VK_SEPARATOR 0x6C
-#define VK_SUBTRACT 0x6D
-#define VK_DECIMAL 0x6E
-#define VK_DIVIDE 0x6F
-#define VK_F1 0x70
-#define VK_NUMLOCK 0x90
-#define VK_SCROLL 0x91
-#define VK_OEM_1 0xBA
-#define VK_OEM_PLUS 0xBB
-#define VK_OEM_COMMA 0xBC
-#define VK_OEM_MINUS 0xBD
-#define VK_OEM_PERIOD 0xBE
-#define VK_OEM_2 0xBF
-#define VK_OEM_3 0xC0
-#define VK_OEM_4 0xDB
-#define VK_OEM_5 0xDC
-#define VK_OEM_6 0xDD
-#define VK_OEM_7 0xDE
-#endif
 
 // MSG (wndmsg.h): a message as the queue holds it.
 

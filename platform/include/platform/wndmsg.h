@@ -152,6 +152,10 @@ PLATFORM_API BOOL SetWindowText(HWND window, LPCSTR text);
 #define WM_PASTE 0x0302
 #define WM_CLEAR 0x0303
 #define WM_IME_CHAR 0x0286
+// lParam of a WM_IME_CHAR from the Mongolian input method: this bit, bits
+// 3-7 the kind (1 a letter), bits 0-2 the script (1 traditional, 2 Todo),
+// bits 8-15 the letter's inner code.  Its wParam carries no character.
+#define IME_MONGOLIAN_CHAR 0x08000000L
 #define WM_IME_COMPOSITION 0x010F
 
 // A message as the queue holds it.  `lPrivate` ties a key message to the
@@ -180,5 +184,5 @@ PLATFORM_API BOOL PlatformPreTranslateMessage(MSG* msg);
 PLATFORM_API BOOL PlatformDeliverMessage(MSG* msg);
 // A key pressed as the keyboard gives it to the focus window: WM_KEYDOWN
 // with `key` delivered as above.  FALSE when no window has the focus.
-PLATFORM_API BOOL PlatformPressKey(UINT key);
+PLATFORM_API BOOL PlatformPressKeyAtFocus(UINT key);
 }
