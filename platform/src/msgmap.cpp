@@ -216,6 +216,7 @@ void WindowGoing(CWnd* window) {
     CWnd::FromHandle(focus)->SendMessage(WM_KILLFOCUS, 0);
   }
   ForgetMainWindow(window);
+  ScrollBarsGone(window);
 }
 
 }  // namespace platform_wnd

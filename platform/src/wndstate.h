@@ -10,4 +10,7 @@ void WindowGoing(CWnd* window);
 // Forgets the window as the main window of every application (frame.cpp).
 void ForgetMainWindow(CWnd* window);
 
+// Forgets the window's scroll bars (scrollbar.cpp).
+void ScrollBarsGone(CWnd* window);
+
 }  // namespace platform_wnd

@@ -14,6 +14,11 @@ int Flag(int v) { return v != 0 ? 1 : 0; }
 
 IMPLEMENT_DYNCREATE(CVkWTextView, CView)
 
+BEGIN_MESSAGE_MAP(CVkWTextView, CView)
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
 CVkWTextView::CVkWTextView() {
   ResetMembers();
   BackgroundBrush.CreateSolidBrush(BackgroundColor);
@@ -46,7 +51,7 @@ void CVkWTextView::OnInitialUpdate() {
   RecalcLayoutRect();
   FillLayoutParams();
   Layout.Relayout(LayoutParams);
-  RecordStep("UpdateScrollBars");
+  UpdateScrollBars(0);
   SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
 }
 
@@ -205,5 +210,5 @@ void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps
   if (invalidate) InvalidateRect(nullptr, FALSE);
   if (recreateCaret) RecordStep("RecreateCaret");
   RecordStep("UpdateCaretPos");
-  RecordStep("UpdateScrollBars");
+  UpdateScrollBars(0);
 }

@@ -4,8 +4,8 @@
 // every relayout and measurement of it uses.
 //
 // It paints each display line once into a bitmap kept by its line-bitmap
-// cache and answers WM_PAINT by copying the cached bitmaps.  The scroll
-// bars, the caret's place and the status pane come later; their steps here
+// cache and answers WM_PAINT by copying the cached bitmaps.  The caret's
+// place and the status pane come later; their steps here
 // only record that they ran (`Steps`), so that callers can be checked for
 // what they asked.
 #include <map>
@@ -19,6 +19,7 @@
 #include "kesmo/VkWTextDoc.h"
 #include "platform/document.h"
 #include "platform/paint.h"
+#include "platform/scrollbar.h"
 
 // The marks of line breaks: return arrows of 9 x 9 pixels, one bit a pixel.
 #define IDB_MARK_ROWS 4500
@@ -27,6 +28,7 @@
 
 class CVkWTextView : public CView, public CVkWTextDocViewSink {
   DECLARE_DYNCREATE(CVkWTextView)
+  DECLARE_MESSAGE_MAP()
 
  public:
   CVkWTextView();
@@ -70,7 +72,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void ExtentToColumn(CVkPos* out, int line, int extent);
   // Whole lines in the text area, at least 1.
   int VisibleLineCount() const;
-  // LineHeight + RowGap; a pitch of 0 counts as 1.
+  // LineHeight + RowGap (a gap below 0 counts as 0); a pitch of 0 counts as 1.
   int LinePitch() const;
   // Width and height of a line's bitmap: the text area along the line (and
   // one chunk more in wrap mode 0, so that a line scrolled along is in it)
@@ -198,6 +200,36 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // invalidated.
   void RefreshAfterEdit(int firstLine, int lastLine, int lineDelta);
   void ResetMembers();
+
+  // ---- Scroll bars (viewscroll.cpp) ----
+  // The two logical axes, numbered as UpdateScrollBars takes them.
+  enum { AXIS_EXTENT = 1, AXIS_LINE = 2 };
+  // The window bar (SB_HORZ or SB_VERT) that carries an axis.
+  int BarFor(int axis) const;
+  // Extent axis: the text area along the lines (pixels); line axis: the
+  // whole lines shown.
+  int PageSize(int axis) const;
+  // Line axis: the last line; extent axis: the chunk extent less the widest
+  // code in wrap mode 0, else 0 less it.
+  int ScrollMax(int axis) const;
+  // The bar's position of an axis; on a mirrored bar (M - page + 1) - v,
+  // never below 0.
+  int ScrollPosOf(int axis) const;
+  // Whether the axis's bar runs against the axis: rows with Direction set
+  // (extent axis), columns with Direction 0 (line axis).
+  BOOL IsMirroredAxis(int axis) const;
+  // which 0: both bars, 1: the extent axis, 2: the line axis.  Nothing when
+  // the profile's "ViewParam"/"ShowHscroll" is 0 (or missing).
+  void UpdateScrollBars(int which);
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  // The scroll of one axis by a bar's code (pos: the thumb's place on the
+  // bar).  An unknown code changes nothing.
+  void ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos);
+  // The halvings that took each bar's values below 0x8000 (SB_HORZ, SB_VERT).
+  int BarScale[2] = {0, 0};
+  // A sibling scroll bar control standing in for the window's own bar.
+  CScrollBar* ScrollBarCtrl = nullptr;
 
   // What the steps of later parts were asked (one text a call).
   void RecordStep(const std::string& step) { Steps.push_back(step); }
