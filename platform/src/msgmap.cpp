@@ -244,6 +244,7 @@ void WindowGoing(CWnd* window) {
   ForgetMainWindow(window);
   // The message loop lets go of its messages, timers and capture.
   platform_loop::WindowGoing(window->GetSafeHwnd());
+  ScrollBarsGone(window);
 }
 
 }  // namespace platform_wnd

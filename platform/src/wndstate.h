@@ -13,4 +13,7 @@ void ForgetMainWindow(CWnd* window);
 // coordinates), or the window itself; `point` moves into its coordinates.
 CWnd* DeepestChildAt(CWnd* window, POINT& point);
 
+// Forgets the window's scroll bars (scrollbar.cpp).
+void ScrollBarsGone(CWnd* window);
+
 }  // namespace platform_wnd

@@ -19,7 +19,8 @@ LONG Saturate(long long v) { return static_cast<LONG>(std::clamp<long long>(v, I
 
 }  // namespace
 
-int CVkWTextView::LinePitch() const { return std::max(LineHeight + RowGap, 1); }
+// A row gap below 0 counts as 0, so that the pitch never reaches 0.
+int CVkWTextView::LinePitch() const { return std::max(LineHeight + std::max(RowGap, 0), 1); }
 
 void CVkWTextView::RecalcLayoutRect() {
   RECT r;
@@ -285,7 +286,7 @@ void CVkWTextView::SetSelection(const CVkPos& anchor, const CVkPos& caret, BOOL 
   }
   Anchor = anchor;
   Caret = caret;
-  RecordStep("UpdateScrollBars");
+  UpdateScrollBars(0);
   UpdateCaretIfFocused();
   if (!keepGoal) GoalExtent = -1;
 }
@@ -301,7 +302,7 @@ void CVkWTextView::KeepDialogOffCaret(HWND window) {
   if (inClient.top > 0) {
     // The dialog covers the lower part: the caret's line goes to the top.
     ScrollTo(0, Caret.Line - ScrollPos.y, TRUE);
-    RecordStep("UpdateScrollBars");
+    UpdateScrollBars(0);
     UpdateCaretIfFocused();
     return;
   }

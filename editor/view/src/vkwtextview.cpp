@@ -120,7 +120,7 @@ void CVkWTextView::OnInitialUpdate() {
   RecalcLayoutRect();
   FillLayoutParams();
   Layout.Relayout(LayoutParams);
-  RecordStep("UpdateScrollBars");
+  UpdateScrollBars(0);
   SetSel(CVkPos(0, 0), CVkPos(0, 0), FALSE, nullptr);
 }
 
@@ -146,8 +146,6 @@ void CVkWTextView::OnLButtonDblClk(UINT flags, POINT point) { CView::OnLButtonDb
 void CVkWTextView::OnLButtonUp(UINT flags, POINT point) { CView::OnLButtonUp(flags, point); }
 void CVkWTextView::OnMouseMove(UINT flags, POINT point) { CView::OnMouseMove(flags, point); }
 // Scrolling comes with the scroll bars.
-void CVkWTextView::OnHScroll(UINT code, UINT position, CScrollBar* bar) { CView::OnHScroll(code, position, bar); }
-void CVkWTextView::OnVScroll(UINT code, UINT position, CScrollBar* bar) { CView::OnVScroll(code, position, bar); }
 
 void CVkWTextView::OnSetFocus(CWnd* oldWnd) {
   CView::OnSetFocus(oldWnd);
@@ -443,7 +441,7 @@ void CVkWTextView::Reformat(BOOL recalcGeometry, BOOL relayout, BOOL dropBitmaps
     if (GetSafeHwnd() && ::GetFocus() == GetSafeHwnd()) CreateLineCaret(TRUE);  // turned: the bar turns too
   }
   UpdateCaretIfFocused();
-  RecordStep("UpdateScrollBars");
+  UpdateScrollBars(0);
 }
 
 // ---- Free functions ----

@@ -18,6 +18,9 @@ struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct CCreateContext;
 class CFrameWnd;
+struct tagSCROLLINFO;
+typedef tagSCROLLINFO* LPSCROLLINFO;
+typedef const tagSCROLLINFO* LPCSCROLLINFO;
 
 // ---- Styles ----------------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
@@ -277,6 +280,17 @@ class PLATFORM_API CWnd : public CCmdTarget {
   void OnLButtonDown(UINT flags, POINT point);
   void OnLButtonUp(UINT flags, POINT point);
 
+  // ---- Scroll bars (scrollbar.h) ----
+  BOOL ShowScrollBar(UINT bar, BOOL show = TRUE);
+  BOOL SetScrollInfo(int bar, LPCSCROLLINFO info, BOOL redraw = TRUE);
+  BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = 0x17 /* SIF_ALL */);
+  void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+  int GetScrollPos(int bar) const;
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+  // The sibling scroll bar control that stands in for the window's own bar
+  // (a splitter's); null here.
+  virtual CScrollBar* GetScrollBarCtrl(int bar) const;
+
   // ---- Hosted component ----
   // The hosted component's dispatch interface (not AddRef'ed), or null.
   IDispatch* GetControlDispatch() const { return m_pDispatch; }
@@ -324,10 +338,7 @@ class PLATFORM_API CWnd : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 };
 
-// A scroll bar control; WM_HSCROLL and WM_VSCROLL name it when it sent them.
-class PLATFORM_API CScrollBar : public CWnd {
-  DECLARE_DYNAMIC(CScrollBar)
-};
+// CScrollBar, the scroll bar control, is in scrollbar.h (included below).
 
 // Argument types of InvokeHelper.
 #define VTS_I2 "\x02"
@@ -382,3 +393,5 @@ PLATFORM_API LONG SetWindowLongA(HWND window, int index, LONG value);
 inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageA(window, message, wParam, lParam);
 }
+
+#include "platform/scrollbar.h"

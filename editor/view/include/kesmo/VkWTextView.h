@@ -8,8 +8,7 @@
 // It paints each display line once into a bitmap kept by its line-bitmap
 // cache and answers WM_PAINT by copying the cached bitmaps.  Every step of
 // a reformat or a selection change is recorded in `Steps` (one text a
-// call), so that callers can be checked for what they asked; the scroll
-// bars are only recorded yet.
+// call), so that callers can be checked for what they asked.
 //
 // Messages that arrive before the initial update (a frame sizes its view
 // first) or after the view left its document keep the settings they give
@@ -28,6 +27,7 @@
 #include "platform/ime.h"
 #include "platform/paint.h"
 #include "platform/strarray.h"
+#include "platform/scrollbar.h"
 
 // The marks of line breaks: return arrows of 9 x 9 pixels, one bit a pixel.
 #define IDB_MARK_ROWS 4500
@@ -69,6 +69,7 @@ void FillComboFromList(HWND combo, const CStringList* items, const std::string& 
 
 class CVkWTextView : public CView, public CVkWTextDocViewSink {
   DECLARE_DYNCREATE(CVkWTextView)
+  DECLARE_MESSAGE_MAP()
 
  public:
   CVkWTextView();
@@ -98,8 +99,6 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // The arrow over hit tests 2 and 100, the scroll bars' own over 6 and 7,
   // else the I-beam (lying on its side for vertical text).
   BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
-  void OnHScroll(UINT code, UINT position, CScrollBar* bar);
-  void OnVScroll(UINT code, UINT position, CScrollBar* bar);
   // MoveCaretByKey, then HandleDeleteKey, else default processing.
   void OnKeyDown(UINT key, UINT repeat, UINT flags);
   // A typed byte: a read-only view beeps; with Ctrl or Alt held nothing
@@ -235,7 +234,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void ExtentToColumn(CVkPos* out, int line, int extent);
   // Whole lines in the text area, at least 1.
   int VisibleLineCount() const;
-  // LineHeight + RowGap; a pitch of 0 counts as 1.
+  // LineHeight + RowGap (a gap below 0 counts as 0); a pitch of 0 counts as 1.
   int LinePitch() const;
   // Width and height of a line's bitmap: the text area along the line (and
   // one chunk more in wrap mode 0, so that a line scrolled along is in it)
@@ -401,6 +400,36 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // invalidated.
   void RefreshAfterEdit(int firstLine, int lastLine, int lineDelta);
   void ResetMembers();
+
+  // ---- Scroll bars (viewscroll.cpp) ----
+  // The two logical axes, numbered as UpdateScrollBars takes them.
+  enum { AXIS_EXTENT = 1, AXIS_LINE = 2 };
+  // The window bar (SB_HORZ or SB_VERT) that carries an axis.
+  int BarFor(int axis) const;
+  // Extent axis: the text area along the lines (pixels); line axis: the
+  // whole lines shown.
+  int PageSize(int axis) const;
+  // Line axis: the last line; extent axis: the chunk extent less the widest
+  // code in wrap mode 0, else 0 less it.
+  int ScrollMax(int axis) const;
+  // The bar's position of an axis; on a mirrored bar (M - page + 1) - v,
+  // never below 0.
+  int ScrollPosOf(int axis) const;
+  // Whether the axis's bar runs against the axis: rows with Direction set
+  // (extent axis), columns with Direction 0 (line axis).
+  BOOL IsMirroredAxis(int axis) const;
+  // which 0: both bars, 1: the extent axis, 2: the line axis.  Nothing when
+  // the profile's "ViewParam"/"ShowHscroll" is 0 (or missing).
+  void UpdateScrollBars(int which);
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  // The scroll of one axis by a bar's code (pos: the thumb's place on the
+  // bar).  An unknown code changes nothing.
+  void ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos);
+  // The halvings that took each bar's values below 0x8000 (SB_HORZ, SB_VERT).
+  int BarScale[2] = {0, 0};
+  // A sibling scroll bar control standing in for the window's own bar.
+  CScrollBar* ScrollBarCtrl = nullptr;
 
   // What the steps of later parts were asked (one text a call).
   void RecordStep(const std::string& step) { Steps.push_back(step); }
