@@ -26,7 +26,7 @@ BOOL PlatformDeliverMessage(MSG* msg) {
 BOOL PlatformPressKeyAtFocus(UINT key) {
   HWND focus = ::GetFocus();
   if (focus == nullptr) return FALSE;
-  MSG msg{focus, WM_KEYDOWN, key, 1, 0, {0, 0}};
+  MSG msg{focus, WM_KEYDOWN, key, 1, 0, {0, 0}, 0};
   PlatformDeliverMessage(&msg);
   return TRUE;
 }

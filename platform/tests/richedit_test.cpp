@@ -235,7 +235,7 @@ TEST(PreTranslate, TheFocusWindowThenItsParentsAreAsked) {
   PlatformSetKeyState(VK_SHIFT, FALSE);
   PlatformPressKeyAtFocus(VK_END);
   EXPECT_EQ(top.seen, (std::vector<WPARAM>{'T', VK_END}));
-  MSG none{nullptr, WM_KEYDOWN, 'T', 0, 0, {0, 0}};
+  MSG none{nullptr, WM_KEYDOWN, 'T', 0, 0, {0, 0}, 0};
   EXPECT_FALSE(PlatformPreTranslateMessage(&none));
   EXPECT_FALSE(PlatformPreTranslateMessage(nullptr));
 }

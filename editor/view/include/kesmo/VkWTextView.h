@@ -428,8 +428,6 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   void ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos);
   // The halvings that took each bar's values below 0x8000 (SB_HORZ, SB_VERT).
   int BarScale[2] = {0, 0};
-  // A sibling scroll bar control standing in for the window's own bar.
-  CScrollBar* ScrollBarCtrl = nullptr;
 
   // What the steps of later parts were asked (one text a call).
   void RecordStep(const std::string& step) { Steps.push_back(step); }
@@ -467,6 +465,4 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   int IsDragSource = 0;
   COLORREF BackgroundColor = RGB(255, 255, 255);
   CBrush BackgroundBrush;
-
-  DECLARE_MESSAGE_MAP()
 };
