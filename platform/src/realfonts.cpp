@@ -210,6 +210,9 @@ class RealFonts : public FontBackend {
       f.info.found = TRUE;
       ++found;
     }
+    // Only the files are needed: fontconfig is closed again (nothing of it
+    // stays allocated for the rest of the process).
+    if (fontconfig) FcFini();
     return found;
   }
 
