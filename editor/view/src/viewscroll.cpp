@@ -2,13 +2,10 @@
 // bars' data (halved below 0x8000 with the scale kept per bar), and the
 // user's bar actions turned into scroll positions.
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 
 #include "kesmo/VkWTextView.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -19,78 +16,12 @@ int Saturate(long long v) {
   return static_cast<int>(std::min<long long>(std::max<long long>(v, INT32_MIN), INT32_MAX));
 }
 
-bool SameName(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
-  }
-  return i == a.size() && !b[i];
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
-
 // The control module's profile value (its initialisation file "Kesmo.ini"
-// in $XDG_CONFIG_HOME, else $HOME/.config): the entry's leading number, 0
-// for a value without one, `def` when the file or the entry is missing.
-// The file is read again only when it changed.
+// in the profile folder): `def` when the file or the entry is missing.
 int ViewProfileInt(const char* section, const char* entry, int def) {
-  namespace fs = std::filesystem;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  fs::path dir;
-  if (xdg && *xdg)
-    dir = xdg;
-  else if (home && *home)
-    dir = fs::path(home) / ".config";
-  else
-    return def;
-  const fs::path file = dir / "Kesmo.ini";
-
-  static std::mutex lock;
-  static fs::path cachedPath;
-  static fs::file_time_type cachedTime;
-  static std::string cachedText;
-  static bool cached = false;
-  std::lock_guard<std::mutex> hold(lock);
-  std::error_code error;
-  const fs::file_time_type time = fs::last_write_time(file, error);
-  if (error) return def;
-  if (!cached || cachedPath != file || cachedTime != time) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return def;
-    cachedText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    cachedPath = file;
-    cachedTime = time;
-    cached = true;
-  }
-  bool inSection = false;
-  size_t at = 0;
-  while (at < cachedText.size()) {
-    size_t end = cachedText.find('\n', at);
-    if (end == std::string::npos) end = cachedText.size();
-    const std::string line = Trim(cachedText.substr(at, end - at));
-    at = end + 1;
-    if (!line.empty() && line[0] == '[') {
-      const size_t close = line.find(']');
-      inSection = close != std::string::npos && SameName(Trim(line.substr(1, close - 1)), section);
-      continue;
-    }
-    const size_t eq = line.find('=');
-    if (!inSection || eq == std::string::npos || !SameName(Trim(line.substr(0, eq)), entry)) continue;
-    const std::string value = Trim(line.substr(eq + 1));
-    long long v = 0;
-    size_t i = 0;
-    const bool negative = i < value.size() && value[i] == '-';
-    if (negative || (i < value.size() && value[i] == '+')) ++i;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) v = std::min(v * 10 + (value[i] - '0'), 1LL << 32);
-    return static_cast<int>(static_cast<unsigned int>(negative ? -v : v));
-  }
-  return def;
+  const std::string folder = PlatformProfileFolder();
+  if (folder.empty()) return def;
+  return PlatformProfileGetInt(folder + "/Kesmo.ini", section, entry, def);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The text view's typing and navigation against the size of the document:
+// a character typed through WM_CHAR amid 10 million cells against the same
+// amid 10 thousand (each less the buffer's own insertion of one cell at the
+// same place, measured in the same run), and a Down key in 100,000
+// paragraphs against 100.
+//
+// The paragraphs mix Latin words, Chinese and Mongolian words, about 100
+// cells each.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "testing/BufferText.h"
+#include "testing/TessinCells.h"
+#include "kesmo/CodeBuffer.h"
+#include "kesmo/VkWTextDoc.h"
+#include "kesmo/VkWTextView.h"
+#include "platform/wnd.h"
+
+namespace {
+
+std::string Paragraph() {
+  std::string unit = "Text editor ";
+  unit += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3";  // four Chinese characters
+  unit += MongolianEscape(0x2E) + MongolianEscape(0x23) + MongolianEscape(0x29) + MongolianEscape(0x2D);
+  unit += " ";
+  std::string p;
+  for (int i = 0; i < 5; ++i) p += unit;
+  return p + "\r\n";
+}
+
+// `paragraphs` paragraphs.
+std::string Document(int paragraphs) {
+  const std::string p = Paragraph();
+  return RepeatedText(p, p.size() * static_cast<size_t>(paragraphs));
+}
+
+// A document of `paragraphs` paragraphs shown in a window of one view, its
+// caret in the first word of the middle paragraph.
+struct TypingView {
+  explicit TypingView(int paragraphs) {
+    doc.m_bAutoDelete = FALSE;
+    doc.OnNewDocument();
+    Load(doc.GetCodeBuffer(), Document(paragraphs));
+    doc.AddView(&view);
+    view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 0);
+    view.OnInitialUpdate();
+    const int perParagraph = doc.GetCodeCount() / paragraphs;
+    at = (paragraphs / 2) * perParagraph + 2;  // inside "Text"
+    view.SetSelOffsets(at, at);
+    view.Steps.clear();
+  }
+  ~TypingView() {
+    if (IsWindow(view.GetSafeHwnd())) view.DestroyWindow();
+    doc.RemoveView(&view);
+  }
+  TypingView(const TypingView&) = delete;
+  TypingView& operator=(const TypingView&) = delete;
+
+  // One character typed (timed) and taken back again through undo (not
+  // timed); the seconds the typing took.
+  double Type() {
+    const auto start = std::chrono::steady_clock::now();
+    view.SendMessage(WM_CHAR, 'x', 1);
+    const auto end = std::chrono::steady_clock::now();
+    view.Undo();
+    view.SetSelOffsets(at, at);
+    view.Steps.clear();
+    return std::chrono::duration<double>(end - start).count();
+  }
+
+  // The buffer's own insertion of one cell at the caret (timed) and its
+  // removal (not timed), without the view.
+  double InsertIntoBuffer(const tagVkCode& cell) {
+    CCodeBuffer& buffer = doc.GetCodeBuffer();
+    int before = 0, after = 0;
+    const auto start = std::chrono::steady_clock::now();
+    buffer.ReplaceCodes(at, 0, &cell, 1, before, after);
+    const auto end = std::chrono::steady_clock::now();
+    buffer.ReplaceCodes(at, 1, nullptr, 0, before, after);
+    return std::chrono::duration<double>(end - start).count();
+  }
+
+  // A Down key (timed) and an Up key back (not timed).
+  double Down() {
+    const auto start = std::chrono::steady_clock::now();
+    view.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    const auto end = std::chrono::steady_clock::now();
+    view.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    view.Steps.clear();
+    return std::chrono::duration<double>(end - start).count();
+  }
+
+  CVkWTextDoc doc;
+  CVkWTextView view;
+  int at = 0;
+};
+
+// Typing amid 10 million cells against amid 10 thousand, by turns;
+// typed_over_small_less_insert is (large typing - large buffer insertion) /
+// (small typing - small buffer insertion), at most 2.
+void BM_TypeAmidCells(benchmark::State& state) {
+  const int perParagraph = [] {
+    CCodeBuffer b;
+    Load(b, Paragraph());
+    return b.GetCount();
+  }();
+  TypingView large(10000000 / perParagraph);
+  TypingView small(10000 / perParagraph);
+  const tagVkCode cell = *large.doc.GetCodeBuffer().GetAt(large.at);
+  double largeType = 0, smallType = 0, largeInsert = 0, smallInsert = 0;
+  for (auto _ : state) {
+    const double t = large.Type();
+    largeType += t;
+    smallType += small.Type();
+    largeInsert += large.InsertIntoBuffer(cell);
+    smallInsert += small.InsertIntoBuffer(cell);
+    state.SetIterationTime(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["large_cells"] = large.doc.GetCodeCount();
+  state.counters["small_cells"] = small.doc.GetCodeCount();
+  state.counters["large_type_us"] = 1e6 * largeType / n;
+  state.counters["small_type_us"] = 1e6 * smallType / n;
+  state.counters["large_insert_us"] = 1e6 * largeInsert / n;
+  state.counters["small_insert_us"] = 1e6 * smallInsert / n;
+  state.counters["typed_over_small_less_insert"] = (largeType - largeInsert) / (smallType - smallInsert);
+}
+BENCHMARK(BM_TypeAmidCells)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A Down key in 100,000 paragraphs against 100, by turns; down_over_small
+// at most 2.
+void BM_DownKeyInParagraphs(benchmark::State& state) {
+  TypingView large(100000);
+  TypingView small(100);
+  double largeDown = 0, smallDown = 0;
+  for (auto _ : state) {
+    const double t = large.Down();
+    largeDown += t;
+    smallDown += small.Down();
+    state.SetIterationTime(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["large_down_us"] = 1e6 * largeDown / n;
+  state.counters["small_down_us"] = 1e6 * smallDown / n;
+  state.counters["down_over_small"] = largeDown / smallDown;
+}
+BENCHMARK(BM_DownKeyInParagraphs)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
