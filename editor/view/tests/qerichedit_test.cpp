@@ -235,7 +235,7 @@ TEST(FieldFunctions, OnePieceWalkerServesTheConversionsAndSteps) {
   EXPECT_EQ(back, starts);
 }
 
-// ---- The Part's edge cases ------------------------------------------------------------------
+// ---- Edge cases of the field ------------------------------------------------------------------
 
 TEST_F(Field, TypingMongolianIntoAFieldRebuildsItShapedWithItsNeighbours) {
   field_.SetText(Mng(0x20) + "ab");

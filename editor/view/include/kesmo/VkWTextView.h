@@ -176,7 +176,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void SetProNotDisplayVaryCode(int hide);
 
   // ---- Editing (the commands arrive with their parts) ----
-  // The description of the code after pos (Part of the status pane);
+  // The description of the code after pos (what the status pane shows);
   // empty at the end of the text and outside it.
   virtual void GetCodeDescription(std::string* out, const CVkPos& pos);
   // The navigation keys (arrows mapped by the orientation, Home, End, Page
