@@ -9,7 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "testing/BufferText.h"
 #include "testing/TessinCells.h"
@@ -60,7 +63,8 @@ struct TypingView {
 
   // One character typed (timed) and taken back again through undo (not
   // timed); the seconds the typing took.
-  double Type() {
+  double Type(const std::function<void()>& before = nullptr) {
+    if (before) before();
     const auto start = std::chrono::steady_clock::now();
     view.SendMessage(WM_CHAR, 'x', 1);
     const auto end = std::chrono::steady_clock::now();
@@ -99,7 +103,10 @@ struct TypingView {
 
 // Typing amid 10 million cells against amid 10 thousand, by turns;
 // typed_over_small_less_insert is (large typing - large buffer insertion) /
-// (small typing - small buffer insertion), at most 2.
+// (small typing - small buffer insertion), at most 2.  The small document's
+// typing is timed a second time after a move of as many bytes as the large
+// buffer's insertion moves (typed_over_small_after_move_less_insert), which
+// tells the cold caches after that move from work that grows with the text.
 void BM_TypeAmidCells(benchmark::State& state) {
   const int perParagraph = [] {
     CCodeBuffer b;
@@ -109,11 +116,19 @@ void BM_TypeAmidCells(benchmark::State& state) {
   TypingView large(10000000 / perParagraph);
   TypingView small(10000 / perParagraph);
   const tagVkCode cell = *large.doc.GetCodeBuffer().GetAt(large.at);
-  double largeType = 0, smallType = 0, largeInsert = 0, smallInsert = 0;
+  // As many cells as the large buffer's insertion moves, moved before the
+  // small document's typing too, so that both meet caches as cold.
+  std::vector<tagVkCode> moved(static_cast<size_t>(large.doc.GetCodeCount() - large.at) + 1);
+  const auto move = [&moved] {
+    std::memmove(static_cast<void*>(moved.data() + 1), moved.data(), (moved.size() - 1) * sizeof(tagVkCode));
+    benchmark::ClobberMemory();
+  };
+  double largeType = 0, smallType = 0, smallMovedType = 0, largeInsert = 0, smallInsert = 0;
   for (auto _ : state) {
     const double t = large.Type();
     largeType += t;
     smallType += small.Type();
+    smallMovedType += small.Type(move);
     largeInsert += large.InsertIntoBuffer(cell);
     smallInsert += small.InsertIntoBuffer(cell);
     state.SetIterationTime(t);
@@ -125,7 +140,9 @@ void BM_TypeAmidCells(benchmark::State& state) {
   state.counters["small_type_us"] = 1e6 * smallType / n;
   state.counters["large_insert_us"] = 1e6 * largeInsert / n;
   state.counters["small_insert_us"] = 1e6 * smallInsert / n;
+  state.counters["small_type_after_move_us"] = 1e6 * smallMovedType / n;
   state.counters["typed_over_small_less_insert"] = (largeType - largeInsert) / (smallType - smallInsert);
+  state.counters["typed_over_small_after_move_less_insert"] = (largeType - largeInsert) / (smallMovedType - smallInsert);
 }
 BENCHMARK(BM_TypeAmidCells)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
