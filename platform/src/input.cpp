@@ -3,6 +3,7 @@
 
 #include "loopstate.h"
 #include "platform/codepage.h"
+#include "platform/ime.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ std::vector<CharMessage> CommitMessages(const std::string& utf8, CommitState& st
       } else if (!InWord(c)) {
         state.todoWord = false;
       }
-      const LPARAM lParam = IME_MONGOLIAN_CHAR | static_cast<LPARAM>(inner << 8) | (1 << 3) | script;
-      out.push_back(CharMessage{WM_IME_CHAR, static_cast<WPARAM>(c), lParam});
+      out.push_back(CharMessage{WM_IME_CHAR, static_cast<WPARAM>(c),
+                                PlatformMongolianImeParam(static_cast<BYTE>(inner), script)});
       continue;
     }
     state.todoWord = false;
