@@ -424,7 +424,10 @@ class JoinFilter {
   }
 
   // As the font's rules and then the default ones matched in turn.
-  bool Match(const Predicates& predicates, const LigatureNeighbours& at, LigatureMatch& match) const {
+  // Match and MayJoin run at every position of every word: kept inline in
+  // the pass's loop, where the compiler would otherwise call them.
+  __attribute__((always_inline)) bool Match(const Predicates& predicates, const LigatureNeighbours& at,
+                                            LigatureMatch& match) const {
     PackedNeighbours packed = PackCodes(at);
     if (at.current >= kVaryCodes) {
       PackInputs(predicates, at, packed);
@@ -447,7 +450,7 @@ class JoinFilter {
     return false;
   }
 
-  bool MayJoin(WORD current, WORD next) const {
+  __attribute__((always_inline)) bool MayJoin(WORD current, WORD next) const {
     if (current >= kVaryCodes) return (font_ && font_->MayJoin(current)) || fallback_->MayJoin(current);
     const uint16_t r = rowOf_[current];
     if (r == kNone) return false;
@@ -487,17 +490,27 @@ class LigatureIndex {
     for (int e = 0; table && e < table->count; ++e) fonts_.emplace_back(&table->entries[e]);
     for (const LigatureEntryIndex& font : fonts_) filters_.emplace_back(&font, fallback_);
     filters_.emplace_back(nullptr, fallback_);
+    TableIds();
   }
 
   const LigatureRuleTable* table() const { return table_; }
 
-  // The filter of a font's rules with the default ones.
+  // The filter of a font's rules with the default ones.  Every word asks
+  // for one, so the small font numbers are looked up in a table.
   const JoinFilter& Filter(int fontId) const {
+    if (fontId >= 0 && static_cast<size_t>(fontId) < filterOfId_.size()) return filters_[filterOfId_[fontId]];
     const int e = EntryOf(fontId);
     return filters_[e < 0 ? filters_.size() - 1 : static_cast<size_t>(e)];
   }
 
  private:
+  static constexpr int kTabledIds = 256;
+  void TableIds() {
+    for (int id = 0; id < kTabledIds; ++id) {
+      const int e = EntryOf(id);
+      filterOfId_.push_back(static_cast<uint16_t>(e < 0 ? filters_.size() - 1 : static_cast<size_t>(e)));
+    }
+  }
   int EntryOf(int fontId) const {
     if (!table_) return -1;
     const LigatureRuleEntry* entry = FindLigatureRuleEntry(*table_, fontId);
@@ -507,6 +520,7 @@ class LigatureIndex {
   std::vector<LigatureEntryIndex> fonts_;
   LigatureEntryIndex fallback_;
   std::vector<JoinFilter> filters_;  // per font entry, then the default rules alone
+  std::vector<uint16_t> filterOfId_;  // the filter of each font number below kTabledIds
 };
 
 const LigatureIndex* LigatureIndexOf(int script) {

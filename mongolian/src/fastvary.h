@@ -42,7 +42,7 @@ class SecondPassRules {
   bool MayJoin(const WORD* firstPass, int count) const { return FirstJoin(firstPass, count) >= 0; }
   // The first position where a rule may join, or -1.
   int FirstJoin(const WORD* firstPass, int count) const;
-  // As LigatureSecondPass; with startAt, as SecondPassWith.
+  // As LigatureSecondPass; with startAt, as SecondPassWith, in place too.
   void Run(const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n, WORD* output,
            int* indexMap, int startAt = 0) const;
 

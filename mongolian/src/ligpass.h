@@ -62,6 +62,10 @@ void LigatureSecondPass(const LigatureRuleTable* table, int script, int fontId, 
 // tables and the library's indexed one.  A caller that knows no rule joins
 // before position `startAt` gives it with output (and indexMap) holding the
 // first pass's codes (and input indices) before it already.
+// The pass may run in place: firstPass may be output itself and firstIndex
+// indexMap itself.  Position s is written only once the codes at s and after
+// it are read, an index is written back where it was read, and the code
+// before s is kept aside before the pass writes over it.
 template <typename MayJoin, typename Match>
 void SecondPassWith(bool rules, const WORD* firstPass, const int* firstIndex, int count, const WORD* input, int n,
                     WORD* output, int* indexMap, MayJoin mayJoin, Match match, int startAt = 0) {
@@ -77,13 +81,14 @@ void SecondPassWith(bool rules, const WORD* firstPass, const int* firstIndex, in
   };
 
   int s = startAt;
+  WORD previous = firstAt(s - 1);  // the first-pass code before s
   while (s < count) {
     LigatureMatch m{firstPass[s], 0, 1};
     if (rules && mayJoin(firstPass[s], firstAt(s + 1))) {
       const int j = indexOf(s);
       LigatureNeighbours at{};
       at.current = firstPass[s];
-      at.previous = firstAt(s - 1);
+      at.previous = previous;
       at.next = firstAt(s + 1);
       at.nextButOne = firstAt(s + 2);
       const bool inWord = j >= 0 && j < n;
@@ -96,6 +101,7 @@ void SecondPassWith(bool rules, const WORD* firstPass, const int* firstIndex, in
     // The pass keeps the count: a span never reaches past either end.
     const int to = std::max(1, std::min(m.spanTo, count - s));
     const int from = std::min(0, m.spanFrom);
+    previous = firstPass[s + to - 1];
     for (int k = from; k < to; ++k) {
       if (k < 0) {
         if (emitted == 0 || s + k < 0) continue;

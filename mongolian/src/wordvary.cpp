@@ -87,9 +87,9 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
   // Words are short: their working arrays live on the stack, and only a
   // longer word takes them from the heap.
   constexpr int kShortWord = 64;
-  WORD copyShort[kShortWord], firstShort[kShortWord];
+  WORD copyShort[kShortWord];
   int firstIndexShort[kShortWord];
-  std::vector<WORD> copyLong, firstLong;
+  std::vector<WORD> copyLong;
   std::vector<int> firstIndexLong;
   auto words = [&](WORD* shortArray, std::vector<WORD>& longArray) {
     if (n <= kShortWord) return shortArray;
@@ -109,9 +109,9 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
   }
 
   // Xibe and Manchu have no ligatures: their first pass is the output.  So
-  // is it of a word in which no ligature rule names any first-pass code:
-  // the first pass writes straight to the output, and only a word that may
-  // join is passed again, from a copy of what the first pass wrote.
+  // is it of a word in which no ligature rule names any first-pass code.
+  // The first pass writes straight to the output, and only a word that may
+  // join is passed again, in place, from its first position that may join.
   int* firstIndex = indexMap ? indexMap : firstIndexShort;
   if (!indexMap && n > kShortWord) {
     firstIndexLong.resize(static_cast<size_t>(n));
@@ -119,22 +119,8 @@ QUORVIK_API int VkCMngWordVary(int script, const WORD* input, int n, int ligatur
   }
   FastFirstPass(script, input, n, output, firstIndex);
   const SecondPassRules rules(script, fontId);
-  // Before the first position where a rule may join, the output is the
-  // first pass already.
   const int firstJoin = ligature && rules.Usable() ? rules.FirstJoin(output, n) : -1;
-  if (firstJoin >= 0) {
-    WORD* first = words(firstShort, firstLong);
-    std::copy(output, output + n, first);
-    if (firstIndex == indexMap) {
-      firstIndex = firstIndexShort;
-      if (n > kShortWord) {
-        firstIndexLong.resize(static_cast<size_t>(n));
-        firstIndex = firstIndexLong.data();
-      }
-      std::copy(indexMap, indexMap + n, firstIndex);
-    }
-    rules.Run(first, firstIndex, n, input, n, output, indexMap, firstJoin);
-  }
+  if (firstJoin >= 0) rules.Run(output, firstIndex, n, input, n, output, indexMap, firstJoin);
   *outCount = n;
   return 1;
 }

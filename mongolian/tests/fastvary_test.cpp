@@ -139,7 +139,7 @@ std::vector<std::vector<WORD>> JoinedThenSpannedBack(const quorvik::LigatureRule
 
 // The second pass alone, on first-pass codes made of what the rules name, so
 // that every rule, those that span back over a joined form among them, is
-// met: as the rule scan of the table gives it.
+// met: as the rule scan of the table gives it, also when run in place.
 TEST(FastVary, LigaturesJoinAsTheRuleScanJoinsThem) {
   std::mt19937 rng(29);
   const int kFonts[] = {0, 5, 12, 13};
@@ -175,6 +175,14 @@ TEST(FastVary, LigaturesJoinAsTheRuleScanJoinsThem) {
                                           out.data(), map.data()));
       ASSERT_EQ(expected, out) << "script " << script << " round " << round;
       ASSERT_EQ(expectedMap, map) << "script " << script << " round " << round;
+      // The same pass run in place over the first pass and its indices, as
+      // the word shaper runs it.
+      std::vector<WORD> inPlace = first;
+      std::vector<int> inPlaceMap = firstIndex;
+      quorvik::SecondPassRules(script, fontId)
+          .Run(inPlace.data(), inPlaceMap.data(), n, input.data(), n, inPlace.data(), inPlaceMap.data());
+      ASSERT_EQ(expected, inPlace) << "in place, script " << script << " round " << round;
+      ASSERT_EQ(expectedMap, inPlaceMap) << "in place, script " << script << " round " << round;
     }
   }
   // Scripts without ligature rules have no second pass.
