@@ -1,13 +1,14 @@
 // The text view's typing and navigation against the size of the document:
 // a character typed through WM_CHAR amid 10 million cells against the same
 // amid 10 thousand (each less the buffer's own insertion of one cell at the
-// same place, measured in the same run), and a Down key in 100,000
+// same place, measured beside it in the same run), and a Down key in 100,000
 // paragraphs against 100.
 //
 // The paragraphs mix Latin words, Chinese and Mongolian words, about 100
 // cells each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -101,12 +102,13 @@ struct TypingView {
   int at = 0;
 };
 
-// Typing amid 10 million cells against amid 10 thousand, by turns;
-// typed_over_small_less_insert is (large typing - large buffer insertion) /
-// (small typing - small buffer insertion), at most 2.  The small document's
-// typing is timed a second time after a move of as many bytes as the large
-// buffer's insertion moves (typed_over_small_after_move_less_insert), which
-// tells the cold caches after that move from work that grows with the text.
+// Typing amid 10 million cells against amid 10 thousand.  Each typing is
+// paired with the buffer's own insertion of one cell at the same place,
+// and each of the four starts from caches as cold: a move of as many bytes
+// as the large buffer's insertion moves comes first.  Whichever of a pair
+// runs first meets the memory slower, so the pairs take turns at going
+// first, and typed_over_small_less_insert is mean(large typing - large
+// insertion) / mean(small typing - small insertion), at most 2.
 void BM_TypeAmidCells(benchmark::State& state) {
   const int perParagraph = [] {
     CCodeBuffer b;
@@ -116,22 +118,34 @@ void BM_TypeAmidCells(benchmark::State& state) {
   TypingView large(10000000 / perParagraph);
   TypingView small(10000 / perParagraph);
   const tagVkCode cell = *large.doc.GetCodeBuffer().GetAt(large.at);
-  // As many cells as the large buffer's insertion moves, moved before the
-  // small document's typing too, so that both meet caches as cold.
   std::vector<tagVkCode> moved(static_cast<size_t>(large.doc.GetCodeCount() - large.at) + 1);
   const auto move = [&moved] {
     std::memmove(static_cast<void*>(moved.data() + 1), moved.data(), (moved.size() - 1) * sizeof(tagVkCode));
     benchmark::ClobberMemory();
   };
-  double largeType = 0, smallType = 0, smallMovedType = 0, largeInsert = 0, smallInsert = 0;
+  // The typing and the insertion of one document, in the turn's order.
+  const auto pair = [&](TypingView& view, bool typeFirst, double& typed, double& inserted) {
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0) == typeFirst) {
+        typed = view.Type(move);
+      } else {
+        move();
+        inserted = view.InsertIntoBuffer(cell);
+      }
+    }
+  };
+  double largeType = 0, smallType = 0, largeInsert = 0, smallInsert = 0;
+  bool typeFirst = true;
   for (auto _ : state) {
-    const double t = large.Type();
-    largeType += t;
-    smallType += small.Type();
-    smallMovedType += small.Type(move);
-    largeInsert += large.InsertIntoBuffer(cell);
-    smallInsert += small.InsertIntoBuffer(cell);
-    state.SetIterationTime(t);
+    double lt = 0, li = 0, st = 0, si = 0;
+    pair(large, typeFirst, lt, li);
+    pair(small, typeFirst, st, si);
+    typeFirst = !typeFirst;
+    largeType += lt;
+    largeInsert += li;
+    smallType += st;
+    smallInsert += si;
+    state.SetIterationTime(lt);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["large_cells"] = large.doc.GetCodeCount();
@@ -140,11 +154,11 @@ void BM_TypeAmidCells(benchmark::State& state) {
   state.counters["small_type_us"] = 1e6 * smallType / n;
   state.counters["large_insert_us"] = 1e6 * largeInsert / n;
   state.counters["small_insert_us"] = 1e6 * smallInsert / n;
-  state.counters["small_type_after_move_us"] = 1e6 * smallMovedType / n;
+  state.counters["large_less_insert_us"] = 1e6 * (largeType - largeInsert) / n;
+  state.counters["small_less_insert_us"] = 1e6 * (smallType - smallInsert) / n;
   state.counters["typed_over_small_less_insert"] = (largeType - largeInsert) / (smallType - smallInsert);
-  state.counters["typed_over_small_after_move_less_insert"] = (largeType - largeInsert) / (smallMovedType - smallInsert);
 }
-BENCHMARK(BM_TypeAmidCells)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAmidCells)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A Down key in 100,000 paragraphs against 100, by turns; down_over_small
 // at most 2.

@@ -3,6 +3,7 @@
 #include "kesmo/TextLayout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "kesmo/CodeBuffer.h"
@@ -645,9 +646,10 @@ BOOL CTextLayout::RelayoutReplaced(int position, int deleted, int inserted, int 
   const int rangeLength = GetParagraphStart(pB) + GetParagraphLength(pB) + inserted - deleted - rangeStart;
   const bool wasLast = pB == GetLastParagraph();
 
+  // Paragraphs pA + 1 to pB are laid out again; their slots are taken by
+  // the fresh ones below.  The mark only reaches paragraphs up to pA here.
   int removedLines = 0;
   for (int p = pA + 1; p <= pB; ++p) removedLines += GetParagraphLineCount(p);
-  Paragraphs.erase(Paragraphs.begin() + pA + 1, Paragraphs.begin() + pB + 1);
   ApplyShiftMark(ShiftMark.FromParagraph, pA + 1, ShiftMark);
 
   CLayoutParagraphArray fresh;
@@ -673,7 +675,18 @@ BOOL CTextLayout::RelayoutReplaced(int position, int deleted, int inserted, int 
   for (int i = 1; i < n; ++i) {
     fresh[static_cast<size_t>(i)]->FirstLine = running;
     running += fresh[static_cast<size_t>(i)]->GetLineCount();
-    Paragraphs.insert(Paragraphs.begin() + pA + i, std::move(fresh[static_cast<size_t>(i)]));
+  }
+  // The fresh paragraphs replace the old ones slot by slot, and only the
+  // difference in their numbers moves the paragraphs after them, at once:
+  // an edit amid a long text costs no shift of every later paragraph.
+  const int removed = pB - pA;
+  const int reused = std::min(removed, n - 1);
+  for (int i = 1; i <= reused; ++i) Paragraphs[static_cast<size_t>(pA + i)] = std::move(fresh[static_cast<size_t>(i)]);
+  if (n - 1 > removed) {
+    Paragraphs.insert(Paragraphs.begin() + pA + removed + 1, std::make_move_iterator(fresh.begin() + removed + 1),
+                      std::make_move_iterator(fresh.end()));
+  } else if (removed > n - 1) {
+    Paragraphs.erase(Paragraphs.begin() + pA + n, Paragraphs.begin() + pB + 1);
   }
 
   mark.FromParagraph = pA + n;
