@@ -162,9 +162,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
-      // A control of the platform's own kinds is painted plainly while a
-      // display shows dialogs; any other window only validates.
-      if (!platform_loop::PaintPlainly(this)) CWnd::OnPaint();
+      CWnd::OnPaint();
       return 0;
     case WM_CLOSE:
       platform_loop::CloseWindow(this);  // may delete this window

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gdistate.h"
+#include "loopstate.h"
 
 using namespace platform_gdi;
 
@@ -397,6 +398,9 @@ void CWnd::ScrollWindow(int dx, int dy, LPCRECT rect, LPCRECT clip) {
   ::ScrollWindow(GetSafeHwnd(), dx, dy, rect, clip);
 }
 void CWnd::OnPaint() {
+  // A control of the platform's own kinds is painted plainly while a
+  // display shows dialogs; any other window only validates.
+  if (platform_loop::PaintPlainly(this)) return;
   PAINTSTRUCT ps;
   if (::BeginPaint(GetSafeHwnd(), &ps)) ::EndPaint(GetSafeHwnd(), &ps);
 }

@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
+#include "platform/interactive.h"
 #include "wndstate.h"
 #include "x11keys.h"
 
@@ -552,6 +553,8 @@ BOOL PlatformOpenDisplay(std::string* why) {
   PlatformSetScreenCaps(&caps);
   g_display = display;
   platform_loop::SetBackend(display);
+  // Dialogs and message boxes are answered on the display from now on.
+  PlatformUseInteractiveDialogs(TRUE);
   return TRUE;
 }
 
@@ -559,6 +562,7 @@ void PlatformCloseDisplay() {
   std::lock_guard<std::mutex> hold(g_displayLock);
   if (g_display == nullptr) return;
   if (platform_loop::Backend() == g_display) platform_loop::SetBackend(nullptr);
+  PlatformUseInteractiveDialogs(FALSE);
   delete g_display;
   g_display = nullptr;
   PlatformSetScreenCaps(nullptr);

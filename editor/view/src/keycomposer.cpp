@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kesmo/CodeBuffer.h"
+#include "platform/codepage.h"
 #include "platform/memory.h"
 #include "zentor/VkClassify.h"
 #include "zentor/VkTessin.h"
@@ -12,11 +13,9 @@ namespace {
 
 constexpr LPARAM kMongolianIme = 0x08000000;
 
-bool IsLeadByte(unsigned b) { return b >= 0x81 && b <= 0xFE; }
-
 // A byte that may follow `lead` in one character.
 bool IsTrailByte(BYTE lead, BYTE b, int textKind) {
-  if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE)) return true;
+  if (PlatformIsGbkTrailByte(b)) return true;
   // The Ardel GBK lead pairs 81 38 and 81 39.
   return lead == 0x81 && (b == 0x38 || b == 0x39) && VkIsTextArdel(textKind) && VkIsTextGBK(textKind);
 }
@@ -43,7 +42,7 @@ void CKeyComposer::AddByte(BYTE b, int textKind, CVkExtFontTable* fonts) {
     LeadByte = 0;
   } else {
     LeadByte = 0;  // a stray lead is dropped: the byte stands alone
-    if (IsLeadByte(b)) {
+    if (PlatformIsGbkLeadByte(b)) {
       LeadByte = b;
       Code = 0;
     } else {
@@ -68,7 +67,7 @@ void CKeyComposer::AddByte(BYTE b, int textKind, CVkExtFontTable* fonts) {
     bytes[n++] = static_cast<char>(Prefix >> 8);
     bytes[n++] = static_cast<char>(Prefix & 0xFF);
   }
-  if (IsLeadByte(Code >> 8)) bytes[n++] = static_cast<char>(Code >> 8);
+  if (PlatformIsGbkLeadByte(static_cast<BYTE>(Code >> 8))) bytes[n++] = static_cast<char>(Code >> 8);
   bytes[n++] = static_cast<char>(Code & 0xFF);
   int consumed = 0;
   VkCodeReadFromText(textKind, bytes, n, 0, Cell, consumed, fonts);
@@ -96,7 +95,7 @@ void CKeyComposer::SetImeChar(WPARAM wParam, LPARAM lParam) {
   if (hi == 0) {
     Cell.Type = VKCODE_ASCII;
     Cell.SubType = 0;
-  } else if (IsLeadByte(hi)) {
+  } else if (PlatformIsGbkLeadByte(static_cast<BYTE>(hi))) {
     BYTE sub;
     if (VkIsWDBCChinese(code, 1))
       sub = VKSUB_CHINESE;

@@ -559,7 +559,7 @@ LRESULT CQERichEditCtrl::OnCharField(WPARAM wParam, LPARAM) {
     PendingLead = 0;
     // Only a trail byte completes the pair; anything else drops the lead
     // and is handled alone.
-    if ((c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE)) {
+    if (PlatformIsGbkTrailByte(c)) {
       text.push_back(static_cast<char>(lead));
       text.push_back(static_cast<char>(c));
       InsertText(text.c_str(), TRUE);

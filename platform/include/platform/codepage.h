@@ -42,3 +42,8 @@ PLATFORM_API std::string PlatformCodePageToUtf8(const std::string& bytes, UINT c
 // The length of the longest start of text (len bytes of code page 936) that
 // fits in maxBytes without cutting a double-byte character in two.
 PLATFORM_API size_t PlatformCutText936(const char* text, size_t len, size_t maxBytes);
+
+// Code page 936's byte classes: a lead byte (81-FE), and a byte that can
+// follow one in a two-byte character (40-7E, 80-FE).
+inline bool PlatformIsGbkLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
+inline bool PlatformIsGbkTrailByte(BYTE b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }

@@ -1,0 +1,41 @@
+#pragma once
+// Dialogs and message boxes that a person answers on the display.
+//
+// While the display is open (display.h) and no other driver is installed,
+// a modal dialog or message box shows as a window of its own over its
+// owner, which is disabled until it ends.  A nested message loop runs
+// meanwhile: the mouse clicks buttons, picks list items and moves the
+// focus; Tab and Shift+Tab go from control to control, Enter presses the
+// focused push button or else the default one (or gives IDOK), Escape and
+// the window manager's close give IDCANCEL, Space presses a focused
+// button, Up and Down move a list's selection.  Input meant for other
+// windows of the program is dropped, with a beep for a click.  The
+// platform's controls (buttons, check boxes, static texts, edits, list
+// views, combo boxes, up-down controls) are painted plainly; a control
+// that paints itself (a rich edit, a hosted component) keeps its own look.
+// A quit message that arrives cancels the dialog and is posted again.
+#include <string>
+
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+
+// The dialog driver of the display.
+class PLATFORM_API PlatformInteractiveDialogs : public PlatformDialogDriver {
+ public:
+  void RunDialog(CDialog& dialog) override;
+};
+
+// The message-box driver of the display: the text above a row of the
+// type's buttons ("确定", "取消", "是(&Y)", "否(&N)", "中止(&A)", "重试(&R)",
+// "忽略(&I)", "继续(&C)", "重试(&T)"), the default one as MB_DEFBUTTON says.
+class PLATFORM_API PlatformInteractiveMessageBoxes : public PlatformMessageBoxDriver {
+ public:
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+};
+
+extern "C" {
+// Installs the interactive drivers where no driver is installed, and the
+// plain painting of the platform's controls; called when the display opens.
+// With `use` FALSE takes back what it installed.
+PLATFORM_API void PlatformUseInteractiveDialogs(BOOL use);
+}

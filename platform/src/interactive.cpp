@@ -1,0 +1,627 @@
+// Dialogs and message boxes on the display: a nested message loop over a
+// window its owner cannot be reached behind, the keys and clicks of a
+// dialog, and the plain look of the platform's controls.
+#include "platform/interactive.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "loopstate.h"
+#include "platform/codepage.h"
+#include "platform/editctrl.h"
+#include "platform/gdi.h"
+#include "platform/msgloop.h"
+#include "platform/paint.h"
+#include "platform/wndmsg.h"
+
+namespace {
+
+constexpr COLORREF kFrame = RGB(122, 122, 122);
+constexpr COLORREF kDark = RGB(0, 0, 0);
+constexpr COLORREF kGrey = RGB(109, 109, 109);
+
+HWND TopOf(HWND window) {
+  if (!IsWindow(window)) return nullptr;
+  CWnd* w = CWnd::FromHandle(window);
+  while (w->GetParent() != nullptr) w = w->GetParent();
+  return w->GetSafeHwnd();
+}
+
+// The keyboard's messages (WM_KEYDOWN to WM_SYSDEADCHAR, and an input
+// method's characters) and the mouse's (WM_MOUSEMOVE to WM_MOUSEWHEEL and
+// the other buttons).
+bool IsKeyMessage(UINT m) { return (m >= 0x0100 && m <= 0x0109) || m == WM_IME_CHAR; }
+bool IsMouseMessage(UINT m) { return m >= 0x0200 && m <= 0x020E; }
+bool IsButtonDown(UINT m) {
+  return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_LBUTTONDBLCLK ||
+         m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
+}
+
+const std::string& ClassOf(CWnd* w) { return w->GetClassName(); }
+bool IsClass(CWnd* w, const char* name) { return ClassOf(w) == name; }
+
+DWORD ButtonType(CWnd* w) { return w->GetStyle() & BS_TYPEMASK; }
+bool IsPushButton(CWnd* w) {
+  return IsClass(w, "Button") && (ButtonType(w) == BS_PUSHBUTTON || ButtonType(w) == BS_DEFPUSHBUTTON);
+}
+
+// A control the focus may rest on: shown, enabled and not a static text.
+bool TakesFocus(CWnd* w) {
+  return w->IsWindowVisible() && w->IsWindowEnabled() && !IsClass(w, "Static") &&
+         !IsClass(w, "msctls_updown32");
+}
+
+// The dialog's controls in the order they were made, which is their tab order.
+std::vector<CWnd*> TabOrder(CWnd* dialog) {
+  std::vector<CWnd*> order;
+  for (CWnd* child : dialog->GetChildren())
+    if (TakesFocus(child)) order.push_back(child);
+  return order;
+}
+
+// The control of `dialog` holding the focus, or the focus window's
+// ancestor that is a child of the dialog; null when the focus is elsewhere.
+CWnd* FocusedControl(CWnd* dialog) {
+  CWnd* focus = CWnd::GetFocus();
+  while (focus != nullptr && focus->GetParent() != dialog) focus = focus->GetParent();
+  return focus;
+}
+
+CWnd* DefaultButton(CWnd* dialog) {
+  for (CWnd* child : dialog->GetChildren())
+    if (IsClass(child, "Button") && ButtonType(child) == BS_DEFPUSHBUTTON && child->IsWindowVisible() &&
+        child->IsWindowEnabled())
+      return child;
+  return nullptr;
+}
+
+void Press(CWnd* button) {
+  if (CButton* b = DYNAMIC_DOWNCAST(CButton, button)) b->Click();
+}
+
+// ---- Plain painting ----
+
+class DialogFont {
+ public:
+  static HFONT Get() {
+    static HFONT font = [] {
+      LOGFONTA lf{};
+      lf.lfHeight = -12;
+      lf.lfWeight = 400;
+      lf.lfCharSet = GB2312_CHARSET;
+      std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
+      return CreateFontIndirectA(&lf);
+    }();
+    return font;
+  }
+};
+
+void Fill(CDC& dc, const RECT& r, COLORREF color) {
+  CBrush brush(color);
+  dc.FillRect(&r, &brush);
+}
+
+void Frame(CDC& dc, const RECT& r, COLORREF color, int width = 1) {
+  Fill(dc, RECT{r.left, r.top, r.right, r.top + width}, color);
+  Fill(dc, RECT{r.left, r.bottom - width, r.right, r.bottom}, color);
+  Fill(dc, RECT{r.left, r.top, r.left + width, r.bottom}, color);
+  Fill(dc, RECT{r.right - width, r.top, r.right, r.bottom}, color);
+}
+
+// The text without the '&' that marks a mnemonic ("&&" is one '&').
+std::string WithoutMnemonic(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// The lines of a text as they fit `width` pixels: broken at line feeds and,
+// where a line is too wide, before the character that would overflow
+// (a code page 936 pair kept whole).
+std::vector<std::string> Lines(CDC& dc, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      ++i;
+      continue;
+    }
+    const size_t n = PlatformIsGbkLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const std::string next = line + text.substr(i, n);
+    if (width > 0 && !line.empty() && dc.GetTextExtent(next.c_str(), static_cast<int>(next.size())).cx > width) {
+      lines.push_back(line);
+      line = text.substr(i, n);
+    } else {
+      line = next;
+    }
+    i += n;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+int LineHeight(CDC& dc) {
+  TEXTMETRICA tm{};
+  dc.GetTextMetrics(&tm);
+  return std::max<int>(tm.tmHeight, 1);
+}
+
+void Text(CDC& dc, int x, int y, const std::string& text, COLORREF color) {
+  dc.SetTextColor(color);
+  dc.ExtTextOut(x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+}
+
+// The text in the middle of `r`.
+void CentredText(CDC& dc, const RECT& r, const std::string& text, COLORREF color) {
+  const SIZE size = dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
+  Text(dc, r.left + (r.right - r.left - size.cx) / 2, r.top + (r.bottom - r.top - LineHeight(dc)) / 2, text,
+       color);
+}
+
+COLORREF TextColour(CWnd* w) { return w->IsWindowEnabled() ? GetSysColor(COLOR_BTNTEXT) : kGrey; }
+
+void PaintButton(CWnd* w, CDC& dc, const RECT& r) {
+  const DWORD type = ButtonType(w);
+  const std::string text = WithoutMnemonic(w->GetWindowText());
+  const bool focused = CWnd::GetFocus() == w;
+  Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON) {
+    const int box = 13;
+    const int top = (r.bottom - box) / 2;
+    const RECT mark{0, top, box, top + box};
+    Fill(dc, mark, GetSysColor(COLOR_WINDOW));
+    Frame(dc, mark, kGrey);
+    if (w->SendMessage(BM_GETCHECK) == BST_CHECKED) Fill(dc, RECT{3, top + 3, box - 3, top + box - 3}, kDark);
+    Text(dc, box + 4, (r.bottom - LineHeight(dc)) / 2, text, TextColour(w));
+    if (focused) Frame(dc, RECT{box + 2, 0, r.right, r.bottom}, kFrame);
+    return;
+  }
+  Fill(dc, RECT{1, 1, r.right - 1, r.bottom - 1}, RGB(225, 225, 225));
+  Frame(dc, r, type == BS_DEFPUSHBUTTON || focused ? RGB(0, 120, 215) : kFrame, type == BS_DEFPUSHBUTTON ? 2 : 1);
+  if (focused) Frame(dc, RECT{3, 3, r.right - 3, r.bottom - 3}, kFrame);
+  CentredText(dc, r, text, TextColour(w));
+}
+
+void PaintStatic(CWnd* w, CDC& dc, const RECT& r) {
+  Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  if ((w->GetStyle() & 0x1F) == SS_ETCHEDHORZ) {
+    Fill(dc, RECT{0, 0, r.right, 1}, kFrame);
+    Fill(dc, RECT{0, 1, r.right, 2}, GetSysColor(COLOR_WINDOW));
+    return;
+  }
+  int y = 0;
+  const int h = LineHeight(dc);
+  for (const std::string& line : Lines(dc, WithoutMnemonic(w->GetWindowText()), r.right)) {
+    Text(dc, 0, y, line, TextColour(w));
+    y += h;
+  }
+}
+
+void PaintEdit(CWnd* w, CDC& dc, const RECT& r) {
+  Fill(dc, r, w->IsWindowEnabled() ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE));
+  Frame(dc, r, CWnd::GetFocus() == w ? RGB(0, 120, 215) : kFrame);
+  const std::string text = w->GetWindowText();
+  const int y = (r.bottom - LineHeight(dc)) / 2;
+  dc.IntersectClipRect(2, 1, r.right - 2, r.bottom - 1);
+  Text(dc, 3, y, text, TextColour(w));
+  if (CWnd::GetFocus() == w) {
+    // The caret after the selection's end.
+    DWORD start = 0, end = 0;
+    w->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    end = std::min<DWORD>(end, static_cast<DWORD>(text.size()));
+    const int x = 3 + dc.GetTextExtent(text.c_str(), static_cast<int>(end)).cx;
+    Fill(dc, RECT{x, y, x + 1, y + LineHeight(dc)}, kDark);
+  }
+}
+
+void PaintList(CWnd* w, CDC& dc, const RECT& r) {
+  CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, w);
+  Fill(dc, r, GetSysColor(COLOR_WINDOW));
+  if (list == nullptr) return;
+  const int h = LineHeight(dc) + 4;
+  int y = 1;
+  const int columns = std::max(list->GetColumnCount(), 1);
+  auto columnX = [&](int c) {
+    int x = 2;
+    for (int k = 0; k < c && k < list->GetColumnCount(); ++k) x += list->GetColumnWidth(k);
+    return x;
+  };
+  if (list->GetColumnCount() > 0) {
+    Fill(dc, RECT{1, 1, r.right - 1, 1 + h}, GetSysColor(COLOR_BTNFACE));
+    for (int c = 0; c < list->GetColumnCount(); ++c) Text(dc, columnX(c) + 2, 3, list->GetColumnHeading(c), kDark);
+    y += h;
+  }
+  for (int i = 0; i < list->GetItemCount() && y < r.bottom; ++i, y += h) {
+    const bool selected = list->GetItemState(i, LVIS_SELECTED) != 0;
+    if (selected) Fill(dc, RECT{1, y, r.right - 1, y + h}, GetSysColor(COLOR_HIGHLIGHT));
+    const COLORREF color = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+    for (int c = 0; c < columns; ++c) Text(dc, columnX(c) + 2, y + 2, list->GetItemText(i, c), color);
+    if ((list->GetItemState(i, LVIS_FOCUSED) != 0) && CWnd::GetFocus() == w)
+      Frame(dc, RECT{1, y, r.right - 1, y + h}, kFrame);
+  }
+  Frame(dc, r, CWnd::GetFocus() == w ? RGB(0, 120, 215) : kFrame);
+}
+
+void PaintCombo(CWnd* w, CDC& dc, const RECT& r) {
+  Fill(dc, r, GetSysColor(COLOR_WINDOW));
+  Frame(dc, r, CWnd::GetFocus() == w ? RGB(0, 120, 215) : kFrame);
+  const int arrow = std::min<int>(r.bottom, 17);
+  const RECT box{r.right - arrow, 0, r.right, r.bottom};
+  Fill(dc, RECT{box.left, 1, box.right - 1, box.bottom - 1}, GetSysColor(COLOR_BTNFACE));
+  // A small triangle pointing down.
+  const int cx = (box.left + box.right) / 2, cy = r.bottom / 2;
+  for (int k = 0; k < 4; ++k) Fill(dc, RECT{cx - 3 + k, cy - 2 + k, cx + 4 - k, cy - 1 + k}, kDark);
+  dc.IntersectClipRect(2, 1, box.left, r.bottom - 1);
+  Text(dc, 3, (r.bottom - LineHeight(dc)) / 2, w->GetWindowText(), TextColour(w));
+}
+
+void PaintSpin(CDC& dc, const RECT& r) {
+  const int mid = r.bottom / 2;
+  for (const RECT& half : {RECT{0, 0, r.right, mid}, RECT{0, mid, r.right, r.bottom}}) {
+    Fill(dc, half, RGB(225, 225, 225));
+    Frame(dc, half, kFrame);
+  }
+  const int cx = r.right / 2;
+  for (int k = 0; k < 3; ++k) {
+    Fill(dc, RECT{cx - k, mid / 2 - 1 + k, cx + k + 1, mid / 2 + k}, kDark);
+    Fill(dc, RECT{cx - k, mid + mid / 2 + 1 - k, cx + k + 1, mid + mid / 2 + 2 - k}, kDark);
+  }
+}
+
+bool PaintPlainly(CWnd* w) {
+  const std::string& kind = ClassOf(w);
+  const bool known = kind == "#32770" || kind == "Button" || kind == "Static" || kind == "Edit" ||
+                     kind == "SysListView32" || kind == "ComboBox" || kind == "msctls_updown32";
+  if (!known) return false;
+  CPaintDC dc(w);
+  RECT r;
+  w->GetClientRect(&r);
+  dc.SelectObject(DialogFont::Get());
+  dc.SetBkMode(TRANSPARENT);
+  if (kind == "#32770") {
+    Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  } else if (kind == "Button") {
+    PaintButton(w, dc, r);
+  } else if (kind == "Static") {
+    PaintStatic(w, dc, r);
+  } else if (kind == "Edit") {
+    PaintEdit(w, dc, r);
+  } else if (kind == "SysListView32") {
+    PaintList(w, dc, r);
+  } else if (kind == "ComboBox") {
+    PaintCombo(w, dc, r);
+  } else {
+    PaintSpin(dc, r);
+  }
+  return true;
+}
+
+// ---- The modal loop ----
+
+// The window and every window inside it are painted afresh.
+void InvalidateAll(CWnd* window) {
+  window->Invalidate();
+  for (CWnd* child : window->GetChildren()) InvalidateAll(child);
+}
+
+// The window a modal loop runs for, and what the user does in it.
+class ModalLoop {
+ public:
+  // `ended` tells when the window is done; `cancel` is the user's Escape
+  // and close; `enter` the Enter key with no push button focused.
+  ModalLoop(CWnd* window, CWnd* owner, std::function<bool()> ended, std::function<void()> cancel,
+            std::function<void()> enter)
+      : m_window(window), m_owner(owner), m_ended(std::move(ended)), m_cancel(std::move(cancel)),
+        m_enter(std::move(enter)) {}
+
+  void Run() {
+    const HWND self = m_window->GetSafeHwnd();
+    const HWND ownerTop = m_owner ? TopOf(m_owner->GetSafeHwnd()) : nullptr;
+    const bool ownerWasEnabled = ownerTop != nullptr && CWnd::FromHandle(ownerTop)->IsWindowEnabled();
+    if (ownerTop != nullptr) CWnd::FromHandle(ownerTop)->EnableWindow(FALSE);
+    const HWND previousFocus = ::GetFocus();
+    // The focus starts on the first control that takes it, unless the
+    // dialog placed it already.
+    if (FocusedControl(m_window) == nullptr) {
+      const std::vector<CWnd*> order = TabOrder(m_window);
+      if (!order.empty()) order.front()->SetFocus();
+    }
+    InvalidateAll(m_window);
+    MSG msg{};
+    while (IsWindow(self) && !m_ended()) {
+      if (!GetMessageA(&msg, nullptr, 0, 0)) {
+        // The program is ending: the dialog is cancelled and the loop
+        // outside gets the quit too.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (!Take(msg)) continue;
+      HWND focusBefore = ::GetFocus();
+      if (PlatformPreTranslateMessage(&msg)) {
+        Repaint(msg.hwnd, focusBefore);
+        continue;
+      }
+      if (!Key(msg) && !Mouse(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      Repaint(msg.hwnd, focusBefore);
+    }
+    if (ownerTop != nullptr && IsWindow(ownerTop)) CWnd::FromHandle(ownerTop)->EnableWindow(ownerWasEnabled);
+    if (IsWindow(previousFocus)) ::SetFocus(previousFocus);
+  }
+
+ private:
+  // Whether the message may go on: input for other windows than this one
+  // is dropped (a click beeps), and closing this one cancels it.
+  bool Take(const MSG& msg) {
+    const HWND self = m_window->GetSafeHwnd();
+    if ((IsKeyMessage(msg.message) || IsMouseMessage(msg.message)) && TopOf(msg.hwnd) != self) {
+      if (IsButtonDown(msg.message)) MessageBeep(MB_OK);
+      return false;
+    }
+    if (msg.message == WM_CLOSE && msg.hwnd == self) {
+      m_cancel();
+      return false;
+    }
+    return true;
+  }
+
+  // Tab, Enter, Escape, Space and a list's Up and Down; true when taken.
+  bool Key(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    CWnd* focus = FocusedControl(m_window);
+    switch (msg.wParam) {
+      case VK_TAB: {
+        const std::vector<CWnd*> order = TabOrder(m_window);
+        if (order.empty()) return true;
+        const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        auto at = std::find(order.begin(), order.end(), focus);
+        size_t i = at == order.end() ? 0 : static_cast<size_t>(at - order.begin());
+        if (at != order.end()) i = back ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
+        order[i]->SetFocus();
+        return true;
+      }
+      case VK_RETURN:
+        if (focus != nullptr && IsPushButton(focus)) {
+          Press(focus);
+        } else if (CWnd* def = DefaultButton(m_window)) {
+          Press(def);
+        } else {
+          m_enter();
+        }
+        return true;
+      case VK_ESCAPE:
+        m_cancel();
+        return true;
+      case VK_SPACE:
+        if (focus != nullptr && IsClass(focus, "Button")) {
+          Press(focus);
+          return true;
+        }
+        return false;
+      case VK_UP:
+      case VK_DOWN:
+        if (CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, focus)) {
+          const int current = list->GetNextItem(-1, LVNI_SELECTED);
+          const int next = std::min(std::max(current + (msg.wParam == VK_UP ? -1 : 1), 0), list->GetItemCount() - 1);
+          if (next >= 0) list->ClickItem(next, FALSE);
+          return true;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  // Clicks on the platform's controls; the message still goes to the
+  // window afterwards unless a button took it.
+  bool Mouse(const MSG& msg) {
+    if (!IsWindow(msg.hwnd)) return false;
+    CWnd* target = CWnd::FromHandle(msg.hwnd);
+    const POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) {
+      if (TakesFocus(target) && target->GetParent() == m_window) target->SetFocus();
+      if (IsClass(target, "Button")) {
+        m_pressed = msg.hwnd;
+        return true;
+      }
+      if (CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, target)) {
+        CClientDC dc(target);
+        dc.SelectObject(DialogFont::Get());
+        const int h = LineHeight(dc) + 4;
+        const int header = list->GetColumnCount() > 0 ? h : 0;
+        const int item = p.y - 1 - header >= 0 ? (p.y - 1 - header) / h : -1;
+        if (item >= 0 && item < list->GetItemCount())
+          list->ClickItem(item, (GetKeyState(VK_CONTROL) & 0x8000) != 0 ? TRUE : FALSE);
+      } else if (CSpinButtonCtrl* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, target)) {
+        RECT r;
+        spin->GetClientRect(&r);
+        spin->ClickArrow(p.y < r.bottom / 2 ? TRUE : FALSE);
+        if (CWnd* buddy = spin->GetBuddy()) buddy->Invalidate();
+      }
+      return false;
+    }
+    if (msg.message == WM_LBUTTONUP && IsClass(target, "Button")) {
+      RECT r;
+      target->GetClientRect(&r);
+      const bool inside = p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom;
+      const bool pressed = m_pressed == msg.hwnd;
+      m_pressed = nullptr;
+      if (pressed && inside) Press(target);
+      return true;
+    }
+    return false;
+  }
+
+  // What the user did shows: the control the message went to, and the
+  // controls the focus left and reached.
+  void Repaint(HWND target, HWND focusBefore) {
+    for (HWND h : {target, focusBefore, ::GetFocus()})
+      if (IsWindow(h) && TopOf(h) == m_window->GetSafeHwnd() && h != m_window->GetSafeHwnd())
+        CWnd::FromHandle(h)->Invalidate();
+  }
+
+  CWnd* m_window;
+  CWnd* m_owner;
+  std::function<bool()> m_ended;
+  std::function<void()> m_cancel;
+  std::function<void()> m_enter;
+  HWND m_pressed = nullptr;
+};
+
+// Places a top-level window over the middle of its owner (or the screen).
+void Centre(CWnd* window, CWnd* owner) {
+  RECT r;
+  window->GetWindowRect(&r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (owner != nullptr && IsWindow(owner->GetSafeHwnd())) {
+    CWnd::FromHandle(TopOf(owner->GetSafeHwnd()))->GetWindowRect(&over);
+  }
+  window->MoveWindow(std::max<int>(over.left + (over.right - over.left - w) / 2, 0),
+                     std::max<int>(over.top + (over.bottom - over.top - h) / 2, 0), w, h);
+}
+
+// ---- Message boxes ----
+
+struct BoxButton {
+  int id;
+  const char* utf8;
+};
+
+std::vector<BoxButton> ButtonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "中止(&A)"}, {IDRETRY, "重试(&R)"}, {IDIGNORE, "忽略(&I)"}};
+    case MB_YESNOCANCEL: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}, {IDCANCEL, "取消"}};
+    case MB_YESNO: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "重试(&R)"}, {IDCANCEL, "取消"}};
+    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "取消"}, {IDTRYAGAIN, "重试(&T)"}, {IDCONTINUE, "继续(&C)"}};
+    default: return {{IDOK, "确定"}};
+  }
+}
+
+// The box's window: the answer is the id of the button pressed.
+class MessageBoxWindow : public CWnd {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    if (HIWORD(wParam) == BN_CLICKED) m_answer = LOWORD(wParam);
+    return TRUE;
+  }
+  int m_answer = 0;
+};
+
+std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false};
+PlatformInteractiveDialogs g_dialogs;
+PlatformInteractiveMessageBoxes g_boxes;
+
+}  // namespace
+
+void PlatformInteractiveDialogs::RunDialog(CDialog& dialog) {
+  Centre(&dialog, dialog.GetParentWnd());
+  auto command = [&dialog](int id) {
+    dialog.SendMessage(WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)), 0);
+  };
+  ModalLoop loop(
+      &dialog, dialog.GetParentWnd(), [&dialog] { return dialog.IsEnded() != FALSE; },
+      [&] { command(IDCANCEL); }, [&] { command(IDOK); });
+  loop.Run();
+}
+
+int PlatformInteractiveMessageBoxes::MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                                                UINT type) {
+  const std::vector<BoxButton> buttons = ButtonsOf(type);
+  MessageBoxWindow box;
+  // The text's size in the dialog font decides the box's.
+  const int buttonW = 75, buttonH = 23, gap = 8, margin = 12;
+  int textW = 0, textH = 0;
+  {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(DialogFont::Get());
+    const int maxWidth = std::max(GetSystemMetrics(SM_CXSCREEN) * 2 / 3, 200);
+    const std::vector<std::string> lines = Lines(dc, text, maxWidth);
+    for (const std::string& line : lines)
+      textW = std::max<int>(textW, dc.GetTextExtent(line.c_str(), static_cast<int>(line.size())).cx);
+    textH = static_cast<int>(lines.size()) * LineHeight(dc);
+  }
+  const int rowW = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * gap;
+  const int width = std::max(textW, rowW) + 2 * margin;
+  const int height = margin + textH + margin + buttonH + margin;
+  if (!box.Create("#32770", caption.empty() ? "Error" : caption.c_str(), WS_POPUP | WS_CAPTION,
+                  RECT{0, 0, width, height}, nullptr, 0))
+    return PlatformDefaultMessageBoxAnswer(type);
+  CWnd label;
+  label.Create("Static", text.c_str(), WS_CHILD | WS_VISIBLE, RECT{margin, margin, width - margin, margin + textH},
+               &box, static_cast<UINT>(-1));
+  std::vector<std::unique_ptr<CButton>> made;
+  const size_t defaultIndex = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
+  int x = (width - rowW) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i, x += buttonW + gap) {
+    made.emplace_back(new CButton);
+    const std::string label936 = PlatformUtf8ToCodePage(buttons[i].utf8, 936);
+    made.back()->Create("Button", label936.c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                        RECT{x, height - margin - buttonH, x + buttonW, height - margin}, &box,
+                        static_cast<UINT>(buttons[i].id));
+  }
+  CWnd* ownerWnd = IsWindow(owner) ? CWnd::FromHandle(owner) : nullptr;
+  Centre(&box, ownerWnd);
+  box.ModifyStyle(0, WS_VISIBLE);
+  made[defaultIndex]->SetFocus();
+  // Escape and close answer Cancel where the box has it, OK where OK is all
+  // it has; a box asking Yes or No alone waits for one of them.
+  const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const BoxButton& b) { return b.id == IDCANCEL; });
+  const int escapeAnswer = hasCancel ? IDCANCEL : (buttons.size() == 1 ? IDOK : 0);
+  ModalLoop loop(
+      &box, ownerWnd, [&box] { return box.m_answer != 0; },
+      [&box, escapeAnswer] {
+        if (escapeAnswer != 0) box.m_answer = escapeAnswer;
+      },
+      [&] { box.m_answer = buttons[defaultIndex].id; });
+  loop.Run();
+  const int answer = box.m_answer != 0 ? box.m_answer : (escapeAnswer != 0 ? escapeAnswer : PlatformDefaultMessageBoxAnswer(type));
+  made.clear();
+  label.DestroyWindow();
+  box.DestroyWindow();
+  return answer;
+}
+
+extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
+  if (use) {
+    platform_loop::SetPlainPainter(PaintPlainly);
+    // A driver installed already (a test's) stays.
+    PlatformDialogDriver* dialogs = PlatformSetDialogDriver(nullptr);
+    PlatformSetDialogDriver(dialogs != nullptr ? dialogs : &g_dialogs);
+    if (dialogs == nullptr) g_installedDialogs = true;
+    PlatformMessageBoxDriver* boxes = PlatformSetMessageBoxDriver(nullptr);
+    PlatformSetMessageBoxDriver(boxes != nullptr ? boxes : &g_boxes);
+    if (boxes == nullptr) g_installedBoxes = true;
+    return;
+  }
+  platform_loop::SetPlainPainter(nullptr);
+  // Only the drivers installed here are taken back, and only while they are
+  // still the ones in place.
+  if (g_installedDialogs.exchange(false)) {
+    PlatformDialogDriver* current = PlatformSetDialogDriver(nullptr);
+    if (current != &g_dialogs) PlatformSetDialogDriver(current);
+  }
+  if (g_installedBoxes.exchange(false)) {
+    PlatformMessageBoxDriver* current = PlatformSetMessageBoxDriver(nullptr);
+    if (current != &g_boxes) PlatformSetMessageBoxDriver(current);
+  }
+}

@@ -1,0 +1,309 @@
+// Dialogs and message boxes a person answers: the nested loop, the keys and
+// clicks of a dialog, the owner kept out meanwhile, and the plain look of
+// the controls.
+#include "platform/interactive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/display.h"
+#include "platform/editctrl.h"
+#include "platform/module.h"
+#include "platform/msgloop.h"
+#include "platform/paint.h"
+
+namespace {
+
+constexpr UINT kDialog = 9301;
+constexpr UINT kAct = WM_USER + 77;  // a step of the test, posted to the helper window
+
+const PlatformDialogItem kItems[] = {
+    {"Static", "名称:", -1, WS_CHILD | WS_VISIBLE, 5, 5, 40, 8, nullptr},
+    {"Edit", nullptr, 10, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 15, 90, 12, nullptr},
+    {"Button", "区分大小写(&C)", 11, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 5, 32, 90, 10, nullptr},
+    {"SysListView32", nullptr, 12, WS_CHILD | WS_VISIBLE | LVS_REPORT, 5, 45, 90, 40, nullptr},
+    {"Button", "确定", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 105, 5, 40, 14, nullptr},
+    {"Button", "取消", IDCANCEL, WS_CHILD | WS_VISIBLE, 105, 23, 40, 14, nullptr},
+};
+const PlatformDialogTemplate kTemplate = {kDialog, "查找", WS_POPUP | WS_CAPTION, 150, 90, kItems,
+                                          sizeof(kItems) / sizeof(kItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kTemplate);
+
+// A window outside the dialog whose posted steps act while the dialog runs
+// (a step is not input, so the loop lets it through).
+class Helper : public CWnd {
+ public:
+  std::vector<std::function<void()>> m_steps;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kAct && wParam < m_steps.size()) {
+      m_steps[wParam]();
+      return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+  }
+  // Posts the steps, to run one after the other once the loop takes them.
+  void PostSteps() {
+    for (size_t i = 0; i < m_steps.size(); ++i) PostMessage(GetSafeHwnd(), kAct, i, 0);
+  }
+};
+
+class FindDialog : public CDialog {
+ public:
+  explicit FindDialog(CWnd* owner) : CDialog(kDialog, owner, PLATFORM_THIS_MODULE()) {}
+  std::function<void(FindDialog&)> m_onInit;
+  int m_check = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    auto* list = DYNAMIC_DOWNCAST(CListCtrl, GetDlgItem(12));
+    list->InsertColumn(0, "code", LVCFMT_LEFT, 80);
+    for (const char* item : {"A1A1", "A1A2", "A1A3"}) list->InsertItem(list->GetItemCount(), item);
+    const BOOL r = CDialog::OnInitDialog();
+    if (m_onInit) m_onInit(*this);
+    return r;
+  }
+  void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 11, m_check); }
+};
+
+HWND Item(CDialog& d, int id) { return d.GetDlgItem(id)->GetSafeHwnd(); }
+
+// The height of a list row: the dialog font's line and 4 pixels.
+int RowHeight() {
+  LOGFONTA lf{};
+  lf.lfHeight = -12;
+  lf.lfCharSet = GB2312_CHARSET;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
+  CFont font;
+  font.CreateFontIndirect(&lf);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  dc.SelectObject(&font);
+  TEXTMETRICA tm{};
+  dc.GetTextMetrics(&tm);
+  return static_cast<int>(tm.tmHeight) + 4;
+}
+
+void Key(HWND to, UINT key) { PostMessage(to, WM_KEYDOWN, key, 1); }
+void Click(HWND to, int x = 3, int y = 3) {
+  PostMessage(to, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(x, y));
+  PostMessage(to, WM_LBUTTONUP, 0, MAKELONG(x, y));
+}
+
+class Interactive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformResetMessageLoop();
+    PlatformUseInteractiveDialogs(TRUE);
+    ASSERT_TRUE(m_owner.Create("Frame", "owner", WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+    ASSERT_TRUE(m_helper.Create("Helper", "", 0, RECT{0, 0, 1, 1}, nullptr, 0));
+  }
+  void TearDown() override {
+    PlatformUseInteractiveDialogs(FALSE);
+    m_helper.DestroyWindow();
+    m_owner.DestroyWindow();
+    PlatformResetMessageLoop();
+  }
+  CWnd m_owner;
+  Helper m_helper;
+};
+
+TEST_F(Interactive, KeysAndClicksFillTheDialogAndEnterPressesTheDefaultButton) {
+  FindDialog dialog(&m_owner);
+  BOOL ownerEnabledMeanwhile = TRUE;
+  HWND focusAtStart = nullptr, edit = nullptr;
+  std::string typed;
+  int selected = -1;
+  const int row = RowHeight();
+  dialog.m_onInit = [&](FindDialog& d) {
+    m_helper.m_steps = {
+        [&] {
+          focusAtStart = ::GetFocus();
+          edit = Item(d, 10);
+        },
+        [&] {
+          PostMessage(Item(d, 10), WM_CHAR, 'a', 1);
+          PostMessage(Item(d, 10), WM_CHAR, 'b', 1);
+          Key(Item(d, 10), VK_TAB);  // to the check box
+          Key(Item(d, 11), VK_SPACE);
+          Click(Item(d, 12), 5, 1 + row + row + row / 2);  // the second row, under the heading
+          Key(Item(d, 12), VK_DOWN);                        // the third
+          PostMessage(m_helper.GetSafeHwnd(), kAct, 2, 0);
+        },
+        [&] {
+          ownerEnabledMeanwhile = m_owner.IsWindowEnabled();
+          typed = d.GetDlgItem(10)->GetWindowText();
+          selected = DYNAMIC_DOWNCAST(CListCtrl, d.GetDlgItem(12))->GetNextItem(-1, LVNI_SELECTED);
+          Key(::GetFocus(), VK_RETURN);
+        },
+    };
+    PostMessage(m_helper.GetSafeHwnd(), kAct, 0, 0);
+    PostMessage(m_helper.GetSafeHwnd(), kAct, 1, 0);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(focusAtStart, edit) << "the first control that takes the focus";
+  EXPECT_EQ(typed, "ab");
+  EXPECT_EQ(selected, 2);
+  EXPECT_FALSE(ownerEnabledMeanwhile);
+  EXPECT_TRUE(m_owner.IsWindowEnabled());
+  EXPECT_EQ(dialog.m_check, 1);
+}
+
+TEST_F(Interactive, TheDialogEndsAsTheUserSays) {
+  struct Case {
+    const char* name;
+    std::function<void(FindDialog&)> act;
+    INT_PTR result;
+  } cases[] = {
+      {"Escape", [](FindDialog& d) { Key(Item(d, 10), VK_ESCAPE); }, IDCANCEL},
+      {"the window manager's close", [](FindDialog& d) { PostMessage(d.GetSafeHwnd(), WM_CLOSE, 0, 0); },
+       IDCANCEL},
+      {"a click on Cancel", [](FindDialog& d) { Click(Item(d, IDCANCEL)); }, IDCANCEL},
+      {"a press released outside the button does nothing",
+       [](FindDialog& d) {
+         PostMessage(Item(d, IDCANCEL), WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(3, 3));
+         PostMessage(Item(d, IDCANCEL), WM_LBUTTONUP, 0, MAKELONG(-20, 3));
+         Key(Item(d, IDCANCEL), VK_TAB);     // the press focused Cancel: on to the edit
+         Key(Item(d, IDCANCEL), VK_RETURN);  // the default button
+       },
+       IDOK},
+      {"Shift+Tab from the edit reaches Cancel",
+       [](FindDialog& d) {
+         PlatformSetKeyState(VK_SHIFT, TRUE);
+         Key(Item(d, 10), VK_TAB);
+         Key(Item(d, 10), VK_RETURN);
+       },
+       IDCANCEL},
+      {"a quit", [](FindDialog&) { PostQuitMessage(3); }, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    PlatformResetMessageLoop();
+    FindDialog dialog(&m_owner);
+    dialog.m_onInit = c.act;
+    EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
+    PlatformSetKeyState(VK_SHIFT, FALSE);
+    EXPECT_TRUE(m_owner.IsWindowEnabled()) << c.name;
+  }
+  // The quit reaches the loop outside.
+  PlatformResetMessageLoop();
+  FindDialog dialog(&m_owner);
+  dialog.m_onInit = [](FindDialog&) { PostQuitMessage(3); };
+  dialog.DoModal();
+  MSG msg{};
+  EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(Interactive, InputForTheOwnerIsDroppedWithABeepForAClick) {
+  PlatformScriptedMessageBoxes beeps;  // logs the beep; the dialog driver stays
+  FindDialog dialog(&m_owner);
+  std::vector<UINT> ownerGot;
+  class Owner : public CWnd {
+   public:
+    std::vector<UINT>* got = nullptr;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (got && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_CHAR)) got->push_back(message);
+      return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+  } owner;
+  ASSERT_TRUE(owner.Create("Frame", "other", WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr, 0));
+  owner.got = &ownerGot;
+  dialog.m_onInit = [&](FindDialog& d) {
+    PostMessage(owner.GetSafeHwnd(), WM_KEYDOWN, 'A', 1);
+    PostMessage(owner.GetSafeHwnd(), WM_CHAR, 'a', 1);
+    PostMessage(owner.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    Key(Item(d, 10), VK_ESCAPE);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(ownerGot.empty());
+  EXPECT_EQ(beeps.m_beeps.size(), 1u);
+  owner.DestroyWindow();
+}
+
+TEST_F(Interactive, MessageBoxesAnswerWithTheirButtons) {
+  struct Case {
+    const char* name;
+    UINT type;
+    std::vector<UINT> keys;  // to the focus, in turn
+    int answer;
+  } cases[] = {
+      {"Enter on OK", MB_OK, {VK_RETURN}, IDOK},
+      {"Escape on OK alone", MB_OK, {VK_ESCAPE}, IDOK},
+      {"the second button as default", MB_YESNOCANCEL | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
+      {"Escape on Yes, No, Cancel", MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
+      {"Escape on Yes or No waits, Tab moves on", MB_YESNO, {VK_ESCAPE, VK_TAB, VK_SPACE}, IDNO},
+      {"Retry or Cancel", MB_RETRYCANCEL | MB_ICONWARNING, {VK_TAB, VK_RETURN}, IDCANCEL},
+      {"Abort, Retry, Ignore: the third", MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, {VK_RETURN}, IDIGNORE},
+  };
+  for (const Case& c : cases) {
+    PlatformResetMessageLoop();
+    m_helper.m_steps.clear();
+    for (UINT key : c.keys) m_helper.m_steps.push_back([key] { Key(::GetFocus(), key); });
+    m_helper.PostSteps();
+    const std::string text = PlatformUtf8ToCodePage("是否保存文件？", 936);
+    EXPECT_EQ(MessageBoxA(m_owner.GetSafeHwnd(), text.c_str(), "Tavrel", c.type), c.answer) << c.name;
+    EXPECT_TRUE(m_owner.IsWindowEnabled()) << c.name;
+  }
+  // Closed by the window manager: Cancel where there is one.
+  PlatformResetMessageLoop();
+  m_helper.m_steps = {[] { PostMessage(CWnd::FromHandle(::GetFocus())->GetParent()->GetSafeHwnd(), WM_CLOSE, 0, 0); }};
+  m_helper.PostSteps();
+  EXPECT_EQ(MessageBoxA(m_owner.GetSafeHwnd(), "x", nullptr, MB_OKCANCEL), IDCANCEL);
+}
+
+TEST_F(Interactive, ControlsArePaintedPlainly) {
+  FindDialog dialog(&m_owner);
+  const int row = RowHeight();
+  struct Probe {
+    const char* what;
+    COLORREF expected;
+    COLORREF shown;
+  };
+  std::vector<Probe> probes;
+  dialog.m_onInit = [&](FindDialog& d) {
+    DYNAMIC_DOWNCAST(CListCtrl, d.GetDlgItem(12))->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(11))->SetCheck(BST_CHECKED);
+    m_helper.m_steps = {
+        [&] {
+          d.UpdateWindow();
+          for (CWnd* child : d.GetChildren()) child->UpdateWindow();
+          const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
+          if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG"))
+            PlatformWriteComposedPng(d.GetSafeHwnd(), (std::string(dir) + "/dialog.png").c_str());
+          auto at = [&](HWND control, int x, int y) {
+            POINT p{x, y};
+            ::ClientToScreen(control, &p);
+            ::ScreenToClient(d.GetSafeHwnd(), &p);
+            return shown.At(p.x, p.y);
+          };
+          RECT list;
+          ::GetClientRect(Item(d, 12), &list);
+          probes = {
+              {"the dialog's face", RGB(240, 240, 240), at(d.GetSafeHwnd(), shown.width - 3, 2)},
+              {"the edit's inside", RGB(255, 255, 255), at(Item(d, 10), 20, 5)},
+              {"the focused edit's frame", RGB(0, 120, 215), at(Item(d, 10), 0, 0)},
+              {"the check box's frame", RGB(109, 109, 109), at(Item(d, 11), 0, 8)},
+              {"the check box's mark", RGB(0, 0, 0), at(Item(d, 11), 6, 8)},
+              {"the list's heading", RGB(240, 240, 240), at(Item(d, 12), list.right - 4, 1 + row / 2)},
+              {"the first row", RGB(255, 255, 255), at(Item(d, 12), list.right - 4, 1 + row + row / 2)},
+              {"the selected second row", RGB(0, 120, 215), at(Item(d, 12), list.right - 4, 1 + 2 * row + row / 2)},
+              {"the default button's frame", RGB(0, 120, 215), at(Item(d, IDOK), 1, 1)},
+              {"a push button's frame", RGB(122, 122, 122), at(Item(d, IDCANCEL), 0, 0)},
+              {"a push button's face", RGB(225, 225, 225), at(Item(d, IDCANCEL), 4, 4)},
+          };
+        },
+        [&] { Key(Item(d, 10), VK_ESCAPE); },
+    };
+    m_helper.PostSteps();
+  };
+  dialog.DoModal();
+  ASSERT_FALSE(probes.empty());
+  for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+}
+
+}  // namespace
