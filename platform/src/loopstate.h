@@ -26,6 +26,9 @@ class DisplayBackend {
   virtual void CaptureChanged(HWND window) = 0;
   // Why the connection ended, for the message that ends the loop.
   virtual std::string LostReason() { return "the connection to the display was lost"; }
+  // Milliseconds until the display has something to change by itself (the
+  // caret's blink), so that the loop wakes for it; -1 for nothing.
+  virtual int NextChangeMs() { return -1; }
 };
 
 // Installs the backend (null: headless again).  The caller keeps it alive.

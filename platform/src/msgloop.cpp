@@ -145,6 +145,11 @@ void Wait(Loop& l) {
     timeout = UntilNextTimer(l);
   }
   platform_loop::DisplayBackend* backend = g_backend.load();
+  // The display's own changes (a blink) wake the loop on the real clock.
+  if (backend != nullptr && !platform_clock::TestClockInstalled()) {
+    const int change = backend->NextChangeMs();
+    if (change >= 0 && (timeout < 0 || change < timeout)) timeout = change;
+  }
   pollfd fds[2] = {{l.wake, POLLIN, 0}, {backend ? backend->Descriptor() : -1, POLLIN, 0}};
   const nfds_t n = fds[1].fd >= 0 ? 2 : 1;
   if (platform_clock::TestClockInstalled() && timeout >= 0) {

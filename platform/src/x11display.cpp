@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -15,10 +16,13 @@
 
 #include "gdistate.h"
 #include "loopstate.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/interactive.h"
+#include "platform/paint.h"
 #include "wndstate.h"
 #include "x11keys.h"
 
@@ -91,6 +95,8 @@ class X11Display : public platform_loop::DisplayBackend {
   ~X11Display() override {
     if (!g_ioLost) {
       for (auto& t : m_tops) Forget(t.second);
+      for (auto& c : m_cursors)
+        if (c.second != 0) XFreeCursor(m_d, c.second);
       if (m_im != nullptr) XCloseIM(m_im);
       XCloseDisplay(m_d);
     }
@@ -126,6 +132,12 @@ class X11Display : public platform_loop::DisplayBackend {
   }
 
   std::string LostReason() override { return "the connection to the X display was lost"; }
+
+  int NextChangeMs() override {
+    if (m_caret.top == nullptr) return -1;
+    const DWORD since = GetTickCount() - m_blinkStart;
+    return static_cast<int>(kBlinkMs - since % kBlinkMs);
+  }
 
   unsigned long WindowId(HWND window) {
     auto it = m_tops.find(window);
@@ -165,6 +177,11 @@ class X11Display : public platform_loop::DisplayBackend {
   }
 
   void Make(HWND hwnd, Top& t, uint64_t order);
+  // Where the caret shows now and whether it is in its visible half of the
+  // blink; what changed is put again.
+  void UpdateCaret();
+  // The X cursor of a cursor handle, made when first asked for (0: X's own).
+  ::Cursor CursorOf(HCURSOR cursor);
   void Update(HWND hwnd, Top& t);
   void Put(HWND hwnd, Top& t);
   void Handle(XEvent& e);
@@ -190,6 +207,19 @@ class X11Display : public platform_loop::DisplayBackend {
     int x = 0, y = 0;
     HWND window = nullptr;
   } m_click;
+  // The caret as shown: drawn over the put image, never into a window.
+  static constexpr DWORD kBlinkMs = 530;
+  struct CaretShown {
+    HWND top = nullptr;  // the top-level window it shows in; null when hidden
+    RECT rect{};         // in that window's client coordinates
+    bool on = false;     // in the visible half of the blink
+    bool grey = false;
+    HWND owner = nullptr;
+    POINT position{};
+  } m_caret;
+  DWORD m_blinkStart = 0;
+  std::map<HCURSOR, ::Cursor> m_cursors;
+  std::map<HWND, HCURSOR> m_cursorShown;
 };
 
 void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
@@ -283,6 +313,14 @@ void X11Display::Put(HWND hwnd, Top& t) {
   t.exposed.clear();
   dirty = Intersect(dirty, RECT{0, 0, image.width, image.height});
   if (dirty.empty() || !t.mapped) return;
+  if (m_caret.on && m_caret.top == hwnd) {
+    // The caret inverts what lies under it (a grey one, half as much).
+    const uint32_t flip = m_caret.grey ? 0x808080u : 0xFFFFFFu;
+    const RECT c = m_caret.rect;
+    for (int y = std::max<int>(c.top, 0); y < std::min<int>(c.bottom, image.height); ++y)
+      for (int x = std::max<int>(c.left, 0); x < std::min<int>(c.right, image.width); ++x)
+        image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] ^= flip;
+  }
   // The pixels are 0x00RRGGBB already; an unpainted one shows magenta.
   for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
   XImage* x = XCreateImage(m_d, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
@@ -310,6 +348,7 @@ void X11Display::Sync() {
       if (CWnd::FromHandle(w.first)->GetParent() == nullptr) live.emplace_back(w.second.order, w.first);
   }
   std::sort(live.begin(), live.end());
+  UpdateCaret();
   for (auto it = m_tops.begin(); it != m_tops.end();) {
     auto found = std::find_if(live.begin(), live.end(), [&](const std::pair<uint64_t, HWND>& l) {
       return l.second == it->first && l.first == it->second.order;
@@ -327,8 +366,95 @@ void X11Display::Sync() {
     if (!IsWindow(l.second)) continue;  // WM_GETMINMAXINFO may have destroyed it
     Update(l.second, t);
     Put(l.second, t);
+    // The cursor the program set last shows over its windows.
+    const HCURSOR cursor = GetCursor();
+    auto shown = m_cursorShown.find(l.second);
+    if (shown == m_cursorShown.end() || shown->second != cursor) {
+      m_cursorShown[l.second] = cursor;
+      XDefineCursor(m_d, t.xid, CursorOf(cursor));
+    }
   }
+  for (auto it = m_cursorShown.begin(); it != m_cursorShown.end();)
+    it = m_tops.count(it->first) ? std::next(it) : m_cursorShown.erase(it);
   XFlush(m_d);
+}
+
+void X11Display::UpdateCaret() {
+  PlatformCaret c{};
+  const bool visible = PlatformGetCaret(&c) && c.visible && IsWindow(c.owner) &&
+                       CWnd::FromHandle(c.owner)->IsWindowVisible();
+  CaretShown now;
+  if (visible) {
+    CWnd* owner = CWnd::FromHandle(c.owner);
+    CWnd* top = owner;
+    while (top->GetParent() != nullptr) top = top->GetParent();
+    if (m_tops.count(top->GetSafeHwnd())) {
+      POINT p = c.position;
+      owner->ClientToScreen(&p);
+      top->ScreenToClient(&p);
+      now.top = top->GetSafeHwnd();
+      now.rect = RECT{p.x, p.y, p.x + c.width, p.y + c.height};
+      now.grey = c.grey != FALSE;
+      now.owner = c.owner;
+      now.position = c.position;
+    }
+  }
+  const DWORD tick = GetTickCount();
+  // A caret that moved or appeared shows at once and blinks from there.
+  if (now.top != nullptr && (now.owner != m_caret.owner || now.position.x != m_caret.position.x ||
+                             now.position.y != m_caret.position.y || m_caret.top == nullptr))
+    m_blinkStart = tick;
+  now.on = now.top != nullptr && ((tick - m_blinkStart) / kBlinkMs) % 2 == 0;
+  const bool same = now.top == m_caret.top && now.on == m_caret.on && now.rect.left == m_caret.rect.left && now.rect.top == m_caret.rect.top &&
+                    now.rect.right == m_caret.rect.right && now.rect.bottom == m_caret.rect.bottom;
+  if (!same) {
+    if (m_caret.top != nullptr && m_tops.count(m_caret.top)) Add(m_tops[m_caret.top].exposed, m_caret.rect);
+    if (now.top != nullptr) Add(m_tops[now.top].exposed, now.rect);
+  }
+  m_caret = now;
+}
+
+::Cursor X11Display::CursorOf(HCURSOR cursor) {
+  auto found = m_cursors.find(cursor);
+  if (found != m_cursors.end()) return found->second;
+  ::Cursor x = 0;
+  PlatformCursorInfo info;
+  if (cursor != nullptr && PlatformGetCursorInfo(cursor, &info)) {
+    if (info.module == nullptr) {
+      x = XCreateFontCursor(m_d, info.id == 32513 ? XC_xterm : XC_left_ptr);
+    } else if (info.width > 0 && info.height > 0 && !info.andMask.empty()) {
+      // The picture: the AND mask keeps the screen where it is 1 (and the
+      // XOR mask 0); elsewhere the XOR mask gives white, else black.
+      const int w = info.width, h = info.height;
+      const size_t row = static_cast<size_t>((w + 15) / 16) * 2;
+      const size_t xrow = static_cast<size_t>((w + 7) / 8);
+      std::vector<char> source(xrow * static_cast<size_t>(h)), mask(xrow * static_cast<size_t>(h));
+      auto bit = [&](const std::vector<BYTE>& m, int x, int y) {
+        const size_t at = static_cast<size_t>(y) * row + static_cast<size_t>(x / 8);
+        return at < m.size() && ((m[at] >> (7 - x % 8)) & 1) != 0;
+      };
+      for (int y = 0; y < h; ++y)
+        for (int x1 = 0; x1 < w; ++x1) {
+          const bool a = bit(info.andMask, x1, y), o = bit(info.xorMask, x1, y);
+          const size_t at = static_cast<size_t>(y) * xrow + static_cast<size_t>(x1 / 8);
+          const char b = static_cast<char>(1 << (x1 % 8));  // X bitmaps start at the low bit
+          if (!(a && !o)) mask[at] = static_cast<char>(mask[at] | b);
+          if (!o || a) source[at] = static_cast<char>(source[at] | b);
+        }
+      const Window root = RootWindow(m_d, m_screen);
+      Pixmap sp = XCreateBitmapFromData(m_d, root, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+      Pixmap mp = XCreateBitmapFromData(m_d, root, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+      XColor black{}, white{};
+      white.red = white.green = white.blue = 0xFFFF;
+      black.flags = white.flags = DoRed | DoGreen | DoBlue;
+      x = XCreatePixmapCursor(m_d, sp, mp, &black, &white, static_cast<unsigned>(std::min(std::max<int>(info.hotSpot.x, 0), w - 1)),
+                              static_cast<unsigned>(std::min(std::max<int>(info.hotSpot.y, 0), h - 1)));
+      XFreePixmap(m_d, sp);
+      XFreePixmap(m_d, mp);
+    }
+  }
+  m_cursors[cursor] = x;
+  return x;
 }
 
 HWND X11Display::MouseTarget(HWND top, POINT& p) {
@@ -460,6 +586,13 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
 void X11Display::Motion(HWND top, XMotionEvent& m) {
   POINT p{m.x, m.y};
   const HWND target = MouseTarget(top, p);
+  // The window under the pointer chooses the cursor first (not while a
+  // window holds the capture).
+  if (GetCapture() == nullptr) {
+    MSG set{target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELONG(HTCLIENT, WM_MOUSEMOVE),
+            static_cast<DWORD>(m.time), POINT{m.x_root, m.y_root}, 0};
+    platform_loop::PostInput(set);
+  }
   MSG msg{target, WM_MOUSEMOVE, MouseFlags(m.state), MAKELONG(p.x, p.y), static_cast<DWORD>(m.time),
           POINT{m.x_root, m.y_root}, 0};
   platform_loop::PostInput(msg);
