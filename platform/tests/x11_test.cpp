@@ -86,6 +86,7 @@ class Patterned : public CWnd {
  public:
   int seed = 0;
   std::vector<MSG> got;
+  std::vector<MSG> cursorAsks;  // WM_SETCURSOR
   MINMAXINFO limits{};
   bool giveLimits = false;
   void OnPaint() override {
@@ -108,7 +109,9 @@ class Patterned : public CWnd {
       info->ptMaxTrackSize = limits.ptMaxTrackSize;
       return 0;
     }
+    if (message == WM_SETCURSOR) cursorAsks.push_back(MSG{GetSafeHwnd(), message, wParam, lParam, 0, POINT{0, 0}, 0});
     if (message != WM_PAINT && message != WM_ERASEBKGND && message != WM_MOUSEMOVE && message != WM_SETFOCUS &&
+        message != WM_SETCURSOR &&
         message != WM_KILLFOCUS && message != WM_CREATE && message != WM_DESTROY && message != WM_GETMINMAXINFO)
       got.push_back(MSG{GetSafeHwnd(), message, wParam, lParam, 0, POINT{0, 0}, 0});
     return CWnd::WindowProc(message, wParam, lParam);
@@ -356,6 +359,10 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   }
   EXPECT_EQ(child.got[0].lParam, MAKELONG(10, 10));
   EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the wheel's point is the screen's
+  // Moving over it, the window is asked for its cursor first.
+  ASSERT_FALSE(child.cursorAsks.empty());
+  EXPECT_EQ(child.cursorAsks.back().wParam, reinterpret_cast<WPARAM>(child.GetSafeHwnd()));
+  EXPECT_EQ(child.cursorAsks.back().lParam, MAKELONG(HTCLIENT, WM_MOUSEMOVE));
 
   // With the capture, the mouse goes to the capturing window wherever it is.
   child.got.clear();
@@ -491,6 +498,44 @@ TEST(X11Open, FailsWithAReasonWithoutADisplay) {
   } else {
     unsetenv("DISPLAY");
   }
+}
+
+// The caret shows over the put image, inverting what lies under it, and
+// never in the window's own pixels; hidden or moved, the place it left is
+// put again as it was.
+TEST_F(X11, TheCaretShowsOverThePutImageOnly) {
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "caret", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  Patterned child;
+  child.seed = 4;
+  ASSERT_TRUE(child.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{10, 20, 190, 140}, &top, 1));
+  Settle();
+  ASSERT_EQ(Differences(top.GetSafeHwnd()), 0);
+  ASSERT_TRUE(CreateCaret(child.GetSafeHwnd(), nullptr, 2, 16));
+  SetCaretPos(30, 40);
+  ShowCaret(child.GetSafeHwnd());
+  // It blinks: within a whole blink it shows at least once, and whenever it
+  // shows it covers exactly its own pixels.
+  auto shows = [&] {
+    bool seen = false;
+    for (int k = 0; k < 12 && !seen; ++k) {
+      Settle();
+      const long d = Differences(top.GetSafeHwnd());
+      EXPECT_TRUE(d == 0 || d == 2 * 16) << d;
+      seen = d == 2 * 16;
+      if (!seen) usleep(100000);
+    }
+    return seen;
+  };
+  EXPECT_TRUE(shows());
+  SetCaretPos(60, 40);
+  EXPECT_TRUE(shows());
+  HideCaret(child.GetSafeHwnd());
+  Settle();
+  EXPECT_EQ(Differences(top.GetSafeHwnd()), 0);
+  DestroyCaret();
+  child.DestroyWindow();
+  top.DestroyWindow();
 }
 
 }  // namespace
