@@ -67,13 +67,11 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (!c.open) return nullptr;
+  // No delayed rendering: a null block, or a handle of no live block, is
+  // refused and what the clipboard held stays.
+  if (!c.open || data == nullptr || GlobalFlags(data) == GMEM_INVALID_HANDLE) return nullptr;
   auto it = c.blocks.find(format);
   if (it != c.blocks.end() && it->second != data) GlobalFree(it->second);
-  if (data == nullptr) {
-    c.blocks.erase(format);
-    return nullptr;
-  }
   c.blocks[format] = data;
   return data;
 }
@@ -122,10 +120,15 @@ std::string PlatformClipboardText() {
 }
 
 void PlatformSetClipboardText(const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  PlatformSetClipboardBytes(std::string(text).append(1, '\0'));
+}
+
+void PlatformSetClipboardBytes(const std::string& bytes) {
+  // A block of no bytes cannot be had: length 0 is one byte of 0.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::max<size_t>(bytes.size(), 1));
   if (block == nullptr) return;
   char* p = static_cast<char*>(GlobalLock(block));
-  std::memcpy(p, text.c_str(), text.size() + 1);
+  std::memcpy(p, bytes.data(), bytes.size());
   GlobalUnlock(block);
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);

@@ -14,8 +14,9 @@ PLATFORM_API BOOL OpenClipboard(HWND owner);
 PLATFORM_API BOOL CloseClipboard();
 // Frees every block; FALSE when the clipboard is not open.
 PLATFORM_API BOOL EmptyClipboard();
-// Takes `data` for `format`; null when the clipboard is not open (the block
-// stays the caller's then).
+// Takes `data` for `format`.  Null when the clipboard is not open, or for a
+// null handle (there is no delayed rendering) or a handle of no live block;
+// the block stays the caller's then and the clipboard keeps what it held.
 PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
 // The block of `format` (still the clipboard's); null when not open or none.
 PLATFORM_API HANDLE GetClipboardData(UINT format);
@@ -32,3 +33,6 @@ PLATFORM_API void PlatformResetClipboard();
 PLATFORM_API std::string PlatformClipboardText();
 // Puts `text` (and a 0) on the clipboard as CF_TEXT, as another program would.
 PLATFORM_API void PlatformSetClipboardText(const std::string& text);
+// Puts exactly these bytes on the clipboard as CF_TEXT, with no 0 added,
+// as another program's block may hold them (no bytes: a block of one 0).
+PLATFORM_API void PlatformSetClipboardBytes(const std::string& bytes);
