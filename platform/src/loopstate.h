@@ -26,6 +26,19 @@ class DisplayBackend {
   virtual void CaptureChanged(HWND window) = 0;
   // Why the connection ended, for the message that ends the loop.
   virtual std::string LostReason() { return "the connection to the display was lost"; }
+
+  // ---- The clipboard (clipboard.cpp) ----
+  // This process emptied or filled the clipboard: the display's clipboard
+  // is this process's from now on.
+  virtual void ClipboardClaimed() {}
+  // Another program holds the display's clipboard.
+  virtual bool ClipboardIsForeign() { return false; }
+  // That program's text, asked for as UTF-8 and given as code page 936;
+  // false when it gave none.
+  virtual bool FetchClipboardText(std::string& text) {
+    (void)text;
+    return false;
+  }
 };
 
 // Installs the backend (null: headless again).  The caller keeps it alive.

@@ -295,3 +295,55 @@ TEST_F(Mouse, DroppedCellsBeyondTheDraggedOnesTakeNoSourceAttribute) {
   PlatformMouseClick(A(), PointOf(a, 2), 0);
   EXPECT_EQ(Text(true), "A_Aab" + std::string(1, 'A') + "_");
 }
+
+namespace {
+
+// A driver that looks at the caret and the scroll position while the
+// pointer is over a view.
+class CaretWatch : public PlatformDragDriver {
+ public:
+  CaretWatch(CVkWTextView& target, POINT over) : m_target(target), m_over(over), m_previous(PlatformSetDragDriver(this)) {}
+  ~CaretWatch() override { PlatformSetDragDriver(m_previous); }
+  DROPEFFECT RunDrag(PlatformDragSession& session) override {
+    Answer = session.Over(m_target.GetSafeHwnd(), m_over, 0);
+    PlatformGetCaret(&During);
+    ScrolledTo = m_target.ScrollPos.y;
+    session.Leave();
+    PlatformGetCaret(&After);
+    return DROPEFFECT_NONE;
+  }
+  DROPEFFECT Answer = DROPEFFECT_NONE;
+  PlatformCaret During{}, After{};
+  int ScrolledTo = -1;
+
+ private:
+  CVkWTextView& m_target;
+  POINT m_over;
+  PlatformDragDriver* m_previous;
+};
+
+}  // namespace
+
+TEST_F(Mouse, AGreyCaretMarksTheDropPointWhileThePointerIsOverAView) {
+  // The second view shows two lines of forty; the pointer at its bottom
+  // edge, on the line below the last one shown, scrolls that line in.
+  Open(b, 300, 50);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+  SetText(text);
+  Select(a, 0, 4);
+  ::SetFocus(A());
+  const int pitch = b.LinePitch();
+  CaretWatch watch(b, POINT{20, 2 * pitch + 3});
+  PlatformMouseClick(A(), PointOf(a, 1), 0);
+  EXPECT_EQ(watch.Answer, static_cast<DROPEFFECT>(DROPEFFECT_MOVE));  // another view of the document, off the dragged text
+  EXPECT_TRUE(watch.During.exists);
+  EXPECT_EQ(watch.During.owner, B());
+  EXPECT_TRUE(watch.During.grey);
+  EXPECT_TRUE(watch.During.visible);
+  EXPECT_GT(watch.ScrolledTo, 0);
+  // After the leave the solid caret is back and the focus with the source.
+  EXPECT_FALSE(watch.After.grey);
+  EXPECT_EQ(::GetFocus(), A());
+  EXPECT_EQ(Sel(a), std::make_pair(1, 1));  // the drag ended with none: the caret at the press
+}

@@ -3,6 +3,14 @@
 // and it keeps one block per format.  A block set with SetClipboardData
 // belongs to the clipboard from then on (it frees it when emptied).  Tests
 // make the next opens fail to see what callers do then.
+//
+// With a display open (display.h) it is also the display's CLIPBOARD
+// selection, text as UTF8_STRING converted from and to code page 936: once
+// this process has emptied or filled the clipboard, closing it offers the
+// text to other programs, and while this process owns the selection its
+// own bytes are read unchanged (escapes included, which UTF-8 would not
+// keep).  While another program owns it, CF_TEXT is that program's text,
+// fetched when GetClipboardData asks for it.
 #include "platform/windef.h"
 
 #define CF_TEXT 1
