@@ -2,6 +2,7 @@
 // targets, and the mouse helpers' routing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -543,9 +543,9 @@ class ClipboardOwner {
                           reinterpret_cast<const unsigned char*>(m_utf8.data()), static_cast<int>(m_utf8.size()));
           n.property = r.property;
         }
+        ++m_answered;  // counted before the requestor can read it
         XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
         XFlush(d);
-        ++m_answered;
       }
       usleep(2000);
     }

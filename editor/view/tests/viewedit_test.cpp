@@ -174,10 +174,11 @@ TEST_F(EditViews, CopyAndPasteBetweenTwoViewsKeepCodesAndFontNames) {
   for (int i = 0; i < n - 3; ++i) {
     const tagVkCode& copied = *doc.GetCodeBuffer().GetAt(n + i);
     const tagVkCode& source = before[static_cast<size_t>(1 + i)];
-    EXPECT_EQ(copied.Type, source.Type) << i;
-    EXPECT_EQ(copied.SubType, source.SubType) << i;
-    EXPECT_EQ(copied.Code, source.Code) << i;
-    EXPECT_EQ(copied.VaryCode, source.VaryCode) << i;
+    // (Packed fields are copied out, never bound to references.)
+    EXPECT_EQ(int{copied.Type}, int{source.Type}) << i;
+    EXPECT_EQ(int{copied.SubType}, int{source.SubType}) << i;
+    EXPECT_EQ(int{copied.Code}, int{source.Code}) << i;
+    EXPECT_EQ(int{copied.VaryCode}, int{source.VaryCode}) << i;
   }
   EXPECT_EQ(Sel(b), std::make_pair(2 * n - 3, 2 * n - 3));
   EXPECT_TRUE(a.CanPaste());

@@ -41,6 +41,7 @@ class Mouse : public EditViews {
 }  // namespace
 
 TEST_F(Mouse, ClicksAndDrags) {
+  EXPECT_EQ(PlatformDropTargetOf(A()), &a.DropTarget);  // registered by the initial update
   EXPECT_EQ(a.PosAtPoint(PointOf(a, 3)), CVkPos(0, 3));
   PlatformMouseDown(A(), PointOf(a, 3), 0);
   EXPECT_EQ(Sel(a), std::make_pair(3, 3));
