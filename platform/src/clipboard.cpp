@@ -18,6 +18,7 @@ struct Clipboard {
   bool open = false;
   HWND owner = nullptr;
   int failOpens = 0;
+  int failSets = 0;
   bool changed = false;  // emptied or filled since it was opened
   std::map<UINT, HANDLE> blocks;
 };
@@ -81,6 +82,10 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   // No delayed rendering: a null block, or a handle of no live block, is
   // refused and what the clipboard held stays.
   if (!c.open || data == nullptr || GlobalFlags(data) == GMEM_INVALID_HANDLE) return nullptr;
+  if (c.failSets > 0) {
+    --c.failSets;
+    return nullptr;
+  }
   auto it = c.blocks.find(format);
   if (it != c.blocks.end() && it->second != data) GlobalFree(it->second);
   c.blocks[format] = data;
@@ -134,6 +139,12 @@ void PlatformFailClipboardOpens(int count) {
   c.failOpens = std::max(0, count);
 }
 
+void PlatformFailClipboardSets(int count) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.failSets = std::max(0, count);
+}
+
 void PlatformResetClipboard() {
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
@@ -141,6 +152,7 @@ void PlatformResetClipboard() {
   c.open = false;
   c.owner = nullptr;
   c.failOpens = 0;
+  c.failSets = 0;
   c.changed = false;
 }
 }

@@ -205,6 +205,12 @@ TEST_F(EditViews, ABusyClipboardChangesNothing) {
     EXPECT_EQ(Text(), "abcdef");
     EXPECT_EQ(PlatformClipboardText(), "XY");
   }
+  // A block the clipboard refuses is freed (the fixture counts the blocks),
+  // and Cut keeps the selection.
+  PlatformFailClipboardSets(1);
+  a.Cut();
+  EXPECT_EQ(Text(), "abcdef");
+  EXPECT_EQ(PlatformClipboardText(), "");  // emptied before the refusal
   EXPECT_EQ(a.Changes, 0);
   // The clipboard was closed on every path: it opens for anyone.
   ASSERT_TRUE(OpenClipboard(nullptr));

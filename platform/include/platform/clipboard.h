@@ -30,8 +30,11 @@ PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
 PLATFORM_API HANDLE GetClipboardData(UINT format);
 PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
 
-// Test hooks: the next `count` opens fail; the clipboard emptied and closed.
+// Test hooks: the next `count` opens fail; the next `count` blocks given
+// to SetClipboardData are refused (left the caller's); the clipboard
+// emptied and closed.
 PLATFORM_API void PlatformFailClipboardOpens(int count);
+PLATFORM_API void PlatformFailClipboardSets(int count);
 PLATFORM_API void PlatformResetClipboard();
 }
 
