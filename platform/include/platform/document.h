@@ -18,12 +18,12 @@ class CDocTemplate;
 struct POSITION__;
 typedef POSITION__* POSITION;
 
-// What a document shows itself in: a window that knows its document, takes
-// its updates and routes commands to it.
 // Drag and drop (dragdrop.h).
 class COleDataObject;
 typedef DWORD DROPEFFECT;
 
+// What a document shows itself in: a window that knows its document, takes
+// its updates and routes commands to it.
 class PLATFORM_API CView : public CWnd {
   DECLARE_DYNAMIC(CView)
 
