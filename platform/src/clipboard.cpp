@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "loopstate.h"
 #include "platform/imm.h"
 #include "platform/memory.h"
 #include "platform/wnd.h"
@@ -17,6 +18,8 @@ struct Clipboard {
   bool open = false;
   HWND owner = nullptr;
   int failOpens = 0;
+  int failSets = 0;
+  bool changed = false;  // emptied or filled since it was opened
   std::map<UINT, HANDLE> blocks;
 };
 
@@ -49,10 +52,18 @@ BOOL OpenClipboard(HWND owner) {
 
 BOOL CloseClipboard() {
   Clipboard& c = board();
-  std::lock_guard<std::mutex> guard(c.lock);
-  if (!c.open) return FALSE;
-  c.open = false;
-  c.owner = nullptr;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (!c.open) return FALSE;
+    c.open = false;
+    c.owner = nullptr;
+    changed = c.changed;
+    c.changed = false;
+  }
+  // On a display what this process put there is offered to other programs.
+  if (changed)
+    if (platform_loop::DisplayBackend* display = platform_loop::Backend()) display->ClipboardClaimed();
   return TRUE;
 }
 
@@ -61,32 +72,62 @@ BOOL EmptyClipboard() {
   std::lock_guard<std::mutex> guard(c.lock);
   if (!c.open) return FALSE;
   freeBlocks(c);
+  c.changed = true;
   return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (!c.open) return nullptr;
-  auto it = c.blocks.find(format);
-  if (it != c.blocks.end() && it->second != data) GlobalFree(it->second);
-  if (data == nullptr) {
-    c.blocks.erase(format);
+  // No delayed rendering: a null block, or a handle of no live block, is
+  // refused and what the clipboard held stays.
+  if (!c.open || data == nullptr || GlobalFlags(data) == GMEM_INVALID_HANDLE) return nullptr;
+  if (c.failSets > 0) {
+    --c.failSets;
     return nullptr;
   }
+  auto it = c.blocks.find(format);
+  if (it != c.blocks.end() && it->second != data) GlobalFree(it->second);
   c.blocks[format] = data;
+  c.changed = true;
   return data;
 }
 
 HANDLE GetClipboardData(UINT format) {
   Clipboard& c = board();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (!c.open) return nullptr;
+  }
+  // Another program's text on a display is fetched into a block of our
+  // own (with a 0 after it); this process's own bytes are read unchanged.
+  platform_loop::DisplayBackend* display = platform_loop::Backend();
+  if (format == CF_TEXT && display != nullptr && display->ClipboardIsForeign()) {
+    std::string text;
+    const bool fetched = display->FetchClipboardText(text);
+    HGLOBAL block = fetched ? GlobalAlloc(GMEM_MOVEABLE, text.size() + 1) : nullptr;
+    if (block != nullptr) {
+      char* p = static_cast<char*>(GlobalLock(block));
+      std::memcpy(p, text.c_str(), text.size() + 1);
+      GlobalUnlock(block);
+    }
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.blocks.find(CF_TEXT);
+    if (it != c.blocks.end()) {
+      GlobalFree(it->second);
+      c.blocks.erase(it);
+    }
+    if (block != nullptr) c.blocks[CF_TEXT] = block;
+    return block;
+  }
   std::lock_guard<std::mutex> guard(c.lock);
-  if (!c.open) return nullptr;
   auto it = c.blocks.find(format);
   return it == c.blocks.end() ? nullptr : it->second;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  platform_loop::DisplayBackend* display = platform_loop::Backend();
+  if (display != nullptr && display->ClipboardIsForeign()) return format == CF_TEXT ? TRUE : FALSE;
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
   return c.blocks.count(format) ? TRUE : FALSE;
@@ -98,6 +139,12 @@ void PlatformFailClipboardOpens(int count) {
   c.failOpens = std::max(0, count);
 }
 
+void PlatformFailClipboardSets(int count) {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.failSets = std::max(0, count);
+}
+
 void PlatformResetClipboard() {
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
@@ -105,6 +152,8 @@ void PlatformResetClipboard() {
   c.open = false;
   c.owner = nullptr;
   c.failOpens = 0;
+  c.failSets = 0;
+  c.changed = false;
 }
 }
 
@@ -122,10 +171,15 @@ std::string PlatformClipboardText() {
 }
 
 void PlatformSetClipboardText(const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  PlatformSetClipboardBytes(std::string(text).append(1, '\0'));
+}
+
+void PlatformSetClipboardBytes(const std::string& bytes) {
+  // A block of no bytes cannot be had: length 0 is one byte of 0.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::max<size_t>(bytes.size(), 1));
   if (block == nullptr) return;
   char* p = static_cast<char*>(GlobalLock(block));
-  std::memcpy(p, text.c_str(), text.size() + 1);
+  std::memcpy(p, bytes.data(), bytes.size());
   GlobalUnlock(block);
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);

@@ -29,6 +29,19 @@ class DisplayBackend {
   // Milliseconds until the display has something to change by itself (the
   // caret's blink), so that the loop wakes for it; -1 for nothing.
   virtual int NextChangeMs() { return -1; }
+
+  // ---- The clipboard (clipboard.cpp) ----
+  // This process emptied or filled the clipboard: the display's clipboard
+  // is this process's from now on.
+  virtual void ClipboardClaimed() {}
+  // Another program holds the display's clipboard.
+  virtual bool ClipboardIsForeign() { return false; }
+  // That program's text, asked for as UTF-8 and given as code page 936;
+  // false when it gave none.
+  virtual bool FetchClipboardText(std::string& text) {
+    (void)text;
+    return false;
+  }
 };
 
 // Installs the backend (null: headless again).  The caller keeps it alive.

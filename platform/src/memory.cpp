@@ -147,7 +147,7 @@ SIZE_T GlobalSize(HGLOBAL mem) {
 UINT GlobalFlags(HGLOBAL mem) {
   std::lock_guard<std::mutex> g(g_lock);
   Block* b = find(mem);
-  return b ? (b->locks & 0xff) : 0x8000;
+  return b ? (b->locks & 0xff) : GMEM_INVALID_HANDLE;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {

@@ -231,6 +231,10 @@ CWnd* CWnd::GetFocus() {
   return h ? FromHandle(h) : nullptr;
 }
 
+namespace platform_dragdrop {
+void WindowGoing(HWND window);  // dragdrop.cpp: the window's drop target is revoked
+}  // namespace platform_dragdrop
+
 namespace platform_wnd {
 
 void WindowGoing(CWnd* window) {
@@ -243,6 +247,7 @@ void WindowGoing(CWnd* window) {
   // The message loop lets go of its messages, timers and capture.
   platform_loop::WindowGoing(window->GetSafeHwnd());
   ScrollBarsGone(window);
+  platform_dragdrop::WindowGoing(window->GetSafeHwnd());
 }
 
 }  // namespace platform_wnd

@@ -8,7 +8,10 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <map>
@@ -17,6 +20,7 @@
 #include "gdistate.h"
 #include "loopstate.h"
 #include "platform/clock.h"
+#include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
@@ -83,6 +87,12 @@ class X11Display : public platform_loop::DisplayBackend {
     m_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
     m_netName = XInternAtom(d, "_NET_WM_NAME", False);
     m_utf8 = XInternAtom(d, "UTF8_STRING", False);
+    m_clipboard = XInternAtom(d, "CLIPBOARD", False);
+    m_targets = XInternAtom(d, "TARGETS", False);
+    m_fetched = XInternAtom(d, "PLATFORM_CLIPBOARD_TEXT", False);
+    // The clipboard's own window: never shown, it owns the selection and
+    // receives what other programs give.
+    m_clipWindow = XCreateSimpleWindow(d, RootWindow(d, m_screen), 0, 0, 1, 1, 0, 0, 0);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(d, True, &supported);
     std::setlocale(LC_CTYPE, "");
@@ -98,6 +108,7 @@ class X11Display : public platform_loop::DisplayBackend {
       for (auto& c : m_cursors)
         if (c.second != 0) XFreeCursor(m_d, c.second);
       if (m_im != nullptr) XCloseIM(m_im);
+      if (m_clipWindow != 0) XDestroyWindow(m_d, m_clipWindow);
       XCloseDisplay(m_d);
     }
   }
@@ -138,6 +149,22 @@ class X11Display : public platform_loop::DisplayBackend {
     const DWORD since = GetTickCount() - m_blinkStart;
     return static_cast<int>(kBlinkMs - since % kBlinkMs);
   }
+
+  // ---- The clipboard: the X CLIPBOARD selection, text as UTF8_STRING ----
+  void ClipboardClaimed() override {
+    if (g_ioLost) return;
+    XSetSelectionOwner(m_d, m_clipboard, m_clipWindow, CurrentTime);
+    m_ownsClipboard = XGetSelectionOwner(m_d, m_clipboard) == m_clipWindow;
+    XFlush(m_d);
+  }
+
+  bool ClipboardIsForeign() override {
+    if (g_ioLost || m_ownsClipboard) return false;
+    const Window owner = XGetSelectionOwner(m_d, m_clipboard);
+    return owner != None && owner != m_clipWindow;
+  }
+
+  bool FetchClipboardText(std::string& text) override;
 
   unsigned long WindowId(HWND window) {
     auto it = m_tops.find(window);
@@ -188,6 +215,8 @@ class X11Display : public platform_loop::DisplayBackend {
   void Key(HWND top, XKeyEvent& k, bool press);
   void Button(HWND top, XButtonEvent& b, bool press);
   void Motion(HWND top, XMotionEvent& m);
+  // Another program asks for the clipboard's text (or what it offers).
+  void AnswerSelectionRequest(const XSelectionRequestEvent& r);
   // The window a mouse message at (x, y) of the top-level window goes to,
   // with the point moved into its client coordinates.
   HWND MouseTarget(HWND top, POINT& p);
@@ -197,6 +226,9 @@ class X11Display : public platform_loop::DisplayBackend {
   Visual* m_visual = nullptr;
   int m_depth = 0;
   Atom m_deleteWindow = 0, m_protocols = 0, m_netName = 0, m_utf8 = 0;
+  Atom m_clipboard = 0, m_targets = 0, m_fetched = 0;
+  Window m_clipWindow = 0;
+  bool m_ownsClipboard = false;
   XIM m_im = nullptr;
   std::map<HWND, Top> m_tops;
   std::map<Window, HWND> m_byX;
@@ -598,7 +630,75 @@ void X11Display::Motion(HWND top, XMotionEvent& m) {
   platform_loop::PostInput(msg);
 }
 
+bool X11Display::FetchClipboardText(std::string& text) {
+  if (g_ioLost) return false;
+  XDeleteProperty(m_d, m_clipWindow, m_fetched);
+  XConvertSelection(m_d, m_clipboard, m_utf8, m_fetched, m_clipWindow, CurrentTime);
+  XFlush(m_d);
+  // The owner answers with SelectionNotify; other events stay queued for
+  // the loop.  A program that does not answer within a second gives none.
+  XEvent e;
+  bool answered = false;
+  for (int waited = 0; waited < 1000 && !g_ioLost; waited += 20) {
+    if (XCheckTypedWindowEvent(m_d, m_clipWindow, SelectionNotify, &e)) {
+      answered = true;
+      break;
+    }
+    pollfd p{ConnectionNumber(m_d), POLLIN, 0};
+    poll(&p, 1, 20);
+  }
+  if (!answered || e.xselection.property == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(m_d, m_clipWindow, m_fetched, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
+                                     &format, &count, &after, &data);
+  bool ok = false;
+  // Only a whole UTF-8 text of one property is taken (no incremental
+  // transfers of large texts).
+  if (got == Success && data != nullptr && type == m_utf8 && format == 8 && after == 0) {
+    text = PlatformUtf8ToCodePage(std::string(reinterpret_cast<const char*>(data), count), 936);
+    ok = true;
+  }
+  if (data != nullptr) XFree(data);
+  return ok;
+}
+
+void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& r) {
+  XSelectionEvent n{};
+  n.type = SelectionNotify;
+  n.display = r.display;
+  n.requestor = r.requestor;
+  n.selection = r.selection;
+  n.target = r.target;
+  n.time = r.time;
+  n.property = None;  // refused unless answered below
+  const Atom property = r.property != None ? r.property : r.target;
+  if (r.selection == m_clipboard && m_ownsClipboard && IsClipboardFormatAvailable(CF_TEXT)) {
+    if (r.target == m_targets) {
+      const Atom offered[] = {m_targets, m_utf8};
+      XChangeProperty(m_d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 2);
+      n.property = property;
+    } else if (r.target == m_utf8) {
+      // The clipboard's bytes up to their first 0, as UTF-8.
+      const std::string utf8 = PlatformCodePageToUtf8(PlatformClipboardText(), 936);
+      XChangeProperty(m_d, r.requestor, property, m_utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+      n.property = property;
+    }
+  }
+  XSendEvent(m_d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+  XFlush(m_d);
+}
+
 void X11Display::Handle(XEvent& e) {
+  if (e.xany.window == m_clipWindow) {
+    if (e.type == SelectionRequest) AnswerSelectionRequest(e.xselectionrequest);
+    if (e.type == SelectionClear && e.xselectionclear.selection == m_clipboard) m_ownsClipboard = false;
+    return;
+  }
   // Events for a window destroyed meanwhile are passed over.
   const HWND top = HwndOf(e.xany.window);
   if (top == nullptr) return;

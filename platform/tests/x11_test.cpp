@@ -15,13 +15,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/display.h"
+#include "platform/memory.h"
 #include "platform/msgloop.h"
 #include "platform/paint.h"
 
@@ -539,3 +544,123 @@ TEST_F(X11, TheCaretShowsOverThePutImageOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program that owns the clipboard and gives `utf8` as UTF8_STRING,
+// answering from a thread (and a connection) of its own while the
+// platform waits for it.
+class ClipboardOwner {
+ public:
+  ClipboardOwner(const std::string& display, const std::string& utf8) : m_utf8(utf8) {
+    m_thread = std::thread([this, display] { Run(display); });
+    while (!m_ready) usleep(1000);
+  }
+  ~ClipboardOwner() {
+    m_stop = true;
+    m_thread.join();
+  }
+  int Answered() const { return m_answered; }
+
+ private:
+  void Run(const std::string& name) {
+    Display* d = XOpenDisplay(name.c_str());
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    XSync(d, False);
+    m_ready = true;
+    while (!m_stop) {
+      while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type != SelectionRequest) continue;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XSelectionEvent n{};
+        n.type = SelectionNotify;
+        n.requestor = r.requestor;
+        n.selection = r.selection;
+        n.target = r.target;
+        n.time = r.time;
+        n.property = None;
+        if (r.target == utf8) {
+          XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(m_utf8.data()), static_cast<int>(m_utf8.size()));
+          n.property = r.property;
+        }
+        ++m_answered;  // counted before the requestor can read it
+        XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+        XFlush(d);
+      }
+      usleep(2000);
+    }
+    XCloseDisplay(d);
+  }
+
+  std::string m_utf8;
+  std::thread m_thread;
+  std::atomic<bool> m_ready{false}, m_stop{false};
+  std::atomic<int> m_answered{0};
+};
+
+}  // namespace
+
+TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
+  PlatformResetClipboard();
+  // This process's text, with an escape (0E .. 0F) that UTF-8 cannot keep.
+  const std::string ours = "\xC4\xE3\xBA\xC3 x\x0E\xFC\x01\xFF\x21\x21\x20\x18\x40\x0F";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, ours.size() + 1);
+  std::memcpy(GlobalLock(block), ours.c_str(), ours.size() + 1);
+  GlobalUnlock(block);
+  ASSERT_EQ(SetClipboardData(CF_TEXT, block), block);
+  ASSERT_TRUE(CloseClipboard());
+
+  // Another program reads it as UTF-8 while the loop answers.
+  const Atom clipboard = XInternAtom(test_, "CLIPBOARD", False), utf8 = XInternAtom(test_, "UTF8_STRING", False);
+  const Atom property = XInternAtom(test_, "TEST_PASTE", False);
+  const Window reader = XCreateSimpleWindow(test_, DefaultRootWindow(test_), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(test_, clipboard, utf8, property, reader, CurrentTime);
+  XFlush(test_);
+  XEvent e;
+  bool answered = false;
+  for (int i = 0; i < 200 && !answered; ++i) {
+    Settle();
+    answered = XCheckTypedWindowEvent(test_, reader, SelectionNotify, &e);
+  }
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(e.xselection.property, property);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(test_, reader, property, 0, 1000, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data),
+            Success);
+  EXPECT_EQ(type, utf8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), PlatformCodePageToUtf8(ours, 936));
+  XFree(data);
+  // Pasted here, its own bytes come back unchanged.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), block);
+  CloseClipboard();
+  EXPECT_EQ(PlatformClipboardText(), ours);
+
+  {
+    // Another program takes the clipboard: its UTF-8 text arrives as code
+    // page 936.
+    ClipboardOwner owner(server_->Name(), "\xE4\xB8\xAD\xE6\x96\x87 ok");
+    Settle();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HGLOBAL theirs = GetClipboardData(CF_TEXT);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(theirs))), "\xD6\xD0\xCE\xC4 ok");
+    GlobalUnlock(theirs);
+    CloseClipboard();
+    EXPECT_EQ(owner.Answered(), 1);
+  }
+  XDestroyWindow(test_, reader);
+  PlatformResetClipboard();
+}

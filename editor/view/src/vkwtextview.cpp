@@ -108,6 +108,7 @@ CVkWTextDoc* CVkWTextView::GetDocument() const { return dynamic_cast<CVkWTextDoc
 
 void CVkWTextView::OnInitialUpdate() {
   CView::OnInitialUpdate();
+  DropTarget.Register(this);  // once: a second registration is refused
   CVkWTextDoc* doc = GetDocument();
   if (!doc) return;  // nothing to show
   Layout.Text = &doc->GetCodeBuffer();
@@ -140,12 +141,7 @@ LRESULT CVkWTextView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 // ---- Message handlers ----
 
-// The mouse comes with selection by mouse and drag and drop.
-void CVkWTextView::OnLButtonDown(UINT flags, POINT point) { CView::OnLButtonDown(flags, point); }
-void CVkWTextView::OnLButtonDblClk(UINT flags, POINT point) { CView::OnLButtonDblClk(flags, point); }
-void CVkWTextView::OnLButtonUp(UINT flags, POINT point) { CView::OnLButtonUp(flags, point); }
-void CVkWTextView::OnMouseMove(UINT flags, POINT point) { CView::OnMouseMove(flags, point); }
-// Scrolling comes with the scroll bars.
+// The mouse's handlers are in viewmouse.cpp.
 
 void CVkWTextView::OnSetFocus(CWnd* oldWnd) {
   CView::OnSetFocus(oldWnd);
@@ -159,6 +155,9 @@ void CVkWTextView::OnKillFocus(CWnd* newWnd) {
   CView::OnKillFocus(newWnd);
   ::DestroyCaret();
   if (!HasText()) return;
+  // The source of a drag keeps the dragged selection while a target takes
+  // the focus for a moment, so that a move still knows what to delete.
+  if (IsDragSource) return;
   GetSelOffsets(&KillFocusAnchor, &KillFocusCaret);
   if (KillFocusAnchor != KillFocusCaret) SetSelOffsets(KillFocusCaret, KillFocusCaret);
 }

@@ -18,6 +18,10 @@ class CDocTemplate;
 struct POSITION__;
 typedef POSITION__* POSITION;
 
+// Drag and drop (dragdrop.h).
+class COleDataObject;
+typedef DWORD DROPEFFECT;
+
 // What a document shows itself in: a window that knows its document, takes
 // its updates and routes commands to it.
 class PLATFORM_API CView : public CWnd {
@@ -51,6 +55,23 @@ class PLATFORM_API CView : public CWnd {
   // lets go of whatever it holds of the document's contents, which may be
   // freed next.  Not called from the view's own destructor.
   virtual void OnLeaveDocument() {}
+
+  // ---- Drop notifications ----
+  // What the window's drop target (dragdrop.h) passes on; a view that
+  // takes no drops answers DROPEFFECT_NONE and refuses the drop.
+  virtual DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keys, POINT point) {
+    (void)data, (void)keys, (void)point;
+    return 0;
+  }
+  virtual DROPEFFECT OnDragOver(COleDataObject* data, DWORD keys, POINT point) {
+    (void)data, (void)keys, (void)point;
+    return 0;
+  }
+  virtual void OnDragLeave() {}
+  virtual BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) {
+    (void)data, (void)effect, (void)point;
+    return FALSE;
+  }
 
  protected:
   CDocument* m_pDocument = nullptr;

@@ -11,6 +11,7 @@
 #define GMEM_ZEROINIT 0x0040
 #define GMEM_MODIFY 0x0080
 #define GMEM_DDESHARE 0x2000
+#define GMEM_INVALID_HANDLE 0x8000  // what GlobalFlags answers for a handle of no live block
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 

@@ -24,6 +24,7 @@
 #include "kesmo/VkPos.h"
 #include "kesmo/VkWTextDoc.h"
 #include "platform/document.h"
+#include "platform/dragdrop.h"
 #include "platform/ime.h"
 #include "platform/paint.h"
 #include "platform/strarray.h"
@@ -135,12 +136,6 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Codes for a positive Count, CaretAdvance outside 0 .. Count) is
   // refused: FALSE, nothing changed.
   BOOL InsertCodesAtSel(const CCodeArrayBuffer* buffer);
-  // The Delete and Backspace keys come with deleting: FALSE yet.
-  BOOL HandleDeleteKey(UINT key, UINT repeat) {
-    (void)key;
-    (void)repeat;
-    return FALSE;
-  }
   // The text kind with the Tessin and Ardel flags cleared and both escape
   // forms read: text from outside.
   int GetPasteKind() const;
@@ -183,10 +178,6 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Up and Down; with Ctrl the word, text and scroll moves), `repeat` times;
   // Shift extends the selection.  FALSE, with nothing done, for other keys.
   virtual BOOL MoveCaretByKey(UINT key, UINT repeat);
-  virtual void DeleteRange(const CVkPos& from, const CVkPos& to) {
-    (void)from;
-    (void)to;
-  }
   virtual BOOL IsOverwriteMode() { return FALSE; }
   // Inserts a typed cell at the selection: `repeat` copies of a control or
   // ASCII code, one of any other.
@@ -428,6 +419,79 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   void ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos);
   // The halvings that took each bar's values below 0x8000 (SB_HORZ, SB_VERT).
   int BarScale[2] = {0, 0};
+
+  // ---- Deleting, the clipboard and case conversion (viewedit.cpp) ----
+  // VK_DELETE: DeleteForward `repeat` times (a repeat of 0 counts as 1);
+  // VK_BACK: DeleteBackward.  TRUE for those two; FALSE, nothing done, for
+  // any other key.  Read-only is asked at every step: a beep per repeat.
+  BOOL HandleDeleteKey(UINT key, UINT repeat);
+  // The selection, or with an empty selection the code after (before) the
+  // caret; a read-only view beeps.
+  void DeleteForward();
+  void DeleteBackward();
+  // The selection when it is not empty; a read-only view beeps.
+  void DeleteSelection();
+  // The three above: the selection, or for an empty one with step 1 the
+  // code after the caret, with -1 the code before, with 0 nothing.
+  void DeleteSelectionOrStep(int step);
+  // Deletes the codes between two positions (in either order) as one edit
+  // and repaints the window; read-only is not asked here.
+  virtual void DeleteRange(const CVkPos& from, const CVkPos& to);
+  // The clipboard offers text.
+  BOOL CanPaste() const;
+  void Copy() { CopyToClipboard(); }
+  // A read-only view beeps; else the selection is deleted only once its
+  // text reached the clipboard.
+  void Cut();
+  // A read-only view beeps; else PasteFromClipboard.
+  void Paste();
+  // The selection as the document's text (CF_TEXT) on the clipboard.  TRUE
+  // when it is there; FALSE, the clipboard as it was, for an empty
+  // selection, a busy clipboard or a conversion that gave nothing.  A memory
+  // exception goes on out, the clipboard closed.
+  BOOL CopyToClipboard();
+  // The clipboard's text, read within its block and in either escape form,
+  // replaces the selection.  FALSE when the clipboard is busy or holds no
+  // text (or a handle of no live block).
+  BOOL PasteFromClipboard();
+  // The case of the selected codes; modes CaseUpper .. CaseInvert (others
+  // change nothing).  Read-only is not asked here.
+  enum { CaseUpper = 0, CaseLower = 1, CaseCapitalize = 2, CaseInvert = 3 };
+  void ConvertCase(int mode);
+  // The cells as text of the kind: exactly the converted bytes; empty for
+  // none or for cells that write nothing.
+  static void CodesToString(int textKind, const tagVkCode* cells, int count, std::string* out);
+  // The text of a block from outside (the clipboard's, a drop's), read
+  // within the block's size up to a first zero and in either escape form,
+  // as cells in a new block (none for a text that encodes nothing).  FALSE
+  // when the block cannot be locked (no live block).
+  BOOL TextBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count);
+
+  // ---- The mouse (viewmouse.cpp) and drag and drop (viewdrag.cpp) ----
+  // The position under a client point (points outside clamp to the text).
+  CVkPos PosAtPoint(POINT point);
+  // Selects the word at the position.
+  void SelectWordAt(const CVkPos& pos);
+  // A data source holding the selection as CF_TEXT; null for an empty
+  // selection.  The caller deletes it.
+  COleDataSource* CreateSelectionDataSource();
+  // The first view of this view's document that runs a drag of its own.
+  CVkWTextView* FindDragSourceView();
+  DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keys, POINT point) override;
+  DROPEFFECT OnDragOver(COleDataObject* data, DWORD keys, POINT point) override;
+  void OnDragLeave() override;
+  BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) override;
+  // Puts the dropped text at the point: copied, moved within the document
+  // as one edit, or left where it lies when dropped onto itself.  FALSE for
+  // a read-only view (a beep), data without text, or an edit that was due
+  // and was not made.
+  BOOL DropText(COleDataObject* data, DROPEFFECT effect, POINT point);
+  // The grey caret at a position, the position scrolled into view.
+  void ShowDropCaret(const CVkPos& pos);
+  // The selection set again while this view holds the focus for the
+  // moment (the window that had the focus gets it back).
+  void SetSelWithFocus();
+  COleDropTarget DropTarget;
 
   // What the steps of later parts were asked (one text a call).
   void RecordStep(const std::string& step) { Steps.push_back(step); }
