@@ -8,6 +8,7 @@
 // control through `Control`.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kesmo/VkWTextView.h"
 
@@ -200,6 +201,9 @@ class CVkWEditView : public CVkWTextView {
   // Whether the text gives at least one byte as a string: the first cell
   // that gives a byte is looked for, no string is built.
   BOOL HasStringBytes() const;
+  // The Mongolian display codes: B040-B0F0, B140-B1E0, B1F0-B1F4,
+  // B240-B2FE and B340-B3FE.
+  static BOOL IsMongolianDisplayCode(WORD v);
 
  private:
   // The screen fonts take FontSize and the Mongolian specs FaceName; TRUE
@@ -212,4 +216,20 @@ class CVkWEditView : public CVkWTextView {
   // The frame settings of the nearest ancestor window that has them.
   CVkWEditFrameSettings* FindFrameSettings() const;
   void FireTextChanged();
+  int CodeCount() const;
+  BOOL HasCodes() const;
+  // The key composer holds the first bytes of a character.
+  BOOL ComposerWaiting() const;
+  // What is left of a full reformat after an insertion relaid out its
+  // paragraphs.
+  void ReformatAfterInsertion();
+  // The caret to the start of the text, the selection empty.
+  void CaretToTextStart();
+  // The end of every font setting: the window invalidated with erasing and
+  // painted at once, the caret to the start, the frame's settings saved.
+  void FinishFontChange(CVkWEditFrameSettings* frame);
+  // The phrases of ParaMarks: the pieces between ";", empty ones skipped.
+  std::vector<std::string> Phrases() const;
+  // The selection's cells as plain bytes, in text order.
+  std::string PlainTextOfSelection() const;
 };
