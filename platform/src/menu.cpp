@@ -273,26 +273,31 @@ extern "C" HACCEL LoadAcceleratorsA(HINSTANCE module, LPCSTR name) {
 }
 
 extern "C" int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {
-  if (!msg || !table || !::IsWindow(window)) return 0;
+  if (!msg || !table) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
-  BYTE state = FVIRTKEY;
-  if (KeyDown(VK_CONTROL)) state |= FCONTROL;
-  if (KeyDown(VK_SHIFT)) state |= FSHIFT;
-  if (KeyDown(VK_MENU)) state |= FALT;
   UINT cmd = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(g_menuLock);
     bool known = false;
     for (const auto& entry : AcceleratorTables()) known = known || entry.second.get() == table;
     if (!known) return 0;
+    // The modifiers are read only once a key of the table is down.
+    BYTE state = 0;
     for (const ACCEL& a : table->entries) {
-      if ((a.fVirt & FVIRTKEY) && a.key == msg->wParam && (a.fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT)) == state) {
+      if (!(a.fVirt & FVIRTKEY) || a.key != msg->wParam) continue;
+      if (state == 0) {
+        state = FVIRTKEY;
+        if (KeyDown(VK_CONTROL)) state |= FCONTROL;
+        if (KeyDown(VK_SHIFT)) state |= FSHIFT;
+        if (KeyDown(VK_MENU)) state |= FALT;
+      }
+      if ((a.fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT)) == state) {
         cmd = a.cmd;
         break;
       }
     }
   }
-  if (cmd == 0) return 0;
+  if (cmd == 0 || !::IsWindow(window)) return 0;
   ::SendMessage(window, WM_COMMAND, static_cast<WPARAM>(MAKELONG(cmd, 1)), 0);
   return 1;
 }
