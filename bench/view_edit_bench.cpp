@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "mixedparagraph.h"
 #include "testing/BufferText.h"
 #include "testing/TessinCells.h"
 #include "kesmo/CodeBuffer.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-std::string Paragraph() {
-  std::string unit = "Text editor ";
-  unit += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3";  // four Chinese characters
-  unit += MongolianEscape(0x2E) + MongolianEscape(0x23) + MongolianEscape(0x29) + MongolianEscape(0x2D);
-  unit += " ";
-  std::string p;
-  for (int i = 0; i < 5; ++i) p += unit;
-  return p + "\r\n";
-}
+std::string Paragraph() { return MixedParagraph(); }
 
 int CellsPerParagraph() {
   CCodeBuffer b;
@@ -112,25 +105,34 @@ struct EditViewOf {
   int at = 0;
 };
 
+// Runs `measured` and `other` (each answering its seconds) by turns, which
+// of the two comes first alternating from round to round: the first timed
+// call after the benchmark's own loop meets colder caches.  The iteration
+// time is the measured piece's.
+template <class A, class B>
+void Alternating(benchmark::State& state, A measured, B other, double* measuredSum, double* otherSum) {
+  bool measuredFirst = true;
+  for (auto _ : state) {
+    double t = 0;
+    if (measuredFirst) {
+      t = measured();
+      *otherSum += other();
+    } else {
+      *otherSum += other();
+      t = measured();
+    }
+    measuredFirst = !measuredFirst;
+    *measuredSum += t;
+    state.SetIterationTime(t);
+  }
+}
+
 // line_break_over_typing: the insertion of a line break over typing 'x',
 // by turns (each first in every other round) at the same place; at most 3.
 void BM_LineBreakAgainstTyping(benchmark::State& state) {
   EditViewOf v(100000);
   double lineBreak = 0, typing = 0;
-  bool breakFirst = true;
-  for (auto _ : state) {
-    double t = 0;
-    if (breakFirst) {
-      t = v.InsertLineBreak();
-      typing += v.Type();
-    } else {
-      typing += v.Type();
-      t = v.InsertLineBreak();
-    }
-    breakFirst = !breakFirst;
-    lineBreak += t;
-    state.SetIterationTime(t);
-  }
+  Alternating(state, [&] { return v.InsertLineBreak(); }, [&] { return v.Type(); }, &lineBreak, &typing);
   const double n = static_cast<double>(state.iterations());
   state.counters["cells"] = v.doc.GetCodeCount();
   state.counters["line_break_us"] = 1e6 * lineBreak / n;
@@ -144,22 +146,8 @@ BENCHMARK(BM_LineBreakAgainstTyping)->Iterations(200)->UseManualTime()->Unit(ben
 void BM_RightArrowAgainstTheTextView(benchmark::State& state) {
   EditViewOf v(1000000 / CellsPerParagraph());
   double edit = 0, text = 0;
-  bool editFirst = true;
-  for (auto _ : state) {
-    // Which of the two comes first alternates: the first timed call after
-    // the benchmark's own loop meets colder caches.
-    double t = 0;
-    if (editFirst) {
-      t = v.RightThroughEditView();
-      text += v.RightThroughTextView();
-    } else {
-      text += v.RightThroughTextView();
-      t = v.RightThroughEditView();
-    }
-    editFirst = !editFirst;
-    edit += t;
-    state.SetIterationTime(t);
-  }
+  Alternating(state, [&] { return v.RightThroughEditView(); }, [&] { return v.RightThroughTextView(); }, &edit,
+              &text);
   const double n = static_cast<double>(state.iterations());
   state.counters["cells"] = v.doc.GetCodeCount();
   state.counters["right_edit_us"] = 1e6 * edit / n;
