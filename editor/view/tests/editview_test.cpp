@@ -619,6 +619,30 @@ TEST_F(EditView, InsertionReplacesTheSelectionAndKeepsTheLayoutAsAFullReformatWo
   EXPECT_EQ(view.GetCaretParaPos(), CVkPos(2, 4));
 }
 
+TEST_F(EditView, TheInsertionEndsWhereAFullReformatWould) {
+  // Long lines in rows without wrapping, scrolled along and down, the
+  // caret on a lower line.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(120, static_cast<char>('a' + i % 26)) + "\n";
+  SetText(text);
+  view.SetProTextWrap(0);
+  const int at = 30 * 121 + 100;
+  view.SetSelOffsets(at, at);
+  view.ScrollTo(300, 25, FALSE);
+  view.Steps.clear();
+  view.InsertString("XY");
+  EXPECT_EQ(Sel(), std::make_pair(at + 2, at + 2));
+  EXPECT_EQ(view.ScrollPos.x, 0);  // a full reformat scrolls back to the lines' start
+  const POINT scroll = view.ScrollPos;
+  EXPECT_EQ(std::count(view.Steps.begin(), view.Steps.end(), "Relayout"), 0);
+  // A full reformat now finds nothing to change.
+  view.Reformat(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE);
+  EXPECT_EQ(view.ScrollPos.x, scroll.x);
+  EXPECT_EQ(view.ScrollPos.y, scroll.y);
+  EXPECT_EQ(Sel(), std::make_pair(at + 2, at + 2));
+  viewtest::ExpectLayoutAsFresh(doc, view);
+}
+
 // ---- The context menu and the phrases ----
 
 TEST_F(EditView, TheContextMenuListsThePhrasesAndInsertsTheChosenOne) {
@@ -724,7 +748,7 @@ TEST_F(EditView, AReadOnlyPickOfCutIsRefusedByTheUpdateHandler) {
   view.ReadOnly = 1;
   menus.Pick(ID_EDIT_CUT);
   view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.GetSafeHwnd()), 0);
-  EXPECT_TRUE(view.commands.empty() || view.commands == std::vector<UINT>{ID_EDIT_CUT});
+  EXPECT_EQ(view.commands, std::vector<UINT>{ID_EDIT_CUT});  // picked, sent, refused
   EXPECT_EQ(Text(), "abc");
   EXPECT_EQ(control.textChanged, 0);
   // Not read-only, the same pick runs the cut.
