@@ -339,7 +339,7 @@ TEST_F(EditView, ReadOnlyUndoRedoAndUnderlineCalledDirectlyChangeNothing) {
     boxes.m_beeps.clear();
     (view.*c.run)();
     EXPECT_EQ(Text(), "abc");
-    EXPECT_EQ(doc.GetCodeAt(0)->Attribute, 0);
+    EXPECT_EQ(WORD{doc.GetCodeAt(0)->Attribute}, 0);
     EXPECT_EQ(control.textChanged, 0);
     EXPECT_EQ(boxes.m_beeps.size(), 1u);
   }
@@ -1059,7 +1059,7 @@ TEST_F(EditView, FacesReshapeTheTextAndUndoStillWorks) {
                            MongolianEscape(0x20);
   SetText(amla);
   ASSERT_EQ(doc.GetCodeCount(), 4);
-  EXPECT_NE(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  EXPECT_NE(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
   const std::string before = Text();
   // Font 5 joins m and l with forced ligatures; the frame learns the face.
   view.SetFontInfo(MngFaceName(5), 16, TRUE);
@@ -1067,20 +1067,20 @@ TEST_F(EditView, FacesReshapeTheTextAndUndoStillWorks) {
   EXPECT_EQ(frame.ligature, TRUE);
   EXPECT_EQ(frame.fontSize, 16);
   EXPECT_EQ(frame.saves, 2);
-  EXPECT_EQ(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  EXPECT_EQ(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
   EXPECT_EQ(Text(), before);
   // An edit, then its undo, with the new face.
   view.SetSelOffsets(4, 4);
   view.InsertString("x");
   view.OnEditUndo();
   EXPECT_EQ(Text(), before);
-  EXPECT_EQ(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  EXPECT_EQ(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
   // Back to the plain face: the name only changes the view.
   frame.saves = 0;
   view.SetFontName(MngFaceName(0));
   EXPECT_STREQ(frame.face, MngFaceName(5));
   EXPECT_EQ(frame.saves, 1);
-  EXPECT_NE(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  EXPECT_NE(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
   view.OnEditRedo();
   EXPECT_EQ(Text(), before + "x");
 }
@@ -1119,13 +1119,13 @@ TEST_F(EditView, AnEditBeforeAFaceChangeIsUndoneInTheNewFacesShapes) {
   view.SetSelOffsets(4, 4);
   view.InsertString(MongolianEscape(0x20).c_str());  // the word grows
   view.SetFontInfo(MngFaceName(5), 14, TRUE);
-  ASSERT_EQ(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  ASSERT_EQ(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
   view.OnEditUndo();
   EXPECT_EQ(Text(), before);
   ASSERT_EQ(doc.GetCodeCount(), 4);
-  EXPECT_EQ(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  EXPECT_EQ(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
   viewtest::ExpectLayoutAsFresh(doc, view);
   view.OnEditRedo();
   EXPECT_EQ(doc.GetCodeCount(), 5);
-  EXPECT_EQ(doc.GetCodeAt(2)->VaryCode, VKVARY_MERGED_PREV);
+  EXPECT_EQ(WORD{doc.GetCodeAt(2)->VaryCode}, VKVARY_MERGED_PREV);
 }
