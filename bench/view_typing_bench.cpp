@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "mixedparagraph.h"
 #include "testing/BufferText.h"
 #include "testing/TessinCells.h"
 #include "kesmo/CodeBuffer.h"
@@ -24,15 +25,7 @@
 
 namespace {
 
-std::string Paragraph() {
-  std::string unit = "Text editor ";
-  unit += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3";  // four Chinese characters
-  unit += MongolianEscape(0x2E) + MongolianEscape(0x23) + MongolianEscape(0x29) + MongolianEscape(0x2D);
-  unit += " ";
-  std::string p;
-  for (int i = 0; i < 5; ++i) p += unit;
-  return p + "\r\n";
-}
+std::string Paragraph() { return MixedParagraph(); }
 
 // `paragraphs` paragraphs.
 std::string Document(int paragraphs) {

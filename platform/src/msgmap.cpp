@@ -152,6 +152,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case AfxSig_wm_lwl:
       r = (this->*AfxHandlerAs<LRESULT (CWnd::*)(WPARAM, LPARAM)>(pfn))(wParam, lParam);
       break;
+    // Menus (menu.h)
+    case AfxSig_wm_vWp:
+      (this->*AfxHandlerAs<void (CWnd::*)(CWnd*, POINT)>(pfn))(LiveWindowOf(wParam), point);
+      break;
     default:
       return FALSE;
   }
@@ -208,6 +212,8 @@ BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+// Menus (menu.h)
+void CWnd::OnContextMenu(CWnd*, POINT) { Default(); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnMouseMove(UINT, POINT) { Default(); }

@@ -216,9 +216,19 @@ void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
   MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
   int code = HIWORD(wParam);
+  // A menu's (code 0) or an accelerator's (code 1) command, which comes
+  // without a control: its update handler runs first, and a command it
+  // disables is dropped (taken, not run).
+  if (lParam == 0 && (code == 0 || code == 1)) {
+    CCmdUI state;
+    state.m_nID = id;
+    OnCmdMsg(id, static_cast<int>(CN_UPDATE_COMMAND_UI), &state, nullptr);
+    if (!state.m_bEnabled) return TRUE;
+    code = 0;
+  }
   // Control notifications other than a click are not routed as commands.
   if (code != 0) return FALSE;
   return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);

@@ -279,6 +279,8 @@ class PLATFORM_API CWnd : public CCmdTarget {
   void OnMouseMove(UINT flags, POINT point);
   void OnLButtonDown(UINT flags, POINT point);
   void OnLButtonUp(UINT flags, POINT point);
+  // Menus (menu.h)
+  void OnContextMenu(CWnd* window, POINT point);
 
   // ---- Scroll bars (scrollbar.h) ----
   BOOL ShowScrollBar(UINT bar, BOOL show = TRUE);

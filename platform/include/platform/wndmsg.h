@@ -77,6 +77,8 @@ enum AfxSigWnd : UINT {
   AfxSig_wm_vwwS,               // void (UINT code, UINT position, CScrollBar*): scrolling
   AfxSig_wm_iC,                 // int (LPCREATESTRUCT): WM_CREATE, -1 fails the creation
   AfxSig_wm_lwl,                // LRESULT (WPARAM, LPARAM): ON_MESSAGE, ON_REGISTERED_MESSAGE
+  // Menus (menu.h)
+  AfxSig_wm_vWp,                // void (CWnd* window, POINT screen): WM_CONTEXTMENU
 };
 
 #define AFX_WND_ENTRY_(message, sig, type, memberFxn) \
@@ -104,6 +106,11 @@ enum AfxSigWnd : UINT {
 #define ON_WM_LBUTTONUP() AFX_WND_ENTRY_(WM_LBUTTONUP, AfxSig_wm_vwp, void (CWnd::*)(UINT, POINT), OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() \
   AFX_WND_ENTRY_(WM_LBUTTONDBLCLK, AfxSig_wm_vwp, void (CWnd::*)(UINT, POINT), OnLButtonDblClk)
+// WM_CONTEXTMENU: the window clicked and the screen point, (-1, -1) from the
+// keyboard.
+#define WM_CONTEXTMENU 0x007B
+#define ON_WM_CONTEXTMENU() \
+  AFX_WND_ENTRY_(WM_CONTEXTMENU, AfxSig_wm_vWp, void (CWnd::*)(CWnd*, POINT), OnContextMenu)
 // Any message by number, to a handler LRESULT (WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) \
   AFX_WND_ENTRY_(message, AfxSig_wm_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), memberFxn)
