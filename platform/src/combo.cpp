@@ -29,8 +29,6 @@ CWnd* CComboBox::OwnEdit() const {
 }
 
 void CComboBox::OnCreated() {
-  m_items.clear();
-  m_nCurSel = CB_ERR;
   m_bDropped = FALSE;
   if ((m_dwStyle & CBS_TYPEMASK) == CBS_DROPDOWN || (m_dwStyle & CBS_TYPEMASK) == CBS_SIMPLE) {
     RECT client;

@@ -331,7 +331,9 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
   if (old == nullptr || old == this) return FALSE;
   auto& siblings = parent->m_children;
   const size_t at = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), old) - siblings.begin());
-  const bool hadFocus = ::GetFocus() == old->GetSafeHwnd();
+  bool hadFocus = false;  // the old window or one of its children
+  for (HWND f = ::GetFocus(); f != nullptr && !hadFocus; f = FromHandle(f)->GetParent() ? FromHandle(f)->GetParent()->GetSafeHwnd() : nullptr)
+    hadFocus = f == old->GetSafeHwnd();
   m_strClass = old->m_strClass;
   m_strText = old->m_strText;
   m_dwStyle = old->m_dwStyle;
