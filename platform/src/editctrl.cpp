@@ -69,17 +69,19 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       NotifyChange();
       return 0;
     }
-    case WM_PAINT:
-      // The parent chooses the colours first (WM_CTLCOLOREDIT).
-      if (m_pParent != nullptr) {
-        HDC dc = ::GetDC(GetSafeHwnd());
-        m_pParent->SendMessage(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetSafeHwnd()));
-        ::ReleaseDC(GetSafeHwnd(), dc);
-      }
-      return CWnd::DefWindowProc(message, wParam, lParam);
     default:
       return CWnd::DefWindowProc(message, wParam, lParam);
   }
+}
+
+// The parent chooses the colours first (WM_CTLCOLOREDIT).
+void CEdit::OnPaint() {
+  if (m_pParent != nullptr) {
+    HDC dc = ::GetDC(GetSafeHwnd());
+    m_pParent->SendMessage(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+    ::ReleaseDC(GetSafeHwnd(), dc);
+  }
+  CWnd::OnPaint();
 }
 
 // Typing changed the text: the parent is told (EN_CHANGE).

@@ -55,15 +55,18 @@ void CTessinTextComboBox::CreateField() {
   r.bottom -= cy;
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
-  if (!Field.Create("RICHEDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, r, this,
-                    IDC_TESSIN_COMBO_FIELD))
+  if (!Field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, r, this, IDC_TESSIN_COMBO_FIELD))
     return;
   Field.SetEventMask(ENM_CHANGE);
 }
 
+// The field makes its text in several changes (the old text cleared, then
+// one run after another), each notified: all of them are swallowed, and
+// none after.
 void CTessinTextComboBox::SetEditText(const std::string& text) {
   SuppressChange = TRUE;
   Field.SetText(text);
+  SuppressChange = FALSE;
 }
 
 void CTessinTextComboBox::InsertEditText(const std::string& text, BOOL canUndo) {
@@ -140,10 +143,7 @@ BOOL CTessinTextComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lPar
 
 BOOL CTessinTextComboBox::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == IDC_TESSIN_COMBO_FIELD && HIWORD(wParam) == EN_CHANGE) {
-    if (SuppressChange) {
-      SuppressChange = FALSE;
-      return TRUE;
-    }
+    if (SuppressChange) return TRUE;
     if (GetParent() != nullptr)
       GetParent()->SendMessage(WM_COMMAND, static_cast<WPARAM>(MAKELONG(GetDlgCtrlID(), CBN_EDITCHANGE)),
                                reinterpret_cast<LPARAM>(GetSafeHwnd()));

@@ -70,6 +70,8 @@ class PLATFORM_API CEdit : public CWnd {
   void Type(char c) { SendMessage(WM_CHAR, static_cast<BYTE>(c)); }
 
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Asks the parent for its colours (WM_CTLCOLOREDIT), then paints.
+  void OnPaint() override;
 
  private:
   void NotifyChange();

@@ -28,7 +28,8 @@ class CTessinTextComboBox : public CComboBox {
   // The selection field 20 pixels high; unless the combo is a drop-down
   // list, the field over the client area less the edges and the drop button.
   void CreateField();
-  // The field's text; its first change notification raises no CBN_EDITCHANGE.
+  // The field's text, raising no CBN_EDITCHANGE (SuppressChange is set
+  // while the field changes).
   void SetEditText(const std::string& text);
   // Replaces the field's selection by `text`.
   void InsertEditText(const std::string& text, BOOL canUndo);
