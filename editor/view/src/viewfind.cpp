@@ -360,12 +360,22 @@ void CVkWTextView::Replace() {
 }
 
 CVkPos CVkWTextView::GoToTarget(int mode, const CVkPos& paragraphPos, const CVkPos& layoutPos) const {
-  CVkPos target = mode == 1 ? Layout.ClampPos(layoutPos) : Layout.ParagraphPosToPos(Layout.ClampParagraphPos(paragraphPos));
   // The place after a line break is drawn on that line while typing there
-  // goes to the next one: stop where End puts the caret.
-  const CVkPos end = Layout.LineEndPos(target);
-  if (target.Column > end.Column) target = end;
-  return target;
+  // goes to the next one: a column or character past the end stops where
+  // End puts the caret, before the break.
+  if (mode == 1) {
+    const CVkPos target = Layout.ClampPos(layoutPos);
+    const CVkPos end = Layout.LineEndPos(target);
+    return target.Column > end.Column ? end : target;
+  }
+  CVkPos pp = Layout.ClampParagraphPos(paragraphPos);
+  if (Layout.GetParagraphCount() > 0 && pp.Column > 0 && pp.Column >= Layout.GetParagraphLength(pp.Line)) {
+    const int last = Layout.GetParagraphFirstLine(pp.Line) + Layout.GetParagraphLineCount(pp.Line) - 1;
+    int brk = 0;
+    Layout.GetLineInfo(last, nullptr, nullptr, nullptr, &brk);
+    if (brk) pp.Column = Layout.GetParagraphLength(pp.Line) - 1;
+  }
+  return Layout.ParagraphPosToPos(pp);
 }
 
 void CVkWTextView::GoTo() {
