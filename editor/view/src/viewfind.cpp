@@ -200,8 +200,12 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
   // The span from the first match's start to the last one's end: the text
   // between matches as it is, each match by the replacement with the
   // match's underline.
-  std::vector<tagVkCode> built;
   const int first = matches.front().first;
+  const int span = matches.back().first + matches.back().second - first;
+  size_t matched = 0;
+  for (const auto& m : matches) matched += static_cast<size_t>(m.second);
+  std::vector<tagVkCode> built;
+  built.reserve(static_cast<size_t>(span) - matched + matches.size() * static_cast<size_t>(replacement.count));
   int from = first;
   for (const auto& m : matches) {
     built.insert(built.end(), Layout.Text->GetAt(from), Layout.Text->GetAt(m.first));
@@ -212,7 +216,6 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
     }
     from = m.first + m.second;
   }
-  const int span = from - first;
   if (!GetDocument()->EditCodes(EDITOP_REPLACEALL, first, span, first, built.data(), static_cast<int>(built.size()),
                                 this, TRUE))
     return FALSE;
