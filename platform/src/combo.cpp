@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/editctrl.h"
 #include "platform/gdi.h"
+#include "platform/paint.h"
 #include "platform/richedit.h"
 #include "wndstate.h"
 
@@ -109,6 +110,41 @@ BOOL CComboBox::PaintItem(HDC dc, int index, UINT state) {
   }
   m_pParent->SendMessage(WM_DRAWITEM, m_nID, reinterpret_cast<LPARAM>(&d));
   return TRUE;
+}
+
+void CComboBox::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
+  if (dc == nullptr) return;
+  RECT client;
+  GetClientRect(&client);
+  RECT button{client.right > kDropButtonWidth ? client.right - kDropButtonWidth : 0, 0, client.right, client.bottom};
+  RECT field{0, 0, button.left, client.bottom};
+  HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  ::FillRect(dc, &field, window);
+  ::FillRect(dc, &button, face);
+  DeleteObject(window);
+  DeleteObject(face);
+  // The drop button's arrow.
+  const int cx = (button.left + button.right) / 2, cy = client.bottom / 2;
+  const POINT arrow[] = {{cx - 4, cy - 2}, {cx, cy + 2}, {cx + 4, cy - 2}};
+  ::MoveToEx(dc, arrow[0].x, arrow[0].y, nullptr);
+  ::LineTo(dc, arrow[1].x, arrow[1].y);
+  ::LineTo(dc, arrow[2].x, arrow[2].y);
+  // The selection field, unless an edit shows it.
+  CWnd* edit = OwnEdit();
+  if (edit == nullptr || !edit->IsWindowVisible()) {
+    const UINT state = ::GetFocus() == GetSafeHwnd() ? ODS_FOCUS : 0;
+    if (!PaintItem(dc, -1, state)) {
+      ::SetBkMode(dc, TRANSPARENT);
+      ::SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      RECT text = field;
+      text.left += 2;
+      ::DrawTextA(dc, m_strText.c_str(), static_cast<int>(m_strText.size()), &text, DT_VCENTER | DT_SINGLELINE);
+    }
+  }
+  ::EndPaint(GetSafeHwnd(), &ps);
 }
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -12,6 +12,12 @@ using namespace platform_gdi;
 
 namespace {
 
+// The metrics tests have set (under the GDI lock).
+std::map<int, int>& SystemMetrics() {
+  static std::map<int, int> metrics;
+  return metrics;
+}
+
 RECT ClientOf(CWnd* w) {
   RECT r;
   w->GetClientRect(&r);
@@ -302,14 +308,6 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* cli
   for (const RECT& r : uncovered) Add(w->update, r);
   return TRUE;
 }
-
-namespace {
-// The metrics tests have set (under the GDI lock).
-std::map<int, int>& SystemMetrics() {
-  static std::map<int, int> metrics;
-  return metrics;
-}
-}  // namespace
 
 int GetSystemMetrics(int index) {
   GdiState& s = State();

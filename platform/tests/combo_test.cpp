@@ -162,6 +162,24 @@ TEST(ComboBox, OwnerDrawnItemsAreMeasuredAndDrawnByTheControlThroughItsParent) {
   CComboBox plain;
   ASSERT_TRUE(plain.Create("ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST, RECT{0, 0, 50, 20}, &parent, 6));
   EXPECT_FALSE(plain.PaintItem(nullptr, 0, 0));
+
+  // Painting draws the selection field: the owner's way, or the text.
+  combo.m_drawn.clear();
+  combo.SetCurSel(1);
+  combo.SendMessage(WM_PAINT);
+  ASSERT_EQ(combo.m_drawn.size(), 1u);
+  EXPECT_EQ(combo.m_drawn[0].itemID, 1u);
+  EXPECT_TRUE(combo.m_drawn[0].itemState & ODS_COMBOBOXEDIT);
+  plain.ShowWindow(SW_SHOW);
+  plain.AddString("shown");
+  plain.SetCurSel(0);
+  PlatformRecordDrawCalls(TRUE);
+  plain.SendMessage(WM_PAINT);
+  std::vector<std::string> texts;
+  for (const PlatformDrawCall& c : PlatformDrawCalls())
+    if (c.kind == PLATFORM_DRAW_EXTTEXTOUT) texts.push_back(c.text);
+  PlatformRecordDrawCalls(FALSE);
+  EXPECT_EQ(texts, std::vector<std::string>{"shown"});
 }
 
 // ---- Subclassing, dialog data and keys ---------------------------------------------------------

@@ -113,21 +113,29 @@ void CVkWTextView::FindUp(HWND dialog) {
   if (!g_FindSettings.IsFindTextEmpty()) FindBackward(dialog, 1, FALSE, TRUE);
 }
 
-BOOL CVkWTextView::FindForward(HWND dialog, int status, BOOL ask, BOOL report) {
+// One search from the selection: forwards from its end to the end of the
+// text, backwards from its start to the start; then, when the wrap question
+// allows it, over the whole text, so that a match lying across the old
+// start is found too.
+BOOL CVkWTextView::FindFromSelection(bool forward, HWND dialog, int status, BOOL ask, BOOL report) {
   if (!HasText()) return FALSE;
-  int e = 0;
-  GetSelRange(Anchor, Caret, nullptr, nullptr, nullptr, &e, nullptr);
+  int s = 0, e = 0;
+  GetSelRange(Anchor, Caret, nullptr, nullptr, &s, &e, nullptr);
   Cells pattern;
   GetFindPattern(&pattern.data, &pattern.count, 0);
   const int kind = Layout.Text->GetTextKind(), count = Layout.Text->GetCount();
   const tagVkCode* text = Layout.Text->GetAt(0);
+  const CVkFindState* options = &g_FindSettings.Options;
   int p = 0, n = 0;
   int found = 0;
-  if (pattern.count > 0) {
-    found = VkCodeFindNext(kind, text, count, e, count, pattern.data, pattern.count, &g_FindSettings.Options, p, n);
-    // Round the end: the whole text, so that a match across the old start counts.
+  if (pattern.count > 0 && forward) {
+    found = VkCodeFindNext(kind, text, count, e, count, pattern.data, pattern.count, options, p, n);
     if (!found && e != 0 && AskWrapAtEnd(status, ask))
-      found = VkCodeFindNext(kind, text, count, 0, count, pattern.data, pattern.count, &g_FindSettings.Options, p, n);
+      found = VkCodeFindNext(kind, text, count, 0, count, pattern.data, pattern.count, options, p, n);
+  } else if (pattern.count > 0) {
+    found = VkCodeFindPrev(kind, text, count, s, 0, pattern.data, pattern.count, options, p, n);
+    if (!found && s != count && AskWrapAtStart(status, ask))
+      found = VkCodeFindPrev(kind, text, count, count, 0, pattern.data, pattern.count, options, p, n);
   }
   if (!found) {
     ReportNotFound(report);
@@ -137,28 +145,12 @@ BOOL CVkWTextView::FindForward(HWND dialog, int status, BOOL ask, BOOL report) {
   return TRUE;
 }
 
+BOOL CVkWTextView::FindForward(HWND dialog, int status, BOOL ask, BOOL report) {
+  return FindFromSelection(true, dialog, status, ask, report);
+}
+
 BOOL CVkWTextView::FindBackward(HWND dialog, int status, BOOL ask, BOOL report) {
-  if (!HasText()) return FALSE;
-  int s = 0;
-  GetSelRange(Anchor, Caret, nullptr, nullptr, &s, nullptr, nullptr);
-  Cells pattern;
-  GetFindPattern(&pattern.data, &pattern.count, 0);
-  const int kind = Layout.Text->GetTextKind(), count = Layout.Text->GetCount();
-  const tagVkCode* text = Layout.Text->GetAt(0);
-  int p = 0, n = 0;
-  int found = 0;
-  if (pattern.count > 0) {
-    found = VkCodeFindPrev(kind, text, count, s, 0, pattern.data, pattern.count, &g_FindSettings.Options, p, n);
-    // Round the start: the whole text from its end.
-    if (!found && s != count && AskWrapAtStart(status, ask))
-      found = VkCodeFindPrev(kind, text, count, count, 0, pattern.data, pattern.count, &g_FindSettings.Options, p, n);
-  }
-  if (!found) {
-    ReportNotFound(report);
-    return FALSE;
-  }
-  SetSel(Layout.OffsetToPos(p), Layout.OffsetToPos(p + n), FALSE, dialog);
-  return TRUE;
+  return FindFromSelection(false, dialog, status, ask, report);
 }
 
 // ---- Replacing --------------------------------------------------------------------------------

@@ -8,23 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "FindFixture.h"
 #include "kesmo/FindDlg.h"
 #include "kesmo/KeyComposer.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "testing/TessinCells.h"
 
 namespace {
 
 std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
 
-// A Mongolian escape of inner code `inner` in script 0.
-std::string Mng(int inner) {
-  const int u = 0x1800 + inner;
-  const char e[] = {'\x0E', '\xFC', '\x01', '\xFF', '\x01', '\x21', '\x20',
-                    static_cast<char>(u >> 8), static_cast<char>((u & 0xFF) + 0x20), '\x0F'};
-  return std::string(e, 10);
-}
+std::string Mng(int inner) { return MongolianEscape(inner); }
 
 std::vector<std::string> ListOf(const CStringList& list) {
   std::vector<std::string> v;
@@ -81,45 +77,8 @@ TEST(FindSettings, ResetValuesAndHistories) {
   EXPECT_EQ(s.ReplaceHistory.GetCount(), 0);
 }
 
-// A view that can be made read-only.
-class TestView : public CVkWTextView {
- public:
-  BOOL IsReadOnly() override { return readOnly; }
-  BOOL readOnly = FALSE;
-};
-
-class Find : public ::testing::Test {
+class Find : public viewtest::FindViewTest {
  protected:
-  void SetUp() override {
-    g_FindSettings.Reset();
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
-    ASSERT_TRUE(view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, 600, 300}, nullptr, 0));
-    view.OnInitialUpdate();
-  }
-  void TearDown() override {
-    doc.RemoveView(&view);
-    g_FindSettings.Reset();
-  }
-  // The text as Tessin text read with the paste kind.
-  void SetText(const std::string& tessin) {
-    tagVkCode* cells = nullptr;
-    int n = 0;
-    StringToCodes(view.GetPasteKind(), tessin.data(), static_cast<int>(tessin.size()), &cells, &n);
-    doc.EditCodes(n > 0 ? EDITOP_PASTE : EDITOP_DELETE, 0, doc.GetCodeCount(), 0, cells, n, &view, TRUE);
-    delete[] cells;
-  }
-  std::string Text() {
-    std::string t;
-    doc.GetCodesString(0, doc.GetCodeCount(), t);
-    return t;
-  }
-  std::pair<int, int> Sel() {
-    int a = 0, c = 0;
-    view.GetSelOffsets(&a, &c);
-    return {a, c};
-  }
   std::vector<std::string> Boxes() {
     std::vector<std::string> v;
     for (const auto& b : boxes.m_boxes) v.push_back(b.text);
@@ -142,10 +101,6 @@ class Find : public ::testing::Test {
     PlatformClickButton(d, scopeId);
   }
 
-  PlatformScriptedDialogs dialogs;
-  PlatformScriptedMessageBoxes boxes;
-  CVkWTextDoc doc;
-  TestView view;
 };
 
 TEST_F(Find, BothDirectionsWithEachOption) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "FindFixture.h"
 #include "kesmo/FindDlg.h"
 #include "kesmo/KeyComposer.h"
 #include "kesmo/VkWTextView.h"
@@ -18,37 +19,8 @@ namespace {
 
 std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public viewtest::FindViewTest {
  protected:
-  void SetUp() override {
-    g_FindSettings.Reset();
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
-    ASSERT_TRUE(view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, 600, 300}, nullptr, 0));
-    view.OnInitialUpdate();
-  }
-  void TearDown() override {
-    doc.RemoveView(&view);
-    g_FindSettings.Reset();
-  }
-  void SetText(const std::string& tessin) {
-    tagVkCode* cells = nullptr;
-    int n = 0;
-    StringToCodes(view.GetPasteKind(), tessin.data(), static_cast<int>(tessin.size()), &cells, &n);
-    doc.EditCodes(EDITOP_PASTE, 0, doc.GetCodeCount(), 0, cells, n, &view, TRUE);
-    delete[] cells;
-  }
-  std::string Text() {
-    std::string t;
-    doc.GetCodesString(0, doc.GetCodeCount(), t);
-    return t;
-  }
-  std::pair<int, int> Sel() {
-    int a = 0, c = 0;
-    view.GetSelOffsets(&a, &c);
-    return {a, c};
-  }
   static void Type(CTessinTextComboBox& combo, const std::string& text) {
     combo.Field.SetFocus();
     PlatformTypeText(combo.Field.GetSafeHwnd(), text.data(), static_cast<int>(text.size()));
@@ -62,10 +34,6 @@ class Dialogs : public ::testing::Test {
   static bool Shown(CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowVisible() != 0; }
   static bool Enabled(CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowEnabled() != 0; }
 
-  PlatformScriptedDialogs dialogs;
-  PlatformScriptedMessageBoxes boxes;
-  CVkWTextDoc doc;
-  CVkWTextView view;
 };
 
 TEST_F(Dialogs, FindTypeAPatternPressEnterAndFindAgain) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TessinEscapes.h"
 #include "halvex/Halvex.h"
 #include "kesmo/TessinTextComboBox.h"
 #include "kesmo/VkWTextView.h"
@@ -17,6 +18,7 @@
 #include "platform/ime.h"
 #include "platform/paint.h"
 #include "quorvik/quorvik.h"
+#include "testing/TessinCells.h"
 
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -25,30 +27,10 @@ inline bool operator==(const RECT& a, const RECT& b) {
 namespace {
 
 const std::string kSong = PlatformUtf8ToCodePage("宋体", 936);
-const std::string kPara = std::string("\x0E\xFF\xF0\xFD\x01\xFF\xFF\x0F", 8);
-
-// A Mongolian escape of inner code `inner` in script 0.
-std::string Mng(int inner) {
-  const int u = 0x1800 + inner;
-  const char e[] = {'\x0E', '\xFC', '\x01', '\xFF', '\x01', '\x21', '\x20',
-                    static_cast<char>(u >> 8), static_cast<char>((u & 0xFF) + 0x20), '\x0F'};
-  return std::string(e, 10);
-}
-std::string Escape8(int kind, int sub, int hi, int lo) {
-  const char e[] = {'\x0E', '\xFF', '\xF0', static_cast<char>(kind), static_cast<char>(sub), static_cast<char>(hi),
-                    static_cast<char>(lo), '\x0F'};
-  return std::string(e, 8);
-}
-std::string ExtFont(const std::string& name, int code) {
-  std::string e = "\x0E\xFE";
-  e.push_back(static_cast<char>(0x80 | name.size()));
-  e += name;
-  e.push_back(static_cast<char>(0x40 | (code & 0x3F)));
-  e.push_back(static_cast<char>(0x40 | ((code >> 6) & 0x3F)));
-  e.push_back(static_cast<char>(0x70 | ((code >> 12) & 0x0F)));
-  e.push_back('\x0F');
-  return e;
-}
+const std::string& kPara = viewtest::kParaEscape;
+using viewtest::Escape8;
+using viewtest::ExtFont;
+std::string Mng(int inner) { return MongolianEscape(inner); }
 
 // A parent that logs the control notifications (id, code) reaching it.
 class Parent : public CWnd {

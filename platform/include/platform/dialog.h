@@ -330,6 +330,10 @@ class PLATFORM_API CComboBox : public CWnd {
   BOOL PaintItem(HDC dc, int index, UINT state);
 
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The selection field (unless the own edit shows it: owner-drawn through
+  // PaintItem, else the text) and the drop button, on any display.  The
+  // open list is not painted.
+  void OnPaint() override;
 
  protected:
   void OnCreated() override;

@@ -217,6 +217,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // (caret at its end); TRUE when one was found.
   BOOL FindForward(HWND dialog, int status, BOOL ask, BOOL report);
   BOOL FindBackward(HWND dialog, int status, BOOL ask, BOOL report);
+  BOOL FindFromSelection(bool forward, HWND dialog, int status, BOOL ask, BOOL report);
   // The replace dialog's three buttons; `dialog` must name a live replace
   // dialog of this process, else nothing happens.
   virtual void ReplaceFindRepeat(HWND dialog);
