@@ -211,9 +211,11 @@ class KeyDialog : public CDialog {
   int m_number = 12;
   int m_radio = 1;
   int m_other = 0;
+  std::string m_text = "hello";
 
  protected:
   void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, 21, m_text);
     DDX_Text(dx, 20, m_number);
     DDV_MinMaxInt(dx, m_number, 1, 99);
     DDX_Radio(dx, 24, m_radio);
@@ -297,8 +299,10 @@ TEST(DialogData, IntegersAndRadioGroups) {
       auto* a = DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(24));
       auto* b = DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(25));
       auto* other = DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(26));
+      CWnd* comboEdit = d.GetDlgItem(21)->GetChildren().front();
       loaded = d.GetDlgItem(20)->GetWindowText() == "12" && a->GetCheck() == BST_UNCHECKED &&
-               b->GetCheck() == BST_CHECKED;
+               b->GetCheck() == BST_CHECKED && comboEdit->GetWindowText() == "hello";
+      PlatformTypeText(comboEdit->GetSafeHwnd(), "!", 1);
       other->Click();  // another group: the first stays as it is
       a->Click();
       loaded = loaded && b->GetCheck() == BST_UNCHECKED && other->GetCheck() == BST_CHECKED;
@@ -313,6 +317,7 @@ TEST(DialogData, IntegersAndRadioGroups) {
       EXPECT_EQ(result, IDOK) << c.text;
       EXPECT_EQ(dlg.m_number, c.value) << c.text;
       EXPECT_EQ(dlg.m_radio, 0) << c.text;
+      EXPECT_EQ(dlg.m_text, "!hello") << c.text;
       EXPECT_TRUE(boxes.m_boxes.empty()) << c.text;
     } else {
       EXPECT_TRUE(staysOpen) << c.text;
