@@ -263,11 +263,11 @@ TEST_F(Find, ReplacementsTakeTheUnderlineOfTheirMatchAndUndoBringsBothBack) {
   });
   ASSERT_EQ(Text(), "bcXbcYbc");
   const std::vector<int> underlined{1, 1, 0, 0, 0, 1, 0, 0};
-  for (int i = 0; i < doc.GetCodeCount(); ++i) EXPECT_EQ(doc.GetCodeAt(i)->Attribute, underlined[i]) << i;
+  for (int i = 0; i < doc.GetCodeCount(); ++i) EXPECT_EQ(int{doc.GetCodeAt(i)->Attribute}, underlined[i]) << i;
   view.Undo();
   ASSERT_EQ(Text(), "aXaYa");
   const std::vector<int> before{1, 0, 0, 1, 0};
-  for (int i = 0; i < doc.GetCodeCount(); ++i) EXPECT_EQ(doc.GetCodeAt(i)->Attribute, before[i]) << i;
+  for (int i = 0; i < doc.GetCodeCount(); ++i) EXPECT_EQ(int{doc.GetCodeAt(i)->Attribute}, before[i]) << i;
 
   // ReplaceSel gives the replacement the first selected cell's underline.
   view.SetSelOffsets(0, 2);
@@ -277,8 +277,8 @@ TEST_F(Find, ReplacementsTakeTheUnderlineOfTheirMatchAndUndoBringsBothBack) {
   view.ReplaceSel(cells, n);
   delete[] cells;
   EXPECT_EQ(Text(), "qraYa");
-  EXPECT_EQ(doc.GetCodeAt(0)->Attribute, 1);
-  EXPECT_EQ(doc.GetCodeAt(1)->Attribute, 1);
+  EXPECT_EQ(int{doc.GetCodeAt(0)->Attribute}, 1);
+  EXPECT_EQ(int{doc.GetCodeAt(1)->Attribute}, 1);
 }
 
 TEST_F(Find, ReplaceCurrentReplacesOnlyASelectedMatchThenFindsTheNext) {

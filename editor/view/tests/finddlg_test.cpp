@@ -177,13 +177,13 @@ TEST_F(Dialogs, ReplaceWhileOpenThenUndoReplaceAllInOneStep) {
   });
   view.Replace();
   EXPECT_EQ(seenBoxes, std::vector<std::string>{Gbk("一共完成了 2 处替换！")});
-  EXPECT_EQ(doc.GetCodeAt(6)->Attribute, 1);
-  EXPECT_EQ(doc.GetCodeAt(7)->Attribute, 1);
-  EXPECT_EQ(doc.GetCodeAt(3)->Attribute, 0);
+  EXPECT_EQ(int{doc.GetCodeAt(6)->Attribute}, 1);
+  EXPECT_EQ(int{doc.GetCodeAt(7)->Attribute}, 1);
+  EXPECT_EQ(int{doc.GetCodeAt(3)->Attribute}, 0);
   view.Undo();
   EXPECT_EQ(Text(), "bcXaYa");
-  EXPECT_EQ(doc.GetCodeAt(5)->Attribute, 1);
-  EXPECT_EQ(doc.GetCodeAt(3)->Attribute, 0);
+  EXPECT_EQ(int{doc.GetCodeAt(5)->Attribute}, 1);
+  EXPECT_EQ(int{doc.GetCodeAt(3)->Attribute}, 0);
   EXPECT_EQ(dialogs.m_shown.back().result, IDCANCEL);
 }
 
