@@ -2,6 +2,7 @@
 #include "platform/dialog.h"
 
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <utility>
 
@@ -85,10 +86,31 @@ IMPLEMENT_DYNAMIC(CButton, CWnd)
 BOOL CButton::Click() {
   if (!IsWindowVisible() || !IsWindowEnabled()) return FALSE;
   if ((m_dwStyle & BS_TYPEMASK) == BS_AUTOCHECKBOX) m_nCheck = m_nCheck == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  if ((m_dwStyle & BS_TYPEMASK) == BS_GROUPBOX) return TRUE;  // a frame with a title: no command
+  if ((m_dwStyle & BS_TYPEMASK) == BS_AUTORADIOBUTTON) CheckInGroup();
   if (m_pParent != nullptr)
     m_pParent->SendMessage(WM_COMMAND, static_cast<WPARAM>(MAKELONG(m_nID, BN_CLICKED)),
                            reinterpret_cast<LPARAM>(GetSafeHwnd()));
   return TRUE;
+}
+
+// The radio buttons of this one's group (from the last control with
+// WS_GROUP at or before it to the next with WS_GROUP) are unchecked, this one checked.
+void CButton::CheckInGroup() {
+  m_nCheck = BST_CHECKED;
+  if (m_pParent == nullptr) return;
+  const std::vector<CWnd*>& all = m_pParent->GetChildren();
+  size_t me = 0;
+  while (me < all.size() && all[me] != this) ++me;
+  if (me == all.size()) return;
+  size_t first = me;
+  while (first > 0 && !(all[first]->GetStyle() & WS_GROUP)) --first;
+  for (size_t i = first; i < all.size(); ++i) {
+    if (i > first && (all[i]->GetStyle() & WS_GROUP)) break;
+    auto* button = DYNAMIC_DOWNCAST(CButton, all[i]);
+    if (button != nullptr && button != this && (button->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+      button->SetCheck(BST_UNCHECKED);
+  }
 }
 
 LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -350,11 +372,94 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
   return TRUE;
 }
 
+namespace {
+// A window's text through WM_GETTEXTLENGTH and WM_GETTEXT, so that a
+// control class answers with its own.
+std::string TextOf(CWnd* window) {
+  const LRESULT n = window->SendMessage(WM_GETTEXTLENGTH);
+  if (n <= 0) return std::string();
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  const LRESULT got = window->SendMessage(WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(got > 0 && static_cast<size_t>(got) < text.size() ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+// Shows the framework's message (UTF-8 here) and stops the exchange.
+[[noreturn]] void FailWith(CDataExchange* dx, const std::string& utf8) {
+  MessageBoxA(dx->m_pDlgWnd ? dx->m_pDlgWnd->GetSafeHwnd() : nullptr, PlatformUtf8ToCodePage(utf8.c_str(), 936).c_str(),
+              nullptr, MB_OK | MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+}  // namespace
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value) {
+  CWnd* control = dx->PrepareCtrl(id);
+  if (control == nullptr) return;
+  if (dx->m_bSaveAndValidate)
+    value = TextOf(control);
+  else
+    control->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+  CWnd* control = dx->PrepareCtrl(id);
+  if (control == nullptr) return;
+  if (!dx->m_bSaveAndValidate) {
+    const std::string text = std::to_string(value);
+    control->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return;
+  }
+  const std::string text = TextOf(control);
+  size_t i = 0;
+  auto blank = [&](size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
+  while (blank(i)) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long number = 0;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && number <= 0x80000000LL) {
+    number = number * 10 + (text[i++] - '0');
+    ++digits;
+  }
+  while (blank(i)) ++i;
+  if (negative) number = -number;
+  if (digits == 0 || i != text.size() || number > INT_MAX || number < INT_MIN) FailWith(dx, "请输入一个整数。");
+  value = static_cast<int>(number);
+}
+
+void DDX_Radio(CDataExchange* dx, int firstId, int& value) {
+  CWnd* first = dx->PrepareCtrl(firstId);
+  if (first == nullptr || first->GetParent() == nullptr) return;
+  const std::vector<CWnd*>& all = first->GetParent()->GetChildren();
+  size_t at = 0;
+  while (at < all.size() && all[at] != first) ++at;
+  if (dx->m_bSaveAndValidate) value = -1;
+  int index = 0;
+  for (size_t i = at; i < all.size(); ++i) {
+    if (i > at && (all[i]->GetStyle() & WS_GROUP)) break;
+    auto* button = DYNAMIC_DOWNCAST(CButton, all[i]);
+    if (button == nullptr) continue;
+    const DWORD type = button->GetStyle() & BS_TYPEMASK;
+    if (type != BS_AUTORADIOBUTTON && type != BS_RADIOBUTTON) continue;
+    if (dx->m_bSaveAndValidate) {
+      if (button->GetCheck() == BST_CHECKED && value == -1) value = index;
+    } else {
+      button->SetCheck(index == value ? BST_CHECKED : BST_UNCHECKED);
+    }
+    ++index;
+  }
+}
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
+  if (!dx->m_bSaveAndValidate || (value >= minValue && value <= maxValue)) return;
+  FailWith(dx, "请输入一个介于 " + std::to_string(minValue) + " 和 " + std::to_string(maxValue) + " 之间的整数。");
+}
+
 void DDX_CBString(CDataExchange* dx, int id, std::string& value) {
   auto* combo = DYNAMIC_DOWNCAST(CComboBox, dx->PrepareCtrl(id));
   if (combo == nullptr) return;
   if (dx->m_bSaveAndValidate) {
-    value = combo->GetWindowText();
+    value = TextOf(combo);
   } else if (combo->SelectString(-1, value.c_str()) == CB_ERR) {
     combo->SetCurSel(-1);
   }
@@ -371,22 +476,76 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
 
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars) {
   if (!dx->m_bSaveAndValidate || static_cast<int>(value.size()) <= maxChars) return;
-  const std::string text = "Please enter no more than " + std::to_string(maxChars) + " characters.";
-  MessageBoxA(dx->m_pDlgWnd ? dx->m_pDlgWnd->GetSafeHwnd() : nullptr, text.c_str(), nullptr,
-              MB_OK | MB_ICONEXCLAMATION);
-  dx->Fail();
+  FailWith(dx, "请输入不超过 " + std::to_string(maxChars) + " 个字符。");
 }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // WM_NEXTDLGCTL with lParam TRUE gives the focus to the control whose
   // handle wParam is (a control of this dialog).
   if (message == WM_NEXTDLGCTL) {
-    HWND control = reinterpret_cast<HWND>(wParam);
-    if (LOWORD(lParam) != 0 && IsWindow(control) && CWnd::FromHandle(control)->GetParent() == this)
-      ::SetFocus(control);
+    if (LOWORD(lParam) != 0) {
+      HWND control = reinterpret_cast<HWND>(wParam);
+      if (IsWindow(control) && CWnd::FromHandle(control)->GetParent() == this) ::SetFocus(control);
+      return 0;
+    }
+    if (CWnd* next = NextTabStop(wParam != 0)) next->SetFocus();
     return 0;
   }
   return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+// The control holding the focus (the focus window or the child of the
+// dialog it lies in), or null.
+CWnd* CDialog::FocusControl() const {
+  HWND focus = ::GetFocus();
+  for (CWnd* w = focus ? CWnd::FromHandle(focus) : nullptr; w != nullptr; w = w->GetParent())
+    if (w->GetParent() == this) return w;
+  return nullptr;
+}
+
+CWnd* CDialog::NextTabStop(bool previous) const {
+  const std::vector<CWnd*>& all = GetChildren();
+  const size_t n = all.size();
+  if (n == 0) return nullptr;
+  CWnd* from = FocusControl();
+  size_t at = 0;
+  while (at < n && all[at] != from) ++at;
+  for (size_t k = 1; k <= n; ++k) {
+    size_t i = at == n ? (previous ? n - k : k - 1) : (previous ? (at + n - k) % n : (at + k) % n);
+    CWnd* w = all[i];
+    if ((w->GetStyle() & WS_TABSTOP) && w->IsWindowVisible() && w->IsWindowEnabled()) return w;
+  }
+  return nullptr;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN) return CWnd::PreTranslateMessage(msg);
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  if (ctrl || alt) return CWnd::PreTranslateMessage(msg);
+  switch (msg->wParam) {
+    case VK_TAB:
+      SendMessage(WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+      return TRUE;
+    case VK_ESCAPE:
+      SendMessage(WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+      return TRUE;
+    case VK_RETURN: {
+      CButton* button = nullptr;
+      auto isPush = [](CWnd* w) {
+        auto* b = DYNAMIC_DOWNCAST(CButton, w);
+        const DWORD type = b ? b->GetStyle() & BS_TYPEMASK : BS_TYPEMASK;
+        return b != nullptr && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) ? b : nullptr;
+      };
+      button = isPush(FocusControl());
+      for (CWnd* w : GetChildren())
+        if (button == nullptr && (w->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) button = isPush(w);
+      if (button == nullptr) button = isPush(GetDlgItem(IDOK));
+      if (button == nullptr || !button->Click()) MessageBeep(0);
+      return TRUE;
+    }
+    default:
+      return CWnd::PreTranslateMessage(msg);
+  }
 }
 
 void CDialog::OnOK() {

@@ -5,7 +5,10 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/gdi.h"
 #include "platform/msgbox.h"
+#include "platform/richedit.h"
+#include "wndstate.h"
 
 // ---- Edit -------------------------------------------------------------------------------
 
@@ -41,21 +44,17 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_GETTEXTLENGTH:
       return length;
-    case WM_GETTEXT: {
-      auto* out = reinterpret_cast<char*>(lParam);
-      if (out == nullptr || wParam == 0) return 0;
-      const size_t n = std::min(static_cast<size_t>(wParam) - 1, m_strText.size());
-      std::memcpy(out, m_strText.data(), n);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT:
+      return platform_wnd::CopyWindowText(m_strText, wParam, lParam);
     case WM_CHAR: {
       const BYTE c = static_cast<BYTE>(wParam);
       if (c == '\b') {  // deletes the selection, else the byte before the caret
         int from = m_nSelStart;
         if (m_nSelStart == m_nSelEnd && from > 0) --from;
+        const bool changed = from != m_nSelEnd;
         m_strText.erase(static_cast<size_t>(from), static_cast<size_t>(m_nSelEnd - from));
         m_nSelStart = m_nSelEnd = from;
+        if (changed) NotifyChange();
         return 0;
       }
       const bool refused = c < 0x20 || ((m_dwStyle & ES_NUMBER) && (c < '0' || c > '9')) ||
@@ -67,11 +66,29 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_strText.replace(static_cast<size_t>(m_nSelStart), static_cast<size_t>(m_nSelEnd - m_nSelStart), 1,
                         static_cast<char>(c));
       m_nSelStart = m_nSelEnd = m_nSelStart + 1;
+      NotifyChange();
       return 0;
     }
     default:
       return CWnd::DefWindowProc(message, wParam, lParam);
   }
+}
+
+// The parent chooses the colours first (WM_CTLCOLOREDIT).
+void CEdit::OnPaint() {
+  if (m_pParent != nullptr) {
+    HDC dc = ::GetDC(GetSafeHwnd());
+    m_pParent->SendMessage(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+    ::ReleaseDC(GetSafeHwnd(), dc);
+  }
+  CWnd::OnPaint();
+}
+
+// Typing changed the text: the parent is told (EN_CHANGE).
+void CEdit::NotifyChange() {
+  if (m_pParent != nullptr)
+    m_pParent->SendMessage(WM_COMMAND, static_cast<WPARAM>(MAKELONG(m_nID, EN_CHANGE)),
+                           reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 
 // ---- Up-down -------------------------------------------------------------------------------

@@ -45,10 +45,6 @@ const std::string& ClassOf(CWnd* w) { return w->GetClassName(); }
 bool IsClass(CWnd* w, const char* name) { return ClassOf(w) == name; }
 
 DWORD ButtonType(CWnd* w) { return w->GetStyle() & BS_TYPEMASK; }
-bool IsPushButton(CWnd* w) {
-  return IsClass(w, "Button") && (ButtonType(w) == BS_PUSHBUTTON || ButtonType(w) == BS_DEFPUSHBUTTON);
-}
-
 // A control the focus may rest on: shown, enabled and not a static text.
 bool TakesFocus(CWnd* w) {
   return w->IsWindowVisible() && w->IsWindowEnabled() && !IsClass(w, "Static") &&
@@ -69,14 +65,6 @@ CWnd* FocusedControl(CWnd* dialog) {
   CWnd* focus = CWnd::GetFocus();
   while (focus != nullptr && focus->GetParent() != dialog) focus = focus->GetParent();
   return focus;
-}
-
-CWnd* DefaultButton(CWnd* dialog) {
-  for (CWnd* child : dialog->GetChildren())
-    if (IsClass(child, "Button") && ButtonType(child) == BS_DEFPUSHBUTTON && child->IsWindowVisible() &&
-        child->IsWindowEnabled())
-      return child;
-  return nullptr;
 }
 
 void Press(CWnd* button) {
@@ -320,12 +308,10 @@ void InvalidateAll(CWnd* window) {
 // The window a modal loop runs for, and what the user does in it.
 class ModalLoop {
  public:
-  // `ended` tells when the window is done; `cancel` is the user's Escape
-  // and close; `enter` the Enter key with no push button focused.
-  ModalLoop(CWnd* window, CWnd* owner, std::function<bool()> ended, std::function<void()> cancel,
-            std::function<void()> enter)
-      : m_window(window), m_owner(owner), m_ended(std::move(ended)), m_cancel(std::move(cancel)),
-        m_enter(std::move(enter)) {}
+  // `ended` tells when the window is done; `cancel` is the window
+  // manager's close.
+  ModalLoop(CWnd* window, CWnd* owner, std::function<bool()> ended, std::function<void()> cancel)
+      : m_window(window), m_owner(owner), m_ended(std::move(ended)), m_cancel(std::move(cancel)) {}
 
   void Run() {
     const HWND self = m_window->GetSafeHwnd();
@@ -333,11 +319,16 @@ class ModalLoop {
     const bool ownerWasEnabled = ownerTop != nullptr && CWnd::FromHandle(ownerTop)->IsWindowEnabled();
     if (ownerTop != nullptr) CWnd::FromHandle(ownerTop)->EnableWindow(FALSE);
     const HWND previousFocus = ::GetFocus();
-    // The focus starts on the first control that takes it, unless the
-    // dialog placed it already.
+    // The focus starts on the first tab stop (else the first control that
+    // takes it), unless the dialog placed it already.
     if (FocusedControl(m_window) == nullptr) {
       const std::vector<CWnd*> order = TabOrder(m_window);
-      if (!order.empty()) order.front()->SetFocus();
+      auto stop = std::find_if(order.begin(), order.end(), [](CWnd* w) { return (w->GetStyle() & WS_TABSTOP) != 0; });
+      if (stop != order.end()) {
+        (*stop)->SetFocus();
+      } else if (!order.empty()) {
+        order.front()->SetFocus();
+      }
     }
     InvalidateAll(m_window);
     MSG msg{};
@@ -380,33 +371,12 @@ class ModalLoop {
     return true;
   }
 
-  // Tab, Enter, Escape, Space and a list's Up and Down; true when taken.
+  // Space on a button and a list's Up and Down; true when taken.  Tab,
+  // Enter and Escape are the dialog's own (CDialog::PreTranslateMessage).
   bool Key(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     CWnd* focus = FocusedControl(m_window);
     switch (msg.wParam) {
-      case VK_TAB: {
-        const std::vector<CWnd*> order = TabOrder(m_window);
-        if (order.empty()) return true;
-        const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-        auto at = std::find(order.begin(), order.end(), focus);
-        size_t i = at == order.end() ? 0 : static_cast<size_t>(at - order.begin());
-        if (at != order.end()) i = back ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
-        order[i]->SetFocus();
-        return true;
-      }
-      case VK_RETURN:
-        if (focus != nullptr && IsPushButton(focus)) {
-          Press(focus);
-        } else if (CWnd* def = DefaultButton(m_window)) {
-          Press(def);
-        } else {
-          m_enter();
-        }
-        return true;
-      case VK_ESCAPE:
-        m_cancel();
-        return true;
       case VK_SPACE:
         if (focus != nullptr && IsClass(focus, "Button")) {
           Press(focus);
@@ -479,7 +449,6 @@ class ModalLoop {
   CWnd* m_owner;
   std::function<bool()> m_ended;
   std::function<void()> m_cancel;
-  std::function<void()> m_enter;
   HWND m_pressed = nullptr;
 };
 
@@ -515,14 +484,24 @@ std::vector<BoxButton> ButtonsOf(UINT type) {
   }
 }
 
-// The box's window: the answer is the id of the button pressed.
-class MessageBoxWindow : public CWnd {
+// The box's window: a dialog without a template, so that the dialog keys
+// serve it; the answer is the id of the button pressed, and Escape (a
+// click of IDCANCEL) gives `m_escape` (0: nothing).
+class MessageBoxWindow : public CDialog {
  public:
+  MessageBoxWindow() : CDialog(0) {}
   BOOL OnCommand(WPARAM wParam, LPARAM) override {
-    if (HIWORD(wParam) == BN_CLICKED) m_answer = LOWORD(wParam);
+    if (HIWORD(wParam) != BN_CLICKED) return TRUE;
+    const int id = LOWORD(wParam);
+    if (GetDlgItem(id) != nullptr) {
+      m_answer = id;
+    } else if (id == IDCANCEL && m_escape != 0) {
+      m_answer = m_escape;
+    }
     return TRUE;
   }
   int m_answer = 0;
+  int m_escape = 0;
 };
 
 std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false};
@@ -536,9 +515,8 @@ void PlatformInteractiveDialogs::RunDialog(CDialog& dialog) {
   auto command = [&dialog](int id) {
     dialog.SendMessage(WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)), 0);
   };
-  ModalLoop loop(
-      &dialog, dialog.GetParentWnd(), [&dialog] { return dialog.IsEnded() != FALSE; },
-      [&] { command(IDCANCEL); }, [&] { command(IDOK); });
+  ModalLoop loop(&dialog, dialog.GetParentWnd(), [&dialog] { return dialog.IsEnded() != FALSE; },
+                 [&] { command(IDCANCEL); });
   loop.Run();
 }
 
@@ -587,12 +565,10 @@ int PlatformInteractiveMessageBoxes::MessageBox(HWND owner, const std::string& t
   // it has; a box asking Yes or No alone waits for one of them.
   const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const BoxButton& b) { return b.id == IDCANCEL; });
   const int escapeAnswer = hasCancel ? IDCANCEL : (buttons.size() == 1 ? IDOK : 0);
-  ModalLoop loop(
-      &box, ownerWnd, [&box] { return box.m_answer != 0; },
-      [&box, escapeAnswer] {
-        if (escapeAnswer != 0) box.m_answer = escapeAnswer;
-      },
-      [&] { box.m_answer = buttons[defaultIndex].id; });
+  box.m_escape = escapeAnswer;
+  ModalLoop loop(&box, ownerWnd, [&box] { return box.m_answer != 0; }, [&box, escapeAnswer] {
+    if (escapeAnswer != 0) box.m_answer = escapeAnswer;
+  });
   loop.Run();
   const int answer = box.m_answer != 0 ? box.m_answer : (escapeAnswer != 0 ? escapeAnswer : PlatformDefaultMessageBoxAnswer(type));
   made.clear();

@@ -8,6 +8,7 @@
 
 #include "gdistate.h"
 #include "platform/codepage.h"
+#include "platform/dialog.h"
 #include "platform/cursor.h"
 #include "platform/ime.h"
 #include "platform/paint.h"
@@ -75,6 +76,23 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   LRESULT r = 0;
+  // Owner drawing and control notifications: the control asked about has
+  // the first word (the framework's reflection).
+  if (message == WM_DRAWITEM || message == WM_MEASUREITEM || (message == WM_COMMAND && lParam != 0)) {
+    CWnd* child = nullptr;
+    if (message == WM_COMMAND) {
+      if (IsWindow(reinterpret_cast<HWND>(lParam))) child = FromHandle(reinterpret_cast<HWND>(lParam));
+    } else if (message == WM_DRAWITEM) {
+      const auto* item = reinterpret_cast<const tagDRAWITEMSTRUCT*>(lParam);
+      if (item != nullptr && IsWindow(item->hwndItem)) child = FromHandle(item->hwndItem);
+    } else if (lParam != 0) {
+      child = GetDlgItem(static_cast<int>(reinterpret_cast<const tagMEASUREITEMSTRUCT*>(lParam)->CtlID));
+    }
+    if (child != nullptr && child->GetParent() == this && child->OnChildNotify(message, wParam, lParam, &r)) {
+      *result = r;
+      return TRUE;
+    }
+  }
   if (message == WM_COMMAND) {
     if (!OnCommand(wParam, lParam)) return FALSE;
     *result = TRUE;

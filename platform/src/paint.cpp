@@ -3,6 +3,8 @@
 #include "platform/paint.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 #include "gdistate.h"
 #include "loopstate.h"
@@ -10,6 +12,12 @@
 using namespace platform_gdi;
 
 namespace {
+
+// The metrics tests have set (under the GDI lock).
+std::map<int, int>& SystemMetrics() {
+  static std::map<int, int> metrics;
+  return metrics;
+}
 
 RECT ClientOf(CWnd* w) {
   RECT r;
@@ -308,8 +316,41 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return s.screen.horzRes;
     case SM_CYSCREEN: return s.screen.vertRes;
-    default: return 0;
+    default: break;
   }
+  auto set = SystemMetrics().find(index);
+  if (set != SystemMetrics().end()) return set->second;
+  return index == SM_CXEDGE || index == SM_CYEDGE ? 2 : 0;
+}
+
+void PlatformSetSystemMetric(int index, int value) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  SystemMetrics()[index] = value;
+}
+
+int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
+  if (dc == nullptr || text == nullptr || rect == nullptr) return 0;
+  const int n = count < 0 ? static_cast<int>(std::strlen(text)) : count;
+  SIZE size{0, 0};
+  if (!GetTextExtentPoint32A(dc, text, n, &size)) return 0;
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + size.cx;
+    rect->bottom = rect->top + size.cy;
+    return size.cy;
+  }
+  int x = rect->left, y = rect->top;
+  if (format & DT_CENTER)
+    x = rect->left + (rect->right - rect->left - size.cx) / 2;
+  else if (format & DT_RIGHT)
+    x = rect->right - size.cx;
+  if (format & DT_VCENTER)
+    y = rect->top + (rect->bottom - rect->top - size.cy) / 2;
+  else if (format & DT_BOTTOM)
+    y = rect->bottom - size.cy;
+  const UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+  ExtTextOutA(dc, x, y, options, (format & DT_NOCLIP) ? nullptr : rect, text, static_cast<UINT>(n), nullptr);
+  return size.cy;
 }
 
 BOOL ClientToScreen(HWND window, LPPOINT point) { return ShiftByOrigin(window, point, 1); }

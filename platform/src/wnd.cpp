@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -330,4 +331,40 @@ extern "C" void PlatformDoubleClick(CWnd* window, POINT point) {
   if (GetKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
   if (GetKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;
   window->SendMessage(WM_LBUTTONDBLCLK, flags, MAKELONG(point.x, point.y));
+}
+
+// ---- Subclassing (combo box work) ----
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  if (m_bCreated || parent == nullptr) return FALSE;
+  CWnd* old = parent->GetDlgItem(static_cast<int>(id));
+  if (old == nullptr || old == this) return FALSE;
+  auto& siblings = parent->m_children;
+  const size_t at = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), old) - siblings.begin());
+  bool hadFocus = false;  // the old window or one of its children
+  for (HWND f = ::GetFocus(); f != nullptr && !hadFocus; f = FromHandle(f)->GetParent() ? FromHandle(f)->GetParent()->GetSafeHwnd() : nullptr)
+    hadFocus = f == old->GetSafeHwnd();
+  m_strClass = old->m_strClass;
+  m_strText = old->m_strText;
+  m_dwStyle = old->m_dwStyle;
+  m_rect = old->m_rect;
+  m_nID = old->m_nID;
+  OnSubclassed(old);
+  old->DestroyWindow();  // leaves the parent's children
+  m_pParent = parent;
+  siblings.insert(siblings.begin() + static_cast<long>(std::min(at, siblings.size())), this);
+  m_bCreated = TRUE;
+  platform_gdi::WindowCreated(this);
+  OnCreated();
+  if (hadFocus) SetFocus();
+  return TRUE;
+}
+
+LRESULT platform_wnd::CopyWindowText(const std::string& text, WPARAM size, LPARAM buffer) {
+  auto* out = reinterpret_cast<char*>(buffer);
+  if (out == nullptr || size == 0) return 0;
+  const size_t n = std::min(static_cast<size_t>(size) - 1, text.size());
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+  return static_cast<LRESULT>(n);
 }

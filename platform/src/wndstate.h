@@ -1,5 +1,7 @@
 #pragma once
 // What the window sources share inside the library.
+#include <string>
+
 #include "platform/wnd.h"
 
 namespace platform_wnd {
@@ -15,5 +17,9 @@ CWnd* DeepestChildAt(CWnd* window, POINT& point);
 
 // Forgets the window's scroll bars (scrollbar.cpp).
 void ScrollBarsGone(CWnd* window);
+
+// WM_GETTEXT of a control that keeps its text: at most size - 1 bytes and
+// a NUL into the buffer; the bytes copied (0 for no buffer or size 0).
+LRESULT CopyWindowText(const std::string& text, WPARAM size, LPARAM buffer);
 
 }  // namespace platform_wnd

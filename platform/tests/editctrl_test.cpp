@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/editctrl.h"
 #include "platform/gdi.h"
 #include "platform/module.h"
@@ -252,7 +253,7 @@ TEST(DataExchange, MembersToControlsAndBackWithChecks) {
   EXPECT_TRUE(combo12);
   EXPECT_TRUE(stayedOpen);
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
-  EXPECT_EQ(boxes.m_boxes[0].text, "Please enter no more than 4 characters.");
+  EXPECT_EQ(boxes.m_boxes[0].text, PlatformUtf8ToCodePage("请输入不超过 4 个字符。", 936));
   EXPECT_EQ(dlg.m_text, "one");
   EXPECT_EQ(dlg.m_check, 0);
 }

@@ -26,10 +26,10 @@ constexpr UINT kAct = WM_USER + 77;  // a step of the test, posted to the helper
 const PlatformDialogItem kItems[] = {
     {"Static", "名称:", -1, WS_CHILD | WS_VISIBLE, 5, 5, 40, 8, nullptr},
     {"Edit", nullptr, 10, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 15, 90, 12, nullptr},
-    {"Button", "区分大小写(&C)", 11, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 5, 32, 90, 10, nullptr},
-    {"SysListView32", nullptr, 12, WS_CHILD | WS_VISIBLE | LVS_REPORT, 5, 45, 90, 40, nullptr},
-    {"Button", "确定", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 105, 5, 40, 14, nullptr},
-    {"Button", "取消", IDCANCEL, WS_CHILD | WS_VISIBLE, 105, 23, 40, 14, nullptr},
+    {"Button", "区分大小写(&C)", 11, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 5, 32, 90, 10, nullptr},
+    {"SysListView32", nullptr, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT, 5, 45, 90, 40, nullptr},
+    {"Button", "确定", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 105, 5, 40, 14, nullptr},
+    {"Button", "取消", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 105, 23, 40, 14, nullptr},
 };
 const PlatformDialogTemplate kTemplate = {kDialog, "查找", WS_POPUP | WS_CAPTION, 150, 90, kItems,
                                           sizeof(kItems) / sizeof(kItems[0])};

@@ -225,7 +225,12 @@ CHARFORMATA runFormat(const CHARFORMATA& base, int kind, LONG size, const std::s
   return f;
 }
 
-std::string faceOf(const QEPiece& p) {
+
+}  // namespace
+
+// ---- Module functions -------------------------------------------------------------------
+
+std::string QEPieceFace(const QEPiece& p) {
   switch (p.kind) {
     case RUNKIND_GBKSYMBOL:
     case RUNKIND_PARAGRAPH: return "R-VN";
@@ -241,10 +246,6 @@ std::string faceOf(const QEPiece& p) {
     default: return songFace();
   }
 }
-
-}  // namespace
-
-// ---- Module functions -------------------------------------------------------------------
 
 std::vector<QEPiece> QEWalkPieces(const std::string& text, bool multiLine) {
   std::vector<QEPiece> pieces = rawPieces(text, multiLine);
@@ -426,7 +427,7 @@ void CQERichEditCtrl::InsertPieces(const std::string& text, BOOL canUndo) {
       if (open) close();
       runKind = kind;
       runText = p.shown;
-      runFace = faceOf(shownAs);
+      runFace = QEPieceFace(shownAs);
       close();
       continue;
     }
@@ -437,7 +438,7 @@ void CQERichEditCtrl::InsertPieces(const std::string& text, BOOL canUndo) {
       open = true;
       runKind = kind;
       runText = p.shown;
-      runFace = faceOf(shownAs);
+      runFace = QEPieceFace(shownAs);
     }
   }
   if (open) close();

@@ -82,19 +82,6 @@ std::string ModuleString(UINT id) {
   return buffer;
 }
 
-// ---- The text view's clipboard, deleting, case and find operations ----
-void TextViewCopy(CVkWTextView& view) { view.Copy(); }
-void TextViewCut(CVkWTextView& view) { view.Cut(); }
-void TextViewPaste(CVkWTextView& view) { view.Paste(); }
-void TextViewDeleteForward(CVkWTextView& view) { view.DeleteForward(); }
-void TextViewConvertCase(CVkWTextView& view, int mode) { view.ConvertCase(mode); }
-// (PENDING: the find operations arrive with the find dialogs.)
-void TextViewFind(CVkWTextView& view) { (void)view; }      // view.Find ()
-void TextViewFindNext(CVkWTextView& view) { (void)view; }  // view.FindNext ()
-void TextViewFindUp(CVkWTextView& view) { (void)view; }    // view.FindUp ()
-void TextViewFindDown(CVkWTextView& view) { (void)view; }  // view.FindDown ()
-void TextViewReplace(CVkWTextView& view) { (void)view; }   // view.Replace ()
-void TextViewGoTo(CVkWTextView& view) { (void)view; }      // view.GoTo ()
 
 // The plain bytes of one cell.
 void AppendPlainBytes(const tagVkCode& cell, std::string* out) {
@@ -178,22 +165,22 @@ END_MESSAGE_MAP()
 
 // ---- Commands ----
 
-void CVkWEditView::OnEditCopy() { TextViewCopy(*this); }
+void CVkWEditView::OnEditCopy() { CVkWTextView::Copy(); }
 
 void CVkWEditView::OnEditCut() {
-  TextViewCut(*this);
+  CVkWTextView::Cut();
   FireTextChanged();
 }
 
 void CVkWEditView::OnEditPaste() {
-  TextViewPaste(*this);
+  CVkWTextView::Paste();
   FireTextChanged();
 }
 
 void CVkWEditView::OnEditSelectAll() { SelectAll(); }
 
 void CVkWEditView::OnEditClear() {
-  TextViewDeleteForward(*this);
+  CVkWTextView::DeleteForward();
   FireTextChanged();
 }
 
@@ -210,28 +197,28 @@ void CVkWEditView::OnEditRedo() {
 }
 
 void CVkWEditView::OnEditFind() {
-  TextViewFind(*this);
+  CVkWTextView::Find();
   SetFocus();
 }
 
-void CVkWEditView::OnFindNext() { TextViewFindNext(*this); }
-void CVkWEditView::OnFindUp() { TextViewFindUp(*this); }
-void CVkWEditView::OnFindDown() { TextViewFindDown(*this); }
+void CVkWEditView::OnFindNext() { CVkWTextView::FindNext(nullptr); }
+void CVkWEditView::OnFindUp() { CVkWTextView::FindUp(nullptr); }
+void CVkWEditView::OnFindDown() { CVkWTextView::FindDown(nullptr); }
 
 void CVkWEditView::OnEditReplace() {
-  TextViewReplace(*this);
+  CVkWTextView::Replace();
   FireTextChanged();
 }
 
 void CVkWEditView::OnEditGoto() {
-  TextViewGoTo(*this);
+  CVkWTextView::GoTo();
   SetFocus();
 }
 
-void CVkWEditView::OnCaseUpper() { TextViewConvertCase(*this, 0); }
-void CVkWEditView::OnCaseLower() { TextViewConvertCase(*this, 1); }
-void CVkWEditView::OnCaseCapitalize() { TextViewConvertCase(*this, 2); }
-void CVkWEditView::OnCaseToggle() { TextViewConvertCase(*this, 3); }
+void CVkWEditView::OnCaseUpper() { CVkWTextView::ConvertCase(0); }
+void CVkWEditView::OnCaseLower() { CVkWTextView::ConvertCase(1); }
+void CVkWEditView::OnCaseCapitalize() { CVkWTextView::ConvertCase(2); }
+void CVkWEditView::OnCaseToggle() { CVkWTextView::ConvertCase(3); }
 
 void CVkWEditView::OnShowNominalCodes() { SetProNotDisplayVaryCode(!NotDisplayVaryCode); }
 

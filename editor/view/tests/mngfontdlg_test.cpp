@@ -189,7 +189,7 @@ TEST_F(MngFontDlgTest, AGivenFaceIsSelectedAndAFaceTooLongIsRefused) {
   EXPECT_TRUE(selectedGiven);
   EXPECT_TRUE(stayedOpen);
   ASSERT_EQ(m_boxes.m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes.m_boxes[0].text, "Please enter no more than 31 characters.");
+  EXPECT_EQ(m_boxes.m_boxes[0].text, PlatformUtf8ToCodePage("请输入不超过 31 个字符。", 936));
   EXPECT_EQ(dlg.FaceName, given);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TessinEscapes.h"
 #include "halvex/Halvex.h"
 #include "kesmo/QERichEditCtrl.h"
 #include "platform/clipboard.h"
@@ -19,7 +20,7 @@
 namespace {
 
 const std::string kSong = PlatformUtf8ToCodePage("宋体", 936);
-const std::string kPara = std::string("\x0E\xFF\xF0\xFD\x01\xFF\xFF\x0F", 8);
+const std::string& kPara = viewtest::kParaEscape;
 
 // A Mongolian escape of inner code `inner` in script 0.
 std::string Mng(int inner, int script = 0) {
@@ -28,25 +29,9 @@ std::string Mng(int inner, int script = 0) {
                     static_cast<char>(u >> 8), static_cast<char>((u & 0xFF) + 0x20), '\x0F'};
   return std::string(e, 10);
 }
-std::string Corlin(int sub, int hi, int lo) {
-  const char e[] = {'\x0E', '\xFF', '\xF0', '\xFF', static_cast<char>(sub), static_cast<char>(hi),
-                    static_cast<char>(lo), '\x0F'};
-  return std::string(e, 8);
-}
-std::string BLib(int hi, int lo) {
-  const char e[] = {'\x0E', '\xFF', '\xF0', '\xFE', '\x01', static_cast<char>(hi), static_cast<char>(lo), '\x0F'};
-  return std::string(e, 8);
-}
-std::string ExtFont(const std::string& name, int code) {
-  std::string e = "\x0E\xFE";
-  e.push_back(static_cast<char>(0x80 | name.size()));
-  e += name;
-  e.push_back(static_cast<char>(0x40 | (code & 0x3F)));
-  e.push_back(static_cast<char>(0x40 | ((code >> 6) & 0x3F)));
-  e.push_back(static_cast<char>(0x70 | ((code >> 12) & 0x0F)));
-  e.push_back('\x0F');
-  return e;
-}
+using viewtest::BLib;
+using viewtest::Corlin;
+using viewtest::ExtFont;
 std::string Glyph(WORD display) {
   const char e[] = {'\x0E', '\xFD', '\x01', '\xFF', '\x01', '\x20', '\x20', static_cast<char>(display >> 8),
                     static_cast<char>(display & 0xFF), '\x0F'};

@@ -20,6 +20,11 @@
 #include "platform/wnd.h"
 
 typedef intptr_t INT_PTR;
+struct HDC__;
+typedef HDC__* HDC;
+#ifndef VK_F4
+#define VK_F4 0x73
+#endif
 
 // ---- Control styles and notifications ---------------------------------------------
 #define BS_PUSHBUTTON 0x00000000L
@@ -27,6 +32,8 @@ typedef intptr_t INT_PTR;
 #define BS_CHECKBOX 0x00000002L
 #define BS_AUTOCHECKBOX 0x00000003L
 #define BS_RADIOBUTTON 0x00000004L
+#define BS_GROUPBOX 0x00000007L
+#define BS_AUTORADIOBUTTON 0x00000009L
 #define BS_TYPEMASK 0x0000000FL
 #define BN_CLICKED 0
 
@@ -113,12 +120,15 @@ class PLATFORM_API CButton : public CWnd {
   int GetCheck() const { return m_nCheck; }
   void SetCheck(int check) { m_nCheck = check; }
   // The user's click: nothing when the button is hidden or disabled (FALSE);
-  // else an automatic check box toggles and the parent gets the command.
+  // else an automatic check box toggles, an automatic radio button is
+  // checked and the others of its group unchecked, and the parent gets the
+  // command (a group box sends none).
   BOOL Click();
   // BM_GETCHECK answers the check state, BM_SETCHECK sets it from wParam.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void CheckInGroup();
   int m_nCheck = BST_UNCHECKED;
 };
 
@@ -172,35 +182,121 @@ class PLATFORM_API CListCtrl : public CWnd {
   std::vector<Item> m_items;
 };
 
-// Combo box messages.
+// Combo box messages, styles and notifications.
 #define CB_ERR (-1)
 #define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
 #define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
 #define CB_GETLBTEXT 0x0148
 #define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
 #define CB_RESETCONTENT 0x014B
-#define CB_GETCURSEL 0x0147
 #define CB_SELECTSTRING 0x014D
 #define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETITEMHEIGHT 0x0154
+#define CB_GETDROPPEDSTATE 0x0157
+#define CBS_SIMPLE 0x0001L
 #define CBS_DROPDOWN 0x0002L
 #define CBS_DROPDOWNLIST 0x0003L
+#define CBS_TYPEMASK 0x0003L
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_AUTOHSCROLL 0x0040L
 #define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+#define CBN_SELCHANGE 1
+#define CBN_EDITCHANGE 5
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+// The id of a drop-down combo box's own edit control.
+#define PLATFORM_COMBO_EDIT_ID 1001
 
-// A combo box: a list of strings under its text (the window text).  It
-// answers its messages in DefWindowProc, so that a derived class's message
-// map comes first.  CB_GETLBTEXT copies item wParam and its NUL into the
-// buffer at lParam, which must hold CB_GETLBTEXTLEN + 1 bytes.  With
-// CBS_SORT an added string goes where it sorts (ASCII case ignored).
-// CB_SETCURSEL selects an item (-1: none) and shows it as the text;
-// CB_SELECTSTRING selects the first item after wParam (-1: from the top,
-// round to the start) that begins with the text at lParam, ASCII case
-// ignored, and leaves the selection alone when there is none (CB_ERR).
+// Owner drawing: the parent is asked (WM_MEASUREITEM, WM_DRAWITEM) and
+// offers the question to the control first, so that a control class draws
+// its own items.
+#define WM_DRAWITEM 0x002B
+#define WM_MEASUREITEM 0x002C
+#define ODT_COMBOBOX 3
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_FOCUS 0x0010
+#define ODS_COMBOBOXEDIT 0x1000
+struct tagDRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;  // (UINT) -1 for an empty selection field
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  uintptr_t itemData;
+};
+typedef tagDRAWITEMSTRUCT DRAWITEMSTRUCT;
+typedef tagDRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
+struct tagMEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;  // (UINT) -1: the selection field
+  UINT itemWidth;
+  UINT itemHeight;
+  uintptr_t itemData;
+};
+typedef tagMEASUREITEMSTRUCT MEASUREITEMSTRUCT;
+typedef tagMEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
+
+// A control asks its parent for its colours before it paints (wParam the
+// DC, lParam the control); the answer is a brush.
+#define WM_CTLCOLOREDIT 0x0133
+#define CTLCOLOR_EDIT 1
+
+// A combo box: a list of strings under its text.  It answers its messages
+// in DefWindowProc, so that a derived class's message map comes first.
+//
+// A drop-down combo box (CBS_DROPDOWN) makes its own edit control
+// (PLATFORM_COMBO_EDIT_ID) as its first child, over the client area less
+// the 20-pixel drop button; its text is the combo's text, and typing into
+// it sends CBN_EDITCHANGE to the combo's parent.  A drop-down list
+// (CBS_DROPDOWNLIST) has no edit.
+//
+// CB_ADDSTRING appends (with CBS_SORT: goes where it sorts, ASCII case
+// ignored) and answers the index; CB_INSERTSTRING inserts at wParam (-1: at
+// the end); CB_DELETESTRING removes item wParam and answers the count left;
+// each answers CB_ERR for a null string or an index outside the list.
+// CB_GETLBTEXT copies item wParam and its NUL into the buffer at lParam,
+// which must hold CB_GETLBTEXTLEN + 1 bytes.  CB_SETCURSEL selects an item
+// (-1: none) and shows it as the text; CB_SELECTSTRING selects the first
+// item after wParam (-1: from the top, round to the start) that begins with
+// the text at lParam, ASCII case ignored, and leaves the selection alone
+// when there is none (CB_ERR).  Neither notifies.
+//
+// CB_SHOWDROPDOWN opens (wParam TRUE) or closes the list, CB_GETDROPPEDSTATE
+// tells whether it is open.  CB_SETITEMHEIGHT sets the height of the
+// selection field (wParam -1) or of the list items (0).  With
+// CBS_OWNERDRAWFIXED the parent is asked both heights when the combo is made
+// (WM_MEASUREITEM, item -1 then 0), and every item is drawn by the parent
+// (WM_DRAWITEM), which a control class answers itself through DrawItem.
+//
+// The user's keys on the combo: F4 opens or closes the list; Up and Down
+// select the item before or after (CBN_SELCHANGE); with the list open,
+// Enter closes it keeping the selection (CBN_SELENDOK) and Esc closes it
+// without (CBN_SELENDCANCEL).
 class PLATFORM_API CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
 
  public:
-  // The index of the new last item, or CB_ERR for a null string.
+  // The index of the new item, or CB_ERR for a null string.
   int AddString(LPCSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  int InsertString(int index, LPCSTR text) {
+    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+  }
+  int DeleteString(int index) { return static_cast<int>(SendMessage(CB_DELETESTRING, static_cast<WPARAM>(index))); }
   void ResetContent() { SendMessage(CB_RESETCONTENT); }
   int GetCount() { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
   int GetCurSel() { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
@@ -208,14 +304,53 @@ class PLATFORM_API CComboBox : public CWnd {
   int SelectString(int start, LPCSTR text) {
     return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
   }
+  void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(show)); }
+  BOOL GetDroppedState() { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
+  int SetItemHeight(int index, UINT height) {
+    return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(index), static_cast<LPARAM>(height)));
+  }
+  int GetItemHeight(int index) { return static_cast<int>(SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(index))); }
   // The item's text; empty (and CB_ERR) outside the list.
   int GetLBText(int index, std::string& text) const;
 
+  // Owner drawing, reached through the parent's WM_DRAWITEM and
+  // WM_MEASUREITEM; the framework's draw nothing and keep the height.
+  virtual void DrawItem(LPDRAWITEMSTRUCT item) { (void)item; }
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT item) { (void)item; }
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  // The user clicks item `index` of the open list: it is selected and shown
+  // (CBN_SELCHANGE), the list closes (CBN_SELENDOK, CBN_CLOSEUP).  FALSE
+  // when the list is closed or the index outside it.
+  BOOL ClickItem(int index);
+  // Item `index` (-1: the selection field) drawn into `dc` as the combo
+  // paints it: through WM_DRAWITEM to the parent with the item's rectangle
+  // (the selection field at the top, list items below it one item height
+  // each) and `state` (ODS_ bits).  FALSE when the combo is not owner-drawn.
+  BOOL PaintItem(HDC dc, int index, UINT state);
+
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The selection field (unless the own edit shows it: owner-drawn through
+  // PaintItem, else the text) and the drop button, on any display.  The
+  // open list is not painted.
+  void OnPaint() override;
+
+ protected:
+  void OnCreated() override;
+  void OnSubclassed(CWnd* old) override;
 
  private:
+  void Notify(int code);
+  void CloseList(int code);
+  void ShowText(const std::string& text);
+  CWnd* OwnEdit() const;
+
   std::vector<std::string> m_items;
   int m_nCurSel = CB_ERR;
+  BOOL m_bDropped = FALSE;
+  int m_nFieldHeight = 20;
+  int m_nItemHeight = 20;
+  std::unique_ptr<CWnd> m_pEdit;
 };
 
 // ---- Data exchange ---------------------------------------------------------------------
@@ -236,13 +371,28 @@ class PLATFORM_API CDataExchange {
 };
 
 // The combo box's text: loading selects the first item that begins with
-// `value` (the text of none when none does); saving reads its text.
+// `value` (the text of none when none does); saving reads its text
+// (WM_GETTEXT, so that a combo class answers with its own).
 PLATFORM_API void DDX_CBString(CDataExchange* dx, int id, std::string& value);
 // A check box's state.
 PLATFORM_API void DDX_Check(CDataExchange* dx, int id, int& value);
+// A control's text as it stands (WM_SETTEXT, WM_GETTEXT).
+PLATFORM_API void DDX_Text(CDataExchange* dx, int id, std::string& value);
+// A control's text as a decimal int.  Saving: blanks around an optional
+// sign and digits; anything else, or a number beyond 32 bits, is refused
+// with the framework's message "请输入一个整数。".
+PLATFORM_API void DDX_Text(CDataExchange* dx, int id, int& value);
+// A radio group: the buttons from `firstId` (which starts the group) up to
+// the next control with WS_GROUP.  Loading checks button `value` (none for
+// an index outside) and unchecks the others; saving gives the index of the
+// checked one, -1 when none is.
+PLATFORM_API void DDX_Radio(CDataExchange* dx, int firstId, int& value);
 // Saving: a text longer than `maxChars` bytes is refused with the
-// framework's message ("Please enter no more than N characters.").
+// framework's message "请输入不超过 N 个字符。".
 PLATFORM_API void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars);
+// Saving: a value outside [minValue, maxValue] is refused with the
+// framework's message "请输入一个介于 MIN 和 MAX 之间的整数。".
+PLATFORM_API void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
 
 // ---- Dialogs ----------------------------------------------------------------------------
 
@@ -264,8 +414,17 @@ class PLATFORM_API CDialog : public CWnd {
   BOOL IsEnded() const { return m_bEnded; }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  // WM_NEXTDLGCTL (editctrl.h) moves the focus; the rest as any window.
+  // WM_NEXTDLGCTL (editctrl.h) moves the focus: with lParam TRUE to the
+  // control whose handle wParam is; with lParam FALSE to the next (wParam
+  // 0) or the previous (wParam non-zero) visible, enabled control with
+  // WS_TABSTOP, round the dialog.  The rest as any window.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The dialog keys, for any window of the dialog (its messages pass here
+  // last): Tab and Shift+Tab move the focus as WM_NEXTDLGCTL; Enter presses
+  // the default button (a focused push button, else the one with
+  // BS_DEFPUSHBUTTON, else IDOK) when it is visible and enabled, else
+  // beeps; Esc is IDCANCEL.  Each is taken, so no character follows it.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // Runs DoDataExchange in the direction given; FALSE when a check failed.
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
@@ -286,6 +445,8 @@ class PLATFORM_API CDialog : public CWnd {
 
  private:
   BOOL CreateFromTemplate();
+  CWnd* FocusControl() const;
+  CWnd* NextTabStop(bool previous) const;
 
   UINT m_nTemplateId;
   CWnd* m_pParentWnd;

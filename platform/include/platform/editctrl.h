@@ -5,6 +5,7 @@
 // text limit (EM_LIMITTEXT, 32767 bytes until set).  Typed characters
 // (WM_CHAR) replace the selection; with ES_NUMBER anything but a digit is
 // refused with a beep, and so is a character that would pass the limit.
+// A typed change tells the parent (WM_COMMAND with EN_CHANGE).
 //
 // An up-down control steps a position within its range (lower 100, upper 0
 // until set, so that up lowers the number as the system's control does).
@@ -69,8 +70,11 @@ class PLATFORM_API CEdit : public CWnd {
   void Type(char c) { SendMessage(WM_CHAR, static_cast<BYTE>(c)); }
 
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Asks the parent for its colours (WM_CTLCOLOREDIT), then paints.
+  void OnPaint() override;
 
  private:
+  void NotifyChange();
   UINT m_nLimit = 32767;
   int m_nSelStart = 0;
   int m_nSelEnd = 0;

@@ -34,6 +34,8 @@
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
 
 // What BeginPaint fills in.
 struct PAINTSTRUCT {
@@ -111,6 +113,29 @@ PLATFORM_API BOOL PlatformGetCaret(PlatformCaret* caret);
 // SM_CXSCREEN and SM_CYSCREEN: the screen caps' HORZRES and VERTRES; 0 for
 // any other index.
 PLATFORM_API int GetSystemMetrics(int index);
+// SM_CXEDGE and SM_CYEDGE, the 3-D border, are 2 until a test sets them.
+PLATFORM_API void PlatformSetSystemMetric(int index, int value);
+
+// ---- Text in a rectangle (DrawText) ----
+#define DT_TOP 0x0000
+#define DT_LEFT 0x0000
+#define DT_CENTER 0x0001
+#define DT_RIGHT 0x0002
+#define DT_VCENTER 0x0004
+#define DT_BOTTOM 0x0008
+#define DT_SINGLELINE 0x0020
+#define DT_NOCLIP 0x0100
+#define DT_CALCRECT 0x0400
+// One line of `count` bytes (-1: up to the NUL) in the DC's font and
+// colours.  DT_CALCRECT only measures: the rectangle keeps its top left and
+// becomes as wide and high as the text.  Otherwise the text is drawn with
+// one ExtTextOutA, placed by DT_CENTER/DT_RIGHT across and DT_VCENTER/
+// DT_BOTTOM down, clipped to the rectangle unless DT_NOCLIP.  Answers the
+// text's height (0 for a null DC, text or rectangle).
+PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+inline int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
+  return DrawTextA(dc, text, count, rect, format);
+}
 // Between a window's client coordinates and the screen's.
 PLATFORM_API BOOL ClientToScreen(HWND window, LPPOINT point);
 PLATFORM_API BOOL ScreenToClient(HWND window, LPPOINT point);

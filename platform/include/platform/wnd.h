@@ -311,9 +311,20 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // The base takes nothing.
   virtual BOOL PreTranslateMessage(MSG* msg);
 
+  // ---- Subclassing (combo box work) ----
+  // Makes this object the window of `parent`'s control `id`: the control's
+  // class, text, style, rectangle and id are taken over at its place among
+  // the parent's children (its order for Tab stays), the old window is
+  // destroyed, and no WM_CREATE is sent (the window exists already).  FALSE
+  // when this object has a window, or there is no such control.
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+
  protected:
   // The window was made (`Create` or from a dialog template).
   virtual void OnCreated() {}
+  // After SubclassDlgItem, before `old` is destroyed: a control class takes
+  // over the old window's own state.
+  virtual void OnSubclassed(CWnd* old) { (void)old; }
   // The last call of DestroyWindow; a window the framework made for itself
   // (m_bAutoDelete) deletes itself here.
   virtual void PostNcDestroy();

@@ -137,3 +137,6 @@ struct QEPiece {
 };
 // The pieces of `text`, with what each shows (Mongolian runs shaped).
 std::vector<QEPiece> QEWalkPieces(const std::string& text, bool multiLine);
+// The face a piece is shown in, by its kind (a Corlin piece's from the
+// character-set utilities, "宋体" when they name none).
+std::string QEPieceFace(const QEPiece& p);

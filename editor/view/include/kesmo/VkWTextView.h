@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kesmo/FontManager.h"
@@ -182,36 +183,64 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Inserts a typed cell at the selection: `repeat` copies of a control or
   // ASCII code, one of any other.
   virtual void InsertTypedCode(const tagVkCode* cell, int repeat);
-  // ---- Find and replace (empty until find arrives) ----
-  virtual BOOL HasSelText() { return FALSE; }
-  virtual BOOL ReportNotFound(BOOL show) { return show; }
-  virtual BOOL ReportMatchCount(BOOL show, int count, BOOL replaced) {
-    (void)count;
-    (void)replaced;
-    return show;
-  }
-  virtual int AskWrapAtStart(int status, BOOL ask) {
-    (void)ask;
-    return status;
-  }
-  virtual int AskWrapAtEnd(int status, BOOL ask) {
-    (void)ask;
-    return status;
-  }
-  virtual int RefreshFindDialog(HWND dialog) {
-    (void)dialog;
-    return 0;
-  }
-  virtual void GetSelText(std::string* out) {
-    if (out) out->clear();
-  }
-  virtual void ReplaceSel(const tagVkCode* cells, int count) {
-    (void)cells;
-    (void)count;
-  }
-  virtual void ReplaceFindRepeat(HWND dialog) { (void)dialog; }
-  virtual void ReplaceCurrent(HWND dialog) { (void)dialog; }
-  virtual void ReplaceAll(HWND dialog) { (void)dialog; }
+  // ---- Find, replace and go-to (viewfind.cpp) ----
+  // The selected cells as Tessin text of the text's kind; empty for an
+  // empty selection.
+  virtual void GetSelText(std::string* out);
+  virtual BOOL HasSelText();
+  // The cells of the pattern (which 0) or of the replacement (1), read with
+  // the paste kind, in a new array the caller frees with delete[] (null and
+  // 0 for none).
+  void GetFindPattern(tagVkCode** cells, int* count, int which);
+  // The commands: the find dialog (then find next), the replace dialog
+  // (which acts while open), the go-to dialog.
+  virtual void Find();
+  virtual void Replace();
+  virtual void GoTo();
+  // Find next in the settings' direction; nothing without a pattern.
+  // `dialog` is kept off the caret.
+  void FindNext(HWND dialog);
+  void FindDown(HWND dialog);
+  void FindUp(HWND dialog);
+  // From the selection's end (start) to the end (start) of the text, then,
+  // when the wrap question allows it, over the whole text, so that a match
+  // lying across the old start is found too.  The match is selected
+  // (caret at its end); TRUE when one was found.
+  BOOL FindForward(HWND dialog, int status, BOOL ask, BOOL report);
+  BOOL FindBackward(HWND dialog, int status, BOOL ask, BOOL report);
+  BOOL FindFromSelection(bool forward, HWND dialog, int status, BOOL ask, BOOL report);
+  // The replace dialog's three buttons; `dialog` must name a live replace
+  // dialog of this process, else nothing happens.
+  virtual void ReplaceFindRepeat(HWND dialog);
+  virtual void ReplaceCurrent(HWND dialog);
+  virtual void ReplaceAll(HWND dialog);
+  BOOL BeginReplace(HWND dialog);
+  // Replaces the selection by the cells, which take the underline of the
+  // first selected cell; one edit.
+  virtual void ReplaceSel(const tagVkCode* cells, int count);
+  // The control's replace method: every match of `text` in the whole text
+  // becomes the current replacement, in one edit; histories and dialogs
+  // are left alone.  A read-only view beeps.
+  virtual void ReplaceString(const std::string& text);
+  // A live find or replace dialog reloads the settings and its histories.
+  virtual int RefreshFindDialog(HWND dialog);
+  virtual BOOL ReportNotFound(BOOL show);
+  virtual BOOL ReportMatchCount(BOOL show, int count, BOOL replaced);
+  // The view's own searches wrap without asking (ask 0); with ask set the
+  // user is asked and No answers 0.
+  virtual int AskWrapAtStart(int status, BOOL ask);
+  virtual int AskWrapAtEnd(int status, BOOL ask);
+  // The selection is not empty and equals the pattern under the options.
+  BOOL SelectionMatches(const tagVkCode* pattern, int count);
+  // The matches in [lo, hi), each searched from the end of the one before.
+  void CollectMatches(int lo, int hi, const tagVkCode* pattern, int count, std::vector<std::pair<int, int>>* out);
+  // Every match of the pattern in [lo, hi) replaced in one edit (one undo
+  // step), each replacement with its match's underline; the count reported.
+  // FALSE when nothing was found or the edit was refused.
+  BOOL ReplaceMatches(int lo, int hi);
+  // The go-to target: a layout position (ClampPos) or a paragraph position
+  // (ClampParagraphPos), kept before a line's break as End keeps the caret.
+  CVkPos GoToTarget(int mode, const CVkPos& paragraphPos, const CVkPos& layoutPos) const;
 
   // ---- Geometry ----
   // Layout arithmetic works in line coordinates: an extent along the line
