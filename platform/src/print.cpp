@@ -47,6 +47,7 @@ std::vector<PlatformPrinter>::iterator FindPrinter(Printers& p, LPCSTR name) {
 
 struct Jobs {
   int next = 0;
+  bool keepPages = true;
   std::map<int, PlatformPrintJob> running;
   std::vector<PlatformPrintJob> finished;
 };
@@ -73,7 +74,10 @@ int WithPrinter(HDC dc, int kind, F f) {
 
 void KeepPage(PrinterPart& p) {
   auto job = TheJobs().running.find(p.job);
-  if (job != TheJobs().running.end()) job->second.pages.push_back(PixelsOf(p.page, 32));
+  if (job != TheJobs().running.end()) {
+    ++job->second.pageCount;
+    if (TheJobs().keepPages) job->second.pages.push_back(PixelsOf(p.page, 32));
+  }
   p.inPage = false;
   p.page.Reset(0, 0, 0);
 }
@@ -226,6 +230,7 @@ void PlatformResetPrinters() {
     p.current = 0;
   }
   PlatformClearPrintJobs();
+  PlatformKeepPrintedPages(TRUE);
 }
 
 HDC PlatformCreatePrinterDC(LPCSTR name) {
@@ -332,6 +337,12 @@ void PlatformClearPrintJobs() {
   GdiState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   TheJobs().finished.clear();
+}
+
+void PlatformKeepPrintedPages(BOOL keep) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  TheJobs().keepPages = keep != FALSE;
 }
 
 BOOL PlatformWritePixelsPng(const PlatformPixels& pixels, LPCSTR path) {

@@ -116,6 +116,17 @@ TEST_F(Printing, APrinterDcReportsItsPageAndKeepsEachPagesPixels) {
       ASSERT_EQ(page.At(x, y), inside ? RGB(255, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
     }
   for (COLORREF c : jobs[0].pages[1].pixels) ASSERT_EQ(c, RGB(255, 255, 255));
+  EXPECT_EQ(jobs[0].pageCount, 2);
+
+  // A job that keeps only its count.
+  PlatformClearPrintJobs();
+  PlatformKeepPrintedPages(FALSE);
+  ASSERT_GT(StartDoc(h, &info), 0);
+  ASSERT_GT(StartPage(h), 0);
+  ASSERT_GT(EndDoc(h), 0);
+  ASSERT_EQ(PlatformFinishedPrintJobs().size(), 1u);
+  EXPECT_EQ(PlatformFinishedPrintJobs()[0].pageCount, 1);
+  EXPECT_TRUE(PlatformFinishedPrintJobs()[0].pages.empty());
 
   // Not a printer's DC.
   HDC memory = CreateCompatibleDC(nullptr);

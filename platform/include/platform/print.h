@@ -70,7 +70,8 @@ PLATFORM_API std::vector<PlatformPrinter> PlatformGetPrinters();
 // Makes a known printer the current one; FALSE for an unknown name.
 PLATFORM_API BOOL PlatformSetCurrentPrinter(LPCSTR name);
 PLATFORM_API PlatformPrinter PlatformGetCurrentPrinter();
-// Back to the default printer alone, current; the finished jobs forgotten.
+// Back to the default printer alone, current; the finished jobs forgotten
+// and pages kept again.
 PLATFORM_API void PlatformResetPrinters();
 // A DC of the printer `name` (null: the current one); null for an unknown
 // name.  Freed with DeleteDC.
@@ -101,11 +102,15 @@ struct PlatformPrintJob {
   std::string printer;
   int dpiX = 0;
   int dpiY = 0;
-  std::vector<PlatformPixels> pages;  // each of the printable size, in the order ended
+  int pageCount = 0;                  // the pages ended
+  std::vector<PlatformPixels> pages;  // each of the printable size, in the order ended (while kept)
   BOOL aborted = FALSE;
 };
 PLATFORM_API std::vector<PlatformPrintJob> PlatformFinishedPrintJobs();
 PLATFORM_API void PlatformClearPrintJobs();
+// Whether jobs keep their pages' pixels (by default they do); a long job
+// timed by a benchmark keeps only the count.
+PLATFORM_API void PlatformKeepPrintedPages(BOOL keep);
 // Writes pixels (a page, a bitmap's) into a PNG file as PlatformWriteBitmapPng
 // does; FALSE for empty or inconsistent pixels or a file that cannot be written.
 PLATFORM_API BOOL PlatformWritePixelsPng(const PlatformPixels& pixels, LPCSTR path);
