@@ -3,10 +3,30 @@
 // by printing the page before it (behind an empty clip when a later page is
 // asked for first).
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "kesmo/VkWTextView.h"
 #include "platform/frame.h"
 #include "platform/region.h"
+
+namespace {
+
+// A face of at most 31 bytes ending on a whole character: a lead byte whose
+// trail byte would lie past the 31st byte, or is missing, is dropped.
+std::string FaceCut(const char (&face)[LF_FACESIZE]) {
+  const size_t length = strnlen(face, LF_FACESIZE - 1);
+  size_t n = 0;
+  while (n < length) {
+    const BYTE b = static_cast<BYTE>(face[n]);
+    const size_t step = b >= 0x81 && b <= 0xFE ? 2 : 1;
+    if (n + step > length) break;
+    n += step;
+  }
+  return std::string(face, n);
+}
+
+}  // namespace
 
 BOOL CVkWTextView::OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
 
@@ -64,8 +84,9 @@ void CVkWTextView::BuildPrinterFonts(CDC* printer) {
   for (const CKindFontSpec* spec : specs) {
     const int size = ScaleToPrinter(spec->Size, &screen, printer);
     if (!PrinterFonts.FindSpec(spec->Type, spec->SubType)) PrinterFonts.AddSpec(spec->Type, spec->SubType);
-    // SetSpec keeps at most 31 bytes of the face, cut at a character boundary.
-    PrinterFonts.SetSpec(spec->Type, spec->SubType, size, spec->Charset, spec->Face, spec->ScaleFrom, spec->ScaleTo);
+    const std::string face = FaceCut(spec->Face);
+    PrinterFonts.SetSpec(spec->Type, spec->SubType, size, spec->Charset, face.c_str(), spec->ScaleFrom,
+                         spec->ScaleTo);
   }
   PrinterFonts.RecomputeMetrics(printer);
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,6 +130,15 @@ TEST_F(ViewPrinting, PrinterFontsAreTheScreensScaledToThePrinter) {
   // Building again (the next job) keeps one setting per kind.
   v.view.BuildPrinterFonts(&printer);
   EXPECT_EQ(fonts.Specs.size(), screen.Specs.size() + 1);
+
+  // A face of 31 bytes whose last is a lead byte loses that byte.
+  CKindFontSpec* ascii = screen.FindSpec(VKCODE_ASCII, 0);
+  ASSERT_NE(ascii, nullptr);
+  std::memset(ascii->Face, 0, sizeof ascii->Face);
+  std::memset(ascii->Face, 'A', 30);
+  ascii->Face[30] = static_cast<char>(0xB0);
+  v.view.BuildPrinterFonts(&printer);
+  EXPECT_EQ(std::string(fonts.FindSpec(VKCODE_ASCII, 0)->Face), std::string(30, 'A'));
 }
 
 TEST_F(ViewPrinting, ScaleToPrinterRoundsAndNeverGivesLessThanOne) {
@@ -160,6 +169,27 @@ TEST_F(ViewPrinting, PagesInRowsAndColumnsAsPixels) {
     ASSERT_LT(ink.left, ink.right);
     // Two lines, each one printer line thick, from the edge where lines begin.
     const int w = page.width;
+    // The first code's box is as wide as the ASCII font scaled 6.25 times
+    // makes an odd code: h / 2 + 1.
+    const int asciiHeight = MulDiv(v.view.Layout.FontManager.FindSpec(VKCODE_ASCII, 0)->Size, 600, 96);
+    const int boxWidth = asciiHeight / 2 + 1;
+    if (!c.vertical) {
+      const int y = ink.top + 5, x0 = c.direction ? w - 1 : 0, step = c.direction ? -1 : 1;
+      int x = x0;
+      EXPECT_NE(page.At(x, y), kWhite);
+      while (x + step >= 0 && x + step < w && page.At(x + step, y) != kWhite) x += step;  // the box's edge
+      x += step;
+      while (x >= 0 && x < w && page.At(x, y) == kWhite) x += step;  // its inside
+      EXPECT_EQ(std::abs(x - x0) + 1, boxWidth);
+    } else {
+      const int x = c.direction ? ink.left + 5 : ink.right - 5;
+      int y = 0;
+      EXPECT_NE(page.At(x, y), kWhite);
+      while (page.At(x, y + 1) != kWhite) ++y;
+      ++y;
+      while (page.At(x, y) == kWhite) ++y;
+      EXPECT_EQ(y + 1, boxWidth);
+    }
     if (!c.vertical) {
       EXPECT_LT(ink.top, h);
       EXPECT_GT(ink.bottom, h);
