@@ -19,6 +19,8 @@ Target TargetOf(GdiState& s, DcObject& d) {
     }
   } else if (d.kind == PLATFORM_DC_WINDOW) {
     if (WindowPaint* w = PaintOf(s, d.window)) t.surface = &w->surface;
+  } else if (d.kind == PLATFORM_DC_PRINTER && d.printer && d.printer->inPage) {
+    t.surface = &d.printer->page;
   }
   if (!t.surface) return t;
   t.clip = RectList{RECT{0, 0, t.surface->width, t.surface->height}};
@@ -152,14 +154,16 @@ BOOL GetCurrentPositionEx(HDC dc, LPPOINT point) {
 }
 
 int SaveDC(HDC dc) {
-  return WithDc<int>(dc, 0, [](GdiState&, DcObject& d) {
+  return WithDc<int>(dc, 0, [&](GdiState& s, DcObject& d) {
     d.saved.push_back(d.state);
+    if (PlatformDrawCall* c = RecordPrinterCall(s, PLATFORM_DRAW_SAVEDC, dc, d)) c->result = static_cast<int>(d.saved.size());
     return static_cast<int>(d.saved.size());
   });
 }
 
 BOOL RestoreDC(HDC dc, int level) {
   return WithDc<BOOL>(dc, FALSE, [&](GdiState& s, DcObject& d) {
+    if (PlatformDrawCall* c = RecordPrinterCall(s, PLATFORM_DRAW_RESTOREDC, dc, d)) c->x = level;
     const int n = static_cast<int>(d.saved.size());
     const int at = level < 0 ? n + level + 1 : level;
     if (level == 0 || at < 1 || at > n) return FALSE;
@@ -188,6 +192,7 @@ BOOL RestoreDC(HDC dc, int level) {
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   return WithDc<int>(dc, ERROR, [&](GdiState& s, DcObject& d) {
     const RECT r{left, top, right, bottom};
+    if (PlatformDrawCall* c = RecordPrinterCall(s, PLATFORM_DRAW_INTERSECTCLIP, dc, d)) c->hasRect = TRUE, c->rect = r;
     if (d.state.hasClip) {
       d.state.clip = Intersect(d.state.clip, r);
     } else {
@@ -201,6 +206,10 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
 
 int SelectClipRgn(HDC dc, HRGN region) {
   return WithDc<int>(dc, ERROR, [&](GdiState& s, DcObject& d) {
+    if (PlatformDrawCall* c = RecordPrinterCall(s, PLATFORM_DRAW_SELECTCLIPRGN, dc, d)) {
+      auto r = s.regions.find(Key(region));
+      if (region && r != s.regions.end()) c->hasRect = TRUE, c->rect = Bounds(RegionRects(r->second));
+    }
     if (!region) {
       d.state.hasClip = false;
       d.state.clip.clear();
@@ -274,7 +283,7 @@ LONG MapAxis(LONG v, LONG from, LONG num, LONG den, LONG to) {
 
 BOOL MapPoints(HDC dc, LPPOINT points, int count, bool toDevice) {
   if (!points || count < 0) return FALSE;
-  return WithDc<BOOL>(dc, FALSE, [&](GdiState&, DcObject& d) {
+  return WithDc<BOOL>(dc, FALSE, [&](GdiState& s, DcObject& d) {
     const DcState& m = d.state;
     for (int i = 0; i < count; ++i) {
       POINT& p = points[i];
@@ -286,6 +295,8 @@ BOOL MapPoints(HDC dc, LPPOINT points, int count, bool toDevice) {
         p.y = MapAxis(p.y, m.viewportOrg.y, m.windowExt.cy, m.viewportExt.cy, m.windowOrg.y);
       }
     }
+    if (!toDevice)
+      if (PlatformDrawCall* c = RecordPrinterCall(s, PLATFORM_DRAW_DPTOLP, dc, d)) c->points.assign(points, points + count);
     return TRUE;
   });
 }

@@ -3,6 +3,7 @@
 #include "platform/document.h"
 
 #include "platform/frame.h"
+#include "platform/print.h"
 #include "position.h"
 
 #include <unistd.h>
@@ -14,14 +15,21 @@
 
 // ---- View ------------------------------------------------------------------------
 
+extern UINT g_nPlatformMsgOpenPrintPreview;  // print.cpp
+
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+ON_REGISTERED_MESSAGE(g_nPlatformMsgOpenPrintPreview, OnOpenPrintPreview)
 END_MESSAGE_MAP()
 
 CView::~CView() {
+  if (m_pPrintPreview != nullptr) m_pPrintPreview->Abandon();
   LeaveFrame();
   if (m_pDocument != nullptr) m_pDocument->RemoveView(this);
 }
@@ -48,7 +56,12 @@ void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 void CView::OnUpdate(CView*, LPARAM, CObject*) {}
 
 BOOL CView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
-  if (CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  // The print commands share a handler and tell print direct by its id.
+  const UINT outer = m_nCommandInHand;
+  if (code == CN_COMMAND && handlerInfo == nullptr) m_nCommandInHand = id;
+  const BOOL handled = CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo);
+  m_nCommandInHand = outer;
+  if (handled) return TRUE;
   return m_pDocument != nullptr && m_pDocument->OnCmdMsg(id, code, extra, handlerInfo);
 }
 

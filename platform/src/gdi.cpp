@@ -236,6 +236,7 @@ BOOL DeleteDC(HDC dc) {
       }
     }
   }
+  if (d->second.printer) PrinterDcDeleted(s, d->second);
   s.dcs.erase(d);
   return TRUE;
 }
@@ -245,6 +246,7 @@ int GetDeviceCaps(HDC dc, int index) {
   std::lock_guard<std::mutex> g(s.lock);
   DcObject* d = FindDc(s, dc);
   if (!d) return 0;
+  if (d->kind == PLATFORM_DC_PRINTER) return PrinterDeviceCaps(s, dc, *d, index);
   const PlatformDeviceCaps& caps = CapsOf(s, *d);
   switch (index) {
     case HORZRES: return caps.horzRes;

@@ -5,7 +5,9 @@
 // are never reused, so a stale handle never names a newer object.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -72,6 +74,17 @@ struct DcState {
   RectList clip;
 };
 
+// A printer DC's own part (print.cpp).
+struct PrinterPart {
+  std::string name;
+  SIZE paper{0, 0};
+  POINT offset{0, 0};  // the printable part's corner on the paper
+  int job = 0;         // the job running, 0 for none
+  bool inPage = false;
+  bool preview = false;  // pages for a preview: no job
+  Surface page;          // the page being drawn
+};
+
 struct DcObject {
   int kind;                  // PlatformDcKind
   PlatformDeviceCaps caps;   // a memory or device DC's (screen and window DCs follow the screen's)
@@ -80,6 +93,7 @@ struct DcObject {
   RectList paintClip;
   DcState state;
   std::vector<DcState> saved;
+  std::shared_ptr<PrinterPart> printer;  // a printer DC's
 };
 
 // A window's pixels and the part of them waiting to be painted.
@@ -191,6 +205,13 @@ void WindowDestroyed(CWnd* window);
 
 // The rectangles of a region (a polygon's pixels as rows of runs).
 const RectList& RegionRects(RegionObject& region);
+
+// Printer DCs (print.cpp): a record entry of a call on a printer DC (null
+// for any other DC or while not recording), GetDeviceCaps of a printer DC,
+// and a printer DC going (its job aborted).
+PlatformDrawCall* RecordPrinterCall(GdiState& s, int kind, HDC dc, DcObject& d);
+int PrinterDeviceCaps(GdiState& s, HDC dc, DcObject& d, int index);
+void PrinterDcDeleted(GdiState& s, DcObject& d);
 
 }  // namespace platform_gdi
 

@@ -409,7 +409,7 @@ BOOL CVkWEditView::DoPrintPreview() {
   if (!HasCodes()) return FALSE;
   OnFilePrintPreview();
   SetFocus();
-  // The preview is modeless: TRUE only while one is open.  The text view
-  // opens none yet.
-  return FALSE;
+  // The preview is modeless: TRUE only while one that started is still
+  // open (its driver acts once the command has returned).
+  return GetPrintPreview() != nullptr ? TRUE : FALSE;
 }

@@ -69,7 +69,8 @@ void CVkWEditView::OnInitialUpdate() {
   Reformat(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE);
 }
 
-void CVkWEditView::OnEndPrintPreview() {
+void CVkWEditView::OnEndPrintPreview(CDC* dc, CPrintInfo* info) {
+  CVkWTextView::OnEndPrintPreview(dc, info);
   if (Control) Control->FireEndPrintPreview();
 }
 

@@ -102,6 +102,7 @@ void CVkWTextView::ResetMembers() {
   WrapMode = 2;
   GoalExtent = -1;
   IsDragSource = 0;
+  PageStarts.RemoveAll();
 }
 
 CVkWTextDoc* CVkWTextView::GetDocument() const { return dynamic_cast<CVkWTextDoc*>(m_pDocument); }

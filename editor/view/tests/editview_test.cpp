@@ -3,6 +3,8 @@
 // plain-text copy, underline and font settings.
 #include <gtest/gtest.h>
 
+#include "platform/msgloop.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -360,12 +362,18 @@ TEST_F(EditView, TheSymbolBarCommandShowsTheControlsBar) {
   EXPECT_EQ(control.symbolBar.size(), 1u);
 }
 
-TEST_F(EditView, PrintingAnEmptyTextDoesNothingAndAPreviewIsNeverClaimedUnopened) {
+TEST_F(EditView, PrintingAnEmptyTextDoesNothingAndAPreviewIsClaimedOnlyWhileOpen) {
   EXPECT_FALSE(view.DoPrintPreview());
+  EXPECT_EQ(view.GetPrintPreview(), nullptr);
   SetText("abc");
-  EXPECT_FALSE(view.DoPrintPreview());  // no preview opens yet
-  view.DoPrint();
-  view.OnEndPrintPreview();
+  // The preview is set up by the command and opens from the loop; with no
+  // preview driver it closes there at once, and the control is told.
+  EXPECT_TRUE(view.DoPrintPreview());
+  EXPECT_NE(view.GetPrintPreview(), nullptr);
+  EXPECT_EQ(control.endPreview, 0);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(view.GetPrintPreview(), nullptr);
   EXPECT_EQ(control.endPreview, 1);
 }
 

@@ -13,6 +13,9 @@
 
 class CDocument;
 class CDocTemplate;
+class CDC;
+class CPrintInfo;
+class CPrintPreview;
 
 // A position in a list; null past the end.
 struct POSITION__;
@@ -72,10 +75,54 @@ class PLATFORM_API CView : public CWnd {
     (void)data, (void)effect, (void)point;
     return FALSE;
   }
+  // ---- Printing and print preview (print.h) ----
+  // Draws the view's contents; the base draws nothing.
+  virtual void OnDraw(CDC* dc) { (void)dc; }
+  // Before a job: the base runs DoPreparePrinting.  FALSE ends the job
+  // before it begins.
+  virtual BOOL OnPreparePrinting(CPrintInfo* info);
+  virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info) {
+    (void)dc;
+    (void)info;
+  }
+  // Before each page: the base lets the job go on for page 1, and for a
+  // later page only when the maximum page is known and not passed.
+  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
+  // One page into info->m_rectDraw: the base runs OnDraw.
+  virtual void OnPrint(CDC* dc, CPrintInfo* info);
+  virtual void OnEndPrinting(CDC* dc, CPrintInfo* info) {
+    (void)dc;
+    (void)info;
+  }
+  // A preview ends: the base runs OnEndPrinting.
+  virtual void OnEndPrintPreview(CDC* dc, CPrintInfo* info);
+  // For a job with m_bDirect or m_bPreview, the current printer as it is;
+  // else the print dialog, whose range goes into info.  FALSE when the
+  // dialog was cancelled or there is no printer DC to be had.
+  BOOL DoPreparePrinting(CPrintInfo* info);
+  // The framework's print commands: print (57607, through the print
+  // dialog), print direct (57608, no dialog) and print preview (57609).
+  // Printing: OnPreparePrinting; OnBeginPrinting; then from the range's
+  // first page to its last, stopping at the maximum page: OnPrepareDC,
+  // stop when m_bContinuePrinting is FALSE, m_rectDraw = the printable
+  // part (HORZRES by VERTRES through DPtoLP), StartPage, OnPrint, EndPage;
+  // OnEndPrinting once begun, on every path; the job ends with EndDoc (or
+  // AbortDoc when a page could not be started).  Preview: m_bPreview, then
+  // OnPreparePrinting and OnBeginPrinting, and the preview opens (print.h).
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  // The preview open on this view, or null.
+  CPrintPreview* GetPrintPreview() const { return m_pPrintPreview; }
+  // The registered message that opens a preview from the message loop.
+  LRESULT OnOpenPrintPreview(WPARAM, LPARAM);
 
  protected:
   CDocument* m_pDocument = nullptr;
   friend class CDocument;
+  // The command being routed to the view (OnCmdMsg), 0 outside one.
+  UINT m_nCommandInHand = 0;
+  CPrintPreview* m_pPrintPreview = nullptr;
+  friend class CPrintPreview;
 
  private:
   void LeaveFrame();

@@ -184,6 +184,12 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
   // The whole path of the profile file; "" when there is no profile folder.
   std::string GetProfilePath() const;
+  // A DC of the current printer (print.h) into `dc`, which must hold none;
+  // FALSE when it cannot be made.
+  BOOL CreatePrinterDC(CDC& dc);
+  // The print set-up dialog (ID_FILE_PRINT_SETUP): OK makes the printer
+  // chosen the current one.
+  void OnFilePrintSetup();
 
   // Cleared when the window is destroyed.
   CWnd* m_pMainWnd = nullptr;

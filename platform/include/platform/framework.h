@@ -93,6 +93,11 @@ class PLATFORM_API CObject {
 #define ID_EDIT_SELECT_ALL 0xE12A
 #define ID_EDIT_UNDO 0xE12B
 #define ID_EDIT_REDO 0xE12C
+// Printing (print.h).
+#define ID_FILE_PRINT_SETUP 0xE106    // 57606
+#define ID_FILE_PRINT 0xE107          // 57607
+#define ID_FILE_PRINT_DIRECT 0xE108   // 57608
+#define ID_FILE_PRINT_PREVIEW 0xE109  // 57609
 
 typedef void (CCmdTarget::*AFX_PMSG)();
 

@@ -615,6 +615,19 @@ enum PlatformDrawCallKind {
   PLATFORM_DRAW_SHOWCARET,
   PLATFORM_DRAW_HIDECARET,
   PLATFORM_DRAW_DESTROYCARET,
+  // Calls recorded on printer DCs only (print.h); `result` is the answer.
+  PLATFORM_DRAW_STARTDOC = 200,  // text (the job's name)
+  PLATFORM_DRAW_STARTPAGE,
+  PLATFORM_DRAW_ENDPAGE,
+  PLATFORM_DRAW_ENDDOC,
+  PLATFORM_DRAW_ABORTDOC,
+  PLATFORM_DRAW_GETDEVICECAPS,   // flags (the index)
+  PLATFORM_DRAW_DPTOLP,          // points (as converted)
+  PLATFORM_DRAW_SAVEDC,
+  PLATFORM_DRAW_RESTOREDC,       // x (the level)
+  PLATFORM_DRAW_INTERSECTCLIP,   // rect
+  PLATFORM_DRAW_SELECTCLIPRGN,   // hasRect FALSE for a null region, else rect (the region's bounds)
+  PLATFORM_DRAW_RECTVISIBLE,     // rect
 };
 enum PlatformDcKind {
   PLATFORM_DC_NONE = 0,
@@ -622,6 +635,7 @@ enum PlatformDcKind {
   PLATFORM_DC_WINDOW,  // GetDC(window), BeginPaint
   PLATFORM_DC_MEMORY,  // CreateCompatibleDC
   PLATFORM_DC_DEVICE,  // PlatformCreateDeviceDC
+  PLATFORM_DC_PRINTER,  // PlatformCreatePrinterDC (print.h)
 };
 struct PlatformDrawCall {
   int kind = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/windef.h"
+#include "platform/contract.h"
 
 class CArchive;
 
@@ -86,4 +87,31 @@ class PLATFORM_API CStringList {
   Node* m_pHead = nullptr;
   Node* m_pTail = nullptr;
   int m_nCount = 0;
+};
+
+// An array of UINTs (the framework's CUIntArray), growing at its end.
+// Indexes are checked in the sanitizer build.
+class CUIntArray {
+ public:
+  int GetSize() const { return static_cast<int>(m_items.size()); }
+  int GetCount() const { return GetSize(); }
+  BOOL IsEmpty() const { return m_items.empty(); }
+  UINT GetAt(int index) const {
+    PLATFORM_ASSERT(index >= 0 && index < GetSize());
+    return m_items[static_cast<size_t>(index)];
+  }
+  void SetAt(int index, UINT value) {
+    PLATFORM_ASSERT(index >= 0 && index < GetSize());
+    m_items[static_cast<size_t>(index)] = value;
+  }
+  UINT operator[](int index) const { return GetAt(index); }
+  // The new element's index.
+  int Add(UINT value) {
+    m_items.push_back(value);
+    return GetSize() - 1;
+  }
+  void RemoveAll() { m_items.clear(); }
+
+ private:
+  std::vector<UINT> m_items;
 };

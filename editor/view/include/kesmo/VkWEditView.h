@@ -124,9 +124,10 @@ class CVkWEditView : public CVkWTextView {
   // reformat with every flag.
   void OnInitialUpdate() override;
   // Painting is the text view's WM_PAINT; nothing to draw here.
-  void OnDraw(CDC* dc) { (void)dc; }
-  // The print preview ended: the control is told.
-  void OnEndPrintPreview();
+  void OnDraw(CDC* dc) override { (void)dc; }
+  // The print preview ended: the printing ends (the base), then the
+  // control is told.
+  void OnEndPrintPreview(CDC* dc, CPrintInfo* info) override;
   BOOL IsReadOnly() override { return ReadOnly; }
   // The frame's format, font size, row gap, face and ligature flag.
   void LoadFrameSettings() override;

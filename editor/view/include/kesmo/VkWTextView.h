@@ -28,6 +28,7 @@
 #include "platform/dragdrop.h"
 #include "platform/ime.h"
 #include "platform/paint.h"
+#include "platform/print.h"
 #include "platform/strarray.h"
 #include "platform/scrollbar.h"
 
@@ -112,9 +113,8 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Fills the client area (as far as the DC's clip lets it) with the
   // background brush; TRUE.
   BOOL OnEraseBkgnd(CDC* dc);
-  // The framework's print commands; printing comes later.
-  void OnFilePrint() {}
-  void OnFilePrintPreview() {}
+  // The framework's print commands are CView's OnFilePrint and
+  // OnFilePrintPreview (printing below).
   // The registered messages; each answers 0.
   LRESULT OnSetProStyle(WPARAM vertical, LPARAM direction);
   LRESULT OnSetProTextWrap(WPARAM mode, LPARAM);
@@ -521,6 +521,39 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // moment (the window that had the focus gets it back).
   void SetSelWithFocus();
   COleDropTarget DropTarget;
+  // ---- Printing and print preview (viewprint.cpp) ----
+  // The print dialog (none for print direct and preview).
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
+  // PageStarts from 0 alone, and the printer fonts built on a DC of the
+  // current printer (the DC handed in only when none can be had).
+  void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+  // A page whose start is not known yet is found by PaginateTo; when it does
+  // not exist the job stops (m_bContinuePrinting FALSE).
+  void OnPrepareDC(CDC* dc, CPrintInfo* info) override;
+  // Prints page m_nCurPage into m_rectDraw from its known start (nothing
+  // for a page whose start is not known); the last known page adds the
+  // next page's start, or sets the maximum page when the text ends.
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
+  // PageStarts emptied.
+  void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+  // One printer font setting per screen one, its size scaled to the
+  // printer, and the printer metrics on that DC.
+  void BuildPrinterFonts(CDC* printer);
+  // MulDiv(size, LOGPIXELSY of the printer, LOGPIXELSY of the screen), at
+  // least 1.
+  static int ScaleToPrinter(int size, CDC* screen, CDC* printer);
+  // Prints the lines from code s, before code e, that fit in `rect`
+  // (wrapped keeping words at its width along the lines), at least one;
+  // the rectangle is cut to the lines used.  The offset after the last
+  // line printed.
+  int PrintPage(CDC* dc, RECT* rect, int s, int e);
+  // Renders the pages before info->m_nCurPage behind an empty clip until
+  // that page's start is known; FALSE when the text ends before it.
+  BOOL PaginateTo(CDC* dc, CPrintInfo* info);
+  // The layout parameters of printing on a DC, lines `extent` long.
+  CLayoutParams PrintingParams(CDC* dc, int extent) const;
+  CUIntArray PageStarts;   // PageStarts[i]: the code offset where page i + 1 begins
+  CFontManager PrinterFonts;
 
   // What the steps of later parts were asked (one text a call).
   void RecordStep(const std::string& step) { Steps.push_back(step); }
