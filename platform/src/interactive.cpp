@@ -8,10 +8,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "loopstate.h"
 #include "platform/codepage.h"
+#include "platform/document.h"
 #include "platform/editctrl.h"
 #include "platform/gdi.h"
 #include "platform/msgloop.h"
@@ -504,9 +506,113 @@ class MessageBoxWindow : public CDialog {
   int m_escape = 0;
 };
 
-std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false};
+// ---- Print preview ----
+
+// The preview's window: the page as the printer would have it, scaled to
+// fit the window over a grey ground.
+class PreviewWindow : public CWnd {
+ public:
+  explicit PreviewWindow(CPrintPreview* preview) : m_preview(preview) {}
+
+  // Turns to `page` when the view has it; FALSE, nothing changed, otherwise.
+  BOOL ShowPage(UINT page) {
+    if (m_preview == nullptr || page == 0) return FALSE;
+    PlatformPixels pixels;
+    if (!m_preview->RenderPage(page, &pixels)) return FALSE;
+    m_page = page;
+    m_pixels = std::move(pixels);
+    const std::string title = "打印预览 - 第 " + std::to_string(page) + " 页";
+    SetWindowText(PlatformUtf8ToCodePage(title, 936).c_str());
+    Invalidate();
+    return TRUE;
+  }
+  UINT Page() const { return m_page; }
+  // The preview is gone: the window forgets it and goes.
+  void Forget() {
+    m_preview = nullptr;
+    if (IsWindow(GetSafeHwnd())) DestroyWindow();
+  }
+
+  void OnPaint() override {
+    CPaintDC dc(this);
+    RECT r;
+    GetClientRect(&r);
+    Fill(dc, r, RGB(128, 128, 128));
+    if (m_pixels.width <= 0 || m_pixels.height <= 0) return;
+    // The page's rectangle: as large as fits with a margin, its shape kept.
+    const int margin = 10;
+    const int availW = std::max<int>(r.right - 2 * margin, 1), availH = std::max<int>(r.bottom - 2 * margin, 1);
+    int w = availW, h = static_cast<int>(static_cast<long long>(availW) * m_pixels.height / m_pixels.width);
+    if (h > availH) {
+      h = availH;
+      w = std::max(static_cast<int>(static_cast<long long>(availH) * m_pixels.width / m_pixels.height), 1);
+    }
+    const int x = (r.right - w) / 2, y = (r.bottom - h) / 2;
+    Fill(dc, RECT{x + 3, y + 3, x + w + 3, y + h + 3}, RGB(64, 64, 64));  // its shadow
+    // COLORREF pixels into a 32-bit bitmap's blue, green, red bytes.
+    std::vector<uint32_t> bits(m_pixels.pixels.size());
+    for (size_t i = 0; i < bits.size(); ++i) {
+      const COLORREF c = m_pixels.pixels[i];
+      bits[i] = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+    }
+    HBITMAP page = CreateBitmap(m_pixels.width, m_pixels.height, 1, 32, bits.data());
+    if (page == nullptr) return;
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    HGDIOBJ old = memory.SelectObject(page);
+    dc.StretchBlt(x, y, w, h, &memory, 0, 0, m_pixels.width, m_pixels.height, SRCCOPY);
+    memory.SelectObject(old);
+    memory.DeleteDC();
+    DeleteObject(page);
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_KEYDOWN:
+        switch (wParam) {
+          case VK_NEXT: case VK_RIGHT: case VK_DOWN: ShowPage(m_page + 1); return 0;
+          case VK_PRIOR: case VK_LEFT: case VK_UP: ShowPage(m_page - 1); return 0;
+          case VK_HOME: ShowPage(1); return 0;
+          case VK_ESCAPE: End(); return 0;
+          default: break;
+        }
+        break;
+      case WM_LBUTTONDOWN:
+        ShowPage(m_page + 1);
+        return 0;
+      case WM_RBUTTONDOWN:
+        ShowPage(m_page - 1);
+        return 0;
+      case WM_CLOSE:
+        End();
+        return 0;
+      default:
+        break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  // The user is done: the preview closes, and through the driver this
+  // window goes.
+  void End() {
+    if (m_preview != nullptr) {
+      CPrintPreview* preview = m_preview;
+      preview->Close();
+    } else if (IsWindow(GetSafeHwnd())) {
+      DestroyWindow();
+    }
+  }
+
+  CPrintPreview* m_preview;
+  UINT m_page = 0;
+  PlatformPixels m_pixels;
+};
+
+std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false};
 PlatformInteractiveDialogs g_dialogs;
 PlatformInteractiveMessageBoxes g_boxes;
+PlatformInteractivePreview g_preview;
 
 }  // namespace
 
@@ -577,6 +683,60 @@ int PlatformInteractiveMessageBoxes::MessageBox(HWND owner, const std::string& t
   return answer;
 }
 
+struct PlatformInteractivePreview::Shown {
+  const CPrintPreview* preview;  // null once it closed
+  std::unique_ptr<PreviewWindow> window;
+};
+
+PlatformInteractivePreview::~PlatformInteractivePreview() {
+  for (Shown* s : m_shown) delete s;
+}
+
+void PlatformInteractivePreview::PreviewOpened(CPrintPreview& preview) {
+  // Windows of previews that ended go now, outside their own messages.
+  m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(),
+                               [](Shown* s) {
+                                 if (s->preview != nullptr) return false;
+                                 delete s;
+                                 return true;
+                               }),
+                m_shown.end());
+  auto* shown = new Shown{&preview, std::make_unique<PreviewWindow>(&preview)};
+  m_shown.push_back(shown);
+  // The window is the page's shape, most of the screen's height.
+  const SIZE page = preview.GetPageSize();
+  const int height = std::max(GetSystemMetrics(SM_CYSCREEN) * 4 / 5, 200);
+  const int width = page.cy > 0 ? std::max(static_cast<int>(static_cast<long long>(height) * page.cx / page.cy), 150)
+                                : height;
+  PreviewWindow* w = shown->window.get();
+  if (!w->Create("PrintPreview", "", WS_POPUP | WS_CAPTION, RECT{0, 0, width, height}, nullptr, 0)) {
+    preview.Close();
+    return;
+  }
+  Centre(w, preview.GetView());
+  if (!w->ShowPage(1)) {
+    preview.Close();
+    return;
+  }
+  w->ModifyStyle(0, WS_VISIBLE);
+  w->Invalidate();
+  w->SetFocus();
+}
+
+void PlatformInteractivePreview::PreviewClosed(CPrintPreview& preview) {
+  for (Shown* s : m_shown)
+    if (s->preview == &preview) {
+      s->preview = nullptr;
+      s->window->Forget();
+    }
+}
+
+CWnd* PlatformInteractivePreview::WindowOf(const CPrintPreview* preview) const {
+  for (Shown* s : m_shown)
+    if (s->preview == preview && preview != nullptr) return s->window.get();
+  return nullptr;
+}
+
 extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
   if (use) {
     platform_loop::SetPlainPainter(PaintPlainly);
@@ -587,6 +747,9 @@ extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
     PlatformMessageBoxDriver* boxes = PlatformSetMessageBoxDriver(nullptr);
     PlatformSetMessageBoxDriver(boxes != nullptr ? boxes : &g_boxes);
     if (boxes == nullptr) g_installedBoxes = true;
+    PlatformPreviewDriver* previews = PlatformSetPreviewDriver(nullptr);
+    PlatformSetPreviewDriver(previews != nullptr ? previews : &g_preview);
+    if (previews == nullptr) g_installedPreview = true;
     return;
   }
   platform_loop::SetPlainPainter(nullptr);
@@ -599,5 +762,9 @@ extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
   if (g_installedBoxes.exchange(false)) {
     PlatformMessageBoxDriver* current = PlatformSetMessageBoxDriver(nullptr);
     if (current != &g_boxes) PlatformSetMessageBoxDriver(current);
+  }
+  if (g_installedPreview.exchange(false)) {
+    PlatformPreviewDriver* current = PlatformSetPreviewDriver(nullptr);
+    if (current != &g_preview) PlatformSetPreviewDriver(current);
   }
 }

@@ -13,6 +13,8 @@
 
 #include "platform/codepage.h"
 #include "platform/display.h"
+#include "platform/document.h"
+#include "platform/framework.h"
 #include "platform/editctrl.h"
 #include "platform/module.h"
 #include "platform/msgloop.h"
@@ -304,6 +306,76 @@ TEST_F(Interactive, ControlsArePaintedPlainly) {
   dialog.DoModal();
   ASSERT_FALSE(probes.empty());
   for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+}
+
+// A view of three pages, each a black band as many tens of pixels high as
+// its number.
+class BandsView : public CView {
+ public:
+  void OnPrepareDC(CDC*, CPrintInfo* info) override {
+    if (info->m_nCurPage > 3) info->m_bContinuePrinting = FALSE;
+  }
+  void OnPrint(CDC* dc, CPrintInfo* info) override {
+    CBrush black(RGB(0, 0, 0));
+    const RECT band{0, 0, 400, static_cast<LONG>(info->m_nCurPage) * 100};
+    dc->FillRect(&band, &black);
+    if (info->m_nCurPage == 3) info->SetMaxPage(3);
+  }
+  void OnEndPrintPreview(CDC* dc, CPrintInfo* info) override {
+    ++ended;
+    CView::OnEndPrintPreview(dc, info);
+  }
+  int ended = 0;
+};
+
+void Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+TEST_F(Interactive, APreviewShowsItsPagesInAWindowUntilTheUserEndsIt) {
+  BandsView view;
+  ASSERT_TRUE(view.Create("BandsView", "", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+  auto title = [](int page) {
+    return PlatformUtf8ToCodePage("打印预览 - 第 " + std::to_string(page) + " 页", 936);
+  };
+  for (UINT end : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_CLOSE)}) {
+    view.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    Pump();
+    ASSERT_NE(view.GetPrintPreview(), nullptr);
+    CWnd* window = CWnd::GetFocus();
+    ASSERT_NE(window, nullptr);
+    const HWND shown = window->GetSafeHwnd();
+    EXPECT_EQ(window->GetWindowText(), title(1));
+    // Turning pages: past the last one nothing changes.
+    for (UINT key : {VK_NEXT, VK_NEXT, VK_NEXT}) PostMessage(shown, WM_KEYDOWN, key, 1);
+    Pump();
+    EXPECT_EQ(window->GetWindowText(), title(3));
+    PostMessage(shown, WM_KEYDOWN, VK_PRIOR, 1);
+    Pump();
+    EXPECT_EQ(window->GetWindowText(), title(2));
+    // The page is drawn over the grey, its band black at its top.
+    window->UpdateWindow();
+    const PlatformPixels pixels = PlatformGetComposedPixels(shown);
+    ASSERT_GT(pixels.width, 0);
+    EXPECT_EQ(pixels.At(2, 2), RGB(128, 128, 128));
+    bool black = false, white = false;
+    for (COLORREF c : pixels.pixels) {
+      black = black || c == RGB(0, 0, 0);
+      white = white || c == RGB(255, 255, 255);
+    }
+    EXPECT_TRUE(black && white);
+    if (end == WM_KEYDOWN) {
+      PostMessage(shown, WM_KEYDOWN, VK_ESCAPE, 1);
+    } else {
+      PostMessage(shown, WM_CLOSE, 0, 0);
+    }
+    Pump();
+    EXPECT_EQ(view.GetPrintPreview(), nullptr);
+    EXPECT_FALSE(IsWindow(shown));
+  }
+  EXPECT_EQ(view.ended, 2);
+  view.DestroyWindow();
 }
 
 }  // namespace

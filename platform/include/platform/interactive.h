@@ -15,9 +15,11 @@
 // that paints itself (a rich edit, a hosted component) keeps its own look.
 // A quit message that arrives cancels the dialog and is posted again.
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "platform/print.h"
 
 // The dialog driver of the display.
 class PLATFORM_API PlatformInteractiveDialogs : public PlatformDialogDriver {
@@ -31,6 +33,24 @@ class PLATFORM_API PlatformInteractiveDialogs : public PlatformDialogDriver {
 class PLATFORM_API PlatformInteractiveMessageBoxes : public PlatformMessageBoxDriver {
  public:
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+};
+
+// The preview driver of the display: a window of its own shows the page,
+// scaled to fit, with "打印预览 - 第 N 页" as its title.  Page Down, Right,
+// Down and a left click turn to the next page (when the view has it), Page
+// Up, Left, Up and a right click to the one before, Home to the first;
+// Escape and the window manager's close end the preview.
+class PLATFORM_API PlatformInteractivePreview : public PlatformPreviewDriver {
+ public:
+  ~PlatformInteractivePreview() override;
+  void PreviewOpened(CPrintPreview& preview) override;
+  void PreviewClosed(CPrintPreview& preview) override;
+  // The window showing `preview`; null when none does.
+  CWnd* WindowOf(const CPrintPreview* preview) const;
+
+ private:
+  struct Shown;
+  std::vector<Shown*> m_shown;
 };
 
 extern "C" {
