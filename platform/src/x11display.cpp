@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <clocale>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "platform/display.h"
 #include "platform/interactive.h"
 #include "platform/paint.h"
+#include "platform/scrollbar.h"
 #include "wndstate.h"
 #include "x11keys.h"
 
@@ -209,6 +211,28 @@ class X11Display : public platform_loop::DisplayBackend {
   void UpdateCaret();
   // The X cursor of a cursor handle, made when first asked for (0: X's own).
   ::Cursor CursorOf(HCURSOR cursor);
+  // A window's own scroll bars, drawn over its client area's right and
+  // bottom edges on the display.
+  struct Bar {
+    HWND window;
+    int bar;      // SB_VERT or SB_HORZ
+    RECT strip;   // in the top-level window's client coordinates
+    SCROLLINFO info;
+    bool enabled;
+    // The thumb's extent along the strip, from its start.
+    int trackStart() const { return kBarArrow; }
+    int trackLength() const;
+    int thumbLength() const;
+    int thumbStart() const;
+    // The bar's position for a thumb whose start lies at `offset`.
+    int PositionAt(int offset) const;
+  };
+  static constexpr int kBarArrow = 17;
+  std::vector<Bar> BarsOf(HWND top);
+  void DrawBars(HWND top, Surface& image);
+  // A press of the first button on a bar: the bar's action, or a thumb
+  // drag begun; false when the press is on no bar.
+  bool PressBar(HWND top, POINT p);
   void Update(HWND hwnd, Top& t);
   void Put(HWND hwnd, Top& t);
   void Handle(XEvent& e);
@@ -252,7 +276,50 @@ class X11Display : public platform_loop::DisplayBackend {
   DWORD m_blinkStart = 0;
   std::map<HCURSOR, ::Cursor> m_cursors;
   std::map<HWND, HCURSOR> m_cursorShown;
+  // The bars as drawn last, per top-level window, to put again what changed.
+  std::map<HWND, std::vector<Bar>> m_barsShown;
+  // The bar actions of the user, done at the next Sync, outside the reading
+  // of events: window, bar, code, thumb.
+  struct BarAction {
+    HWND window;
+    int bar, code, thumb;
+  };
+  std::vector<BarAction> m_barActions;
+  // A thumb being dragged.
+  struct ThumbDrag {
+    HWND top = nullptr;
+    HWND window = nullptr;
+    int bar = 0;
+    int grab = 0;  // where along the thumb it was taken
+  } m_drag;
 };
+
+int X11Display::Bar::trackLength() const {
+  const int along = bar == SB_VERT ? strip.bottom - strip.top : strip.right - strip.left;
+  return std::max(along - 2 * kBarArrow, 0);
+}
+
+int X11Display::Bar::thumbLength() const {
+  const long range = static_cast<long>(info.nMax) - info.nMin + 1;
+  if (range <= 0 || info.nPage == 0 || static_cast<long>(info.nPage) >= range) return trackLength();
+  return std::min(trackLength(), std::max(8, static_cast<int>(static_cast<long long>(trackLength()) * info.nPage / range)));
+}
+
+int X11Display::Bar::thumbStart() const {
+  const long span = static_cast<long>(info.nMax) - info.nMin + 1 - static_cast<long>(std::max<UINT>(info.nPage, 1)) + 1;
+  const int room = trackLength() - thumbLength();
+  if (span <= 1 || room <= 0) return trackStart();
+  const long at = std::min<long>(std::max<long>(info.nPos - info.nMin, 0), span - 1);
+  return trackStart() + static_cast<int>(static_cast<long long>(room) * at / (span - 1));
+}
+
+int X11Display::Bar::PositionAt(int offset) const {
+  const long span = static_cast<long>(info.nMax) - info.nMin + 1 - static_cast<long>(std::max<UINT>(info.nPage, 1)) + 1;
+  const int room = trackLength() - thumbLength();
+  if (span <= 1 || room <= 0) return info.nMin;
+  const int along = std::min(std::max(offset - trackStart(), 0), room);
+  return info.nMin + static_cast<int>((static_cast<long long>(along) * (span - 1) + room / 2) / room);
+}
 
 void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   CWnd* w = CWnd::FromHandle(hwnd);
@@ -345,6 +412,7 @@ void X11Display::Put(HWND hwnd, Top& t) {
   t.exposed.clear();
   dirty = Intersect(dirty, RECT{0, 0, image.width, image.height});
   if (dirty.empty() || !t.mapped) return;
+  DrawBars(hwnd, image);
   if (m_caret.on && m_caret.top == hwnd) {
     // The caret inverts what lies under it (a grey one, half as much).
     const uint32_t flip = m_caret.grey ? 0x808080u : 0xFFFFFFu;
@@ -380,6 +448,11 @@ void X11Display::Sync() {
       if (CWnd::FromHandle(w.first)->GetParent() == nullptr) live.emplace_back(w.second.order, w.first);
   }
   std::sort(live.begin(), live.end());
+  // The user's bar actions reach their windows now, outside event reading.
+  std::vector<BarAction> actions;
+  actions.swap(m_barActions);
+  for (const BarAction& a : actions)
+    if (IsWindow(a.window)) PlatformScrollBarAction(a.window, a.bar, a.code, a.thumb);
   UpdateCaret();
   for (auto it = m_tops.begin(); it != m_tops.end();) {
     auto found = std::find_if(live.begin(), live.end(), [&](const std::pair<uint64_t, HWND>& l) {
@@ -397,6 +470,23 @@ void X11Display::Sync() {
     if (t.xid == 0) Make(l.second, t, l.first);
     if (!IsWindow(l.second)) continue;  // WM_GETMINMAXINFO may have destroyed it
     Update(l.second, t);
+    // Bars that appeared, went or changed are put again.
+    {
+      std::vector<Bar> bars = BarsOf(l.second);
+      std::vector<Bar>& before = m_barsShown[l.second];
+      auto same = [](const Bar& a, const Bar& b) {
+        return a.window == b.window && a.bar == b.bar && a.strip.left == b.strip.left && a.strip.top == b.strip.top &&
+               a.strip.right == b.strip.right && a.strip.bottom == b.strip.bottom && a.info.nMin == b.info.nMin &&
+               a.info.nMax == b.info.nMax && a.info.nPage == b.info.nPage && a.info.nPos == b.info.nPos &&
+               a.info.nTrackPos == b.info.nTrackPos && a.enabled == b.enabled;
+      };
+      const bool changed = bars.size() != before.size() || !std::equal(bars.begin(), bars.end(), before.begin(), same);
+      if (changed) {
+        for (const Bar& b : before) Add(t.exposed, b.strip);
+        for (const Bar& b : bars) Add(t.exposed, b.strip);
+        before = bars;
+      }
+    }
     Put(l.second, t);
     // The cursor the program set last shows over its windows.
     const HCURSOR cursor = GetCursor();
@@ -408,6 +498,8 @@ void X11Display::Sync() {
   }
   for (auto it = m_cursorShown.begin(); it != m_cursorShown.end();)
     it = m_tops.count(it->first) ? std::next(it) : m_cursorShown.erase(it);
+  for (auto it = m_barsShown.begin(); it != m_barsShown.end();)
+    it = m_tops.count(it->first) ? std::next(it) : m_barsShown.erase(it);
   XFlush(m_d);
 }
 
@@ -444,6 +536,100 @@ void X11Display::UpdateCaret() {
     if (now.top != nullptr) Add(m_tops[now.top].exposed, now.rect);
   }
   m_caret = now;
+}
+
+std::vector<X11Display::Bar> X11Display::BarsOf(HWND top) {
+  std::vector<Bar> bars;
+  std::function<void(CWnd*)> walk = [&](CWnd* w) {
+    if (!w->IsWindowVisible()) return;
+    const HWND h = w->GetSafeHwnd();
+    const bool vert = PlatformIsScrollBarShown(h, SB_VERT) != FALSE;
+    const bool horz = PlatformIsScrollBarShown(h, SB_HORZ) != FALSE;
+    if (vert || horz) {
+      RECT c;
+      w->GetClientRect(&c);
+      POINT o{0, 0};
+      w->ClientToScreen(&o);
+      CWnd::FromHandle(top)->ScreenToClient(&o);
+      for (int bar : {SB_VERT, SB_HORZ}) {
+        if (!(bar == SB_VERT ? vert : horz)) continue;
+        Bar b{};
+        b.window = h;
+        b.bar = bar;
+        b.strip = bar == SB_VERT ? RECT{c.right - kBarArrow, 0, c.right, c.bottom - (horz ? kBarArrow : 0)}
+                                 : RECT{0, c.bottom - kBarArrow, c.right - (vert ? kBarArrow : 0), c.bottom};
+        OffsetRect(&b.strip, o.x, o.y);
+        b.info.cbSize = sizeof b.info;
+        b.info.fMask = SIF_ALL;
+        if (!GetScrollInfo(h, bar, &b.info)) b.info = SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        b.enabled = PlatformIsScrollBarEnabled(h, bar) != FALSE;
+        bars.push_back(b);
+      }
+    }
+    for (CWnd* child : w->GetChildren()) walk(child);
+  };
+  walk(CWnd::FromHandle(top));
+  return bars;
+}
+
+void X11Display::DrawBars(HWND top, Surface& image) {
+  auto fill = [&](RECT r, uint32_t rgb) {
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, image.height); ++y)
+      for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, image.width); ++x)
+        image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] = rgb;
+  };
+  for (const Bar& b : BarsOf(top)) {
+    const bool vert = b.bar == SB_VERT;
+    const RECT& s = b.strip;
+    fill(s, 0xF0F0F0);
+    const uint32_t ink = b.enabled ? 0x606060 : 0xB0B0B0;
+    // The two arrows: small triangles in boxes at the ends.
+    for (int end = 0; end < 2; ++end) {
+      RECT box = vert ? RECT{s.left, end ? s.bottom - kBarArrow : s.top, s.right, end ? s.bottom : s.top + kBarArrow}
+                      : RECT{end ? s.right - kBarArrow : s.left, s.top, end ? s.right : s.left + kBarArrow, s.bottom};
+      fill(box, 0xE6E6E6);
+      const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+      for (int k = 0; k < 4; ++k) {
+        const int d = end ? 3 - k : k;  // the point toward the bar's end
+        if (vert)
+          fill(RECT{cx - d, cy - 2 + k, cx + d + 1, cy - 1 + k}, ink);
+        else
+          fill(RECT{cx - 2 + k, cy - d, cx - 1 + k, cy + d + 1}, ink);
+      }
+    }
+    if (!b.enabled || b.trackLength() <= 0) continue;
+    const int from = b.thumbStart(), length = b.thumbLength();
+    const RECT thumb = vert ? RECT{s.left + 2, s.top + from, s.right - 2, s.top + from + length}
+                            : RECT{s.left + from, s.top + 2, s.left + from + length, s.bottom - 2};
+    fill(thumb, 0xA8A8A8);
+  }
+}
+
+bool X11Display::PressBar(HWND top, POINT p) {
+  for (const Bar& b : BarsOf(top)) {
+    const RECT& s = b.strip;
+    if (p.x < s.left || p.x >= s.right || p.y < s.top || p.y >= s.bottom) continue;
+    if (!b.enabled) return true;
+    const int at = b.bar == SB_VERT ? p.y - s.top : p.x - s.left;
+    const int along = b.bar == SB_VERT ? s.bottom - s.top : s.right - s.left;
+    const int from = b.thumbStart(), to = from + b.thumbLength();
+    int code;
+    if (at < kBarArrow) {
+      code = SB_LINEUP;
+    } else if (at >= along - kBarArrow) {
+      code = SB_LINEDOWN;
+    } else if (at < from) {
+      code = SB_PAGEUP;
+    } else if (at >= to) {
+      code = SB_PAGEDOWN;
+    } else {
+      m_drag = ThumbDrag{top, b.window, b.bar, at - from};
+      return true;
+    }
+    m_barActions.push_back(BarAction{b.window, b.bar, code, 0});
+    return true;
+  }
+  return false;
 }
 
 ::Cursor X11Display::CursorOf(HCURSOR cursor) {
@@ -587,6 +773,20 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
     return;
   }
   if (b.button < 1 || b.button > 3) return;
+  // A window's own bars take the first button's presses on them, and the
+  // release that ends a thumb drag.
+  if (b.button == 1 && GetCapture() == nullptr) {
+    if (press && PressBar(top, POINT{b.x, b.y})) return;
+    if (!press && m_drag.window != nullptr) {
+      for (const Bar& bar : BarsOf(m_drag.top))
+        if (bar.window == m_drag.window && bar.bar == m_drag.bar) {
+          const int at = (bar.bar == SB_VERT ? b.y - bar.strip.top : b.x - bar.strip.left) - m_drag.grab;
+          m_barActions.push_back(BarAction{bar.window, bar.bar, SB_THUMBPOSITION, bar.PositionAt(at)});
+        }
+      m_drag = ThumbDrag();
+      return;
+    }
+  }
   static const UINT kDown[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
   static const UINT kUp[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
   static const UINT kDouble[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
@@ -616,6 +816,15 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
 }
 
 void X11Display::Motion(HWND top, XMotionEvent& m) {
+  if (m_drag.window != nullptr) {
+    // A thumb drag follows the pointer along its bar.
+    for (const Bar& bar : BarsOf(m_drag.top))
+      if (bar.window == m_drag.window && bar.bar == m_drag.bar) {
+        const int at = (bar.bar == SB_VERT ? m.y - bar.strip.top : m.x - bar.strip.left) - m_drag.grab;
+        m_barActions.push_back(BarAction{bar.window, bar.bar, SB_THUMBTRACK, bar.PositionAt(at)});
+      }
+    return;
+  }
   POINT p{m.x, m.y};
   const HWND target = MouseTarget(top, p);
   // The window under the pointer chooses the cursor first (not while a

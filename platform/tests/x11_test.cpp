@@ -25,6 +25,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/scrollbar.h"
 #include "platform/display.h"
 #include "platform/memory.h"
 #include "platform/msgloop.h"
@@ -602,6 +603,57 @@ class ClipboardOwner {
   std::atomic<bool> m_ready{false}, m_stop{false};
   std::atomic<int> m_answered{0};
 };
+
+// A window's own bar shows at its client area's edge and is worked there:
+// the arrow, the page beside the thumb and a thumb drag send the window its
+// WM_VSCROLL codes.
+TEST_F(X11, AWindowsBarShowsAtItsEdgeAndSendsItsCodes) {
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "bars", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  SetScrollInfo(top.GetSafeHwnd(), SB_VERT, &info, TRUE);
+  ShowScrollBar(top.GetSafeHwnd(), SB_VERT, TRUE);
+  Settle();
+  // The bar covers the window's right edge on the display only.
+  EXPECT_GT(Differences(top.GetSafeHwnd()), 0);
+  auto codes = [&] {
+    std::vector<int> v;
+    for (const MSG& m : top.got)
+      if (m.message == WM_VSCROLL) v.push_back(LOWORD(m.wParam));
+    top.got.clear();
+    return v;
+  };
+  top.got.clear();
+  XTestFakeMotionEvent(test_, -1, 190, 140, CurrentTime);  // the down arrow
+  Click(1);
+  Settle();
+  EXPECT_EQ(codes(), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
+  XTestFakeMotionEvent(test_, -1, 190, 100, CurrentTime);  // below the thumb
+  Click(1);
+  Settle();
+  EXPECT_EQ(codes(), (std::vector<int>{SB_PAGEDOWN, SB_ENDSCROLL}));
+  XTestFakeMotionEvent(test_, -1, 190, 20, CurrentTime);  // the thumb, at the top
+  XTestFakeButtonEvent(test_, 1, True, CurrentTime);
+  XTestFakeMotionEvent(test_, -1, 190, 80, CurrentTime);
+  XTestFakeButtonEvent(test_, 1, False, CurrentTime);
+  Settle();
+  std::vector<int> dragged;
+  int released = -1;
+  for (const MSG& m : top.got)
+    if (m.message == WM_VSCROLL) {
+      dragged.push_back(LOWORD(m.wParam));
+      if (LOWORD(m.wParam) == SB_THUMBPOSITION) released = static_cast<SHORT>(HIWORD(m.wParam));
+    }
+  ASSERT_FALSE(dragged.empty());
+  EXPECT_EQ(dragged.front(), SB_THUMBTRACK);
+  EXPECT_GT(released, 0);
+  EXPECT_LE(released, 90);
+  // A hidden bar is gone from the display again.
+  ShowScrollBar(top.GetSafeHwnd(), SB_VERT, FALSE);
+  Settle();
+  EXPECT_EQ(Differences(top.GetSafeHwnd()), 0);
+  top.DestroyWindow();
+}
 
 }  // namespace
 
