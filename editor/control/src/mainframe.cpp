@@ -6,7 +6,6 @@
 #include "kesmo/MngFontDlg.h"
 #include "platform/codepage.h"
 #include "kesmo/VkWEditDoc.h"
-#include "kesmo/VkWTextView.h"
 #include "platform/msgloop.h"
 
 const CControlSymbol g_ControlSymbols[CONTROL_SYMBOL_COUNT] = {
@@ -41,6 +40,7 @@ ON_COMMAND_RANGE(ID_FORMAT_FIRST, ID_FORMAT_LAST, OnLanguageFormat)
 ON_UPDATE_COMMAND_UI_RANGE(ID_FORMAT_FIRST, ID_FORMAT_LAST, OnUpdateLanguageFormat)
 ON_COMMAND_RANGE(ID_WRAP_FIRST, ID_WRAP_LAST, OnWrapMode)
 ON_UPDATE_COMMAND_UI_RANGE(ID_WRAP_FIRST, ID_WRAP_LAST, OnUpdateWrapMode)
+ON_COMMAND_RANGE(ID_SYMBOL_FIRST, ID_SYMBOL_LAST, OnSymbol)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -49,7 +49,7 @@ CMainFrame::CMainFrame() = default;
 // bitmap, the symbol bar, the tool bar, the status bar.
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::GetFormatFlags(int index, int* vertical, int* direction) {
+void CMainFrame::GetFormatFlags(int index, int* vertical, int* direction) const {
   static const int kFlags[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   int v = 0, d = 0;
   if (index >= 0 && index < 4) {
@@ -124,24 +124,34 @@ void CMainFrame::OnFont() {
   dialog.ForcedLigature = m_bForcedLigature;
   dialog.FontSize = m_nFontSize;
   if (dialog.DoModal() != IDOK) return;
-  // At most 31 bytes, cut at a character boundary.
-  const std::string& face = dialog.FaceName;
+  // The size stays the frame's: no view is told of the dialog's.
+  SetFrameFaceName(dialog.FaceName.c_str());
+  m_bForcedLigature = dialog.ForcedLigature ? TRUE : FALSE;
+}
+
+void CMainFrame::SetFrameFaceName(const char* face) {
+  const std::string text = face != nullptr ? face : "";
   size_t keep = 0;
-  while (keep < face.size()) {
-    const size_t step = IsDBCSLeadByte(static_cast<BYTE>(face[keep])) && keep + 1 < face.size() ? 2 : 1;
+  while (keep < text.size()) {
+    const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[keep])) && keep + 1 < text.size() ? 2 : 1;
     if (keep + step > sizeof m_szFaceName - 1) break;
     keep += step;
   }
   std::memset(m_szFaceName, 0, sizeof m_szFaceName);
-  std::memcpy(m_szFaceName, face.data(), keep);
-  m_bForcedLigature = dialog.ForcedLigature;
+  std::memcpy(m_szFaceName, text.data(), keep);
+}
+
+void CMainFrame::OnSymbol(UINT id) {
+  if (m_pControl == nullptr) return;
+  m_pControl->SetFocus();
+  if (const char* bytes = ControlSymbolBytes(id)) m_pControl->InsertString(bytes);
 }
 
 void CMainFrame::OnLanguageFormat(UINT id) {
   const int index = static_cast<int>(id - ID_FORMAT_FIRST);
   int vertical = 0, direction = 0;
   GetFormatFlags(index, &vertical, &direction);
-  if (!BroadcastViewMessage(m_nBroadcastScope, RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CVkWTextView),
+  if (!BroadcastViewMessage(m_nBroadcastScope, RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CVkWEditView),
                             g_nMsgSetProStyle, static_cast<WPARAM>(vertical), static_cast<LPARAM>(direction)))
     m_nLanguageFormat = index;
 }
@@ -152,7 +162,7 @@ void CMainFrame::OnUpdateLanguageFormat(CCmdUI* cmdUI) {
 
 void CMainFrame::OnWrapMode(UINT id) {
   const int mode = static_cast<int>(id - ID_WRAP_FIRST);
-  if (!BroadcastViewMessage(m_nBroadcastScope, RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CVkWTextView),
+  if (!BroadcastViewMessage(m_nBroadcastScope, RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CVkWEditView),
                             g_nMsgSetProTextWrap, static_cast<WPARAM>(mode), 0))
     m_nWrapMode = mode;
 }

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,11 @@
 #include "kesmo/ControlModule.h"
 #include "kesmo/VersionDiffViewer.h"
 #include "kesmo/VkWEditDoc.h"
-#include "kesmo/VkWTextView.h"
+#include "kesmo/MngFontDlg.h"
+#include "kesmo/VkWEditView.h"
+#include "platform/codepage.h"
+#include "platform/dialog.h"
+#include "platform/stringtable.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
@@ -31,10 +37,9 @@ const CLSID kTestControlClsid = {0x3C0E5D11, 0x7A42, 0x4B19, {0x8E, 0x6D, 0x10, 
 // The control a test host makes: the edit document in the control's frame.
 class CTestControl : public CActiveXDocControl {
  public:
-  CTestControl() {
+  explicit CTestControl(CRuntimeClass* viewClass = RUNTIME_CLASS(CVkWEditView)) {
     KesmoModuleStart();
-    SetDocTemplate(new CControlDocTemplate(RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CMainFrame),
-                                           RUNTIME_CLASS(CVkWTextView)));
+    SetDocTemplate(new CControlDocTemplate(RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CMainFrame), viewClass));
   }
   static IUnknown* Make() { return static_cast<CTestControl*>(new CTestControl)->GetIDispatch(FALSE); }
 
@@ -45,12 +50,12 @@ class CTestControl : public CActiveXDocControl {
   }
 
   CMainFrame* Frame() const { return DYNAMIC_DOWNCAST(CMainFrame, GetDocFrame()); }
-  CVkWTextView* View() const {
+  CVkWEditView* View() const {
     CFrameWnd* frame = GetDocFrame();
-    return frame ? DYNAMIC_DOWNCAST(CVkWTextView, frame->GetActiveView()) : nullptr;
+    return frame ? DYNAMIC_DOWNCAST(CVkWEditView, frame->GetActiveView()) : nullptr;
   }
   CVkWEditDoc* Doc() const {
-    CVkWTextView* view = View();
+    CVkWEditView* view = View();
     return view ? DYNAMIC_DOWNCAST(CVkWEditDoc, view->GetDocument()) : nullptr;
   }
 
@@ -344,7 +349,7 @@ TEST_F(ControlTest, OpenDocumentFileOverAText) {
     EXPECT_EQ(control->Doc(), doc) << "one document object for the control's life";
     EXPECT_EQ(control->Frame(), control->GetDocFrame());
     EXPECT_FALSE(doc->IsModified());
-    CVkWTextView* view = control->View();
+    CVkWEditView* view = control->View();
     ASSERT_NE(view, nullptr);
     if (c.keepsPath) {
       EXPECT_EQ(doc->GetPathName(), path);
@@ -411,7 +416,7 @@ TEST_F(ControlTest, FormatAndWrapCommandsMoveTheFramesCheckMarksAndLeaveTheView)
   TestHost host;
   ASSERT_TRUE(host.ok);
   CMainFrame* frame = host.Control()->Frame();
-  CVkWTextView* view = host.Control()->View();
+  CVkWEditView* view = host.Control()->View();
   ASSERT_NE(frame, nullptr);
   const int vertical = view->IsVertical();
   EXPECT_EQ(frame->m_nLanguageFormat, 2);
@@ -440,13 +445,15 @@ TEST_F(ControlTest, FormatFlagsOfEveryIndex) {
     int index, vertical, direction;
   };
   const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 1, 1}, {3, 0, 1}, {4, 0, 0}, {-1, 0, 0}, {0x7FFFFFFF, 0, 0}};
+  CMainFrame frame;
+  const CVkWEditFrameSettings& settings = frame;
   for (const Case& c : cases) {
     int v = 7, d = 7;
-    CMainFrame::GetFormatFlags(c.index, &v, &d);
+    settings.GetFormatFlags(c.index, &v, &d);
     EXPECT_EQ(v, c.vertical) << c.index;
     EXPECT_EQ(d, c.direction) << c.index;
   }
-  CMainFrame::GetFormatFlags(1, nullptr, nullptr);  // no outputs: nothing written
+  settings.GetFormatFlags(1, nullptr, nullptr);  // no outputs: nothing written
 }
 
 TEST_F(ControlTest, TheSymbolBarCarriesTheTwentySymbolsAndTheirImages) {
@@ -474,6 +481,336 @@ TEST_F(ControlTest, TheSymbolBarCarriesTheTwentySymbolsAndTheirImages) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(tools.GetItemID(i), expected[i]) << i;
   EXPECT_EQ(tools.GetButtonStyle(3), static_cast<UINT>(TBBS_SEPARATOR));
   EXPECT_EQ(tools.GetButtonSize().cx, 16 + 7);
+}
+
+// ---- Symbol buttons and the font command ----------------------------------------------------------
+
+// The control as the frame reaches it: a log of its calls.
+struct SinkLog : CVkWEditControlSink {
+  std::vector<std::string> calls;
+  void FireTextChanged() override { calls.push_back("changed"); }
+  void FireEndPrintPreview() override { calls.push_back("end preview"); }
+  void ShowSymbolToolBar(BOOL) override { calls.push_back("symbol bar"); }
+  CWnd* SetFocus() override {
+    calls.push_back("focus");
+    return nullptr;
+  }
+  void InsertString(const char* text) override { calls.push_back(std::string("insert ") + text); }
+};
+
+TEST_F(ControlTest, SymbolButtonsGiveTheFocusThenInsertTheirBytesThroughTheControl) {
+  TestHost host;
+  ASSERT_TRUE(host.ok);
+  CMainFrame* frame = host.Control()->Frame();
+  ASSERT_NE(frame, nullptr);
+  // Without the back pointer nothing happens (and nothing crashes).
+  frame->SendMessage(WM_COMMAND, 61447, 0);
+
+  SinkLog sink;
+  frame->m_pControl = &sink;
+  struct Case {
+    UINT id;
+    const char* bytes;  // null: no button carries the id
+  };
+  const Case cases[] = {
+      {61447, "\xA1\xBC\xA1\xBD"}, {61448, "\xAA\xAC"}, {61449, "\xAA\xAD"},  // 61449 has no prompt
+      {61550, "\xAA\xA7"}, {61551, "\xAA\xAB"}, {61552, "\xAA\xA8"}, {61553, "\xAA\xA9\xAA\xAA"},
+      {61554, "\xAA\xA1\xAA\xA3"}, {61555, "\xAA\xA2"}, {61556, "\xAA\xA5"}, {61557, "\xAA\xA4"},
+      {61558, "\xAA\xA6"}, {61559, "\xA1\xFE"}, {61560, "\xA1\xB6\xA1\xB7"}, {61561, "\xA3\xFE"},
+      {61562, "\xA1\xAA\xA1\xAA"}, {61563, "\xA1\xAD\xA1\xAD"}, {61564, "\xA1\xB1"}, {61565, "\xA1\xA3"},
+      {61566, "\xAA\xB1"}, {61450, nullptr}, {61549, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    sink.calls.clear();
+    frame->SendMessage(WM_COMMAND, c.id, 0);
+    std::vector<std::string> expected{"focus"};
+    if (c.bytes != nullptr) expected.push_back(std::string("insert ") + c.bytes);
+    EXPECT_EQ(sink.calls, expected);
+  }
+  // A click on the shown symbol bar does the same.
+  CToolBar& symbols = frame->GetSymbolBar();
+  frame->ShowControlBar(&symbols, TRUE, FALSE);
+  sink.calls.clear();
+  EXPECT_TRUE(symbols.ClickButton(symbols.CommandToIndex(61449)));
+  EXPECT_EQ(sink.calls, (std::vector<std::string>{"focus", "insert \xAA\xAD"}));
+  // The prompts of the buttons are the module's texts.
+  EXPECT_STREQ(PlatformGetString(PLATFORM_THIS_MODULE(), 61447),
+               PlatformUtf8ToCodePage("Tessin“〖〗”符号", 936).c_str());
+  EXPECT_EQ(PlatformGetString(PLATFORM_THIS_MODULE(), 61449), nullptr);
+}
+
+TEST_F(ControlTest, TheFontCommandTakesFaceAndLigatureButNotTheSize) {
+  TestHost host;
+  ASSERT_TRUE(host.ok);
+  CMainFrame* frame = host.Control()->Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_STREQ(frame->GetFrameFaceName(), "");
+  EXPECT_FALSE(frame->GetFrameForcedLigature()) << "a new frame starts without forced ligatures";
+  const std::string longest(31, 'M');
+  const std::string tooLong(32, 'N');
+  PlatformScriptedDialogs dialogs;
+  PlatformScriptedMessageBoxes boxes;
+  int givenSize = 0;
+  dialogs.Script([&](CDialog& d) {
+    auto* combo = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(IDC_MNG_FACE));
+    ASSERT_NE(combo, nullptr);
+    givenSize = static_cast<CMngFontDlg&>(d).FontSize;
+    combo->SetCurSel(combo->AddString(longest.c_str()));
+    PlatformClickButton(d, IDC_MNG_LIGATURE);
+    auto* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, d.GetDlgItem(IDC_MNG_SIZE_SPIN));
+    ASSERT_NE(spin, nullptr);
+    spin->ClickArrow(TRUE);
+    PlatformClickButton(d, IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, ID_CONTROL_FONT, 0);
+  EXPECT_EQ(givenSize, 14);
+  EXPECT_EQ(std::string(frame->GetFrameFaceName()), longest);
+  EXPECT_TRUE(frame->GetFrameForcedLigature());
+  EXPECT_EQ(frame->GetFrameFontSize(), 14) << "the dialog's size is not taken";
+
+  // A face of 32 bytes does not fit: the dialog refuses it and is cancelled.
+  dialogs.Script([&](CDialog& d) {
+    auto* combo = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(IDC_MNG_FACE));
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(combo->AddString(tooLong.c_str()));
+    PlatformClickButton(d, IDOK);
+    PlatformClickButton(d, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, ID_CONTROL_FONT, 0);
+  EXPECT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(std::string(frame->GetFrameFaceName()), longest);
+  EXPECT_TRUE(frame->GetFrameForcedLigature());
+
+  // The view's own writes are cut to 31 bytes at a character boundary.
+  frame->SetFrameFaceName(tooLong.c_str());
+  EXPECT_EQ(std::string(frame->GetFrameFaceName()), std::string(31, 'N'));
+  frame->SetFrameFaceName((std::string(30, 'A') + "\xC3\xC9").c_str());  // a pair across byte 31
+  EXPECT_EQ(std::string(frame->GetFrameFaceName()), std::string(30, 'A'));
+  frame->SetFrameFaceName(nullptr);
+  EXPECT_STREQ(frame->GetFrameFaceName(), "");
+}
+
+// ---- Key routing --------------------------------------------------------------------------------
+
+// Who acted on a key, in order.
+std::vector<std::string>* g_acts = nullptr;
+void Act(const std::string& who) {
+  if (g_acts != nullptr) g_acts->push_back(who);
+}
+std::string Hex(WPARAM v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(v));
+  return text;
+}
+
+// An accelerator table standing in for a module's: it asks the platform
+// before it translates, as every table does.
+struct StandInTable {
+  struct Entry {
+    UINT key;
+    bool ctrl, shift;
+    const char* command;
+  };
+  std::vector<Entry> entries;
+  bool Translate(const MSG& msg, const std::string& owner) const {
+    if (msg.message != WM_KEYDOWN || !PlatformAcceleratorMayTranslate(&msg)) return false;
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    for (const Entry& e : entries) {
+      if (e.key == msg.wParam && e.ctrl == ctrl && e.shift == shift) {
+        Act(owner + " " + e.command);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// The notepad's table (no Select All) and the edit view's table 128.
+const StandInTable kNotepadTable{{{'C', true, false, "copy"},     {'X', true, false, "cut"},
+                                  {'V', true, false, "paste"},    {'Z', true, false, "undo"},
+                                  {'N', true, false, "new"},      {'O', true, false, "open"},
+                                  {'S', true, false, "save"},     {VK_F1 + 5, false, false, "next pane"},
+                                  {VK_F1 + 5, false, true, "prev pane"}, {'F', true, false, "find"},
+                                  {'H', true, false, "replace"},  {'Y', true, false, "redo"},
+                                  {'P', true, false, "print"}}};
+const StandInTable kViewTable{{{'A', true, false, "select-all"},   {'C', true, false, "copy"},
+                               {'F', true, false, "find"},         {'G', true, false, "goto"},
+                               {'H', true, false, "replace"},      {'N', true, false, "new"},
+                               {'O', true, false, "open"},         {'P', true, false, "print"},
+                               {'S', true, false, "save"},         {'V', true, false, "paste"},
+                               {VK_BACK, false, false, "undo-alt"}, {VK_DELETE, false, true, "cut"},
+                               {VK_F1 + 2, false, false, "find-down"}, {VK_F1 + 2, false, true, "find-up"},
+                               {VK_F1 + 5, false, false, "next pane"}, {VK_F1 + 5, false, true, "prev pane"},
+                               {VK_INSERT, true, false, "copy"},   {VK_INSERT, false, true, "paste"},
+                               {'X', true, false, "cut"},          {'Y', true, false, "redo"},
+                               {'Z', true, false, "undo"}}};
+
+// The edit view with the table applied on every key-down, as the view does.
+class CRoutingView : public CVkWEditView {
+  DECLARE_DYNCREATE(CRoutingView)
+
+ public:
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    const MSG msg{GetSafeHwnd(), WM_KEYDOWN, key, 1, 0, {0, 0}, 0};
+    if (kViewTable.Translate(msg, "view")) return;
+    Act("view key " + Hex(key));
+    CVkWEditView::OnKeyDown(key, repeat, flags);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CRoutingView, CVkWEditView)
+BEGIN_MESSAGE_MAP(CRoutingView, CVkWEditView)
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+// A control with a keyboard filter standing in for the control's own: Tab
+// and the arrow, Home and End keys, and characters, go straight to the view.
+class CRoutingControl : public CTestControl {
+ public:
+  CRoutingControl() : CTestControl(RUNTIME_CLASS(CRoutingView)) {}
+  static IUnknown* Make() { return static_cast<CRoutingControl*>(new CRoutingControl)->GetIDispatch(FALSE); }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    CVkWEditView* view = View();
+    if (view == nullptr) return FALSE;
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_TAB || (msg->wParam >= VK_END && msg->wParam <= VK_DOWN))) {
+      Act("filter key " + Hex(msg->wParam));
+      view->ForwardKeyDown(static_cast<UINT>(msg->wParam), 1, 0);
+      return TRUE;
+    }
+    if (msg->message == WM_CHAR) {
+      Act("filter char " + Hex(msg->wParam));
+      view->ForwardChar(static_cast<UINT>(msg->wParam), 1, 0);
+      return TRUE;
+    }
+    return FALSE;
+  }
+};
+
+const CLSID kRoutingControlClsid = {0x3C0E5D12, 0x7A42, 0x4B19, {0x8E, 0x6D, 0x10, 0x2F, 0xA7, 0x55, 0xC3, 0x0C}};
+
+// The host's windows: a frame that may apply a table, and a view that may
+// turn Tab into text, over the site.
+class CHostWindow : public CWnd {
+ public:
+  const StandInTable* table = nullptr;
+  bool tabIsText = false;
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (tabIsText && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
+      Act("host view tab");
+      return TRUE;
+    }
+    return table != nullptr && table->Translate(*msg, "host");
+  }
+};
+
+struct RoutingHost {
+  CHostWindow frame, view;
+  CWnd site;
+  explicit RoutingHost(bool notepadLike) {
+    static const HRESULT registered = [] {
+      DWORD cookie = 0;
+      return KesmoRegisterControlClass(kRoutingControlClsid, &CRoutingControl::Make, &cookie);
+    }();
+    EXPECT_EQ(registered, S_OK);
+    frame.Create("HostFrame", "", WS_VISIBLE, RECT{0, 0, 640, 480}, nullptr, 0);
+    view.Create("HostView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &frame, AFX_IDW_PANE_FIRST);
+    if (notepadLike) {
+      frame.table = &kNotepadTable;
+      view.tabIsText = true;
+    }
+    site.CreateControl(kRoutingControlClsid, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &view, 101);
+  }
+  CVkWEditView* View() const {
+    auto* control = dynamic_cast<CRoutingControl*>(site.GetHostedWindow());
+    return control ? control->View() : nullptr;
+  }
+};
+
+struct Key {
+  const char* name;
+  UINT key;
+  bool ctrl, shift;
+};
+const Key kKeys[] = {
+    {"Tab", VK_TAB, false, false},         {"Ctrl+A", 'A', true, false},     {"Ctrl+C", 'C', true, false},
+    {"Shift+Delete", VK_DELETE, false, true}, {"F3", VK_F1 + 2, false, false}, {"Left", VK_LEFT, false, false},
+    {"Page Down", VK_NEXT, false, false},  {"a", 'A', false, false},
+};
+
+enum HostKind { kNotepadLike, kNoTable, kSentToView };
+
+// Who acts on the key in that host.
+std::vector<std::string> Route(HostKind kind, const Key& k) {
+  RoutingHost host(kind != kNoTable);
+  CVkWEditView* view = host.View();
+  EXPECT_NE(view, nullptr);
+  if (view == nullptr) return {};
+  view->SetFocus();
+  std::vector<std::string> acts;
+  g_acts = &acts;
+  PlatformSetKeyState(VK_CONTROL, k.ctrl);
+  PlatformSetKeyState(VK_SHIFT, k.shift);
+  if (kind == kSentToView) {
+    view->SendMessage(WM_KEYDOWN, k.key, 1);
+  } else {
+    PostMessage(view->GetSafeHwnd(), WM_KEYDOWN, k.key, 1);
+  }
+  Pump();
+  PlatformReleaseAllKeys();
+  g_acts = nullptr;
+  return acts;
+}
+
+TEST_F(ControlTest, KeysMeetTheHostFirstThenTheFilterThenTheViewAndOneTableAtMost) {
+  using V = std::vector<std::string>;
+  struct Row {
+    const char* key;
+    V notepadLike, noTable, sentToView;
+  };
+  const Row rows[] = {
+      {"Tab", V{"host view tab"}, V{"filter key 09"}, V{"view key 09"}},
+      // The host's table saw Ctrl+A (it has no entry for it): the view's
+      // table does not apply, so it selects nothing.
+      {"Ctrl+A", V{"view key 41", "filter char 01"}, V{"view select-all", "filter char 01"}, V{"view select-all"}},
+      {"Ctrl+C", V{"host copy"}, V{"view copy", "filter char 03"}, V{"view copy"}},
+      {"Shift+Delete", V{"view key 2E"}, V{"view cut"}, V{"view cut"}},
+      {"F3", V{"view key 72"}, V{"view find-down"}, V{"view find-down"}},
+      {"Left", V{"filter key 25"}, V{"filter key 25"}, V{"view key 25"}},
+      {"Page Down", V{"view key 22"}, V{"view key 22"}, V{"view key 22"}},
+      {"a", V{"view key 41", "filter char 61"}, V{"view key 41", "filter char 61"}, V{"view key 41"}},
+  };
+  for (const Row& row : rows) {
+    const Key* key = nullptr;
+    for (const Key& k : kKeys)
+      if (std::string(k.name) == row.key) key = &k;
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(Route(kNotepadLike, *key), row.notepadLike) << row.key << " in a notepad-like host";
+    EXPECT_EQ(Route(kNoTable, *key), row.noTable) << row.key << " in a host without a table";
+    EXPECT_EQ(Route(kSentToView, *key), row.sentToView) << row.key << " sent to the view";
+  }
+}
+
+TEST_F(ControlTest, TheFiltersLeftMovesTheViewsCaret) {
+  RoutingHost host(false);
+  CVkWEditView* view = host.View();
+  ASSERT_NE(view, nullptr);
+  CVkWEditDoc* doc = DYNAMIC_DOWNCAST(CVkWEditDoc, view->GetDocument());
+  ASSERT_NE(doc, nullptr);
+  std::vector<tagVkCode> cells(3);
+  for (int i = 0; i < 3; ++i) {
+    cells[static_cast<size_t>(i)].Type = VKCODE_ASCII;
+    cells[static_cast<size_t>(i)].Code = static_cast<WORD>('a' + i);
+  }
+  doc->EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), 3, view, TRUE);
+  view->SendMessage(g_nMsgSetProStyle, 0, 0);  // rows: Left moves back along the line
+  view->SetFocus();
+  view->SetSel(CVkPos(0, 2), CVkPos(0, 2), FALSE, nullptr);
+  PostMessage(view->GetSafeHwnd(), WM_KEYDOWN, VK_LEFT, 1);
+  Pump();
+  EXPECT_TRUE(view->Caret == CVkPos(0, 1)) << "the filter's Left reached the view's caret: " << view->Caret.Line
+                                           << "," << view->Caret.Column << " of " << doc->GetCodeBuffer().GetCount();
 }
 
 // ---- The module start -------------------------------------------------------------------------

@@ -4,11 +4,10 @@
 // typesetting symbols, and holds the display settings the view takes over
 // when it starts (language format, font size, row gap, Mongolian face,
 // forced ligatures).
+#include "kesmo/VkWEditView.h"
 #include "platform/bars.h"
 #include "platform/frame.h"
 #include "platform/statusbar.h"
-
-class CKesmoCtrl;
 
 // Resources of the frame (drawn by the control module itself).
 #define IDR_CONTROL_TOOLBAR 128
@@ -33,20 +32,31 @@ extern const CControlSymbol g_ControlSymbols[CONTROL_SYMBOL_COUNT];
 // The bytes of the symbol with command `id`; null for an id of no button.
 const char* ControlSymbolBytes(UINT id);
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public CVkWEditFrameSettings {
   DECLARE_DYNCREATE(CMainFrame)
 
  public:
   CMainFrame();
   ~CMainFrame() override;
 
+  // ---- The settings the edit view takes over ----
+  int GetLanguageFormat() const override { return m_nLanguageFormat; }
   // (vertical, direction) of language format `index`; (0, 0) for any
-  // index outside 0-3.
-  static void GetFormatFlags(int index, int* vertical, int* direction);
+  // index outside 0-3.  Either output may be null.
+  void GetFormatFlags(int index, int* vertical, int* direction) const override;
+  int GetFrameFontSize() const override { return m_nFontSize; }
+  void SetFrameFontSize(int points) override { m_nFontSize = points; }
+  int GetFrameRowGap() const override { return m_nRowGap; }
+  void SetFrameRowGap(int gap) override { m_nRowGap = gap; }
+  const char* GetFrameFaceName() const override { return m_szFaceName; }
+  // At most 31 bytes are kept, cut at a character boundary; null empties it.
+  void SetFrameFaceName(const char* face) override;
+  BOOL GetFrameForcedLigature() const override { return m_bForcedLigature; }
+  void SetFrameForcedLigature(BOOL on) override { m_bForcedLigature = on ? TRUE : FALSE; }
   // The frame's settings hooks: LoadSettings sets the language format to 2,
   // SaveSettings keeps nothing.
   void LoadSettings();
-  void SaveSettings();
+  void SaveSettings() override;
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(LPCREATESTRUCT create);
@@ -57,6 +67,10 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateLanguageFormat(CCmdUI* cmdUI);
   void OnWrapMode(UINT id);
   void OnUpdateWrapMode(CCmdUI* cmdUI);
+  // A symbol button (any id of the range): the control's view gets the
+  // focus, then the button's bytes are inserted at its caret.  Nothing
+  // without the control; an id of no button only moves the focus.
+  void OnSymbol(UINT id);
 
   CStatusBar& GetStatusBar() { return m_wndStatusBar; }
   CToolBar& GetToolBar() { return m_wndToolBar; }
@@ -80,8 +94,8 @@ class CMainFrame : public CFrameWnd {
   CToolBar m_wndSymbolBar;
 
  public:
-  // Set by the control when it opens a file; none until then.
-  CKesmoCtrl* m_pControl = nullptr;
+  // The control, set by it when it opens a file; none until then.
+  CVkWEditControlSink* m_pControl = nullptr;
 
  protected:
   CBitmap m_bmSymbol;
