@@ -19,6 +19,12 @@ BOOL KesmoModuleStart() {
   if (g_started) return TRUE;
   if (!VkCodeIsLibraryReady()) return FALSE;
   if (FAILED(CVersionDiffViewer::Register(&g_viewerCookie))) return FALSE;
+  // The viewer's class object leaves the registry when the module goes.
+  // Made after the registry's first use, this goes before the registry does.
+  static const struct RevokeAtExit {
+    ~RevokeAtExit() { CoRevokeClassObject(g_viewerCookie); }
+  } revoke;
+  (void)revoke;
   g_started = true;
   return TRUE;
 }

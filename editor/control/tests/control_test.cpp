@@ -66,13 +66,20 @@ BEGIN_MESSAGE_MAP(CTestControl, CActiveXDocControl)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-// The class object, registered once for the program.
+// A class object registered once for the program, revoked when it ends.
+struct Registration {
+  Registration(REFCLSID clsid, PlatformClassFactory::CreateFn create)
+      : result(KesmoRegisterControlClass(clsid, create, &cookie)) {}
+  ~Registration() {
+    if (cookie != 0) CoRevokeClassObject(cookie);
+  }
+  DWORD cookie = 0;
+  HRESULT result;
+};
+
 void RegisterTestControl() {
-  static const HRESULT registered = [] {
-    DWORD cookie = 0;
-    return KesmoRegisterControlClass(kTestControlClsid, &CTestControl::Make, &cookie);
-  }();
-  ASSERT_EQ(registered, S_OK);
+  static const Registration registered(kTestControlClsid, &CTestControl::Make);
+  ASSERT_EQ(registered.result, S_OK);
 }
 
 // A host: a top-level window with a site for the control.
@@ -709,11 +716,8 @@ struct RoutingHost {
   CHostWindow frame, view;
   CWnd site;
   explicit RoutingHost(bool notepadLike) {
-    static const HRESULT registered = [] {
-      DWORD cookie = 0;
-      return KesmoRegisterControlClass(kRoutingControlClsid, &CRoutingControl::Make, &cookie);
-    }();
-    EXPECT_EQ(registered, S_OK);
+    static const Registration registered(kRoutingControlClsid, &CRoutingControl::Make);
+    EXPECT_EQ(registered.result, S_OK);
     frame.Create("HostFrame", "", WS_VISIBLE, RECT{0, 0, 640, 480}, nullptr, 0);
     view.Create("HostView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &frame, AFX_IDW_PANE_FIRST);
     if (notepadLike) {
@@ -848,7 +852,6 @@ TEST(ControlModule, UnboundMongolianLibraryChildPart) {
                              reinterpret_cast<void**>(&object)),
             S_OK);
   object->Release();
-  EXPECT_EQ(KesmoRegisterControlClass(kTestControlClsid, &CTestControl::Make, &cookie), S_OK);
   TestHost host;
   EXPECT_TRUE(host.ok);
   EXPECT_NE(host.Control()->Frame(), nullptr);

@@ -167,6 +167,7 @@ class PLATFORM_API CToolBar : public CControlBar {
   DECLARE_DYNAMIC(CToolBar)
 
  public:
+  using CWnd::Create;
   CToolBar();
   ~CToolBar() override;
 

@@ -19,6 +19,7 @@ class PLATFORM_API CStatusBar : public CControlBar {
   DECLARE_DYNAMIC(CStatusBar)
 
  public:
+  using CWnd::Create;
   // Makes the bar as the frame's child AFX_IDW_STATUS_BAR with `panes` panes.
   BOOL CreateBar(CWnd* frame, int panes);
   // Makes the bar as child `id` of `parent` (CBRS_BOTTOM unless the style
