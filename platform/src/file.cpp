@@ -362,3 +362,19 @@ BOOL PlatformFileExists(LPCSTR path) {
 }
 
 }  // extern "C"
+
+// ---- File attributes ----------------------------------------------------------------
+
+extern "C" DWORD GetFileAttributesA(LPCSTR path) {
+  struct stat st;
+  if (path == nullptr || *path == '\0' || stat(path, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  mode_t write = S_IWOTH;
+  if (st.st_uid == geteuid()) {
+    write = S_IWUSR;
+  } else if (st.st_gid == getegid()) {
+    write = S_IWGRP;
+  }
+  const bool readOnly = (st.st_mode & write) == 0;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | (readOnly ? FILE_ATTRIBUTE_READONLY : 0);
+  return readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/profile.h"
+#include "platform/statusbar.h"
 #include "position.h"
 #include "wndstate.h"
 
@@ -112,9 +113,9 @@ CDocument* CDocTemplate::CreateNewDocument() {
   return doc;
 }
 
-CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
+CFrameWnd* CDocTemplate::NewFrameObject(CDocument* doc, CFrameWnd* other, CCreateContext& context) {
   if (m_pFrameClass == nullptr) return nullptr;
-  CCreateContext context;
+  context = CCreateContext();
   context.m_pNewViewClass = m_pViewClass;
   context.m_pCurrentDoc = doc;
   context.m_pNewDocTemplate = this;
@@ -126,8 +127,14 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
     return nullptr;
   }
   frame->m_bAutoDelete = TRUE;
+  return frame;
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
+  CCreateContext context;
+  CFrameWnd* frame = NewFrameObject(doc, other, context);
   // A frame that fails to be made has deleted itself.
-  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) return nullptr;
+  if (frame == nullptr || !frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) return nullptr;
   return frame;
 }
 
@@ -173,6 +180,7 @@ IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
+ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
@@ -182,9 +190,63 @@ CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
 BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR,
-                       DWORD, CCreateContext* context) {
+                       DWORD exStyle, CCreateContext* context) {
   const RECT r = rect.left == CW_USEDEFAULT ? RECT{0, 0, 640, 480} : rect;
-  return CWnd::Create(className ? className : "Frame", title, style, r, parent, 0, context);
+  CREATESTRUCTA cs{context, nullptr, nullptr, parent ? parent->GetSafeHwnd() : nullptr,
+                   static_cast<int>(r.bottom - r.top), static_cast<int>(r.right - r.left), static_cast<int>(r.top),
+                   static_cast<int>(r.left), static_cast<LONG>(style), title, className ? className : "Frame",
+                   exStyle};
+  if (!PreCreateWindow(cs)) {
+    PostNcDestroy();  // a frame the framework made goes as it would when destroyed
+    return FALSE;
+  }
+  m_dwExStyle = cs.dwExStyle;
+  return CWnd::Create(cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+                      RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy}, parent, 0, context);
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.dwExStyle |= WS_EX_CLIENTEDGE;
+  return TRUE;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  if (m_pViewActive != nullptr && m_pViewActive->OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  if (CWnd::OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  CWinApp* app = PlatformModuleApp(PlatformModuleOf(GetRuntimeClass()));
+  return app != nullptr && app->OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+BOOL CFrameWnd::DockControlBar(CControlBar* bar) {
+  if (bar == nullptr) return FALSE;
+  const DWORD sides = bar->GetDockingStyle() & m_dwDockStyle;
+  bar->m_bDocked = FALSE;
+  for (DWORD side : {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT}) {
+    if (sides & side) {
+      bar->m_dwBarStyle = (bar->m_dwBarStyle & ~static_cast<DWORD>(CBRS_ALIGN_ANY)) | side;
+      bar->m_bDocked = TRUE;
+      break;
+    }
+  }
+  RecalcLayout();
+  return bar->m_bDocked;
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL) {
+  if (bar == nullptr || bar->GetSafeHwnd() == nullptr) return;
+  bar->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  RecalcLayout();
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* cmdUI) {
+  int key = 0;
+  switch (cmdUI->m_nID) {
+    case ID_INDICATOR_CAPS: key = VK_CAPITAL; break;
+    case ID_INDICATOR_NUM: key = VK_NUMLOCK; break;
+    case ID_INDICATOR_SCRL: key = VK_SCROLL; break;
+    default: cmdUI->ContinueRouting(); return;
+  }
+  cmdUI->Enable((GetKeyState(key) & 1) != 0);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
@@ -239,11 +301,26 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL makeVisible) {
 }
 
 void CFrameWnd::RecalcLayout(BOOL) {
-  CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST);
-  if (pane == nullptr) return;
+  if (GetSafeHwnd() == nullptr || IsBeingDestroyed()) return;
   RECT client;
   GetClientRect(&client);
-  pane->MoveWindow(&client);
+  LONG top = client.top, bottom = client.bottom;
+  const std::vector<CWnd*> children = GetChildren();  // moving a bar may make or remove windows
+  for (CWnd* child : children) {
+    CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, child);
+    if (bar == nullptr || (bar->GetStyle() & WS_VISIBLE) == 0) continue;
+    const LONG height = std::min<LONG>(std::max(bar->CalcHeight(), 0), std::max<LONG>(bottom - top, 0));
+    if (bar->GetBarStyle() & CBRS_ALIGN_BOTTOM) {
+      bar->MoveWindow(0, bottom - height, client.right, height);
+      bottom -= height;
+    } else {
+      bar->MoveWindow(0, top, client.right, height);
+      top += height;
+    }
+  }
+  CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST);
+  if (pane == nullptr) return;
+  pane->MoveWindow(0, top, client.right, bottom - top);
 }
 
 void CFrameWnd::OnSize(UINT type, int cx, int cy) {

@@ -141,6 +141,10 @@ const PlatformStringEntry kFrameworkStrings[] = {
     {AFX_IDP_FAILED_IO_ERROR_READ, "读取 %1 时出错。"},
     {AFX_IDP_FAILED_IO_ERROR_WRITE, "写入 %1 时出错。"},
     {AFX_IDP_FAILED_MEMORY_ALLOC, "内存不足。"},
+    // The status bar's key indicators.
+    {0xE701, "大写"},
+    {0xE702, "数字"},
+    {0xE703, "滚动"},
 };
 PLATFORM_STRING_TABLE(kFrameworkStrings);
 

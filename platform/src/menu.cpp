@@ -275,6 +275,8 @@ extern "C" HACCEL LoadAcceleratorsA(HINSTANCE module, LPCSTR name) {
 extern "C" int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {
   if (!msg || !table) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
+  // One table at most translates a key on its way (wnd.h's routing).
+  if (!PlatformAcceleratorMayTranslate(msg)) return 0;
   UINT cmd = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(g_menuLock);

@@ -395,6 +395,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
     return 0;
   }
   if (msg->hwnd == nullptr || !Alive(msg->hwnd)) return 0;
+  // A timer taken before its window began to go is not delivered to it.
+  if (msg->message == WM_TIMER && CWnd::FromHandle(msg->hwnd)->IsBeingDestroyed()) return 0;
   // A key message whose characters were never asked for lets them go.
   if (msg->lPrivate != 0) {
     Loop& l = L();
@@ -412,6 +414,8 @@ LONG GetMessageTime() {
 
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse, TIMERPROC proc) {
   if (window != nullptr && !Alive(window)) return 0;
+  // A window being destroyed gets no timer: it would outlive it.
+  if (window != nullptr && CWnd::FromHandle(window)->IsBeingDestroyed()) return 0;
   if (elapse == 0) elapse = 1;
   Loop& l = L();
   {
@@ -498,17 +502,13 @@ void PlatformResetMessageLoop() {
 BOOL PlatformPumpMessage() {
   MSG msg;
   if (!GetMessageA(&msg, nullptr, 0, 0)) return FALSE;
-  TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  PlatformRouteMessage(&msg);
   return TRUE;
 }
 
 int PlatformRunMessageLoop() {
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  while (GetMessageA(&msg, nullptr, 0, 0)) PlatformRouteMessage(&msg);
   return static_cast<int>(msg.wParam);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/wnd.h"
 
 #include "gdistate.h"
+#include "platform/olecontrol.h"
 #include "platform/paint.h"
 #include "wndstate.h"
 
@@ -122,11 +123,25 @@ BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& r
                                 reinterpret_cast<void**>(&dispatch));
   if (FAILED(hr) || dispatch == nullptr) return FALSE;
   m_pDispatch = dispatch;
-  return Create("ActiveX", text, style, rect, parent, id);
+  if (!Create("ActiveX", text, style, rect, parent, id)) return FALSE;  // the component went with the window
+  // A component with a window of its own makes it now, over the whole site.
+  IPlatformInPlaceObject* inPlace = nullptr;
+  if (SUCCEEDED(dispatch->QueryInterface(IID_IPlatformInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+    RECT client;
+    GetClientRect(&client);
+    const HRESULT activated = inPlace->InPlaceActivate(this, client);
+    inPlace->Release();
+    if (FAILED(activated)) {
+      DestroyWindow();
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 BOOL CWnd::DestroyWindow() {
-  if (!m_bCreated) return FALSE;
+  if (!m_bCreated || m_bDestroying) return FALSE;
+  m_bDestroying = TRUE;
   platform_wnd::WindowGoing(this);
   SendMessage(WM_DESTROY);
   // Children leave first; each takes itself out of this list.
@@ -140,8 +155,15 @@ BOOL CWnd::DestroyWindow() {
     m_pDispatch->Release();
     m_pDispatch = nullptr;
   }
+  // A hosted component's window leaves its site; a site forgets it.
+  if (m_pSite != nullptr) {
+    if (m_pSite->m_pHosted == this) m_pSite->m_pHosted = nullptr;
+    m_pSite = nullptr;
+  }
+  m_pHosted = nullptr;
   platform_gdi::WindowDestroyed(this);
   m_bCreated = FALSE;
+  m_bDestroying = FALSE;
   PostNcDestroy();  // may delete this window
   return TRUE;
 }
@@ -210,6 +232,8 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   if (resized && m_bCreated) {
     platform_gdi::WindowResized(this);
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+    // A site keeps its component's window over its whole client area.
+    if (m_pHosted != nullptr) m_pHosted->MoveWindow(0, 0, width, height, TRUE);
   }
 }
 

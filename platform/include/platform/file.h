@@ -327,3 +327,20 @@ PLATFORM_API int PlatformPowerLoss();
 PLATFORM_API std::string PlatformReplaceExtension(const std::string& path, const std::string& ext);
 // The private temporary folder, with a final '/'; empty when it cannot be made.
 PLATFORM_API std::string PlatformTempFolder();
+
+// ---- File attributes ----------------------------------------------------------------
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+
+extern "C" {
+// What the path names (a symbolic link: what it leads to): a folder gives
+// FILE_ATTRIBUTE_DIRECTORY, plus FILE_ATTRIBUTE_READONLY when its mode
+// grants the caller no write permission; a file FILE_ATTRIBUTE_NORMAL, or
+// FILE_ATTRIBUTE_READONLY alone when it cannot be written.  The permission
+// is read from the mode bits of the class the caller falls in (owner, group,
+// others), so a privileged caller sees a read-only file as read-only too.
+// INVALID_FILE_ATTRIBUTES for a null or empty path and whenever stat fails.
+PLATFORM_API DWORD GetFileAttributesA(LPCSTR path);
+}

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/bars.h"
 #include "platform/cursor.h"
 #include "platform/document.h"
 #include "platform/module.h"
 
 class CDocTemplate;
 class CStatusBar;
+class CControlBar;
 
 #define AFX_IDW_PANE_FIRST 0xE900
 #define WS_MINIMIZEBOX 0x00020000L
@@ -77,7 +79,9 @@ class PLATFORM_API CFrameWnd : public CWnd {
   // and with `makeVisible` the frame is shown and the active view gets the
   // focus.
   virtual void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
-  // Keeps the first pane over the whole client area.
+  // Stacks the visible bars (bars.h) along the top and the bottom of the
+  // client area, in the order they were made, and keeps the first pane over
+  // what is left.  Nothing while the frame is being destroyed.
   virtual void RecalcLayout(BOOL notify = TRUE);
 
   void OnSize(UINT type, int cx, int cy) override;
@@ -85,10 +89,34 @@ class PLATFORM_API CFrameWnd : public CWnd {
 
   UINT m_nIDHelp = 0;
 
+  // ---- Creation, routing and bars ----
+  // Create asks this before the window is made: the styles, the extended
+  // style and the rectangle may be changed; FALSE stops the creation.  The
+  // frame's own adds WS_EX_CLIENTEDGE.
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+  DWORD GetExStyle() const { return m_dwExStyle; }
+  // Commands and their updates go to the active view (and its document),
+  // then to the frame's own handlers, then to the application object of the
+  // module that defines the frame's class.
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+  // The sides (CBRS_ALIGN_...) bars may dock at.
+  void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
+  DWORD GetDockingStyle() const { return m_dwDockStyle; }
+  // Docks the bar on the first side that both allow, top first; FALSE, and
+  // not docked, when there is none.
+  BOOL DockControlBar(CControlBar* bar);
+  // Shows or hides the bar, then lays the frame out again (at once: `delay`
+  // is taken as FALSE).
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  // The key indicators' update: enabled while their key is toggled on.
+  void OnUpdateKeyIndicator(CCmdUI* cmdUI);
+
  protected:
   virtual BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context);
 
   CView* m_pViewActive = nullptr;
+  DWORD m_dwExStyle = 0;
+  DWORD m_dwDockStyle = 0;
   friend class CView;
 
   DECLARE_MESSAGE_MAP()
@@ -124,6 +152,10 @@ class PLATFORM_API CDocTemplate : public CCmdTarget {
 
  protected:
   CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass);
+  // A new frame object of the template's class (its window not made yet,
+  // deleting itself once it is destroyed), with `context` filled to make a
+  // view of the template's view class on `doc`; null when it cannot be made.
+  CFrameWnd* NewFrameObject(CDocument* doc, CFrameWnd* other, CCreateContext& context);
 };
 
 // A template of one document at a time.

@@ -150,8 +150,9 @@ inline BOOL PeekMessage(LPMSG msg, HWND window, UINT first, UINT last, UINT remo
 }
 inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
 
-// The framework's loop: takes, translates and dispatches messages until
-// WM_QUIT; answers its exit code.
+// The framework's loop: takes messages until WM_QUIT and routes each
+// (PlatformRouteMessage, wnd.h: the walk before dispatch, then translation
+// and dispatch); answers its exit code.
 PLATFORM_API int PlatformRunMessageLoop();
-// One message taken, translated and dispatched; FALSE on WM_QUIT.
+// One message taken and routed; FALSE on WM_QUIT.
 PLATFORM_API BOOL PlatformPumpMessage();

@@ -334,6 +334,22 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // their views), which it deletes when they are destroyed.
   BOOL m_bAutoDelete = FALSE;
 
+  // ---- Destruction and hosting ----
+  // TRUE from the start of DestroyWindow until the window is gone: no timer
+  // is set for it and no idle update reaches it meanwhile.
+  BOOL IsBeingDestroyed() const { return m_bDestroying; }
+  // The window of the component a site hosts (a child covering the site,
+  // moved and destroyed with it), or null.
+  CWnd* GetHostedWindow() const { return m_pHosted; }
+  // The site hosting the component whose window this is, or null.
+  CWnd* GetControlSite() const { return m_pSite; }
+
+ protected:
+  BOOL m_bDestroying = FALSE;
+  CWnd* m_pHosted = nullptr;
+  CWnd* m_pSite = nullptr;
+  friend class COleControl;
+
  protected:
 
   std::string m_strClass;
@@ -408,3 +424,34 @@ inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM 
 }
 
 #include "platform/scrollbar.h"
+
+// ---- Key routing ---------------------------------------------------------------------------
+// How a message taken from the queue reaches its window (the framework's
+// loop does this for every message; PlatformRouteMessage):
+//  1. The walk before dispatch (PlatformPreTranslateMessage): the message's
+//     window and then each of its parents is offered the message through
+//     CWnd::PreTranslateMessage until one takes it.  For a message to a
+//     window inside a hosted component (the component's window or one of
+//     its descendants) the walk starts at the component's site instead and
+//     goes up through the host's windows only, skipping every window inside
+//     the component: a host view sees its own keys first, then the host's
+//     frame applies its accelerators.
+//  2. Still not taken: the hosted component's window itself is offered it
+//     (CWnd::PreTranslateMessage of the component: its keyboard filter).
+//  3. Still not taken: TranslateMessage posts the characters of a key, and
+//     the message is dispatched to its window (the focus window for keys),
+//     whose handlers may apply an accelerator table of their own.
+// A key message meets one accelerator table at most: every accelerator
+// translation asks PlatformAcceleratorMayTranslate first, and once a table
+// has seen the key message being routed, a later translation of it answers
+// FALSE.  So a host's table takes precedence over a hosted view's, and a
+// view applies its own table only in a host without one or for keys sent
+// to it directly (SendMessage routes nothing).
+extern "C" {
+// Routes the message as above.  TRUE when the walk (steps 1 and 2) took it.
+PLATFORM_API BOOL PlatformRouteMessage(MSG* msg);
+// Asked by an accelerator translation with the key message it translates:
+// FALSE when that message is the one being routed and a table saw it
+// already; otherwise TRUE, and a routed message counts as seen from now on.
+PLATFORM_API BOOL PlatformAcceleratorMayTranslate(const MSG* msg);
+}
