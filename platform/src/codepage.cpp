@@ -47,6 +47,10 @@ bool isLead936(BYTE b) { return b >= 0x81 && b <= 0xFE; }
 
 // Code page 936 as Windows has it: glibc's GBK, with the user-defined areas
 // mapped to the private-use area, 0x80 to the euro sign and 0xFF to U+F8F5.
+// The double-byte positions that glibc's GBK leaves unassigned outside the
+// user-defined areas (255 of them) take U+E766-U+E864 in code order, as
+// GB18030-2000 assigns them, so that every pair with a trail byte 0x40-0xFE
+// other than 0x7F is one character and crosses to UTF-16 and back.
 // Both directions are tables, built once.
 struct Tables936 {
   WCHAR pair[126][191];  // lead 0x81-0xFE, trail 0x40-0xFE; 0: not a character
@@ -61,11 +65,14 @@ WCHAR userDefined936(BYTE b, BYTE t) {
   return 0;
 }
 
+const WCHAR kFirstUnassigned936 = 0xE766, kLastUnassigned936 = 0xE864;
+
 const Tables936& tables936() {
   static const Tables936* t = [] {
     auto* tb = new Tables936();
     std::memset(tb, 0, sizeof *tb);
     iconv_t cd = iconv_open("UTF-16LE", "GBK");
+    WCHAR nextUnassigned = kFirstUnassigned936;
     for (int b = 0x81; b <= 0xFE; ++b) {
       for (int t = 0x40; t <= 0xFE; ++t) {
         if (t == 0x7F) continue;
@@ -79,6 +86,7 @@ const Tables936& tables936() {
           if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && sizeof out - dstLeft == 2)
             w = static_cast<WCHAR>(static_cast<BYTE>(out[0]) | (static_cast<BYTE>(out[1]) << 8));
           iconv(cd, nullptr, nullptr, nullptr, nullptr);
+          if (!w && nextUnassigned <= kLastUnassigned936) w = nextUnassigned++;
         }
         tb->pair[b - 0x81][t - 0x40] = w;
         if (w && !tb->code[w]) tb->code[w] = static_cast<WORD>(b << 8 | t);
@@ -91,10 +99,11 @@ const Tables936& tables936() {
 }
 
 // Decodes one unit of code page 936 at s (len bytes left).  Returns the bytes
-// consumed (1 or 2) and stores the UTF-16 unit.  A lead byte at the end, or
-// before a byte that cannot follow it (below 0x40, 0x7F), gives '?' and only
-// the lead byte is consumed; any other pair that is not a character gives one
-// '?' for both bytes.  *invalid is set for each '?' made here.
+// consumed (1 or 2) and stores the UTF-16 unit.  A lead byte and the byte
+// after it are one character or, when the pair is none (a trail byte below
+// 0x40, 0x7F or 0xFF), one '?' for both.  A lead byte at the end, or before
+// a NUL, gives '?' alone: the NUL stays, as it may end the text.  *invalid is
+// set for each '?' made here.
 int decode936(const unsigned char* s, int len, WCHAR& out, bool* invalid) {
   BYTE b = s[0];
   if (b < 0x80) { out = b; return 1; }
@@ -102,9 +111,9 @@ int decode936(const unsigned char* s, int len, WCHAR& out, bool* invalid) {
   if (b == 0xFF) { out = 0xF8F5; return 1; }
   int used = 2;
   WCHAR w = 0;
-  if (len < 2 || s[1] < 0x40 || s[1] == 0x7F) {
+  if (len < 2 || s[1] == 0) {
     used = 1;
-  } else if (s[1] != 0xFF) {
+  } else if (s[1] >= 0x40 && s[1] != 0x7F && s[1] != 0xFF) {
     w = tables936().pair[b - 0x81][s[1] - 0x40];
   }
   if (!w) {

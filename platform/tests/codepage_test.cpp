@@ -95,6 +95,45 @@ TEST(CodePage936, WindowsDifferencesBothWays) {
   }
 }
 
+TEST(CodePage936, PositionsGbkLeavesOpenTakeThePrivateUseAreaInCodeOrder) {
+  // GB18030-2000's assignment of the 255 positions: first, last and a few
+  // between (the external-font escape's FE 80-9F among them).
+  struct Case {
+    std::string bytes;
+    WCHAR unit;
+  } cases[] = {
+      {"\xA2\xAB", 0xE766}, {"\xA2\xE3", 0xE76C}, {"\xA6\xD9", 0xE78D}, {"\xD7\xFE", 0xE814},
+      {"\xFE\x50", 0xE815}, {"\xFE\x80", 0xE844}, {"\xFE\x9F", 0xE863}, {"\xFE\xA0", 0xE864},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(936, c.bytes), std::vector<WCHAR>{c.unit}) << std::hex << c.unit;
+    EXPECT_EQ(Encode(936, {c.unit}), c.bytes) << std::hex << c.unit;
+  }
+  // Every pair of a lead byte and a trail byte 40-FE other than 7F is one
+  // character, each its own, and goes back to the same pair; the units
+  // taken for the open positions are exactly E766-E864, in code order.
+  std::vector<bool> seen(0x10000, false);
+  WCHAR lastOpen = 0xE765;
+  int open = 0;
+  for (int b = 0x81; b <= 0xFE; ++b) {
+    for (int t = 0x40; t <= 0xFE; ++t) {
+      if (t == 0x7F) continue;
+      std::string pair{static_cast<char>(b), static_cast<char>(t)};
+      std::vector<WCHAR> w = Decode(936, pair, MB_ERR_INVALID_CHARS);
+      ASSERT_EQ(w.size(), 1u) << std::hex << b << ' ' << t;
+      ASSERT_FALSE(seen[w[0]]) << std::hex << b << ' ' << t;
+      seen[w[0]] = true;
+      ASSERT_EQ(Encode(936, w), pair) << std::hex << b << ' ' << t;
+      if (w[0] >= 0xE766 && w[0] <= 0xE864) {
+        ASSERT_EQ(w[0], lastOpen + 1) << std::hex << b << ' ' << t;
+        lastOpen = w[0];
+        ++open;
+      }
+    }
+  }
+  EXPECT_EQ(open, 255);
+}
+
 TEST(CodePage936, InvalidAndTruncatedPairs) {
   struct Case {
     const char* what;
@@ -102,12 +141,16 @@ TEST(CodePage936, InvalidAndTruncatedPairs) {
     std::vector<WCHAR> units;
   } cases[] = {
       {"lead byte at the end", "A\x81", {'A', '?'}},
-      {"lead before a digit", "\x81" "0", {'?', '0'}},
-      {"lead before 0x7F", "\x81\x7F", {'?', 0x7F}},
-      {"lead before a NUL", std::string("\xB0\x00", 2), {'?', 0}},
-      {"unassigned pair", "\xA2\xAB" "B", {'?', 'B'}},
+      // A lead byte and the byte after it are one character or one '?'.
+      {"lead before a digit", "\x81" "0" "1", {'?', '1'}},
+      {"lead before 0x7F", "\x81\x7F" "B", {'?', 'B'}},
+      {"lead before a control byte", "\xB0\x0E\x0F", {'?', 0x0F}},
+      {"lead before 0x80", "\xB0\x80\x81", {0x769C, '?'}},
       {"trail 0xFF", "\x81\xFF", {'?'}},
+      {"lead before a lead", "\xB0\xB0\xA1", {0x978D, '?'}},
       {"two leads at the end", "\xB0\xA1\xB0", {0x554A, '?'}},
+      // The NUL is never a trail byte: it may end the text.
+      {"lead before a NUL", std::string("\xB0\x00", 2), {'?', 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(936, c.bytes), c.units) << c.what;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "kesmo/VkWEditView.h"
+
+#include "kesmo/TextExchange.h"
 #include "platform/clipboard.h"
 #include "platform/cursor.h"
 #include "platform/menu.h"
@@ -96,7 +98,7 @@ void AppendPlainBytes(const tagVkCode& cell, std::string* out) {
       out->append("\xFD\xA2");
       return;
     }
-    if ((v >= 0xB04B && v <= 0xB04D) || (v >= 0xB05B && v <= 0xB05F) || !CVkWEditView::IsMongolianDisplayCode(v)) return;
+    if ((v >= 0xB04B && v <= 0xB04D) || (v >= 0xB05B && v <= 0xB05F) || !IsMongolianDisplayCode(v)) return;
   }
   const BYTE hi = static_cast<BYTE>(v >> 8), lo = static_cast<BYTE>(v & 0xFF);
   if (hi != 0) {

@@ -2,6 +2,8 @@
 // the overrides, characters and keys, insertion and the font settings.
 #include "kesmo/VkWEditView.h"
 
+#include "kesmo/TextExchange.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -36,11 +38,6 @@ void CopyFaceName(char (&field)[32], const char* face) {
 }
 
 }  // namespace
-
-BOOL CVkWEditView::IsMongolianDisplayCode(WORD v) {
-  return (v >= 0xB040 && v <= 0xB0F0) || (v >= 0xB140 && v <= 0xB1E0) || (v >= 0xB1F0 && v <= 0xB1F4) ||
-         (v >= 0xB240 && v <= 0xB2FE) || (v >= 0xB340 && v <= 0xB3FE);
-}
 
 IMPLEMENT_DYNCREATE(CVkWEditView, CVkWTextView)
 
@@ -110,28 +107,11 @@ BOOL CVkWEditView::ComposerWaiting() const { return Composer.LeadByte != 0 || Co
 // ---- Keys and characters ----
 
 BOOL CVkWEditView::HasStringBytes() const {
+  // GetString is not empty exactly when some cell gives display bytes.
   const int n = CodeCount();
-  for (int i = 0; i < n; ++i) {
-    const tagVkCode& c = *Layout.Text->GetAt(i);
-    switch (c.Type) {
-      case VKCODE_CONTROL:
-        if (c.SubType == VKSUB_LINEBREAK || c.SubType == VKSUB_TAB) return TRUE;
-        break;
-      case VKCODE_ASCII:
-      case VKCODE_WDBC:
-      case VKCODE_BLIB:
-      case VKCODE_CORLIN:
-      case VKCODE_EXTFONT:
-        return TRUE;
-      case VKCODE_MONGOLIAN: {
-        const WORD v = c.VaryCode;
-        if (IsMongolianDisplayCode(v)) return TRUE;
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  char bytes[3];
+  for (int i = 0; i < n; ++i)
+    if (CellDisplayBytes(*Layout.Text->GetAt(i), bytes) > 0) return TRUE;
   return FALSE;
 }
 

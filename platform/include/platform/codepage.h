@@ -28,6 +28,10 @@ PLATFORM_API LPSTR CharPrevA(LPCSTR start, LPCSTR p);
 PLATFORM_API int lstrcmpiA(LPCSTR a, LPCSTR b);
 // As the Windows calls: count -1 means up to and with the terminator; a zero
 // output size asks for the size needed.  Returns the units written, 0 on failure.
+// In code page 936 a lead byte and the byte after it are one character or
+// one '?' (a NUL is never taken as the byte after it); every pair with a
+// byte 40-FE other than 7F after its lead byte is a character, the positions
+// GBK leaves open taking U+E766-U+E864 in code order.
 PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst,
                                      int dstChars);
 PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst,

@@ -7,6 +7,7 @@
 // and the character statistics.  Every edit made through it tells the
 // control through `Control`.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,12 +200,27 @@ class CVkWEditView : public CVkWTextView {
   BOOL CanToggleUnderline() const { return CanCopy(); }
   BOOL IsVertical() const { return Vertical; }
 
+  // ---- Text exchange: the control's string properties ----
+  // The display bytes of the whole text (CellsToDisplayBytes; empty
+  // without a document).
+  std::string GetString() const;
+  // Inserts Tessin text at the selection (InsertString); a null text
+  // does nothing.
+  void SetString(const char* text);
+  // The whole text in UTF-16 (TessinToUnicode); null for an empty text.
+  std::unique_ptr<WCHAR[]> GetUnicodeString(BOOL plain) const;
+  // Writes a UTF-16 text as Tessin text into a new "~UN" temporary file
+  // and answers its path (WriteUnicodeTempFile); empty when it failed.
+  std::string SetUnicodeString(const WCHAR* text) const;
+  // The whole text in the legacy Mongolian form (TessinToMngText).
+  std::string GetMngText() const;
+  // Inserts a legacy Mongolian text at the selection (MngTextToTessin,
+  // then InsertString); a null text does nothing.
+  void SetMngText(const char* text);
+
   // Whether the text gives at least one byte as a string: the first cell
   // that gives a byte is looked for, no string is built.
   BOOL HasStringBytes() const;
-  // The Mongolian display codes: B040-B0F0, B140-B1E0, B1F0-B1F4,
-  // B240-B2FE and B340-B3FE.
-  static BOOL IsMongolianDisplayCode(WORD v);
 
  private:
   // The screen fonts take FontSize and the Mongolian specs FaceName; TRUE
