@@ -103,6 +103,8 @@ function(system_fuzz_test)
   add_test(NAME ${F_NAME}
     COMMAND sh -c "rm -rf \"$0/corpus\" && mkdir -p \"$0/corpus\" && cd \"$0\" && exec \"$1\" -runs=${F_RUNS} -seed=1 -max_len=${F_MAX_LEN} -len_control=20 -timeout=10 ${dict_arg} corpus \"$2\""
             ${work} ${binary_dir}/${F_FUZZER} ${seeds})
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz
+  # The time limit only catches a hang: a fixed number of runs on a busy
+  # machine (the whole suite runs in parallel) may take minutes.
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 400 LABELS fuzz
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()
