@@ -352,6 +352,47 @@ TEST_F(RealFonts, WhatAFontLacksIsAHollowBoxOfTheNotdefAdvance) {
   }
 }
 
+// The same drawn from UTF-16 code units.
+PlatformPixels DrawnWide(const LOGFONTA& lf, const std::vector<WCHAR>& units, int x, int y, int w, int h) {
+  MemoryCanvas canvas(w, h);
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(canvas.dc, font);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  SetTextAlign(canvas.dc, TA_BASELINE);
+  ExtTextOutW(canvas.dc, x, y, 0, nullptr, units.data(), static_cast<UINT>(units.size()), nullptr);
+  SelectObject(canvas.dc, old);
+  DeleteObject(font);
+  return canvas.Pixels();
+}
+
+TEST_F(RealFonts, CodeUnitsDrawByTheirCodePointAndWhatTheFaceLacksIsTheBox) {
+  OwnFace sc(PlatformRealFamilyState(PLATFORM_REAL_SERIF_SC));
+  sc.SetEm(30);
+  const LOGFONTA lf = Font(Cp936("宋体"), 134, -30);
+  const int size = 64;
+  // A character of code page 936 draws as its bytes do.
+  EXPECT_EQ(Ink(DrawnWide(lf, {0x8499}, 10, 40, size, size)), Ink(Drawn(lf, Cp936("蒙"), 10, 40, size, size)));
+  // One the code page lacks but the face has (U+3400) draws its glyph, no box.
+  int width = 0;
+  const std::vector<int> extension = Ink(DrawnWide(lf, {0x3400}, 10, 40, size, size));
+  ASSERT_NE(FT_Get_Char_Index(sc.face(), 0x3400), 0u);
+  EXPECT_FALSE(IsHollowBox(extension, size, &width));
+  EXPECT_NE(extension, std::vector<int>(extension.size(), 0));
+  // A lone surrogate is no character: the fallback.
+  EXPECT_TRUE(IsHollowBox(Ink(DrawnWide(lf, {0xD800}, 10, 40, size, size)), size, &width));
+  EXPECT_EQ(width, sc.Advance(0) - 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  const WCHAR lone = 0xD800;
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, &lone, 1, &extent);
+  EXPECT_EQ(extent.cx, sc.Advance(0));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+
 TEST_F(RealFonts, RegisteredMongolianGlyphsDrawByName) {
   OwnFace own(PlatformRealFamilyState(PLATFORM_REAL_MONGOLIAN));
   own.SetEm(25);
