@@ -57,17 +57,6 @@ struct Glyph {
   long long at;
 };
 
-void RecordText(PlatformDrawCall& c, int x, int y, UINT options, const RECT* rect, bool ok) {
-  c.x = x;
-  c.y = y;
-  c.flags = options;
-  if (rect) {
-    c.hasRect = TRUE;
-    c.rect = *rect;
-  }
-  c.result = ok ? TRUE : FALSE;
-}
-
 // The text's characters drawn with the DC's font, colours and alignment;
 // `along` is the sum of their advances.  The opaque rectangle is filled
 // even without a font.
@@ -106,6 +95,38 @@ void DrawGlyphs(GdiState& s, DcObject& d, int x, int y, UINT options, const RECT
     fonts.DrawGlyph(*t.surface, clip, lf, caps, gl.character, static_cast<int>(gx), static_cast<int>(gy), fg, bk,
                     opaque, t.bitsPixel);
   }
+}
+
+// A text call: recorded (`record` adds its text), then its characters, laid
+// out by `lay` with the DC's font (which answers the sum of their
+// advances), drawn.
+template <typename Text, typename Record, typename Lay>
+BOOL TextOut(HDC dc, int kind, int x, int y, UINT options, const RECT* rect, const Text* text, UINT count,
+             const INT* dx, Record record, Lay lay) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  DcObject* d = FindDc(s, dc);
+  if (!d) return FALSE;
+  const bool ok = (text || count == 0) && count <= 0x7FFFFFFF;
+  if (PlatformDrawCall* c = RecordDraw(s, kind, dc, d)) {
+    c->x = x;
+    c->y = y;
+    c->flags = options;
+    if (rect) {
+      c->hasRect = TRUE;
+      c->rect = *rect;
+    }
+    if (ok && text) record(*c);
+    if (ok && dx) c->advances.assign(dx, dx + count);
+    c->result = ok ? TRUE : FALSE;
+  }
+  if (!ok) return FALSE;
+  std::vector<Glyph> glyphs;
+  long long along = 0;
+  auto f = s.fonts.find(d->state.font);
+  if (f != s.fonts.end()) along = lay(f->second.logFont, CapsOf(s, *d), glyphs);
+  DrawGlyphs(s, *d, x, y, options, rect, glyphs, along);
+  return TRUE;
 }
 
 }  // namespace
@@ -184,72 +205,44 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx) {
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  DcObject* d = FindDc(s, dc);
-  if (!d) return FALSE;
-  const bool ok = (text || count == 0) && count <= 0x7FFFFFFF;
-  if (PlatformDrawCall* c = RecordDraw(s, PLATFORM_DRAW_EXTTEXTOUT, dc, d)) {
-    RecordText(*c, x, y, options, rect, ok);
-    if (ok && text) c->text.assign(text, count);
-    if (ok && dx) c->advances.assign(dx, dx + count);
-  }
-  if (!ok) return FALSE;
-  auto f = s.fonts.find(d->state.font);
-  if (f == s.fonts.end()) {
-    DrawGlyphs(s, *d, x, y, options, rect, {});
-    return TRUE;
-  }
-  const LOGFONTA& lf = f->second.logFont;
-  const PlatformDeviceCaps caps = CapsOf(s, *d);
-  FontBackend& fonts = Fonts();
-  const bool dbcs = IsDoubleByteCharset(CharsetOf(lf));
-  std::vector<Glyph> glyphs;
-  long long along = 0;
-  for (UINT i = 0; i < count; ++i) {
-    const BYTE b = static_cast<BYTE>(text[i]);
-    UINT character = b;
-    long long advance;
-    if (dbcs && IsLeadByte(b) && i + 1 < count) {
-      character = static_cast<UINT>(b) << 8 | static_cast<BYTE>(text[i + 1]);
-      advance = dx ? static_cast<long long>(dx[i]) + dx[i + 1] : fonts.Width(lf, caps, character);
-      glyphs.push_back(Glyph{character, along});
-      ++i;
-    } else {
-      advance = dx ? dx[i] : fonts.Width(lf, caps, character);
-      glyphs.push_back(Glyph{character, along});
-    }
-    along += advance;
-  }
-  DrawGlyphs(s, *d, x, y, options, rect, glyphs, along);
-  return TRUE;
+  return TextOut(
+      dc, PLATFORM_DRAW_EXTTEXTOUT, x, y, options, rect, text, count, dx,
+      [&](PlatformDrawCall& c) { c.text.assign(text, count); },
+      [&](const LOGFONTA& lf, const PlatformDeviceCaps& caps, std::vector<Glyph>& glyphs) {
+        FontBackend& fonts = Fonts();
+        const bool dbcs = IsDoubleByteCharset(CharsetOf(lf));
+        long long along = 0;
+        for (UINT i = 0; i < count; ++i) {
+          const BYTE b = static_cast<BYTE>(text[i]);
+          UINT character = b;
+          long long advance;
+          if (dbcs && IsLeadByte(b) && i + 1 < count) {
+            character = static_cast<UINT>(b) << 8 | static_cast<BYTE>(text[i + 1]);
+            advance = dx ? static_cast<long long>(dx[i]) + dx[i + 1] : fonts.Width(lf, caps, character);
+            ++i;
+          } else {
+            advance = dx ? dx[i] : fonts.Width(lf, caps, character);
+          }
+          glyphs.push_back(Glyph{character, along});
+          along += advance;
+        }
+        return along;
+      });
 }
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  DcObject* d = FindDc(s, dc);
-  if (!d) return FALSE;
-  const bool ok = (text || count == 0) && count <= 0x7FFFFFFF;
-  if (PlatformDrawCall* c = RecordDraw(s, PLATFORM_DRAW_EXTTEXTOUTW, dc, d)) {
-    RecordText(*c, x, y, options, rect, ok);
-    if (ok && text) c->wideText.assign(text, text + count);
-    if (ok && dx) c->advances.assign(dx, dx + count);
-  }
-  if (!ok) return FALSE;
-  auto f = s.fonts.find(d->state.font);
-  std::vector<Glyph> glyphs;
-  long long along = 0;
-  if (f != s.fonts.end()) {
-    const PlatformDeviceCaps caps = CapsOf(s, *d);
-    for (UINT i = 0; i < count; ++i) {
-      const UINT character = kUnicodeCharacter | text[i];
-      glyphs.push_back(Glyph{character, along});
-      along += dx ? dx[i] : Fonts().Width(f->second.logFont, caps, character);
-    }
-  }
-  DrawGlyphs(s, *d, x, y, options, rect, glyphs, along);
-  return TRUE;
+  return TextOut(
+      dc, PLATFORM_DRAW_EXTTEXTOUTW, x, y, options, rect, text, count, dx,
+      [&](PlatformDrawCall& c) { c.wideText.assign(text, text + count); },
+      [&](const LOGFONTA& lf, const PlatformDeviceCaps& caps, std::vector<Glyph>& glyphs) {
+        long long along = 0;
+        for (UINT i = 0; i < count; ++i) {
+          const UINT character = kUnicodeCharacter | text[i];
+          glyphs.push_back(Glyph{character, along});
+          along += dx ? dx[i] : Fonts().Width(lf, caps, character);
+        }
+        return along;
+      });
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {

@@ -191,6 +191,22 @@ void Record(GdiState& s, int kind, const LOGFONTA& font, const PlatformDeviceCap
 
 }  // namespace
 
+namespace {
+// The extent of a text: `widths` sums its characters' widths with the DC's
+// font, the height is the font's.  FALSE when the DC does not exist.
+template <typename Widths>
+BOOL TextExtent(HDC dc, SIZE* size, Widths widths, const std::string* recorded) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  Selected m;
+  if (!Measuring(s, dc, m)) return FALSE;
+  size->cx = widths(m);
+  size->cy = m.h;
+  if (recorded) Record(s, PLATFORM_GDI_TEXTEXTENT, *m.font, &m.caps, 0, 0, *recorded);
+  return TRUE;
+}
+}  // namespace
+
 extern "C" {
 
 HDC GetDC(HWND window) {
@@ -375,39 +391,38 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths) {
   return TRUE;
 }
 
+
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
   if (!size || length < 0 || (!text && length > 0)) return FALSE;
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  Selected m;
-  if (!Measuring(s, dc, m)) return FALSE;
-  LONG cx = 0;
-  for (int i = 0; i < length; ++i) {
-    const BYTE b = static_cast<BYTE>(text[i]);
-    if (m.dbcs && IsLeadByte(b) && i + 1 < length) {
-      cx += m.Double(b, static_cast<BYTE>(text[i + 1]));
-      ++i;
-    }
-    else
-      cx += m.Single(b);
-  }
-  size->cx = cx;
-  size->cy = m.h;
-  Record(s, PLATFORM_GDI_TEXTEXTENT, *m.font, &m.caps, 0, 0, std::string(text ? text : "", static_cast<size_t>(length)));
-  return TRUE;
+  const std::string recorded(text ? text : "", static_cast<size_t>(length));
+  return TextExtent(
+      dc, size,
+      [&](const Selected& m) {
+        LONG cx = 0;
+        for (int i = 0; i < length; ++i) {
+          const BYTE b = static_cast<BYTE>(text[i]);
+          if (m.dbcs && IsLeadByte(b) && i + 1 < length) {
+            cx += m.Double(b, static_cast<BYTE>(text[i + 1]));
+            ++i;
+          } else {
+            cx += m.Single(b);
+          }
+        }
+        return cx;
+      },
+      &recorded);
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size) {
   if (!size || length < 0 || (!text && length > 0)) return FALSE;
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  Selected m;
-  if (!Measuring(s, dc, m)) return FALSE;
-  LONG cx = 0;
-  for (int i = 0; i < length; ++i) cx += Fonts().Width(*m.font, m.caps, kUnicodeCharacter | text[i]);
-  size->cx = cx;
-  size->cy = m.h;
-  return TRUE;
+  return TextExtent(
+      dc, size,
+      [&](const Selected& m) {
+        LONG cx = 0;
+        for (int i = 0; i < length; ++i) cx += Fonts().Width(*m.font, m.caps, kUnicodeCharacter | text[i]);
+        return cx;
+      },
+      nullptr);
 }
 
 HDC PlatformCreateDeviceDC(const PlatformDeviceCaps* caps) {

@@ -233,7 +233,10 @@ std::vector<int> Ink(const PlatformPixels& p) {
   return ink;
 }
 
-PlatformPixels Drawn(const LOGFONTA& lf, const std::string& text, int x, int y, int w, int h, int bits = 32) {
+// The pixels of a canvas on which `draw` drew with the font, black on
+// white, transparent, at the baseline.
+template <typename Draw>
+PlatformPixels DrawnWith(const LOGFONTA& lf, int w, int h, int bits, Draw draw) {
   if (bits != 32) {
     PlatformDeviceCaps caps{96, 96, 1920, 1080, bits};
     PlatformSetScreenCaps(&caps);
@@ -243,12 +246,18 @@ PlatformPixels Drawn(const LOGFONTA& lf, const std::string& text, int x, int y, 
   HGDIOBJ old = SelectObject(canvas.dc, font);
   SetBkMode(canvas.dc, TRANSPARENT);
   SetTextAlign(canvas.dc, TA_BASELINE);
-  ExtTextOutA(canvas.dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+  draw(canvas.dc);
   SelectObject(canvas.dc, old);
   DeleteObject(font);
   PlatformPixels p = canvas.Pixels();
   if (bits != 32) PlatformSetScreenCaps(nullptr);
   return p;
+}
+
+PlatformPixels Drawn(const LOGFONTA& lf, const std::string& text, int x, int y, int w, int h, int bits = 32) {
+  return DrawnWith(lf, w, h, bits, [&](HDC dc) {
+    ExtTextOutA(dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+  });
 }
 
 TEST_F(RealFonts, GlyphsAreFreeTypesGreyAndTurnedPixelForPixel) {
@@ -354,15 +363,9 @@ TEST_F(RealFonts, WhatAFontLacksIsAHollowBoxOfTheNotdefAdvance) {
 
 // The same drawn from UTF-16 code units.
 PlatformPixels DrawnWide(const LOGFONTA& lf, const std::vector<WCHAR>& units, int x, int y, int w, int h) {
-  MemoryCanvas canvas(w, h);
-  HFONT font = CreateFontIndirectA(&lf);
-  HGDIOBJ old = SelectObject(canvas.dc, font);
-  SetBkMode(canvas.dc, TRANSPARENT);
-  SetTextAlign(canvas.dc, TA_BASELINE);
-  ExtTextOutW(canvas.dc, x, y, 0, nullptr, units.data(), static_cast<UINT>(units.size()), nullptr);
-  SelectObject(canvas.dc, old);
-  DeleteObject(font);
-  return canvas.Pixels();
+  return DrawnWith(lf, w, h, 32, [&](HDC dc) {
+    ExtTextOutW(dc, x, y, 0, nullptr, units.data(), static_cast<UINT>(units.size()), nullptr);
+  });
 }
 
 TEST_F(RealFonts, CodeUnitsDrawByTheirCodePointAndWhatTheFaceLacksIsTheBox) {
