@@ -421,16 +421,15 @@ class ModalLoop {
         break;
       }
       if (!Take(msg)) continue;
-      HWND focusBefore = ::GetFocus();
       if (PlatformPreTranslateMessage(&msg)) {
-        Repaint(msg.hwnd, focusBefore);
+        Repaint(msg);
         continue;
       }
       if (!Key(msg) && !Mouse(msg)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
       }
-      Repaint(msg.hwnd, focusBefore);
+      Repaint(msg);
     }
     if (ownerTop != nullptr && IsWindow(ownerTop)) CWnd::FromHandle(ownerTop)->EnableWindow(ownerWasEnabled);
     if (IsWindow(previousFocus)) ::SetFocus(previousFocus);
@@ -518,12 +517,13 @@ class ModalLoop {
     return false;
   }
 
-  // What the user did shows: the control the message went to, and the
-  // controls the focus left and reached.
-  void Repaint(HWND target, HWND focusBefore) {
-    for (HWND h : {target, focusBefore, ::GetFocus()})
-      if (IsWindow(h) && TopOf(h) == m_window->GetSafeHwnd() && h != m_window->GetSafeHwnd())
-        CWnd::FromHandle(h)->Invalidate();
+  // What the user did shows: after a key or a button of the mouse the
+  // dialog is painted afresh, since a command may have changed any of its
+  // controls.  Nothing else repaints here: a paint or a timer that
+  // invalidated again would keep the loop painting and starve the timers.
+  void Repaint(const MSG& msg) {
+    const bool action = IsKeyMessage(msg.message) || (IsMouseMessage(msg.message) && msg.message != WM_MOUSEMOVE);
+    if (action && IsWindow(m_window->GetSafeHwnd())) InvalidateAll(m_window);
   }
 
   CWnd* m_window;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
+#include "platform/dialog.h"
 #include "platform/display.h"
+#include "platform/module.h"
 #include "platform/memory.h"
 #include "platform/msgloop.h"
 #include "platform/paint.h"
@@ -656,6 +659,107 @@ TEST_F(X11, AWindowsBarShowsAtItsEdgeAndSendsItsCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kFramedDialog = 9401;
+const PlatformDialogItem kFramedItems[] = {
+    {"Button", nullptr, -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 100, 60, nullptr},
+    {"Static", nullptr, 40, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 10, 10, 40, 20, nullptr},
+    {"Button", "退出", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 40, 30, 14, nullptr},
+};
+const PlatformDialogTemplate kFramedTemplate = {kFramedDialog, "framed", WS_POPUP | WS_CAPTION, 110, 70, kFramedItems,
+                                                sizeof(kFramedItems) / sizeof(kFramedItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kFramedTemplate);
+
+// A static that paints itself blue where it was last clicked, red elsewhere.
+class ClickedStatic : public CStatic {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    CBrush red(RGB(255, 0, 0)), blue(RGB(0, 0, 255));
+    ::FillRect(item->hDC, &item->rcItem, red);
+    const RECT mark{last.x - 2, last.y - 2, last.x + 3, last.y + 3};
+    if (clicks > 0) ::FillRect(item->hDC, &mark, blue);
+  }
+  void OnLButtonDown(UINT, POINT point) {
+    ++clicks;
+    last = point;
+    Invalidate();
+  }
+  int clicks = 0;
+  POINT last{0, 0};
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ClickedStatic, CStatic)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+// The dialog runs `steps` one a timer tick apart.
+class FramedDialog : public CDialog {
+ public:
+  FramedDialog() : CDialog(kFramedDialog, nullptr, PLATFORM_THIS_MODULE()) {}
+  std::vector<std::function<void(FramedDialog&)>> steps;
+  ClickedStatic table;
+  int overran = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 40, table); }
+  BOOL OnInitDialog() override {
+    const BOOL r = CDialog::OnInitDialog();
+    SetTimer(GetSafeHwnd(), 1, 150, nullptr);
+    return r;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && wParam == 1) {
+      if (next < steps.size()) {
+        steps[next++](*this);
+      } else {
+        ++overran;
+        EndDialog(-2);  // the script did not end the dialog
+      }
+      return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  size_t next = 0;
+};
+
+}  // namespace
+
+TEST_F(X11, AnOwnerDrawnStaticInAGroupBoxShowsItsPaintingAndTakesClicks) {
+  FramedDialog dialog;
+  long before = -1, after = -1;
+  COLORREF marked = 0;
+  dialog.steps = {
+      [&](FramedDialog& d) {
+        before = Differences(d.GetSafeHwnd());
+        XSetInputFocus(test_, PlatformDisplayWindowId(d.GetSafeHwnd()), RevertToParent, CurrentTime);
+        POINT p{12, 8};  // inside the static, which lies inside the group box
+        d.table.ClientToScreen(&p);
+        XTestFakeMotionEvent(test_, -1, p.x, p.y, CurrentTime);
+        Click(1);
+        XSync(test_, False);
+      },
+      [&](FramedDialog& d) {
+        PlatformSyncDisplay();
+        after = Differences(d.GetSafeHwnd());
+        const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
+        POINT p{12, 8};
+        d.table.ClientToScreen(&p);
+        d.ScreenToClient(&p);
+        marked = shown.At(p.x, p.y);
+        Tap(XK_Escape);
+        XSync(test_, False);
+      },
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(before, 0) << "the display shows the owner-drawn static as it painted itself";
+  EXPECT_EQ(dialog.table.clicks, 1);
+  EXPECT_EQ(dialog.table.last.x, 12);
+  EXPECT_EQ(dialog.table.last.y, 8);
+  EXPECT_EQ(marked, RGB(0, 0, 255));
+  EXPECT_EQ(after, 0);
+}
 
 TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
   PlatformResetClipboard();
