@@ -694,69 +694,83 @@ BEGIN_MESSAGE_MAP(ClickedStatic, CStatic)
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-// The dialog runs `steps` one a timer tick apart.
+// The dialog runs `steps` on its timer's ticks: a step that answers false
+// runs again at the next tick, for at most 100 ticks in all.
 class FramedDialog : public CDialog {
  public:
   FramedDialog() : CDialog(kFramedDialog, nullptr, PLATFORM_THIS_MODULE()) {}
-  std::vector<std::function<void(FramedDialog&)>> steps;
+  std::vector<std::function<bool(FramedDialog&)>> steps;
   ClickedStatic table;
-  int overran = 0;
+  bool overran = false;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 40, table); }
   BOOL OnInitDialog() override {
     const BOOL r = CDialog::OnInitDialog();
-    SetTimer(GetSafeHwnd(), 1, 150, nullptr);
+    SetTimer(GetSafeHwnd(), 1, 50, nullptr);
     return r;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_TIMER && wParam == 1) {
-      if (next < steps.size()) {
-        steps[next++](*this);
-      } else {
-        ++overran;
+      if (++ticks > 100 || next >= steps.size()) {
+        overran = true;
         EndDialog(-2);  // the script did not end the dialog
+      } else if (steps[next](*this)) {
+        ++next;
       }
       return 0;
     }
     return CDialog::WindowProc(message, wParam, lParam);
   }
   size_t next = 0;
+  int ticks = 0;
 };
 
 }  // namespace
 
 TEST_F(X11, AnOwnerDrawnStaticInAGroupBoxShowsItsPaintingAndTakesClicks) {
   FramedDialog dialog;
-  long before = -1, after = -1;
+  long after = -1;
   COLORREF marked = 0;
+  const POINT inside{12, 8};  // in the static, which lies inside the group box
   dialog.steps = {
+      // The display shows the dialog as it painted itself, the static's
+      // owner drawing included.
       [&](FramedDialog& d) {
-        before = Differences(d.GetSafeHwnd());
+        XSync(test_, False);
+        PlatformSyncDisplay();
+        return Differences(d.GetSafeHwnd()) == 0;
+      },
+      [&](FramedDialog& d) {
         XSetInputFocus(test_, PlatformDisplayWindowId(d.GetSafeHwnd()), RevertToParent, CurrentTime);
-        POINT p{12, 8};  // inside the static, which lies inside the group box
+        POINT p = inside;
         d.table.ClientToScreen(&p);
         XTestFakeMotionEvent(test_, -1, p.x, p.y, CurrentTime);
         Click(1);
         XSync(test_, False);
+        return true;
       },
       [&](FramedDialog& d) {
+        if (d.table.clicks == 0) return false;
+        XSync(test_, False);
         PlatformSyncDisplay();
-        after = Differences(d.GetSafeHwnd());
         const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
-        POINT p{12, 8};
+        POINT p = inside;
         d.table.ClientToScreen(&p);
         d.ScreenToClient(&p);
         marked = shown.At(p.x, p.y);
+        after = Differences(d.GetSafeHwnd());
+        if (after != 0) return false;
         Tap(XK_Escape);
         XSync(test_, False);
+        return true;
       },
   };
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(before, 0) << "the display shows the owner-drawn static as it painted itself";
+  EXPECT_FALSE(dialog.overran);
   EXPECT_EQ(dialog.table.clicks, 1);
-  EXPECT_EQ(dialog.table.last.x, 12);
-  EXPECT_EQ(dialog.table.last.y, 8);
+  EXPECT_EQ(dialog.table.last.x, inside.x);
+  EXPECT_EQ(dialog.table.last.y, inside.y);
   EXPECT_EQ(marked, RGB(0, 0, 255));
   EXPECT_EQ(after, 0);
 }
