@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/editctrl.h"
 #include "platform/msgbox.h"
+#include "platform/paint.h"
 
 // ---- Templates --------------------------------------------------------------------
 
@@ -121,6 +122,40 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// ---- Static controls ----------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
+void CStatic::DrawItem(LPDRAWITEMSTRUCT item) { (void)item; }
+
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM) {
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result) *result = TRUE;
+    return TRUE;
+  }
+  return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+void CStatic::OnPaint() {
+  if ((m_dwStyle & SS_TYPEMASK) != SS_OWNERDRAW || m_pParent == nullptr) {
+    CWnd::OnPaint();
+    return;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
+  if (dc == nullptr) return;
+  DRAWITEMSTRUCT d{};
+  d.CtlType = ODT_STATIC;
+  d.CtlID = m_nID;
+  d.itemAction = ODA_DRAWENTIRE;
+  d.hwndItem = GetSafeHwnd();
+  d.hDC = dc;
+  GetClientRect(&d.rcItem);
+  m_pParent->SendMessage(WM_DRAWITEM, m_nID, reinterpret_cast<LPARAM>(&d));
+  ::EndPaint(GetSafeHwnd(), &ps);
+}
+
 // ---- List view ----------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
@@ -180,6 +215,12 @@ BOOL CListCtrl::SetItemData(int item, uintptr_t data) {
 
 uintptr_t CListCtrl::GetItemData(int item) const {
   return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].data : 0;
+}
+
+BOOL CListCtrl::DeleteItem(int item) {
+  if (item < 0 || item >= GetItemCount()) return FALSE;
+  m_items.erase(m_items.begin() + item);
+  return TRUE;
 }
 
 BOOL CListCtrl::DeleteAllItems() {
@@ -289,6 +330,12 @@ BOOL CDialog::CreateFromTemplate() {
         m_owned.emplace_back(new CSpinButtonCtrl);
       } else if (item.className == "ComboBox") {
         m_owned.emplace_back(new CComboBox);
+      } else if (item.className == "Static") {
+        m_owned.emplace_back(new CStatic);
+      } else if (item.className == "ScrollBar") {
+        auto* bar = new CScrollBar;
+        bar->m_nBarKind = (item.style & SBS_VERT) ? SB_VERT : SB_HORZ;
+        m_owned.emplace_back(bar);
       } else {
         m_owned.emplace_back(new CWnd);
       }
@@ -472,6 +519,12 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
     value = static_cast<int>(box->SendMessage(BM_GETCHECK));
   else
     box->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+  if (control.GetSafeHwnd() != nullptr) return;
+  if (dx->PrepareCtrl(id) == nullptr || !control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd)) dx->Fail();
+  dx->m_pLastCtrl = &control;
 }
 
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars) {

@@ -191,6 +191,22 @@ void Record(GdiState& s, int kind, const LOGFONTA& font, const PlatformDeviceCap
 
 }  // namespace
 
+namespace {
+// The extent of a text: `widths` sums its characters' widths with the DC's
+// font, the height is the font's.  FALSE when the DC does not exist.
+template <typename Widths>
+BOOL TextExtent(HDC dc, SIZE* size, Widths widths, const std::string* recorded) {
+  GdiState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  Selected m;
+  if (!Measuring(s, dc, m)) return FALSE;
+  size->cx = widths(m);
+  size->cy = m.h;
+  if (recorded) Record(s, PLATFORM_GDI_TEXTEXTENT, *m.font, &m.caps, 0, 0, *recorded);
+  return TRUE;
+}
+}  // namespace
+
 extern "C" {
 
 HDC GetDC(HWND window) {
@@ -276,6 +292,28 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont) {
   return reinterpret_cast<HFONT>(h);
 }
 
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR face) {
+  LOGFONTA lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = static_cast<BYTE>(italic);
+  lf.lfUnderline = static_cast<BYTE>(underline);
+  lf.lfStrikeOut = static_cast<BYTE>(strikeOut);
+  lf.lfCharSet = static_cast<BYTE>(charSet);
+  lf.lfOutPrecision = static_cast<BYTE>(outPrecision);
+  lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+  lf.lfQuality = static_cast<BYTE>(quality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+  // CreateFontIndirectA cuts the face to 31 bytes at a character boundary.
+  if (face) memcpy(lf.lfFaceName, face, strnlen(face, LF_FACESIZE));
+  return CreateFontIndirectA(&lf);
+}
+
 int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA proc, LPARAM data, DWORD) {
   if (!logFont || !proc) return 0;
   struct Found {
@@ -353,26 +391,38 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths) {
   return TRUE;
 }
 
+
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
   if (!size || length < 0 || (!text && length > 0)) return FALSE;
-  GdiState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  Selected m;
-  if (!Measuring(s, dc, m)) return FALSE;
-  LONG cx = 0;
-  for (int i = 0; i < length; ++i) {
-    const BYTE b = static_cast<BYTE>(text[i]);
-    if (m.dbcs && IsLeadByte(b) && i + 1 < length) {
-      cx += m.Double(b, static_cast<BYTE>(text[i + 1]));
-      ++i;
-    }
-    else
-      cx += m.Single(b);
-  }
-  size->cx = cx;
-  size->cy = m.h;
-  Record(s, PLATFORM_GDI_TEXTEXTENT, *m.font, &m.caps, 0, 0, std::string(text ? text : "", static_cast<size_t>(length)));
-  return TRUE;
+  const std::string recorded(text ? text : "", static_cast<size_t>(length));
+  return TextExtent(
+      dc, size,
+      [&](const Selected& m) {
+        LONG cx = 0;
+        for (int i = 0; i < length; ++i) {
+          const BYTE b = static_cast<BYTE>(text[i]);
+          if (m.dbcs && IsLeadByte(b) && i + 1 < length) {
+            cx += m.Double(b, static_cast<BYTE>(text[i + 1]));
+            ++i;
+          } else {
+            cx += m.Single(b);
+          }
+        }
+        return cx;
+      },
+      &recorded);
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size) {
+  if (!size || length < 0 || (!text && length > 0)) return FALSE;
+  return TextExtent(
+      dc, size,
+      [&](const Selected& m) {
+        LONG cx = 0;
+        for (int i = 0; i < length; ++i) cx += Fonts().Width(*m.font, m.caps, kUnicodeCharacter | text[i]);
+        return cx;
+      },
+      nullptr);
 }
 
 HDC PlatformCreateDeviceDC(const PlatformDeviceCaps* caps) {
@@ -519,5 +569,11 @@ CFont* CDC::SelectObject(CFont* font) {
 SIZE CDC::GetTextExtent(LPCSTR text, int length) const {
   SIZE size{0, 0};
   ::GetTextExtentPoint32A(m_hDC, text, length, &size);
+  return size;
+}
+
+SIZE CDC::GetTextExtentW(LPCWSTR text, int length) const {
+  SIZE size{0, 0};
+  ::GetTextExtentPoint32W(m_hDC, text, length, &size);
   return size;
 }

@@ -168,6 +168,17 @@ void PaintButton(CWnd* w, CDC& dc, const RECT& r) {
   const std::string text = WithoutMnemonic(w->GetWindowText());
   const bool focused = CWnd::GetFocus() == w;
   Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  if (type == BS_GROUPBOX) {
+    // A frame with its title over the top line.
+    const int h = LineHeight(dc);
+    Frame(dc, RECT{0, h / 2, r.right, r.bottom}, kFrame);
+    if (!text.empty()) {
+      const SIZE size = dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
+      Fill(dc, RECT{6, 0, 10 + size.cx, h}, GetSysColor(COLOR_BTNFACE));
+      Text(dc, 8, 0, text, TextColour(w));
+    }
+    return;
+  }
   if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON) {
     const int box = 13;
     const int top = (r.bottom - box) / 2;
@@ -187,6 +198,7 @@ void PaintButton(CWnd* w, CDC& dc, const RECT& r) {
 
 void PaintStatic(CWnd* w, CDC& dc, const RECT& r) {
   Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  if ((w->GetStyle() & SS_TYPEMASK) == SS_OWNERDRAW) return;  // a CStatic asks its parent
   if ((w->GetStyle() & 0x1F) == SS_ETCHEDHORZ) {
     Fill(dc, RECT{0, 0, r.right, 1}, kFrame);
     Fill(dc, RECT{0, 1, r.right, 2}, GetSysColor(COLOR_WINDOW));
@@ -217,32 +229,96 @@ void PaintEdit(CWnd* w, CDC& dc, const RECT& r) {
   }
 }
 
+// Where a list view's items lie: in report view a row each under the
+// headings, in the other views columns filled from the top down.
+struct ListLayout {
+  ListLayout(CListCtrl* list, CDC& dc, const RECT& r) : list(list) {
+    h = LineHeight(dc) + 4;
+    report = (list->GetStyle() & LVS_TYPEMASK) == LVS_REPORT;
+    if (report) {
+      header = list->GetColumnCount() > 0 ? h : 0;
+      return;
+    }
+    rows = std::max<int>((r.bottom - 2) / h, 1);
+    width = 40;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      const std::string text = list->GetItemText(i, 0);
+      width = std::max<int>(width, dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx + 12);
+    }
+  }
+  RECT ItemRect(int i, const RECT& r) const {
+    if (report) return RECT{1, 1 + header + i * h, r.right - 1, 1 + header + (i + 1) * h};
+    const int left = 1 + (i / rows) * width, top = 1 + (i % rows) * h;
+    return RECT{left, top, left + width, top + h};
+  }
+  // The item under the point, or -1.
+  int ItemAt(POINT p, const RECT& r) const {
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      const RECT box = ItemRect(i, r);
+      if (p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom) return i;
+    }
+    return -1;
+  }
+
+  CListCtrl* list;
+  int h = 0;
+  bool report = false;
+  int header = 0;
+  int rows = 1;
+  int width = 0;
+};
+
 void PaintList(CWnd* w, CDC& dc, const RECT& r) {
   CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, w);
   Fill(dc, r, GetSysColor(COLOR_WINDOW));
   if (list == nullptr) return;
-  const int h = LineHeight(dc) + 4;
-  int y = 1;
-  const int columns = std::max(list->GetColumnCount(), 1);
+  const ListLayout layout(list, dc, r);
+  const int columns = layout.report ? std::max(list->GetColumnCount(), 1) : 1;
   auto columnX = [&](int c) {
     int x = 2;
     for (int k = 0; k < c && k < list->GetColumnCount(); ++k) x += list->GetColumnWidth(k);
     return x;
   };
-  if (list->GetColumnCount() > 0) {
-    Fill(dc, RECT{1, 1, r.right - 1, 1 + h}, GetSysColor(COLOR_BTNFACE));
+  if (layout.header > 0) {
+    Fill(dc, RECT{1, 1, r.right - 1, 1 + layout.h}, GetSysColor(COLOR_BTNFACE));
     for (int c = 0; c < list->GetColumnCount(); ++c) Text(dc, columnX(c) + 2, 3, list->GetColumnHeading(c), kDark);
-    y += h;
   }
-  for (int i = 0; i < list->GetItemCount() && y < r.bottom; ++i, y += h) {
+  for (int i = 0; i < list->GetItemCount(); ++i) {
+    const RECT box = layout.ItemRect(i, r);
+    if (box.top >= r.bottom || box.left >= r.right) continue;
     const bool selected = list->GetItemState(i, LVIS_SELECTED) != 0;
-    if (selected) Fill(dc, RECT{1, y, r.right - 1, y + h}, GetSysColor(COLOR_HIGHLIGHT));
+    if (selected) Fill(dc, box, GetSysColor(COLOR_HIGHLIGHT));
     const COLORREF color = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
-    for (int c = 0; c < columns; ++c) Text(dc, columnX(c) + 2, y + 2, list->GetItemText(i, c), color);
-    if ((list->GetItemState(i, LVIS_FOCUSED) != 0) && CWnd::GetFocus() == w)
-      Frame(dc, RECT{1, y, r.right - 1, y + h}, kFrame);
+    for (int c = 0; c < columns; ++c)
+      Text(dc, (layout.report ? columnX(c) : box.left + 1) + 2, box.top + 2, list->GetItemText(i, c), color);
+    if ((list->GetItemState(i, LVIS_FOCUSED) != 0) && CWnd::GetFocus() == w) Frame(dc, box, kFrame);
   }
   Frame(dc, r, CWnd::GetFocus() == w ? RGB(0, 120, 215) : kFrame);
+}
+
+// A scroll bar control: its two arrow boxes and, when it has something to
+// scroll, the thumb where its position puts it.
+void PaintScrollBar(CWnd* w, CDC& dc, const RECT& r) {
+  auto* bar = DYNAMIC_DOWNCAST(CScrollBar, w);
+  const bool vertical = bar != nullptr && bar->m_nBarKind == SB_VERT;
+  Fill(dc, r, RGB(240, 240, 240));
+  const int length = vertical ? r.bottom : r.right, thickness = vertical ? r.right : r.bottom;
+  const int arrow = std::min(thickness, length / 2);
+  auto box = [&](int from, int to) { return vertical ? RECT{0, from, r.right, to} : RECT{from, 0, to, r.bottom}; };
+  for (const RECT& end : {box(0, arrow), box(length - arrow, length)}) {
+    Fill(dc, end, RGB(225, 225, 225));
+    Frame(dc, end, kFrame);
+  }
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  if (bar == nullptr || !bar->IsWindowEnabled() || !bar->GetScrollInfo(&info)) return;
+  const long long range = static_cast<long long>(info.nMax) - info.nMin + 1;
+  const long long page = std::max<long long>(info.nPage, 1);
+  const int track = length - 2 * arrow;
+  if (range <= page || track <= 4) return;
+  const int thumb = std::max(static_cast<int>(track * page / range), 8);
+  const long long span = range - page;
+  const int at = arrow + static_cast<int>((track - thumb) * (static_cast<long long>(info.nPos) - info.nMin) / span);
+  Fill(dc, box(at, at + thumb), RGB(192, 192, 192));
 }
 
 void PaintCombo(CWnd* w, CDC& dc, const RECT& r) {
@@ -274,7 +350,8 @@ void PaintSpin(CDC& dc, const RECT& r) {
 bool PaintPlainly(CWnd* w) {
   const std::string& kind = ClassOf(w);
   const bool known = kind == "#32770" || kind == "Button" || kind == "Static" || kind == "Edit" ||
-                     kind == "SysListView32" || kind == "ComboBox" || kind == "msctls_updown32";
+                     kind == "SysListView32" || kind == "ComboBox" || kind == "msctls_updown32" ||
+                     kind == "ScrollBar";
   if (!known) return false;
   CPaintDC dc(w);
   RECT r;
@@ -293,6 +370,8 @@ bool PaintPlainly(CWnd* w) {
     PaintList(w, dc, r);
   } else if (kind == "ComboBox") {
     PaintCombo(w, dc, r);
+  } else if (kind == "ScrollBar") {
+    PaintScrollBar(w, dc, r);
   } else {
     PaintSpin(dc, r);
   }
@@ -342,16 +421,15 @@ class ModalLoop {
         break;
       }
       if (!Take(msg)) continue;
-      HWND focusBefore = ::GetFocus();
       if (PlatformPreTranslateMessage(&msg)) {
-        Repaint(msg.hwnd, focusBefore);
+        Repaint(msg);
         continue;
       }
       if (!Key(msg) && !Mouse(msg)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
       }
-      Repaint(msg.hwnd, focusBefore);
+      Repaint(msg);
     }
     if (ownerTop != nullptr && IsWindow(ownerTop)) CWnd::FromHandle(ownerTop)->EnableWindow(ownerWasEnabled);
     if (IsWindow(previousFocus)) ::SetFocus(previousFocus);
@@ -414,10 +492,10 @@ class ModalLoop {
       if (CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, target)) {
         CClientDC dc(target);
         dc.SelectObject(DialogFont::Get());
-        const int h = LineHeight(dc) + 4;
-        const int header = list->GetColumnCount() > 0 ? h : 0;
-        const int item = p.y - 1 - header >= 0 ? (p.y - 1 - header) / h : -1;
-        if (item >= 0 && item < list->GetItemCount())
+        RECT r;
+        list->GetClientRect(&r);
+        const int item = ListLayout(list, dc, r).ItemAt(p, r);
+        if (item >= 0)
           list->ClickItem(item, (GetKeyState(VK_CONTROL) & 0x8000) != 0 ? TRUE : FALSE);
       } else if (CSpinButtonCtrl* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, target)) {
         RECT r;
@@ -439,12 +517,13 @@ class ModalLoop {
     return false;
   }
 
-  // What the user did shows: the control the message went to, and the
-  // controls the focus left and reached.
-  void Repaint(HWND target, HWND focusBefore) {
-    for (HWND h : {target, focusBefore, ::GetFocus()})
-      if (IsWindow(h) && TopOf(h) == m_window->GetSafeHwnd() && h != m_window->GetSafeHwnd())
-        CWnd::FromHandle(h)->Invalidate();
+  // What the user did shows: after a key or a button of the mouse the
+  // dialog is painted afresh, since a command may have changed any of its
+  // controls.  Nothing else repaints here: a paint or a timer that
+  // invalidated again would keep the loop painting and starve the timers.
+  void Repaint(const MSG& msg) {
+    const bool action = IsKeyMessage(msg.message) || (IsMouseMessage(msg.message) && msg.message != WM_MOUSEMOVE);
+    if (action && IsWindow(m_window->GetSafeHwnd())) InvalidateAll(m_window);
   }
 
   CWnd* m_window;

@@ -81,6 +81,11 @@ const std::vector<uint32_t>& Big5Table() {
 // The code point of a character of the character set, 0 for none (a lone
 // lead byte, an invalid pair).
 uint32_t ToUnicode(BYTE charset, UINT c) {
+  if (c & kUnicodeCharacter) {
+    // A code unit of the wide text calls; a lone surrogate is no character.
+    const uint32_t unit = c & 0xFFFF;
+    return unit >= 0xD800 && unit <= 0xDFFF ? 0 : unit;
+  }
   const bool dbcs = IsDoubleByteCharset(charset);
   if (c > 0xFF && !(dbcs && IsLeadByte(static_cast<BYTE>(c >> 8)))) c &= 0xFF;  // by its low byte
   if (!dbcs) return c;
@@ -502,7 +507,8 @@ class RealFonts : public FontBackend {
     if (found != in.characters.end()) return found->second;
     Drawing d;
     FT_Face f = families_[in.family].face;
-    const bool display = in.family == PLATFORM_REAL_MONGOLIAN && IsDoubleByteCharset(in.charset) && c > 0xFF &&
+    const bool display = in.family == PLATFORM_REAL_MONGOLIAN && IsDoubleByteCharset(in.charset) &&
+                         !(c & kUnicodeCharacter) && c > 0xFF &&
                          IsMongolianDisplayLead(static_cast<BYTE>(c >> 8));
     if (display) {
       MongolianTable& t = Mongolian();

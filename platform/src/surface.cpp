@@ -195,6 +195,12 @@ class DeterministicFonts : public FontBackend {
 
   int Width(const LOGFONTA& lf, const PlatformDeviceCaps& caps, UINT c) override {
     const int h = BaseHeight(lf);
+    if (c & kUnicodeCharacter) {
+      // A code unit is as wide as a single-byte code below 0x80, else as a
+      // double-byte character whose trail is its low byte.
+      const UINT unit = c & 0xFFFF;
+      return ScaleWidth((unit < 0x80 ? h / 2 : h) + static_cast<int>(unit & 1), caps);
+    }
     if (c > 0xFF && IsDoubleByteCharset(CharsetOf(lf)) && IsLeadByte(static_cast<BYTE>(c >> 8)))
       return ScaleWidth(h + static_cast<int>(c & 1), caps);
     return ScaleWidth(h / 2 + static_cast<int>(c & 1), caps);

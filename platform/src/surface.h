@@ -75,8 +75,10 @@ inline void Plot(Surface& s, const RectList& clip, int x, int y, uint32_t pixel)
 }
 
 // ---- Fonts ----
-// Measures characters and draws glyphs.  A character is a byte, or a lead
-// byte << 8 | trail byte in a double-byte character set.
+// Measures characters and draws glyphs.  A character is a byte, a lead
+// byte << 8 | trail byte in a double-byte character set, or a UTF-16 code
+// unit marked with kUnicodeCharacter (the wide text calls).
+constexpr UINT kUnicodeCharacter = 0x80000000u;
 class FontBackend {
  public:
   virtual ~FontBackend() = default;

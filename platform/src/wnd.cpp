@@ -3,6 +3,7 @@
 #include "platform/wnd.h"
 
 #include "gdistate.h"
+#include "platform/dialog.h"
 #include "platform/olecontrol.h"
 #include "platform/paint.h"
 #include "wndstate.h"
@@ -335,8 +336,28 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, co
 
 namespace platform_wnd {
 
+namespace {
+// A group box frames other controls and lets the mouse through to them, as
+// the system's does.
+bool LetsTheMouseThrough(const CWnd* w) {
+  return w->GetClassName() == "Button" && (w->GetStyle() & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The first visible child under the point that takes the mouse, or null.
+CWnd* MouseChildAt(const CWnd* window, POINT point) {
+  for (CWnd* child : window->GetChildren()) {
+    RECT r;
+    child->GetWindowRect(&r);
+    if ((child->GetStyle() & WS_VISIBLE) && !LetsTheMouseThrough(child) && point.x >= r.left && point.x < r.right &&
+        point.y >= r.top && point.y < r.bottom)
+      return child;
+  }
+  return nullptr;
+}
+}  // namespace
+
 CWnd* DeepestChildAt(CWnd* window, POINT& point) {
-  while (CWnd* child = window->ChildWindowFromPoint(point)) {
+  while (CWnd* child = MouseChildAt(window, point)) {
     RECT r;
     child->GetWindowRect(&r);
     point.x -= r.left;

@@ -13,6 +13,7 @@ void WindowGoing(CWnd* window);
 void ForgetMainWindow(CWnd* window);
 // The deepest visible child of the window under `point` (client
 // coordinates), or the window itself; `point` moves into its coordinates.
+// Group boxes let the mouse through to what lies under them.
 CWnd* DeepestChildAt(CWnd* window, POINT& point);
 
 // Forgets the window's scroll bars (scrollbar.cpp).

@@ -241,3 +241,110 @@ TEST(Icons, SameResourceSameHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kOwnerDrawDialog = 9103;
+const PlatformDialogItem kOwnerDrawItems[] = {
+    {"Button", nullptr, -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 100, 60, nullptr},
+    {"Static", nullptr, 300, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 4, 4, 40, 20, nullptr},
+    {"ScrollBar", nullptr, 301, WS_CHILD | WS_VISIBLE | SBS_VERT, 50, 4, 10, 40, nullptr},
+    {"ScrollBar", nullptr, 302, WS_CHILD | WS_VISIBLE, 4, 30, 40, 10, nullptr},
+    {"SysListView32", nullptr, 303, WS_CHILD | WS_VISIBLE | LVS_LIST, 4, 44, 40, 12, nullptr},
+};
+const PlatformDialogTemplate kOwnerDrawTemplate = {kOwnerDrawDialog, "o", WS_POPUP, 120, 70, kOwnerDrawItems,
+                                                   sizeof(kOwnerDrawItems) / sizeof(kOwnerDrawItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kOwnerDrawTemplate);
+
+// A static that draws itself, attached by data exchange.
+class SelfDrawn : public CStatic {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override { drawn.push_back(*item); }
+  void OnLButtonDblClk(UINT, POINT) override { ++clicks; }
+  std::vector<DRAWITEMSTRUCT> drawn;
+  int clicks = 0;
+};
+
+class OwnerDrawDialog : public CDialog {
+ public:
+  OwnerDrawDialog() : CDialog(kOwnerDrawDialog, nullptr, PLATFORM_THIS_MODULE()) {}
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, 300, m_static);
+    DDX_Control(dx, 303, m_list);
+    if (m_missing) DDX_Control(dx, 399, m_other);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_VSCROLL || message == WM_HSCROLL)
+      m_scrolls.push_back({message, CWnd::FromHandle(reinterpret_cast<HWND>(lParam))->GetDlgCtrlID()});
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  void OnLButtonDblClk(UINT, POINT) override { ++m_clicks; }
+  SelfDrawn m_static;
+  CListCtrl m_list;
+  CStatic m_other;
+  bool m_missing = false;
+  std::vector<std::pair<UINT, int>> m_scrolls;
+  int m_clicks = 0;
+};
+
+}  // namespace
+
+TEST(Dialog, DataExchangeAttachesControlsThatDrawThemselvesAndScrollBarsSendByKind) {
+  PlatformScriptedDialogs driver;
+  driver.Script([&](CDialog& d) {
+    auto& dialog = static_cast<OwnerDrawDialog&>(d);
+    ASSERT_EQ(d.GetDlgItem(300), &dialog.m_static);
+    ASSERT_EQ(d.GetDlgItem(303), &dialog.m_list);
+    EXPECT_TRUE(d.UpdateData(TRUE)) << "attached once, later exchanges leave it";
+    EXPECT_EQ(d.GetDlgItem(300), &dialog.m_static);
+    // The static paints through its parent's WM_DRAWITEM, which it answers.
+    dialog.m_static.Invalidate();
+    dialog.m_static.UpdateWindow();
+    for (int id : {301, 302}) {
+      CScrollBar* bar = DYNAMIC_DOWNCAST(CScrollBar, d.GetDlgItem(id));
+      ASSERT_NE(bar, nullptr);
+      SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 10, 2, 0, 0};
+      bar->SetScrollInfo(&info);
+      EXPECT_TRUE(PlatformScrollBarAction(bar->GetSafeHwnd(), SB_CTL, SB_LINEDOWN, 0));
+    }
+    // Items leave the list one at a time.
+    for (const char* s : {"a", "b", "c"}) dialog.m_list.InsertItem(dialog.m_list.GetItemCount(), s);
+    EXPECT_TRUE(dialog.m_list.DeleteItem(1));
+    EXPECT_FALSE(dialog.m_list.DeleteItem(2));
+    EXPECT_EQ(dialog.m_list.GetItemText(1, 0), "c");
+  });
+  OwnerDrawDialog dialog;
+  dialog.DoModal();
+  ASSERT_FALSE(dialog.m_static.drawn.empty());
+  const DRAWITEMSTRUCT& item = dialog.m_static.drawn.back();
+  EXPECT_EQ(item.CtlType, static_cast<UINT>(ODT_STATIC));
+  EXPECT_EQ(item.CtlID, 300u);
+  EXPECT_EQ(item.itemAction, static_cast<UINT>(ODA_DRAWENTIRE));
+  EXPECT_NE(item.hDC, nullptr);
+  EXPECT_EQ(item.rcItem.right, 60);   // 40 dialog units
+  EXPECT_EQ(item.rcItem.bottom, 32);  // 4 to 24 dialog units: 7 to 39 pixels
+  // Each action sends its code, then SB_ENDSCROLL: vertical, then horizontal.
+  const std::vector<std::pair<UINT, int>> scrolls = {
+      {WM_VSCROLL, 301}, {WM_VSCROLL, 301}, {WM_HSCROLL, 302}, {WM_HSCROLL, 302}};
+  EXPECT_EQ(dialog.m_scrolls, scrolls);
+
+  // A control the template lacks fails the exchange and stays unattached.
+  OwnerDrawDialog missing;
+  missing.m_missing = true;
+  EXPECT_EQ(missing.DoModal(), IDCANCEL);
+  EXPECT_EQ(missing.m_other.GetSafeHwnd(), nullptr);
+}
+
+TEST(Dialog, GroupBoxesLetTheMouseThroughToWhatTheyFrame) {
+  PlatformScriptedDialogs driver;
+  driver.Script([](CDialog& d) {
+    RECT r;
+    d.GetDlgItem(300)->GetWindowRect(&r);
+    PlatformDoubleClick(&d, POINT{r.left + 2, r.top + 2});  // the static, inside the box
+    PlatformDoubleClick(&d, POINT{120, 50});                 // the box alone: the dialog
+  });
+  OwnerDrawDialog dialog;
+  dialog.DoModal();
+  EXPECT_EQ(dialog.m_static.clicks, 1);
+  EXPECT_EQ(dialog.m_clicks, 1);
+}

@@ -377,3 +377,111 @@ TEST_F(Draw, ScreenAndDeviceDcsOnlyRecord) {
   DeleteDC(device);
   ReleaseDC(nullptr, screen);
 }
+
+TEST_F(Draw, WideTextDrawsEachCodeUnitAsOneCharacter) {
+  // Height 8: a unit below 0x80 is as wide as its byte ('A': 5), any other
+  // as a double-byte character (U+5715: 9, U+4E00: 8), whatever the set.
+  MemoryCanvas canvas(30, 12);
+  LOGFONTA lf = TestFont(-8);
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ oldFont = SelectObject(canvas.dc, font);
+  SetTextAlign(canvas.dc, TA_TOP);
+  SetTextColor(canvas.dc, kRed);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  const WCHAR text[] = {'A', 0x5715, 0x4E00};
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, text, 3, &size));
+  EXPECT_EQ(size.cx, 5 + 9 + 8);
+  EXPECT_EQ(size.cy, 8);
+  PlatformRecordDrawCalls(TRUE);
+  ASSERT_TRUE(ExtTextOutW(canvas.dc, 1, 2, 0, nullptr, text, 3, nullptr));
+  const std::vector<PlatformDrawCall> calls = PlatformDrawCalls();
+  PlatformRecordDrawCalls(FALSE);
+  EXPECT_EQ(Picture(canvas.Pixels(), {{kRed, '#'}, {kWhite, '.'}}),
+            Boxes(30, 12, {{1, 2, 6, 10}, {6, 2, 15, 10}, {15, 2, 23, 10}}, false));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, PLATFORM_DRAW_EXTTEXTOUTW);
+  EXPECT_EQ(calls[0].wideText, std::vector<WCHAR>(text, text + 3));
+  EXPECT_TRUE(calls[0].text.empty());
+
+  // Centred, as the text alignment says, over the sum of the advances.
+  MemoryCanvas centred(30, 12);
+  SelectObject(centred.dc, font);
+  SetTextAlign(centred.dc, TA_TOP | TA_CENTER);
+  SetTextColor(centred.dc, kRed);
+  SetBkMode(centred.dc, TRANSPARENT);
+  const WCHAR one = 0x5715;
+  CDC wrapped;
+  wrapped.Attach(centred.dc);
+  EXPECT_TRUE(wrapped.TextOutW(10, 2, &one, 1));
+  EXPECT_EQ(wrapped.GetTextExtentW(&one, 1).cx, 9);
+  wrapped.Detach();
+  EXPECT_EQ(Picture(centred.Pixels(), {{kRed, '#'}, {kWhite, '.'}}), Boxes(30, 12, {{6, 2, 15, 10}}, false));
+  EXPECT_FALSE(ExtTextOutW(canvas.dc, 0, 0, 0, nullptr, nullptr, 1, nullptr));
+  SelectObject(canvas.dc, oldFont);
+  SelectObject(centred.dc, oldFont);
+  DeleteObject(font);
+}
+
+TEST_F(Draw, RectanglesFillWithTheBrushInsideThePensOutline) {
+  struct Case {
+    const char* name;
+    bool nullBrush;
+    RECT given;
+  } cases[] = {
+      {"a solid brush", false, {2, 1, 9, 6}},
+      {"a null brush leaves the inside", true, {2, 1, 9, 6}},
+      {"corners given the other way round", false, {9, 6, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryCanvas canvas(12, 8);
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HBRUSH brush = CreateSolidBrush(kBlue);
+    HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
+    HGDIOBJ oldBrush = SelectObject(canvas.dc, c.nullBrush ? GetStockObject(NULL_BRUSH) : brush);
+    PlatformRecordDrawCalls(TRUE);
+    ASSERT_TRUE(Rectangle(canvas.dc, c.given.left, c.given.top, c.given.right, c.given.bottom));
+    const std::vector<PlatformDrawCall> calls = PlatformDrawCalls();
+    PlatformRecordDrawCalls(FALSE);
+    EXPECT_EQ(Picture(canvas.Pixels(), {{kRed, '#'}, {kBlue, 'o'}, {kWhite, '.'}}),
+              Boxes(12, 8, {{2, 1, 9, 6}}, !c.nullBrush));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, PLATFORM_DRAW_RECTANGLE);
+    EXPECT_EQ(calls[0].rect.left, c.given.left);
+    EXPECT_EQ(calls[0].penColor, kRed);
+    EXPECT_EQ(calls[0].nullBrush, c.nullBrush ? TRUE : FALSE);
+    SelectObject(canvas.dc, oldPen);
+    SelectObject(canvas.dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  EXPECT_FALSE(Rectangle(nullptr, 0, 0, 1, 1));
+}
+
+TEST_F(Draw, CreateFontFillsTheLogFontInItsFieldOrder) {
+  CFont font;
+  ASSERT_TRUE(font.CreateFont(48, 3, 2700, 900, 700, 1, 0, 1, GB2312_CHARSET, OUT_STROKE_PRECIS,
+                              CLIP_STROKE_PRECIS, DRAFT_QUALITY, FF_SWISS, "0123456789012345678901234567890123"));
+  LOGFONTA lf{};
+  ASSERT_EQ(font.GetLogFont(&lf), static_cast<int>(sizeof lf));
+  EXPECT_EQ(lf.lfHeight, 48);
+  EXPECT_EQ(lf.lfWidth, 3);
+  EXPECT_EQ(lf.lfEscapement, 2700);
+  EXPECT_EQ(lf.lfOrientation, 900);
+  EXPECT_EQ(lf.lfWeight, 700);
+  EXPECT_EQ(lf.lfItalic, 1);
+  EXPECT_EQ(lf.lfUnderline, 0);
+  EXPECT_EQ(lf.lfStrikeOut, 1);
+  EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
+  EXPECT_EQ(lf.lfOutPrecision, OUT_STROKE_PRECIS);
+  EXPECT_EQ(lf.lfClipPrecision, CLIP_STROKE_PRECIS);
+  EXPECT_EQ(lf.lfQuality, DRAFT_QUALITY);
+  EXPECT_EQ(lf.lfPitchAndFamily, FF_SWISS);
+  EXPECT_EQ(std::string(lf.lfFaceName), "0123456789012345678901234567890") << "cut to 31 bytes";
+  HFONT empty = CreateFontA(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(empty, nullptr);
+  GetObjectA(empty, sizeof lf, &lf);
+  EXPECT_EQ(lf.lfFaceName[0], 0);
+  DeleteObject(empty);
+}

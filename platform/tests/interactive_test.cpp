@@ -308,6 +308,109 @@ TEST_F(Interactive, ControlsArePaintedPlainly) {
   for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
 }
 
+constexpr UINT kDrawnDialog = 9302;
+const PlatformDialogItem kDrawnItems[] = {
+    {"Button", "框", -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 2, 2, 146, 86, nullptr},
+    {"Static", nullptr, 20, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 8, 12, 40, 20, nullptr},
+    {"ScrollBar", nullptr, 21, WS_CHILD | WS_VISIBLE | SBS_VERT, 50, 12, 10, 40, nullptr},
+    {"SysListView32", nullptr, 22, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_LIST, 66, 12, 78, 40, nullptr},
+};
+const PlatformDialogTemplate kDrawnTemplate = {kDrawnDialog, "画", WS_POPUP | WS_CAPTION, 150, 90, kDrawnItems,
+                                               sizeof(kDrawnItems) / sizeof(kDrawnItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kDrawnTemplate);
+
+// A static that fills itself red through its owner drawing.
+class RedStatic : public CStatic {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    CBrush red(RGB(255, 0, 0));
+    ::FillRect(item->hDC, &item->rcItem, red);
+  }
+  void OnLButtonDown(UINT, POINT) { ++clicks; }
+  int clicks = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(RedStatic, CStatic)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+class DrawnDialog : public CDialog {
+ public:
+  explicit DrawnDialog(CWnd* owner) : CDialog(kDrawnDialog, owner, PLATFORM_THIS_MODULE()) {}
+  std::function<void(DrawnDialog&)> m_onInit;
+  RedStatic m_static;
+  CListCtrl m_list;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, 20, m_static);
+    DDX_Control(dx, 22, m_list);
+  }
+  BOOL OnInitDialog() override {
+    const BOOL r = CDialog::OnInitDialog();
+    // More items than a column holds: they go on in a second column.
+    for (const char* item : {"a", "b", "c", "d", "e", "f"}) m_list.InsertItem(m_list.GetItemCount(), item);
+    if (m_onInit) m_onInit(*this);
+    return r;
+  }
+};
+
+TEST_F(Interactive, OwnerDrawnStaticsAndListColumnsArePaintedAndClicked) {
+  DrawnDialog dialog(&m_owner);
+  const int row = RowHeight();
+  std::vector<COLORREF> shownList;
+  COLORREF staticInside = 0, frame = 0;
+  std::vector<int> selected;
+  dialog.m_onInit = [&](DrawnDialog& d) {
+    RECT list;
+    d.m_list.GetClientRect(&list);
+    const int rows = (list.bottom - 2) / row;
+    m_helper.m_steps = {
+        [&, rows] {
+          ASSERT_LT(rows, 6) << "the list needs a second column";
+          // The first item of the second column, with Ctrl: both selected.
+          Click(Item(d, 22), 5, 1 + row / 2);
+          PlatformSetKeyState(VK_CONTROL, TRUE);
+          Click(Item(d, 22), 1 + 40 + 5, 1 + row / 2);
+          // A click on the static inside the group box reaches its handler.
+          Click(Item(d, 20), 5, 5);
+          PostMessage(m_helper.GetSafeHwnd(), kAct, 1, 0);
+        },
+        [&, rows] {
+          PlatformSetKeyState(VK_CONTROL, FALSE);
+          for (int i = d.m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = d.m_list.GetNextItem(i, LVNI_SELECTED))
+            selected.push_back(i);
+          EXPECT_EQ(selected, (std::vector<int>{0, rows}));
+          d.UpdateWindow();
+          for (CWnd* child : d.GetChildren()) child->UpdateWindow();
+          const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
+          if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG"))
+            PlatformWriteComposedPng(d.GetSafeHwnd(), (std::string(dir) + "/drawn.png").c_str());
+          auto at = [&](HWND control, int x, int y) {
+            POINT p{x, y};
+            ::ClientToScreen(control, &p);
+            ::ScreenToClient(d.GetSafeHwnd(), &p);
+            return shown.At(p.x, p.y);
+          };
+          staticInside = at(Item(d, 20), 10, 10);
+          RECT box;
+          d.GetDlgItem(-1)->GetWindowRect(&box);
+          frame = shown.At(box.left, box.bottom - 1);
+          shownList = {at(Item(d, 22), 30, 1 + row / 2), at(Item(d, 22), 41 + 30, 1 + row / 2),
+                       at(Item(d, 22), 41 + 30, 1 + row + row / 2)};
+          Key(Item(d, 22), VK_ESCAPE);
+        },
+    };
+    PostMessage(m_helper.GetSafeHwnd(), kAct, 0, 0);
+  };
+  dialog.DoModal();
+  EXPECT_EQ(staticInside, RGB(255, 0, 0));
+  EXPECT_EQ(frame, RGB(122, 122, 122)) << "the group box's frame";
+  EXPECT_EQ(dialog.m_static.clicks, 1);
+  const std::vector<COLORREF> expected = {RGB(0, 120, 215), RGB(0, 120, 215), RGB(255, 255, 255)};
+  EXPECT_EQ(shownList, expected) << "the selected first items of both columns, the one under them not";
+}
+
 // A view of three pages, each a black band as many tens of pixels high as
 // its number.
 class BandsView : public CView {

@@ -233,7 +233,10 @@ std::vector<int> Ink(const PlatformPixels& p) {
   return ink;
 }
 
-PlatformPixels Drawn(const LOGFONTA& lf, const std::string& text, int x, int y, int w, int h, int bits = 32) {
+// The pixels of a canvas on which `draw` drew with the font, black on
+// white, transparent, at the baseline.
+template <typename Draw>
+PlatformPixels DrawnWith(const LOGFONTA& lf, int w, int h, int bits, Draw draw) {
   if (bits != 32) {
     PlatformDeviceCaps caps{96, 96, 1920, 1080, bits};
     PlatformSetScreenCaps(&caps);
@@ -243,12 +246,18 @@ PlatformPixels Drawn(const LOGFONTA& lf, const std::string& text, int x, int y, 
   HGDIOBJ old = SelectObject(canvas.dc, font);
   SetBkMode(canvas.dc, TRANSPARENT);
   SetTextAlign(canvas.dc, TA_BASELINE);
-  ExtTextOutA(canvas.dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+  draw(canvas.dc);
   SelectObject(canvas.dc, old);
   DeleteObject(font);
   PlatformPixels p = canvas.Pixels();
   if (bits != 32) PlatformSetScreenCaps(nullptr);
   return p;
+}
+
+PlatformPixels Drawn(const LOGFONTA& lf, const std::string& text, int x, int y, int w, int h, int bits = 32) {
+  return DrawnWith(lf, w, h, bits, [&](HDC dc) {
+    ExtTextOutA(dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+  });
 }
 
 TEST_F(RealFonts, GlyphsAreFreeTypesGreyAndTurnedPixelForPixel) {
@@ -350,6 +359,41 @@ TEST_F(RealFonts, WhatAFontLacksIsAHollowBoxOfTheNotdefAdvance) {
       EXPECT_EQ(m.widths[0], c.own->Advance(0));
     }
   }
+}
+
+// The same drawn from UTF-16 code units.
+PlatformPixels DrawnWide(const LOGFONTA& lf, const std::vector<WCHAR>& units, int x, int y, int w, int h) {
+  return DrawnWith(lf, w, h, 32, [&](HDC dc) {
+    ExtTextOutW(dc, x, y, 0, nullptr, units.data(), static_cast<UINT>(units.size()), nullptr);
+  });
+}
+
+TEST_F(RealFonts, CodeUnitsDrawByTheirCodePointAndWhatTheFaceLacksIsTheBox) {
+  OwnFace sc(PlatformRealFamilyState(PLATFORM_REAL_SERIF_SC));
+  sc.SetEm(30);
+  const LOGFONTA lf = Font(Cp936("宋体"), 134, -30);
+  const int size = 64;
+  // A character of code page 936 draws as its bytes do.
+  EXPECT_EQ(Ink(DrawnWide(lf, {0x8499}, 10, 40, size, size)), Ink(Drawn(lf, Cp936("蒙"), 10, 40, size, size)));
+  // One the code page lacks but the face has (U+3400) draws its glyph, no box.
+  int width = 0;
+  const std::vector<int> extension = Ink(DrawnWide(lf, {0x3400}, 10, 40, size, size));
+  ASSERT_NE(FT_Get_Char_Index(sc.face(), 0x3400), 0u);
+  EXPECT_FALSE(IsHollowBox(extension, size, &width));
+  EXPECT_NE(extension, std::vector<int>(extension.size(), 0));
+  // A lone surrogate is no character: the fallback.
+  EXPECT_TRUE(IsHollowBox(Ink(DrawnWide(lf, {0xD800}, 10, 40, size, size)), size, &width));
+  EXPECT_EQ(width, sc.Advance(0) - 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  const WCHAR lone = 0xD800;
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, &lone, 1, &extent);
+  EXPECT_EQ(extent.cx, sc.Advance(0));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 TEST_F(RealFonts, RegisteredMongolianGlyphsDrawByName) {

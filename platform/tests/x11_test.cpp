@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
+#include "platform/dialog.h"
 #include "platform/display.h"
+#include "platform/module.h"
 #include "platform/memory.h"
 #include "platform/msgloop.h"
 #include "platform/paint.h"
@@ -656,6 +659,121 @@ TEST_F(X11, AWindowsBarShowsAtItsEdgeAndSendsItsCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kFramedDialog = 9401;
+const PlatformDialogItem kFramedItems[] = {
+    {"Button", nullptr, -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 100, 60, nullptr},
+    {"Static", nullptr, 40, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 10, 10, 40, 20, nullptr},
+    {"Button", "退出", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 40, 30, 14, nullptr},
+};
+const PlatformDialogTemplate kFramedTemplate = {kFramedDialog, "framed", WS_POPUP | WS_CAPTION, 110, 70, kFramedItems,
+                                                sizeof(kFramedItems) / sizeof(kFramedItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kFramedTemplate);
+
+// A static that paints itself blue where it was last clicked, red elsewhere.
+class ClickedStatic : public CStatic {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    CBrush red(RGB(255, 0, 0)), blue(RGB(0, 0, 255));
+    ::FillRect(item->hDC, &item->rcItem, red);
+    const RECT mark{last.x - 2, last.y - 2, last.x + 3, last.y + 3};
+    if (clicks > 0) ::FillRect(item->hDC, &mark, blue);
+  }
+  void OnLButtonDown(UINT, POINT point) {
+    ++clicks;
+    last = point;
+    Invalidate();
+  }
+  int clicks = 0;
+  POINT last{0, 0};
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ClickedStatic, CStatic)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+// The dialog runs `steps` on its timer's ticks: a step that answers false
+// runs again at the next tick, for at most 100 ticks in all.
+class FramedDialog : public CDialog {
+ public:
+  FramedDialog() : CDialog(kFramedDialog, nullptr, PLATFORM_THIS_MODULE()) {}
+  std::vector<std::function<bool(FramedDialog&)>> steps;
+  ClickedStatic table;
+  bool overran = false;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 40, table); }
+  BOOL OnInitDialog() override {
+    const BOOL r = CDialog::OnInitDialog();
+    SetTimer(GetSafeHwnd(), 1, 50, nullptr);
+    return r;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && wParam == 1) {
+      if (++ticks > 100 || next >= steps.size()) {
+        overran = true;
+        EndDialog(-2);  // the script did not end the dialog
+      } else if (steps[next](*this)) {
+        ++next;
+      }
+      return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  size_t next = 0;
+  int ticks = 0;
+};
+
+}  // namespace
+
+TEST_F(X11, AnOwnerDrawnStaticInAGroupBoxShowsItsPaintingAndTakesClicks) {
+  FramedDialog dialog;
+  long after = -1;
+  COLORREF marked = 0;
+  const POINT inside{12, 8};  // in the static, which lies inside the group box
+  dialog.steps = {
+      // The display shows the dialog as it painted itself, the static's
+      // owner drawing included.
+      [&](FramedDialog& d) {
+        XSync(test_, False);
+        PlatformSyncDisplay();
+        return Differences(d.GetSafeHwnd()) == 0;
+      },
+      [&](FramedDialog& d) {
+        XSetInputFocus(test_, PlatformDisplayWindowId(d.GetSafeHwnd()), RevertToParent, CurrentTime);
+        POINT p = inside;
+        d.table.ClientToScreen(&p);
+        XTestFakeMotionEvent(test_, -1, p.x, p.y, CurrentTime);
+        Click(1);
+        XSync(test_, False);
+        return true;
+      },
+      [&](FramedDialog& d) {
+        if (d.table.clicks == 0) return false;
+        XSync(test_, False);
+        PlatformSyncDisplay();
+        const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
+        POINT p = inside;
+        d.table.ClientToScreen(&p);
+        d.ScreenToClient(&p);
+        marked = shown.At(p.x, p.y);
+        after = Differences(d.GetSafeHwnd());
+        if (after != 0) return false;
+        Tap(XK_Escape);
+        XSync(test_, False);
+        return true;
+      },
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(dialog.overran);
+  EXPECT_EQ(dialog.table.clicks, 1);
+  EXPECT_EQ(dialog.table.last.x, inside.x);
+  EXPECT_EQ(dialog.table.last.y, inside.y);
+  EXPECT_EQ(marked, RGB(0, 0, 255));
+  EXPECT_EQ(after, 0);
+}
 
 TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
   PlatformResetClipboard();

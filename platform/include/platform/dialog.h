@@ -38,13 +38,26 @@ typedef HDC__* HDC;
 #define BN_CLICKED 0
 
 #define SS_LEFT 0x00000000L
+#define SS_OWNERDRAW 0x0000000DL
 #define SS_ETCHEDHORZ 0x00000010L
+#define SS_TYPEMASK 0x0000001FL
+
+// Scroll bar control styles: SBS_VERT makes a vertical bar (WM_VSCROLL).
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
 
 #define DS_MODALFRAME 0x80L
 #define DS_SETFONT 0x40L
 
+#define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
+#define LVS_SMALLICON 0x0002
+#define LVS_LIST 0x0003
+#define LVS_TYPEMASK 0x0003
+#define LVS_SINGLESEL 0x0004
 #define LVS_SHOWSELALWAYS 0x0008
+#define LVS_ALIGNTOP 0x0000
+#define LVS_ALIGNLEFT 0x0800
 #define LVS_EX_GRIDLINES 0x00000001
 #define LVS_EX_FULLROWSELECT 0x00000020
 #define LVCFMT_LEFT 0x0000
@@ -77,7 +90,7 @@ typedef tagNMLISTVIEW* LPNMLISTVIEW;
 // One control of a dialog template.  Coordinates are dialog units.  A control
 // of class "ActiveX" hosts the component whose class id `clsid` names.
 struct PlatformDialogItem {
-  const char* className;  // "Button", "Static", "SysListView32", "ActiveX"
+  const char* className;  // "Button", "Static", "Edit", "ScrollBar", "SysListView32", "ActiveX"
   const char* utf8Text;   // may be null
   int id;                 // -1 for a static without an id
   DWORD style;
@@ -132,6 +145,10 @@ class PLATFORM_API CButton : public CWnd {
   int m_nCheck = BST_UNCHECKED;
 };
 
+// A list view.  Its items have one text per column; the selection may hold
+// several items.  On a display LVS_REPORT shows a row an item under the
+// column headings, LVS_LIST (and any other view) fills columns of items
+// from the top down, then to the right.
 class PLATFORM_API CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
 
@@ -150,6 +167,8 @@ class PLATFORM_API CListCtrl : public CWnd {
   std::string GetItemText(int item, int subItem) const;
   BOOL SetItemData(int item, uintptr_t data);
   uintptr_t GetItemData(int item) const;
+  // Removes one item; the items after it move up.  FALSE outside the list.
+  BOOL DeleteItem(int item);
   BOOL DeleteAllItems();
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
 
@@ -221,6 +240,7 @@ class PLATFORM_API CListCtrl : public CWnd {
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
 #define ODT_COMBOBOX 3
+#define ODT_STATIC 5
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
 #define ODA_FOCUS 0x0004
@@ -250,6 +270,21 @@ struct tagMEASUREITEMSTRUCT {
 };
 typedef tagMEASUREITEMSTRUCT MEASUREITEMSTRUCT;
 typedef tagMEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
+
+// A static control.  One with SS_OWNERDRAW paints by asking its parent
+// (WM_DRAWITEM, ODT_STATIC), which offers the question to the control
+// first, so that a control class draws itself through DrawItem.
+class PLATFORM_API CStatic : public CWnd {
+  DECLARE_DYNAMIC(CStatic)
+
+ public:
+  // The framework's draws nothing.
+  virtual void DrawItem(LPDRAWITEMSTRUCT item);
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // Owner-drawn: WM_DRAWITEM to the parent with ODA_DRAWENTIRE, the client
+  // rectangle and the paint DC; any other static paints as any window.
+  void OnPaint() override;
+};
 
 // A control asks its parent for its colours before it paints (wParam the
 // DC, lParam the control); the answer is a brush.
@@ -376,6 +411,10 @@ class PLATFORM_API CDataExchange {
 PLATFORM_API void DDX_CBString(CDataExchange* dx, int id, std::string& value);
 // A check box's state.
 PLATFORM_API void DDX_Check(CDataExchange* dx, int id, int& value);
+// Attaches `control` to the dialog's control `id` (SubclassDlgItem) the
+// first time, in either direction; nothing once it has its window.  A
+// missing control fails the exchange.
+PLATFORM_API void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 // A control's text as it stands (WM_SETTEXT, WM_GETTEXT).
 PLATFORM_API void DDX_Text(CDataExchange* dx, int id, std::string& value);
 // A control's text as a decimal int.  Saving: blanks around an optional

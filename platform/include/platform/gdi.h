@@ -25,6 +25,8 @@
 //   tmAveCharWidth = h / 2; tmMaxCharWidth = h + 1 in a double-byte
 //                  character set, else h / 2 + 1
 //   tmFirstChar 32, tmLastChar 255 (a catalogue face may give others)
+//   width of a UTF-16 code unit u (the wide calls, any character set)
+//                = h / 2 + (u & 1) below 0x80, else h + (u & 1)
 //   every width above is scaled by MulDiv(w, X, Y); heights are not scaled
 // Odd codes are a pixel wider so that a width read from a neighbouring slot
 // of a table shows.  GetCharWidthA takes a code above 0xFF with a lead byte
@@ -353,6 +355,11 @@ PLATFORM_API int GetDeviceCaps(HDC dc, int index);
 // A font of the LOGFONT, its face cut to 31 bytes at a character boundary;
 // null for a null LOGFONT or while the failure hook is on.
 PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* logFont);
+// The font of a LOGFONT made of the arguments, in its field order (a null
+// face is the empty one).
+PLATFORM_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                               DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                               DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 // Selects a font, brush, pen or bitmap into a DC; returns the object of its
 // kind selected before, null when the DC or the object does not exist.  A
 // bitmap goes only into a memory DC, and into one at a time (the stock 1 by
@@ -459,6 +466,17 @@ PLATFORM_API BOOL Polyline(HDC dc, const POINT* points, int count);
 // `rect`.  FALSE for a negative count or text missing.
 PLATFORM_API BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                               const INT* dx);
+// The same for UTF-16 code units, each drawn as one character by its code
+// point (`dx` one advance a unit).  A unit the font lacks (a lone surrogate
+// always) draws the font's fallback: the box of the deterministic backend,
+// a real font's hollow box.
+PLATFORM_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                              const INT* dx);
+// A rectangle from (left, top) to (right, bottom), the right and bottom
+// edges outside it: its inside filled with the selected brush (none for a
+// null brush), then its outline drawn with the selected pen along the
+// outermost pixels.
+PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 // Copies (x1, y1, cx, cy) of the source DC's bitmap or surface to (x, y) of
 // the destination, combined by the raster operation (above) with the
 // destination's pixels and its brush.  An operation that needs no source
@@ -515,6 +533,8 @@ PLATFORM_API int EnumFontFamiliesExA(HDC dc, LPLOGFONTA logFont, FONTENUMPROCA p
 PLATFORM_API BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 PLATFORM_API BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths);
 PLATFORM_API BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
+// The sum of the code units' widths and tmHeight.
+PLATFORM_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size);
 
 // ---- Test hooks ------------------------------------------------------------------------------------
 // A DC of a device with the given capabilities (null: the screen's now).
@@ -604,6 +624,8 @@ enum PlatformDrawCallKind {
   PLATFORM_DRAW_STRETCHBLT,       // x, y, cx, cy, sourceDc, srcX, srcY, srcCx, srcCy, rop
   PLATFORM_DRAW_GETDIBITS,        // bitmap, srcY (start), srcCy (lines), the header asked (bitCount, dibWidth, dibHeight)
   PLATFORM_DRAW_SETDIBITSTODEVICE,  // x, y, cx, cy, srcX, srcY, srcCx (startScan), srcCy (lines), the header
+  PLATFORM_DRAW_EXTTEXTOUTW,      // as PLATFORM_DRAW_EXTTEXTOUT, the units in wideText
+  PLATFORM_DRAW_RECTANGLE,        // rect (as given), pen and brush
   // Window calls (dcKind PLATFORM_DC_NONE unless said).
   PLATFORM_DRAW_INVALIDATE = 100,  // rect (hasRect FALSE: the whole client), flags (erase)
   PLATFORM_DRAW_VALIDATE,          // rect (hasRect FALSE: the whole client)
@@ -654,6 +676,7 @@ struct PlatformDrawCall {
   UINT flags = 0;
   DWORD rop = 0;
   std::string text;           // ExtTextOutA's bytes
+  std::vector<WCHAR> wideText;  // ExtTextOutW's code units
   std::vector<INT> advances;  // its advances, one per byte (empty without dx)
   std::vector<POINT> points;
   HBITMAP bitmap = nullptr;   // GetDIBits' bitmap, a memory DC's selected one, a caret's
@@ -706,6 +729,12 @@ class PLATFORM_API CFont : public CGdiObject {
  public:
   CFont() = default;
   BOOL CreateFontIndirect(const LOGFONTA* logFont);
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                  BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                  BYTE pitchAndFamily, LPCSTR face) {
+    return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                                outPrecision, clipPrecision, quality, pitchAndFamily, face));
+  }
   int GetLogFont(LOGFONTA* logFont) const;
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
   static CFont* FromHandle(HFONT font);
@@ -810,6 +839,12 @@ class PLATFORM_API CDC : public CObject {
   BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCSTR text, UINT count, const INT* dx) {
     return ::ExtTextOutA(m_hDC, x, y, options, rect, text, count, dx);
   }
+  // Code units at (x, y) as the text alignment places them.
+  BOOL TextOutW(int x, int y, LPCWSTR text, int count) {
+    return count >= 0 && ::ExtTextOutW(m_hDC, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+  }
+  BOOL Rectangle(int left, int top, int right, int bottom) { return ::Rectangle(m_hDC, left, top, right, bottom); }
+  BOOL Rectangle(LPCRECT rect) { return ::Rectangle(m_hDC, rect->left, rect->top, rect->right, rect->bottom); }
   BOOL BitBlt(int x, int y, int cx, int cy, CDC* source, int x1, int y1, DWORD rop) {
     return ::BitBlt(m_hDC, x, y, cx, cy, source ? source->m_hDC : nullptr, x1, y1, rop);
   }
@@ -819,6 +854,7 @@ class PLATFORM_API CDC : public CObject {
   BOOL GetTextMetrics(LPTEXTMETRICA metrics) const { return ::GetTextMetricsA(m_hDC, metrics); }
   BOOL GetCharWidth(UINT first, UINT last, LPINT widths) const { return ::GetCharWidthA(m_hDC, first, last, widths); }
   SIZE GetTextExtent(LPCSTR text, int length) const;
+  SIZE GetTextExtentW(LPCWSTR text, int length) const;
 
   HDC m_hDC = nullptr;
 };
