@@ -684,3 +684,17 @@ BOOL PlatformRegistryGetDword(HKEY key, LPCSTR subKey, LPCSTR name, DWORD& value
   std::memcpy(&value, v->bytes.data(), 4);
   return TRUE;
 }
+
+BOOL PlatformRegistryDeleteIfEmpty(HKEY key, LPCSTR subKey) {
+  if (subKey == nullptr || subKey[0] == 0) return FALSE;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    State& s = Current();
+    Target t = Resolve(s, key, subKey);
+    if (t.status != ERROR_SUCCESS) return FALSE;
+    const Key* k = Walk(s.roots, t.handle);
+    if (k == nullptr) return TRUE;
+    if (!k->subkeys.empty() || !k->values.empty()) return FALSE;
+  }
+  return RegDeleteKeyA(key, subKey) == ERROR_SUCCESS;
+}

@@ -147,6 +147,10 @@ PLATFORM_API LSTATUS RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG s
 
 // The path of the registry file ("" when there is no configuration folder).
 PLATFORM_API std::string PlatformRegistryPath();
+// Deletes `subKey` when it has neither subkeys nor values (a registration
+// removing the shared parent keys it made); TRUE when it is gone or was
+// never there.
+PLATFORM_API BOOL PlatformRegistryDeleteIfEmpty(HKEY key, LPCSTR subKey);
 // Convenience reads for callers that want a string or a number: FALSE when
 // the key or value is missing or has another type.
 PLATFORM_API BOOL PlatformRegistryGetString(HKEY key, LPCSTR subKey, LPCSTR name, std::string& value);
