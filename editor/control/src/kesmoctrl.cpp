@@ -7,6 +7,7 @@
 
 #include "kesmo/ControlModule.h"
 #include "kesmo/EditHistory.h"
+#include "kesmo/KesmoPersist.h"
 #include "kesmo/TextExchange.h"
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
@@ -127,9 +128,11 @@ BOOL CKesmoCtrl::OpenFile(LPCSTR path) {
   m_pDoc = DYNAMIC_DOWNCAST(CVkWEditDoc, opened);
   if (m_pDoc != nullptr && first) {
     POSITION pos = m_pDoc->GetFirstViewPosition();
-    m_pView = DYNAMIC_DOWNCAST(CVkWEditView, m_pDoc->GetNextView(pos));
+    CView* view = m_pDoc->GetNextView(pos);  // the cast looks at its argument twice
+    m_pView = DYNAMIC_DOWNCAST(CVkWEditView, view);
     if (m_pView != nullptr) {
-      m_pMainFrame = DYNAMIC_DOWNCAST(CMainFrame, m_pView->GetParentFrame());
+      CFrameWnd* frame = m_pView->GetParentFrame();
+      m_pMainFrame = DYNAMIC_DOWNCAST(CMainFrame, frame);
       if (m_pMainFrame != nullptr) m_pMainFrame->m_pControl = this;
     }
   }
@@ -375,12 +378,8 @@ BOOL CKesmoCtrl::PreTranslateMessage(MSG* msg) {
 void CKesmoCtrl::DoPropExchange(CPropExchange* px) {
   ExchangeVersion(px, KESMO_PERSIST_VERSION);
   COleControl::DoPropExchange(px);
-  PX_Bool(px, "Vertical", m_bVertical, TRUE);
-  PX_String(px, "HTMLText", m_strHTMLText, "");
-  PX_String(px, "UnicodeText", m_strUnicodeText, "");
-  PX_String(px, "AnsiText", m_strAnsiText, "");
-  PX_String(px, "VarnokMngText", m_strVarnokMngText, "");
-  PX_Bool(px, "ShowHscroll", m_bShowHscroll, TRUE);
+  KesmoExchangeProperties(px, m_bVertical, m_strHTMLText, m_strUnicodeText, m_strAnsiText, m_strVarnokMngText,
+                          m_bShowHscroll);
 }
 
 void CKesmoCtrl::OnResetState() { COleControl::OnResetState(); }

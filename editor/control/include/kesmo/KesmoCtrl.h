@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kesmo/ActiveXDocControl.h"
+#include "kesmo/KesmoPersist.h"
 #include "kesmo/export.h"
 #include "kesmo/ControlFrame.h"
 #include "kesmo/VkWEditDoc.h"
@@ -23,8 +24,7 @@ extern const IID DIID__DKesmo;
 extern const IID DIID__DKesmoEvents;
 }
 
-// The persisted version 1.0 and the miscellaneous status.
-#define KESMO_PERSIST_VERSION 0x00010000
+// The miscellaneous status.
 #define KESMO_MISC_STATUS 0x20191
 // The property page's template and caption string; the type name strings.
 #define IDD_PROPPAGE_KESMO 200
