@@ -256,6 +256,9 @@ TEST_F(KesmoTest, InitialTextsBuildTheTextInTheirOrderAndSaveUnchanged) {
 TEST_F(KesmoTest, QuestionsBeforeATextIsReplaced) {
   const std::string other = Path("other.kql");
   std::ofstream(other) << "xyz";
+  // A file where the failing save wants a folder.
+  std::ofstream(Path("open-blocker")) << "";
+  std::ofstream(Path("new-blocker")) << "";
   struct Case {
     const char* name;
     bool modified;
@@ -273,7 +276,7 @@ TEST_F(KesmoTest, QuestionsBeforeATextIsReplaced) {
       {"yes, Tessin", true, IDYES, "out.kql", 1, true, "ab", true},
       {"yes, UCS", true, IDYES, "out.txt", 2, true, "\xFF\xFE", true},
       {"yes, Unicode", true, IDYES, "out.wqx", 3, true, "\xFF\xFE", true},
-      {"yes, save fails", true, IDYES, "nofolder/out.kql", 1, false, "", false},
+      {"yes, save fails", true, IDYES, "blocker/out.kql", 1, false, "", false},
   };
   for (bool openFile : {true, false}) {
     for (const Case& c : cases) {
@@ -288,7 +291,7 @@ TEST_F(KesmoTest, QuestionsBeforeATextIsReplaced) {
       if (c.answer != 0) boxes.Answer(c.answer);
       if (c.answer == IDYES) {
         if (c.chosen != nullptr)
-          dialogs.Choose(Path(c.chosen), c.filter);
+          dialogs.Choose(Path(std::string(openFile ? "open-" : "new-") + c.chosen), c.filter);
         else
           dialogs.Cancel();
       }
@@ -312,7 +315,7 @@ TEST_F(KesmoTest, QuestionsBeforeATextIsReplaced) {
                   Ansi(openFile ? "VarnokUNICODE编码纯文本文件 (*.wqx;*.xml)" : "VarnokUNICODE编码文件 (*.wqx;*.xml)"));
       }
       if (c.chosen != nullptr) {
-        const std::string written = ReadFile(Path(c.chosen));
+        const std::string written = ReadFile(Path(std::string(openFile ? "open-" : "new-") + c.chosen));
         EXPECT_EQ(!written.empty(), c.wrote);
         EXPECT_EQ(written.compare(0, std::strlen(c.start), c.start), 0);
       }
