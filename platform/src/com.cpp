@@ -250,7 +250,8 @@ HRESULT ClassObjectFromServer(REFCLSID clsid, REFIID iid, void** object) {
     if (get == nullptr) {
       HMODULE module = LoadLibraryA(path.c_str());
       if (module == nullptr) return CO_E_DLLNOTFOUND;
-      get = reinterpret_cast<GetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+      // Through void (*)(), the cast between function types that says so.
+      get = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
       if (get == nullptr) return CO_E_ERRORINDLL;  // the library stays loaded: it may be in use already
       Servers().emplace_back(path, get);
     }

@@ -501,15 +501,19 @@ LSTATUS SetValue(HKEY key, LPCSTR subKey, bool makeKey, LPCSTR name, DWORD type,
   });
 }
 
-// Finds a value for reading: the key of the handle and subkey, then the
-// value (null name: the default value).  Under g_lock.
-LSTATUS FindForRead(State& s, HKEY key, LPCSTR subKey, LPCSTR name, const Value*& value, Key*& k) {
-  value = nullptr;
+// A copy of a value (null name: the default value) of the handle's key or
+// its subkey: ERROR_FILE_NOT_FOUND for a missing key; `found` tells whether
+// the key has the value.
+LSTATUS ReadValue(HKEY key, LPCSTR subKey, LPCSTR name, Value& value, bool& found) {
+  std::lock_guard<std::mutex> g(g_lock);
+  State& s = Current();
   Target t = Resolve(s, key, subKey);
   if (t.status != ERROR_SUCCESS) return t.status;
-  k = Walk(s.roots, t.handle);
+  Key* k = Walk(s.roots, t.handle);
   if (k == nullptr) return ERROR_FILE_NOT_FOUND;
-  value = FindValue(*k, name ? name : "");
+  const Value* v = FindValue(*k, name ? name : "");
+  found = v != nullptr;
+  if (found) value = *v;
   return ERROR_SUCCESS;
 }
 
@@ -575,14 +579,12 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* dat
 }
 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
-  std::lock_guard<std::mutex> g(g_lock);
-  State& s = Current();
-  const Value* v;
-  Key* k;
-  const LSTATUS status = FindForRead(s, key, nullptr, name, v, k);
+  Value v;
+  bool found = false;
+  const LSTATUS status = ReadValue(key, nullptr, name, v, found);
   if (status != ERROR_SUCCESS) return status;
-  if (v == nullptr) return ERROR_FILE_NOT_FOUND;
-  return CopyOut(*v, type, data, size);
+  if (!found) return ERROR_FILE_NOT_FOUND;
+  return CopyOut(v, type, data, size);
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
@@ -642,19 +644,15 @@ LSTATUS RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD) {
 }
 
 LSTATUS RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
-  std::lock_guard<std::mutex> g(g_lock);
-  State& s = Current();
-  const Value* v;
-  Key* k;
-  const LSTATUS status = FindForRead(s, key, subKey, nullptr, v, k);
+  Value v{"", REG_SZ, ""};  // a key without a default value gives ""
+  bool found = false;
+  const LSTATUS status = ReadValue(key, subKey, nullptr, v, found);
   if (status != ERROR_SUCCESS) return status;
-  Value empty{"", REG_SZ, ""};
-  if (v == nullptr) v = &empty;
-  if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) return ERROR_FILE_NOT_FOUND;
+  if (v.type != REG_SZ && v.type != REG_EXPAND_SZ) return ERROR_FILE_NOT_FOUND;
   if (size == nullptr) return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
   if (*size < 0) return ERROR_INVALID_PARAMETER;
   DWORD room = static_cast<DWORD>(*size);
-  const LSTATUS copied = CopyOut(*v, nullptr, reinterpret_cast<LPBYTE>(data), &room);
+  const LSTATUS copied = CopyOut(v, nullptr, reinterpret_cast<LPBYTE>(data), &room);
   *size = static_cast<LONG>(room);
   return copied;
 }
@@ -662,26 +660,20 @@ LSTATUS RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
 }  // extern "C"
 
 BOOL PlatformRegistryGetString(HKEY key, LPCSTR subKey, LPCSTR name, std::string& value) {
-  std::lock_guard<std::mutex> g(g_lock);
-  State& s = Current();
-  const Value* v;
-  Key* k;
-  if (FindForRead(s, key, subKey, name, v, k) != ERROR_SUCCESS || v == nullptr ||
-      (v->type != REG_SZ && v->type != REG_EXPAND_SZ))
+  Value v;
+  bool found = false;
+  if (ReadValue(key, subKey, name, v, found) != ERROR_SUCCESS || !found || (v.type != REG_SZ && v.type != REG_EXPAND_SZ))
     return FALSE;
-  value = v->bytes;
+  value = v.bytes;
   return TRUE;
 }
 
 BOOL PlatformRegistryGetDword(HKEY key, LPCSTR subKey, LPCSTR name, DWORD& value) {
-  std::lock_guard<std::mutex> g(g_lock);
-  State& s = Current();
-  const Value* v;
-  Key* k;
-  if (FindForRead(s, key, subKey, name, v, k) != ERROR_SUCCESS || v == nullptr || v->type != REG_DWORD ||
-      v->bytes.size() != 4)
+  Value v;
+  bool found = false;
+  if (ReadValue(key, subKey, name, v, found) != ERROR_SUCCESS || !found || v.type != REG_DWORD || v.bytes.size() != 4)
     return FALSE;
-  std::memcpy(&value, v->bytes.data(), 4);
+  std::memcpy(&value, v.bytes.data(), 4);
   return TRUE;
 }
 

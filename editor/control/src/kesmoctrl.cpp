@@ -109,18 +109,21 @@ CKesmoCtrl::SaveOutcome CKesmoCtrl::SaveWithDialog(const char* utf8Filter) {
   return SaveFileAs(dialog.GetPathName().c_str(), fileType) ? saved : failed;
 }
 
-BOOL CKesmoCtrl::OpenFile(LPCSTR path) {
+BOOL CKesmoCtrl::MayReplaceText(const char* utf8Filter) {
   switch (AskToSave()) {
     case IDCANCEL: return FALSE;
     case IDYES:
       // A save the user gave up or that failed keeps the text: nothing is
       // opened over it.
-      if (SaveWithDialog(kOpenFilter) != saved) return FALSE;
-      break;
+      return SaveWithDialog(utf8Filter) == saved;
     default:
       if (m_pDoc != nullptr) m_pDoc->SetModifiedFlag(FALSE);
-      break;
+      return TRUE;
   }
+}
+
+BOOL CKesmoCtrl::OpenFile(LPCSTR path) {
+  if (!MayReplaceText(kOpenFilter)) return FALSE;
   if (m_pDoc != nullptr) m_pDoc->SetModifiedFlag(FALSE);
   const bool first = m_pDoc == nullptr;
   CControlDocTemplate* docTemplate = GetDocTemplate();
@@ -177,16 +180,7 @@ void CKesmoCtrl::AddTemporaryDocument(const std::string& document) {
 
 BOOL CKesmoCtrl::New() {
   MakeTemporaryFile();
-  switch (AskToSave()) {
-    case IDCANCEL: return FALSE;
-    case IDYES:
-      if (SaveWithDialog(kNewFilter) != saved) return FALSE;
-      break;
-    default:
-      if (m_pDoc != nullptr) m_pDoc->SetModifiedFlag(FALSE);
-      break;
-  }
-  if (!OpenFile("")) return FALSE;
+  if (!MayReplaceText(kNewFilter) || !OpenFile("")) return FALSE;
   if (!m_strHeaderInfo.empty()) InsertString(m_strHeaderInfo.c_str());
   if (!m_strHTMLText.empty()) SetVarnokMngText(m_strHTMLText.c_str());
   if (!m_strUnicodeText.empty()) {

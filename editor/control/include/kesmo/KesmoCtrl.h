@@ -146,6 +146,9 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   // The question before a modified text is replaced: IDYES, IDNO, IDCANCEL,
   // or IDNO when the text is not modified.
   int AskToSave();
+  // The question and what its answer does (the save with `filter` for
+  // Yes): TRUE when the text may be replaced.
+  BOOL MayReplaceText(const char* utf8Filter);
   // The save dialog with `filter`, then the save.
   SaveOutcome SaveWithDialog(const char* utf8Filter);
   // The view's scroll bars as the stored ShowHscroll says.
