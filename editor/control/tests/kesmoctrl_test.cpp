@@ -393,7 +393,9 @@ TEST_F(KesmoTest, KeyboardFilter) {
     msg.wParam = c.key;
     EXPECT_EQ(control->PreTranslateMessage(&msg) != FALSE, c.consumed);
     EXPECT_EQ(control->TextChangedCount() - before, c.events);
-    if (c.withView && c.text != nullptr) EXPECT_EQ(control->View()->GetString(), c.text);
+    if (c.withView && c.text != nullptr) {
+      EXPECT_EQ(control->View()->GetString(), c.text);
+    }
     PlatformReleaseAllKeys();
     if (!c.withView) control->ExternalRelease();
   }
