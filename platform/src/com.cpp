@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/module.h"
+#include "platform/registry.h"
 
 extern "C" {
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
@@ -220,6 +222,47 @@ DWORD g_nextCookie = 1;
 
 }  // namespace
 
+namespace {
+
+typedef HRESULT (*GetClassObjectFn)(REFCLSID, REFIID, void**);
+
+// The servers loaded for class objects the registry names: each stays
+// loaded for the life of the process, as objects of it may be anywhere.
+std::mutex g_serverLock;
+std::vector<std::pair<std::string, GetClassObjectFn>>& Servers() {
+  static auto* servers = new std::vector<std::pair<std::string, GetClassObjectFn>>();
+  return *servers;
+}
+
+// A class nobody registered in the process: the registry's
+// CLSID\{id}\InprocServer32 names the library whose DllGetClassObject
+// gives it.
+HRESULT ClassObjectFromServer(REFCLSID clsid, REFIID iid, void** object) {
+  std::string path;
+  const std::string key = "CLSID\\" + PlatformGuidToString(clsid) + "\\InprocServer32";
+  if (!PlatformRegistryGetString(HKEY_CLASSES_ROOT, key.c_str(), nullptr, path) || path.empty())
+    return REGDB_E_CLASSNOTREG;
+  GetClassObjectFn get = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_serverLock);
+    for (const auto& server : Servers())
+      if (server.first == path) get = server.second;
+    if (get == nullptr) {
+      HMODULE module = LoadLibraryA(path.c_str());
+      if (module == nullptr) return CO_E_DLLNOTFOUND;
+      // Through void (*)(), the cast between function types that says so.
+      get = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+      if (get == nullptr) return CO_E_ERRORINDLL;  // the library stays loaded: it may be in use already
+      Servers().emplace_back(path, get);
+    }
+  }
+  const HRESULT hr = get(clsid, iid, object);
+  if (FAILED(hr) && object != nullptr) *object = nullptr;
+  return hr;
+}
+
+}  // namespace
+
 extern "C" {
 
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD, DWORD, DWORD* cookie) {
@@ -264,7 +307,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD, void*, REFIID iid, void** object
       }
     }
   }
-  if (found == nullptr) return REGDB_E_CLASSNOTREG;
+  if (found == nullptr) return ClassObjectFromServer(clsid, iid, object);
   HRESULT hr = found->QueryInterface(iid, object);
   found->Release();
   return hr;

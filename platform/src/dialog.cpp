@@ -22,6 +22,7 @@ struct StoredItem {
   DWORD style;
   RECT units;
   std::string clsid;
+  std::string initData;  // an "ActiveX" item's persisted properties, or none
 };
 
 struct StoredTemplate {
@@ -66,10 +67,23 @@ extern "C" void PlatformRegisterDialogTemplate(HINSTANCE module, const PlatformD
     const PlatformDialogItem& item = dialog->items[i];
     t.items.push_back(StoredItem{item.className ? item.className : "", Ansi(item.utf8Text), item.id, item.style,
                                  RECT{item.x, item.y, item.x + item.cx, item.y + item.cy},
-                                 item.clsid ? item.clsid : ""});
+                                 item.clsid ? item.clsid : "", std::string()});
   }
   std::lock_guard<std::mutex> hold(g_templateLock);
   Templates()[std::make_pair(module, dialog->id)] = std::move(t);
+}
+
+extern "C" BOOL PlatformRegisterDialogItemData(HINSTANCE module, UINT templateId, int itemId, const BYTE* data,
+                                               size_t size) {
+  std::lock_guard<std::mutex> hold(g_templateLock);
+  auto it = Templates().find(std::make_pair(module, templateId));
+  if (it == Templates().end() || (data == nullptr && size > 0)) return FALSE;
+  for (StoredItem& item : it->second.items)
+    if (item.id == itemId && item.className == "ActiveX") {
+      item.initData.assign(reinterpret_cast<const char*>(data), size);
+      return TRUE;
+    }
+  return FALSE;
 }
 
 void PlatformMapDialogRect(RECT& rect) {
@@ -345,7 +359,9 @@ BOOL CDialog::CreateFromTemplate() {
     if (item.className == "ActiveX") {
       GUID clsid;
       made = PlatformGuidFromString(item.clsid.c_str(), clsid) &&
-             control->CreateControl(clsid, item.text.c_str(), item.style, r, this, static_cast<UINT>(item.id));
+             control->CreateControl(clsid, item.text.c_str(), item.style, r, this, static_cast<UINT>(item.id),
+                                    item.initData.empty() ? nullptr : reinterpret_cast<const BYTE*>(item.initData.data()),
+                                    item.initData.size());
     } else {
       made = control->Create(item.className.c_str(), item.text.c_str(), item.style, r, this,
                              static_cast<UINT>(item.id));

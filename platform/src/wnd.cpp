@@ -117,25 +117,88 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, 
   return TRUE;
 }
 
-BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  if (m_bCreated) return FALSE;
+namespace {
+
+// The client site a hosting window gives its component: it names the
+// window until the window lets the component go.
+class ControlSite : public PlatformComObject<IOleClientSite> {
+ public:
+  explicit ControlSite(CWnd* window) : m_window(window) {}
+  HRESULT SaveObject() override { return S_OK; }
+  HRESULT GetSiteWindow(CWnd** window) override {
+    if (window == nullptr) return E_POINTER;
+    *window = m_window;
+    return m_window != nullptr ? S_OK : E_FAIL;
+  }
+  void Forget() { m_window = nullptr; }
+
+ protected:
+  bool Implements(REFIID iid) const override { return iid == IID_IOleClientSite; }
+
+ private:
+  CWnd* m_window;
+};
+
+template <class I>
+I* InterfaceOf(IUnknown* object, REFIID iid) {
+  I* found = nullptr;
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&found)))) return nullptr;
+  return found;
+}
+
+// Takes the component's client site back (the site window is going).
+void ReleaseSite(IDispatch* component) {
+  if (IOleObject* ole = InterfaceOf<IOleObject>(component, IID_IOleObject)) {
+    IOleClientSite* site = nullptr;
+    ole->GetClientSite(&site);
+    if (ControlSite* ours = dynamic_cast<ControlSite*>(site)) ours->Forget();
+    if (site != nullptr) site->Release();
+    ole->SetClientSite(nullptr);
+    ole->Release();
+  }
+}
+
+}  // namespace
+
+BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                         const BYTE* initData, size_t initSize) {
+  if (m_bCreated || (initData == nullptr && initSize > 0)) return FALSE;
   IDispatch* dispatch = nullptr;
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                 reinterpret_cast<void**>(&dispatch));
   if (FAILED(hr) || dispatch == nullptr) return FALSE;
   m_pDispatch = dispatch;
   if (!Create("ActiveX", text, style, rect, parent, id)) return FALSE;  // the component went with the window
+  // The site first, then the persisted state (or a fresh one), then the
+  // window: a control may look at its site while it loads.
+  bool ok = true;
+  if (IOleObject* ole = InterfaceOf<IOleObject>(dispatch, IID_IOleObject)) {
+    ControlSite* site = new ControlSite(this);
+    ok = SUCCEEDED(ole->SetClientSite(site));
+    site->Release();
+    ole->Release();
+  }
+  if (IPersistStreamInit* persist = InterfaceOf<IPersistStreamInit>(dispatch, IID_IPersistStreamInit)) {
+    if (ok && initData != nullptr) {
+      IStream* stream = nullptr;
+      ok = SUCCEEDED(PlatformCreateMemoryStream(initData, initSize, &stream)) && SUCCEEDED(persist->Load(stream));
+      if (stream != nullptr) stream->Release();
+    } else if (ok) {
+      ok = SUCCEEDED(persist->InitNew());
+    }
+    persist->Release();
+  }
   // A component with a window of its own makes it now, over the whole site.
-  IPlatformInPlaceObject* inPlace = nullptr;
-  if (SUCCEEDED(dispatch->QueryInterface(IID_IPlatformInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+  if (IPlatformInPlaceObject* inPlace = ok ? InterfaceOf<IPlatformInPlaceObject>(dispatch, IID_IPlatformInPlaceObject)
+                                           : nullptr) {
     RECT client;
     GetClientRect(&client);
-    const HRESULT activated = inPlace->InPlaceActivate(this, client);
+    ok = SUCCEEDED(inPlace->InPlaceActivate(this, client));
     inPlace->Release();
-    if (FAILED(activated)) {
-      DestroyWindow();
-      return FALSE;
-    }
+  }
+  if (!ok) {
+    DestroyWindow();
+    return FALSE;
   }
   return TRUE;
 }
@@ -153,6 +216,7 @@ BOOL CWnd::DestroyWindow() {
     m_pParent = nullptr;
   }
   if (m_pDispatch != nullptr) {
+    ReleaseSite(m_pDispatch);
     m_pDispatch->Release();
     m_pDispatch = nullptr;
   }

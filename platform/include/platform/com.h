@@ -3,10 +3,14 @@
 // found by class id, automation through IDispatch with VARIANT arguments and
 // BSTR strings.
 //
-// Class objects live in one process-wide registry.  A server puts its class
+// Class objects live in one process-wide table.  A server puts its class
 // factory there with CoRegisterClassObject; CoGetClassObject and
-// CoCreateInstance find it by class id.  A class id nobody registered gives
-// REGDB_E_CLASSNOTREG.
+// CoCreateInstance find it by class id.  A class id nobody put there is
+// looked up in the registry (registry.h): the default value of
+// HKEY_CLASSES_ROOT\CLSID\{id}\InprocServer32 names a library, which is
+// loaded (and kept loaded) and asked through its DllGetClassObject.  No such
+// value gives REGDB_E_CLASSNOTREG, a library that does not load
+// CO_E_DLLNOTFOUND, one without DllGetClassObject CO_E_ERRORINDLL.
 #include <string>
 
 #include "platform/windef.h"
@@ -36,6 +40,8 @@ typedef const OLECHAR* LPCOLESTR;
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111L)
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
+#define CO_E_DLLNOTFOUND ((HRESULT)0x800401F8L)
+#define CO_E_ERRORINDLL ((HRESULT)0x800401F9L)
 #define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001L)
 #define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003L)
 #define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004L)
@@ -43,6 +49,7 @@ typedef const OLECHAR* LPCOLESTR;
 #define DISP_E_UNKNOWNNAME ((HRESULT)0x80020006L)
 #define DISP_E_NONAMEDARGS ((HRESULT)0x80020007L)
 #define DISP_E_EXCEPTION ((HRESULT)0x80020009L)
+#define DISP_E_BADINDEX ((HRESULT)0x8002000BL)
 #define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000EL)
 // Connection points (connpoint.h).
 #define CONNECT_E_NOCONNECTION ((HRESULT)0x80040200L)

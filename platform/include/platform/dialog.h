@@ -111,6 +111,11 @@ extern "C" {
 // Registers a module's template (copied; texts converted once).  A template
 // registered again under the same module and id replaces the old one.
 PLATFORM_API void PlatformRegisterDialogTemplate(HINSTANCE module, const PlatformDialogTemplate* dialog);
+// Gives the "ActiveX" item `itemId` of a registered template the initial
+// data its component loads before its window is made (the component's
+// persisted properties, copied).  FALSE when there is no such item.
+PLATFORM_API BOOL PlatformRegisterDialogItemData(HINSTANCE module, UINT templateId, int itemId, const BYTE* data,
+                                                 size_t size);
 }
 
 // Registers `tmpl` (a PlatformDialogTemplate) for this module when it loads.
@@ -450,6 +455,8 @@ class PLATFORM_API CDialog : public CWnd {
   void EndDialog(int result);
   UINT GetTemplateId() const { return m_nTemplateId; }
   CWnd* GetParentWnd() const { return m_pParentWnd; }
+  // The owner of the next DoModal.
+  void SetParentWnd(CWnd* parent) { m_pParentWnd = parent; }
   BOOL IsEnded() const { return m_bEnded; }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

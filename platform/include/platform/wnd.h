@@ -158,9 +158,14 @@ class PLATFORM_API CWnd : public CCmdTarget {
   virtual BOOL Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                       CCreateContext* context = nullptr);
   // Makes the window host the component of class `clsid` and keeps its
-  // dispatch interface.  FALSE, and no window, when the class is not
-  // registered or its object has no dispatch interface.
-  BOOL CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // dispatch interface: the component is made, the window created, the
+  // component given its client site (IOleObject), then loaded from
+  // `initData` (`initSize` bytes of its persisted properties) or started
+  // afresh (IPersistStreamInit), then activated in place, which makes its
+  // window.  FALSE, and no window, when the class is not registered, its
+  // object has no dispatch interface, or a step fails.
+  BOOL CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                     const BYTE* initData = nullptr, size_t initSize = 0);
   // Takes the focus from the window (or a child that has it), sends
   // WM_DESTROY, leaves the parent, destroys the children, releases a hosted
   // component, then PostNcDestroy.

@@ -29,6 +29,12 @@ typedef HMENU__* HMENU;
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
 #define WM_SETCURSOR 0x0020
+// A mouse button went down in a window that is not the active one: the
+// answer (MA_...) tells whether it activates.
+#define WM_MOUSEACTIVATE 0x0021
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
