@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/bars.h"
+#include "platform/cmdline.h"
 #include "platform/cursor.h"
 #include "platform/document.h"
 #include "platform/module.h"
@@ -173,6 +174,14 @@ class PLATFORM_API CSingleDocTemplate : public CDocTemplate {
   // Nothing happens while the template has its document already.
   void AddDocument(CDocument* doc) override;
   void RemoveDocument(CDocument* doc) override;
+  // Opens `path` (null: a new document) in the template's one document:
+  // made with its frame the first time, else reused once SaveModified lets
+  // it go.  A new document runs OnNewDocument, a file OnOpenDocument and
+  // takes its path (joining the recent-file list).  Then the frame's
+  // initial update; the first frame made becomes the application's main
+  // window.  Null when the document may not close, or cannot be made or
+  // opened (a document and frame made for the call are destroyed again).
+  virtual CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE);
 
  protected:
   CDocument* m_pOnlyDoc = nullptr;
@@ -230,9 +239,72 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   // The profile's file name, from the module's ("Kesmo.ini" for libKesmo.so).
   std::string m_strProfileName;
 
+  // ---- Start-up and the command line (cmdline.h) ----
+  // The program's start and end; the base starts successfully and ends
+  // with code 0.
+  virtual BOOL InitInstance() { return TRUE; }
+  virtual int ExitInstance() { return 0; }
+  // The arguments after the program's name, kept for ParseCommandLine.
+  void SetCommandLine(int argc, const char* const* argv);
+  const std::vector<std::string>& GetCommandLineArgs() const { return m_args; }
+  // Gives every argument to info.ParseParam (a known switch without its
+  // '/' or '-' and with `flag` TRUE); empty arguments are skipped.
+  void ParseCommandLine(CCommandLineInfo& info);
+  // Carries out the parsed command: FileNew the New command (ID_FILE_NEW
+  // through the application's route), FileOpen OpenDocumentFile, FilePrint
+  // and FilePrintTo open the file and send ID_FILE_PRINT_DIRECT to the main
+  // window; the register, unregister and DDE commands, and printing, end
+  // the program: FALSE, as does a New or an open that fails.  FileNothing
+  // is TRUE.
+  BOOL ProcessShellCommand(CCommandLineInfo& info);
+  // Opens `path` through the first template (null: a new document).  A
+  // failed open of a file in the recent-file list drops it from the list.
+  virtual CDocument* OpenDocumentFile(LPCSTR path);
+  // A new document of the first template (ID_FILE_NEW).
+  void OnFileNew();
+  // Closes the main window (ID_APP_EXIT), which asks to save first.
+  void OnAppExit();
+
+  // ---- Profile key and recent files ----
+  // The key under which the settings are kept: the profile then lives in
+  // the folder of that name (code page 936 bytes kept as they are) inside
+  // the profile folder, as "<key>/<application name>.ini".
+  void SetRegistryKey(LPCSTR key);
+  const std::string& GetRegistryKey() const { return m_strRegistryKey; }
+  // Reads the recent-file list of `maxMRU` entries (at most 16) from the
+  // section "Recent File List", values File1 .. FileN, newest first;
+  // empty values are skipped.
+  void LoadStdProfileSettings(UINT maxMRU = 4);
+  // Writes the recent-file list back (every value, empty ones removed).
+  void SaveStdProfileSettings();
+  // The path (made absolute) becomes the newest entry of the list, which
+  // keeps each path once and drops the oldest beyond its size; written at
+  // once.  Nothing without a list.
+  virtual void AddToRecentFileList(LPCSTR path);
+  // Removes entry `index` (0 the newest) and writes the list.
+  void RemoveFromRecentFileList(int index);
+  const std::vector<std::string>& GetRecentFileList() const { return m_recentFiles; }
+  // ID_FILE_MRU_FILE1 + n: opens entry n.
+  BOOL OnOpenRecentFile(UINT id);
+  // Enabled exactly when the list has the entry.
+  void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
+
+ protected:
+  std::string m_strRegistryKey;
+
  private:
+  void OnRecentFileCommand(UINT id);
   std::vector<CDocTemplate*> m_templates;
+  std::vector<std::string> m_args;
+  std::vector<std::string> m_recentFiles;
+  UINT m_nMaxMRU = 0;
+
+  DECLARE_MESSAGE_MAP()
 };
+
+#define ID_FILE_MRU_FILE1 0xE110  // 57616, up to ID_FILE_MRU_FILE16
+#define ID_FILE_MRU_FILE16 0xE11F
+#define ID_APP_EXIT 0xE141        // 57665
 
 // The application object of a module, or null.
 PLATFORM_API CWinApp* PlatformModuleApp(HINSTANCE module);

@@ -1,0 +1,240 @@
+// The application's command line, its shell commands, the single
+// document's opening and the recent-file list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/frame.h"
+#include "platform/msgbox.h"
+#include "testing/FolderTest.h"
+
+namespace {
+
+struct Parsed {
+  int command;
+  std::string file;
+  BOOL embedded;
+  BOOL automated;
+  std::string printer;
+};
+
+Parsed Parse(const std::vector<const char*>& args) {
+  CWinApp app("CmdLine");
+  app.SetCommandLine(static_cast<int>(args.size()), args.data());
+  CCommandLineInfo info;
+  app.ParseCommandLine(info);
+  return Parsed{info.m_nShellCommand, info.m_strFileName, info.m_bRunEmbedded, info.m_bRunAutomated,
+                info.m_strPrinterName};
+}
+
+TEST(CommandLine, SwitchesAreKnownNamesAndEverythingElseIsAFile) {
+  struct Case {
+    std::vector<const char*> args;
+    Parsed want;
+  };
+  const Case cases[] = {
+      {{}, {CCommandLineInfo::FileNew, "", FALSE, FALSE, ""}},
+      {{""}, {CCommandLineInfo::FileNew, "", FALSE, FALSE, ""}},
+      {{"a.kql"}, {CCommandLineInfo::FileOpen, "a.kql", FALSE, FALSE, ""}},
+      // A path starting with '/' is a file, not a switch.
+      {{"/home/u/a.kql"}, {CCommandLineInfo::FileOpen, "/home/u/a.kql", FALSE, FALSE, ""}},
+      {{"-notaswitch"}, {CCommandLineInfo::FileOpen, "-notaswitch", FALSE, FALSE, ""}},
+      {{"/p"}, {CCommandLineInfo::FilePrint, "", FALSE, FALSE, ""}},
+      {{"/P", "/tmp/x.kql"}, {CCommandLineInfo::FilePrint, "/tmp/x.kql", FALSE, FALSE, ""}},
+      {{"-pt", "x.kql", "Printer A", "drv", "port"}, {CCommandLineInfo::FilePrintTo, "x.kql", FALSE, FALSE, "Printer A"}},
+      {{"/dde"}, {CCommandLineInfo::FileDDE, "", FALSE, FALSE, ""}},
+      {{"/Regserver"}, {CCommandLineInfo::AppRegister, "", FALSE, FALSE, ""}},
+      {{"-REGSERVER"}, {CCommandLineInfo::AppRegister, "", FALSE, FALSE, ""}},
+      {{"/Unregserver"}, {CCommandLineInfo::AppUnregister, "", FALSE, FALSE, ""}},
+      {{"/unregister"}, {CCommandLineInfo::AppUnregister, "", FALSE, FALSE, ""}},
+      {{"/Embedding"}, {CCommandLineInfo::FileNothing, "", TRUE, FALSE, ""}},
+      {{"-automation", "a.kql"}, {CCommandLineInfo::FileNothing, "a.kql", FALSE, TRUE, ""}},
+      // Empty arguments are skipped, the first file name wins.
+      {{"", "b.kql", "", "c.kql"}, {CCommandLineInfo::FileOpen, "b.kql", FALSE, FALSE, ""}},
+      {{"/"}, {CCommandLineInfo::FileOpen, "/", FALSE, FALSE, ""}},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const char* a : c.args) label += std::string("[") + a + "]";
+    const Parsed got = Parse(c.args);
+    EXPECT_EQ(got.command, c.want.command) << label;
+    EXPECT_EQ(got.file, c.want.file) << label;
+    EXPECT_EQ(got.embedded, c.want.embedded) << label;
+    EXPECT_EQ(got.automated, c.want.automated) << label;
+    EXPECT_EQ(got.printer, c.want.printer) << label;
+  }
+}
+
+// ---- A document that counts what the framework asks of it -------------------------
+
+std::vector<std::string> g_log;
+BOOL g_mayClose = TRUE;
+
+class ShellDoc : public CDocument {
+  DECLARE_DYNCREATE(ShellDoc)
+ public:
+  BOOL OnNewDocument() override {
+    g_log.push_back("new");
+    return CDocument::OnNewDocument();
+  }
+  // Reads nothing: the file only has to exist.
+  BOOL OnOpenDocument(LPCSTR path) override {
+    g_log.push_back(std::string("open ") + path);
+    std::ifstream in(path);
+    return in.good() ? TRUE : FALSE;
+  }
+  BOOL SaveModified() override {
+    g_log.push_back("save modified?");
+    return g_mayClose;
+  }
+};
+IMPLEMENT_DYNCREATE(ShellDoc, CDocument)
+
+class ShellView : public CView {
+  DECLARE_DYNCREATE(ShellView)
+};
+IMPLEMENT_DYNCREATE(ShellView, CView)
+
+class ShellApp : public CWinApp {
+ public:
+  ShellApp() : CWinApp("Shell") {
+    AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(ShellDoc), RUNTIME_CLASS(CFrameWnd),
+                                          RUNTIME_CLASS(ShellView)));
+  }
+  ~ShellApp() override {
+    if (m_pMainWnd != nullptr) m_pMainWnd->DestroyWindow();
+  }
+  CDocument* Doc() {
+    POSITION pos = GetFirstDocTemplatePosition();
+    CDocTemplate* t = GetNextDocTemplate(pos);
+    POSITION d = t->GetFirstDocPosition();
+    return d ? t->GetNextDoc(d) : nullptr;
+  }
+};
+
+class ShellTest : public testsupport::FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    m_hadXdg = old != nullptr;
+    if (old) m_oldXdg = old;
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    g_log.clear();
+    g_mayClose = TRUE;
+  }
+  void TearDown() override {
+    if (m_hadXdg)
+      setenv("XDG_CONFIG_HOME", m_oldXdg.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+  std::string MakeFile(const std::string& name) {
+    std::ofstream(Path(name)) << "x";
+    return Path(name);
+  }
+  BOOL Run(ShellApp& app, const std::vector<const char*>& args) {
+    app.SetCommandLine(static_cast<int>(args.size()), args.data());
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    return app.ProcessShellCommand(info);
+  }
+
+ private:
+  bool m_hadXdg = false;
+  std::string m_oldXdg;
+};
+
+}  // namespace
+
+TEST_F(ShellTest, NewAndOpenMakeTheMainWindowOnceAndReuseIt) {
+  ShellApp app;
+  ASSERT_TRUE(Run(app, {}));
+  CWnd* main = app.m_pMainWnd;
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->IsWindowVisible());
+  ASSERT_NE(app.Doc(), nullptr);
+  EXPECT_EQ(app.Doc()->GetTitle(), AfxLoadFrameworkString(AFX_IDS_UNTITLED));
+
+  const std::string file = MakeFile("a.kql");
+  ASSERT_NE(app.OpenDocumentFile(file.c_str()), nullptr);
+  EXPECT_EQ(app.m_pMainWnd, main) << "the one frame is reused";
+  EXPECT_EQ(app.Doc()->GetPathName(), file);
+  EXPECT_EQ(app.Doc()->GetTitle(), "a.kql");
+  EXPECT_EQ(g_log, (std::vector<std::string>{"new", "save modified?", "open " + file}));
+
+  // The document may not close: nothing is opened.
+  g_mayClose = FALSE;
+  EXPECT_EQ(app.OpenDocumentFile(MakeFile("b.kql").c_str()), nullptr);
+  EXPECT_EQ(app.Doc()->GetPathName(), file);
+}
+
+TEST_F(ShellTest, ShellCommandsThatEndTheProgram) {
+  struct Case {
+    std::vector<const char*> args;
+    BOOL result;
+    bool window;
+  };
+  const std::string file = MakeFile("c.kql");
+  const std::string missing = Path("missing.kql");
+  const Case cases[] = {
+      {{file.c_str()}, TRUE, true},
+      {{missing.c_str()}, FALSE, false},
+      {{"/Regserver"}, FALSE, false},
+      {{"/Unregister"}, FALSE, false},
+      {{"/dde"}, FALSE, false},
+      {{"/Embedding"}, TRUE, false},
+      {{"/p", file.c_str()}, FALSE, true},
+  };
+  for (const Case& c : cases) {
+    ShellApp app;
+    EXPECT_EQ(Run(app, c.args), c.result) << c.args[0];
+    EXPECT_EQ(app.m_pMainWnd != nullptr, c.window) << c.args[0];
+  }
+}
+
+TEST_F(ShellTest, RecentFilesKeepFourNewestFirstAcrossRuns) {
+  std::vector<std::string> files;
+  for (const char* name : {"1.kql", "2.kql", "3.kql", "4.kql", "5.kql"}) files.push_back(MakeFile(name));
+  {
+    ShellApp app;
+    app.SetRegistryKey("Test Key");
+    app.LoadStdProfileSettings(4);
+    EXPECT_TRUE(app.GetRecentFileList().empty());
+    for (const std::string& f : files) ASSERT_NE(app.OpenDocumentFile(f.c_str()), nullptr);
+    // Opening one already listed moves it to the front.
+    ASSERT_NE(app.OpenDocumentFile(files[2].c_str()), nullptr);
+    EXPECT_EQ(app.GetRecentFileList(), (std::vector<std::string>{files[2], files[4], files[3], files[1]}));
+  }
+  {
+    ShellApp second;
+    second.SetRegistryKey("Test Key");
+    second.LoadStdProfileSettings(4);
+    EXPECT_EQ(second.GetRecentFileList(), (std::vector<std::string>{files[2], files[4], files[3], files[1]}));
+
+    // A listed file that no longer opens drops out of the list.
+    std::remove(files[4].c_str());
+    CCmdUI ui;
+    ui.m_nID = ID_FILE_MRU_FILE1 + 1;
+    ui.DoUpdate(&second, TRUE);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_strText, files[4]);
+    EXPECT_TRUE(second.OnCmdMsg(ID_FILE_MRU_FILE1 + 1, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(second.GetRecentFileList(), (std::vector<std::string>{files[2], files[3], files[1]}));
+    ui.m_nID = ID_FILE_MRU_FILE1 + 3;
+    ui.DoUpdate(&second, TRUE);
+    EXPECT_FALSE(ui.m_bEnabled);
+  }
+  ShellApp third;
+  third.SetRegistryKey("Test Key");
+  third.LoadStdProfileSettings(4);
+  EXPECT_EQ(third.GetRecentFileList(), (std::vector<std::string>{files[2], files[3], files[1]}));
+  // Another key keeps another list.
+  ShellApp other;
+  other.SetRegistryKey("Other/../Key");
+  other.LoadStdProfileSettings(4);
+  EXPECT_TRUE(other.GetRecentFileList().empty());
+}
