@@ -124,7 +124,11 @@ CDocument::~CDocument() {
   m_viewList.clear();
 }
 
-void CDocument::SetTitle(LPCSTR title) { m_strTitle = title ? title : ""; }
+void CDocument::SetTitle(LPCSTR title) {
+  m_strTitle = title ? title : "";
+  for (CView* view : m_viewList)
+    if (CFrameWnd* frame = view->GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
+}
 
 void CDocument::SetPathName(LPCSTR pathName, BOOL addToMRU) {
   m_strPathName = FullPath(pathName ? pathName : "");

@@ -18,7 +18,10 @@
 #include "platform/cmdline.h"
 #include "platform/cursor.h"
 #include "platform/document.h"
+#include "platform/dropfiles.h"
+#include "platform/menu.h"
 #include "platform/module.h"
+#include "platform/msgloop.h"
 
 class CDocTemplate;
 class CStatusBar;
@@ -112,13 +115,59 @@ class PLATFORM_API CFrameWnd : public CWnd {
   // The key indicators' update: enabled while their key is toggled on.
   void OnUpdateKeyIndicator(CCmdUI* cmdUI);
 
+  // ---- Menu, accelerators, title ----
+  // LoadFrame takes them from the resources of the frame class's module
+  // with the frame's resource number: the menu and the accelerator table of
+  // that number, and the title from the first field of its string (up to
+  // the first '\n').  The frame owns its menu and destroys it with itself.
+  HMENU GetMenu() const { return m_hMenu; }
+  // The frame's menu (null: none); the one before, which the caller now owns.
+  HMENU SetMenu(HMENU menu);
+  HACCEL GetAccelerators() const { return m_hAccelTable; }
+  const std::string& GetTitle() const { return m_strTitle; }
+  void SetTitle(LPCSTR title) { m_strTitle = title ? title : ""; }
+  // The window text from the active document's title: "<document> - <title>",
+  // or the title alone without a document.
+  virtual void OnUpdateFrameTitle(BOOL addToTitle);
+  // Runs the update handlers of the pop-up's command items through the
+  // frame's route (items nobody handles are grayed), as before the pop-up
+  // opens.
+  void OnInitMenuPopup(HMENU popup);
+  // Keys first meet the frame's accelerators.
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // ---- Messages ----
+  // WM_CLOSE: the document of the active view is asked SaveModified; when
+  // it may close, the window is closed.
+  LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+  // WM_GETMINMAXINFO: OnGetMinMaxInfo, whose base leaves the limits.
+  virtual void OnGetMinMaxInfo(MINMAXINFO* info) { (void)info; }
+  // WM_DROPFILES: each name (with DragQueryFile) opened by the frame's
+  // application with OpenDocumentFile, names of no file skipped; the block
+  // is freed.
+  virtual void OnDropFiles(HDROP drop);
+  // The show and hide commands of the tool bar (ID_VIEW_TOOLBAR) and the
+  // status bar (ID_VIEW_STATUS_BAR), checked while the bar is visible.
+  BOOL OnBarCheck(UINT id);
+  void OnUpdateControlBarMenu(CCmdUI* cmdUI);
+  void OnDestroy();
+
  protected:
   virtual BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context);
 
   CView* m_pViewActive = nullptr;
   DWORD m_dwExStyle = 0;
   DWORD m_dwDockStyle = 0;
+  HMENU m_hMenu = nullptr;
+  HACCEL m_hAccelTable = nullptr;
+  std::string m_strTitle;
   friend class CView;
+
+ private:
+  LRESULT OnMinMaxMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDropFilesMessage(WPARAM wParam, LPARAM lParam);
+  // The frame's bar (a direct child) with `id`, or null.
+  CControlBar* BarOf(UINT id) const;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -305,6 +354,8 @@ class PLATFORM_API CWinApp : public CCmdTarget {
 #define ID_FILE_MRU_FILE1 0xE110  // 57616, up to ID_FILE_MRU_FILE16
 #define ID_FILE_MRU_FILE16 0xE11F
 #define ID_APP_EXIT 0xE141        // 57665
+#define ID_VIEW_TOOLBAR 0xE800    // 59392
+#define ID_VIEW_STATUS_BAR 0xE801 // 59393
 
 // The application object of a module, or null.
 PLATFORM_API CWinApp* PlatformModuleApp(HINSTANCE module);
