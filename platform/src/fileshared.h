@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 namespace platform_file {
@@ -25,6 +26,32 @@ inline bool isReadOnly(const struct stat& st, const char* path) {
 // Replaces the file with `bytes` through a safe save; false, with the file
 // as it was, when the new one cannot be completed.
 bool saveWhole(const char* path, const std::string& bytes);
+
+// What tells one state of a file on disk from another: a safe save always
+// puts a new file in place, so the inode changes with every write, and the
+// change time and size catch a file rewritten in place by someone else.
+struct Identity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  struct timespec ctime {};
+  bool operator==(const Identity& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+Identity identityOf(const std::string& path);
+
+// Reads a whole regular file (a folder or a pipe is refused; opening never
+// waits on a pipe).  False when it cannot be read.
+bool readRegular(const std::string& path, std::string& text);
+
+// Makes the folder and the folders above it that are missing (mode 0700,
+// as a configuration folder should be).
+bool makeFolders(const std::string& folder);
 
 // A rename, or the failure the test hook set for it (EIO, nothing renamed).
 int renameFile(const char* from, const char* to);

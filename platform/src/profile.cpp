@@ -20,22 +20,8 @@
 
 namespace {
 
-// What tells one state of a file on disk from another: a safe save always
-// puts a new file in place, so the inode changes with every write, and the
-// change time and size catch a file rewritten in place by someone else.
-struct Identity {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-  struct timespec ctime {};
-  bool operator==(const Identity& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-           ctime.tv_nsec == o.ctime.tv_nsec;
-  }
-};
+using platform_file::Identity;
+using platform_file::identityOf;
 
 // A line of the file as it stands, with what it means.
 struct Line {
@@ -101,19 +87,6 @@ Line ParseLine(std::string raw) {
   return line;
 }
 
-Identity IdentityOf(const std::string& path) {
-  Identity id;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return id;
-  id.exists = true;
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  id.size = st.st_size;
-  id.mtime = st.st_mtim;
-  id.ctime = st.st_ctim;
-  return id;
-}
-
 // Reads the file into `p`; a file that does not exist reads as empty, one
 // that cannot be read as empty and unreadable.
 void Load(const std::string& path, const Identity& id, Profile& p) {
@@ -121,29 +94,11 @@ void Load(const std::string& path, const Identity& id, Profile& p) {
   p.lines.clear();
   p.readable = true;
   if (!id.exists) return;
-  // Only a regular file is read (a folder or a pipe is no profile; opening
-  // never waits on a pipe).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
+  std::string text;
+  if (!platform_file::readRegular(path, text)) {
     p.readable = false;
     return;
   }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      p.readable = false;
-      return;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -156,7 +111,7 @@ void Load(const std::string& path, const Identity& id, Profile& p) {
 // The file as it is on disk now (read again when it changed).  Under g_lock.
 Profile& Current(const std::string& path) {
   Profile& p = Profiles()[path];
-  const Identity id = IdentityOf(path);
+  const Identity id = identityOf(path);
   if (!(id == p.id) || !id.exists) Load(path, id, p);
   return p;
 }
@@ -200,17 +155,6 @@ std::string TextOf(const std::vector<Line>& lines) {
     text += '\n';
   }
   return text;
-}
-
-// Makes the folder and the folders above it that are missing (mode 0700,
-// as a configuration folder should be).
-bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return false;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  const std::string parent = platform_file::folderPart(folder);
-  if (parent != folder && !MakeFolders(parent)) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 }  // namespace
@@ -311,9 +255,9 @@ BOOL PlatformProfileWrite(const std::string& path, LPCSTR section, LPCSTR entry,
       }
     }
   }
-  if (!MakeFolders(platform_file::folderPart(path)) || !platform_file::saveWhole(path.c_str(), TextOf(lines))) return FALSE;
+  if (!platform_file::makeFolders(platform_file::folderPart(path)) || !platform_file::saveWhole(path.c_str(), TextOf(lines))) return FALSE;
   p.lines = std::move(lines);
-  p.id = IdentityOf(path);
+  p.id = identityOf(path);
   return TRUE;
 }
 

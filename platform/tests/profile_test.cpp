@@ -13,37 +13,13 @@
 #include "platform/frame.h"
 #include "platform/module.h"
 #include "platform/profile.h"
+#include "testing/EnvVar.h"
 #include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
 
 namespace {
 
-// Sets an environment variable for the life of the object (null: unset).
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() {
-    if (m_had)
-      setenv(m_name, m_old.c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* m_name;
-  bool m_had = false;
-  std::string m_old;
-};
+using testsupport::EnvVar;
 
 class ProfileTest : public testsupport::FolderTest {
  protected:
