@@ -1,7 +1,5 @@
 // The application's command line, shell commands, document opening and the
 // recent-file list.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "platform/msgloop.h"
 #include "platform/print.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/wndmsg.h"
 
 // ---- The command line ----------------------------------------------------------------
@@ -150,16 +149,77 @@ const char kRecentSection[] = "Recent File List";
 void CWinApp::SetRegistryKey(LPCSTR key) {
   if (key == nullptr || *key == 0) return;
   m_strRegistryKey = key;
-  // A key names a folder: a '/' in it would reach elsewhere.
-  std::string folder = key;
-  std::replace(folder.begin(), folder.end(), '/', '_');
-  if (folder == "." || folder == "..") folder = "_";
-  const std::string app = m_strAppName.empty() ? std::string("app") : m_strAppName;
-  std::string file = app;
-  std::replace(file.begin(), file.end(), '/', '_');
-  m_strProfileName = folder + "/" + file + ".ini";
-  const std::string base = PlatformProfileFolder();
-  if (!base.empty()) ::mkdir((base + "/" + folder).c_str(), 0700);
+}
+
+std::string CWinApp::GetAppRegistryKeyPath() const {
+  if (m_strRegistryKey.empty()) return std::string();
+  return "Software\\" + m_strRegistryKey + "\\" + (m_strAppName.empty() ? std::string("App") : m_strAppName);
+}
+
+namespace {
+
+// The section's key under the application's, made when `create`; null when
+// it is missing or cannot be made.  A section name holding '\\' would
+// reach another key: none is given.
+HKEY SectionKey(const std::string& appKey, LPCSTR section, bool create) {
+  if (section == nullptr || *section == 0 || std::strchr(section, '\\') != nullptr) return nullptr;
+  const std::string path = appKey + "\\" + section;
+  HKEY key = nullptr;
+  const LSTATUS status = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                  nullptr, &key, nullptr)
+                                : RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key);
+  return status == ERROR_SUCCESS ? key : nullptr;
+}
+
+}  // namespace
+
+UINT CWinApp::RegistryGetInt(LPCSTR section, LPCSTR entry, int def) {
+  DWORD value = 0;
+  if (entry == nullptr || section == nullptr || std::strchr(section, '\\') != nullptr ||
+      !PlatformRegistryGetDword(HKEY_CURRENT_USER, (GetAppRegistryKeyPath() + "\\" + section).c_str(), entry, value))
+    return static_cast<UINT>(def);
+  return value;
+}
+
+BOOL CWinApp::RegistryWriteInt(LPCSTR section, LPCSTR entry, int value) {
+  HKEY key = SectionKey(GetAppRegistryKeyPath(), section, true);
+  if (key == nullptr || entry == nullptr) {
+    if (key) RegCloseKey(key);
+    return FALSE;
+  }
+  const DWORD v = static_cast<DWORD>(value);
+  const LSTATUS status = RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+std::string CWinApp::RegistryGetString(LPCSTR section, LPCSTR entry, LPCSTR def) {
+  std::string value;
+  if (entry == nullptr || section == nullptr || std::strchr(section, '\\') != nullptr ||
+      !PlatformRegistryGetString(HKEY_CURRENT_USER, (GetAppRegistryKeyPath() + "\\" + section).c_str(), entry,
+                                 value))
+    return def ? def : "";
+  return value;
+}
+
+BOOL CWinApp::RegistryWriteString(LPCSTR section, LPCSTR entry, LPCSTR value) {
+  if (entry == nullptr) {  // the whole section goes
+    if (section == nullptr || *section == 0 || std::strchr(section, '\\') != nullptr) return FALSE;
+    const LSTATUS status = RegDeleteTreeA(HKEY_CURRENT_USER, (GetAppRegistryKeyPath() + "\\" + section).c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+  }
+  HKEY key = SectionKey(GetAppRegistryKeyPath(), section, value != nullptr);
+  if (key == nullptr) return value == nullptr && section != nullptr;  // nothing to remove
+  LSTATUS status;
+  if (value == nullptr) {
+    status = RegDeleteValueA(key, entry);
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  } else {
+    status = RegSetValueExA(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                            static_cast<DWORD>(std::strlen(value) + 1));
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
 }
 
 void CWinApp::LoadStdProfileSettings(UINT maxMRU) {

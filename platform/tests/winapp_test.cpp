@@ -9,6 +9,7 @@
 
 #include "platform/frame.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
 #include "testing/FolderTest.h"
 
 namespace {
@@ -228,10 +229,21 @@ TEST_F(ShellTest, RecentFilesKeepFourNewestFirstAcrossRuns) {
     ui.DoUpdate(&second, TRUE);
     EXPECT_FALSE(ui.m_bEnabled);
   }
+  // The list lives in the registry; a value that is no string is skipped.
+  std::string value;
+  EXPECT_TRUE(PlatformRegistryGetString(HKEY_CURRENT_USER, "Software\\Test Key\\Shell\\Recent File List", "File1",
+                                        value));
+  EXPECT_EQ(value, files[2]);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Test Key\\Shell\\Recent File List", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const DWORD number = 7;
+  RegSetValueExA(key, "File2", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegCloseKey(key);
   ShellApp third;
   third.SetRegistryKey("Test Key");
   third.LoadStdProfileSettings(4);
-  EXPECT_EQ(third.GetRecentFileList(), (std::vector<std::string>{files[2], files[3], files[1]}));
+  EXPECT_EQ(third.GetRecentFileList(), (std::vector<std::string>{files[2], files[1]}));
   // Another key keeps another list.
   ShellApp other;
   other.SetRegistryKey("Other/../Key");

@@ -315,10 +315,13 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   void OnAppExit();
 
   // ---- Profile key and recent files ----
-  // The key under which the settings are kept: the profile then lives in
-  // the folder of that name (code page 936 bytes kept as they are) inside
-  // the profile folder, as "<key>/<application name>.ini".
+  // The key under which the settings are kept: from then on the profile
+  // calls read and write the registry (registry.h), section `s` being the
+  // key HKEY_CURRENT_USER\Software\<key>\<application name>\<s>.  A
+  // value of another type reads as missing.
   void SetRegistryKey(LPCSTR key);
+  // The key of the application's settings, "Software\<key>\<name>"; "" without a key.
+  std::string GetAppRegistryKeyPath() const;
   const std::string& GetRegistryKey() const { return m_strRegistryKey; }
   // Reads the recent-file list of `maxMRU` entries (at most 16) from the
   // section "Recent File List", values File1 .. FileN, newest first;
@@ -342,6 +345,10 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   std::string m_strRegistryKey;
 
  private:
+  UINT RegistryGetInt(LPCSTR section, LPCSTR entry, int def);
+  BOOL RegistryWriteInt(LPCSTR section, LPCSTR entry, int value);
+  std::string RegistryGetString(LPCSTR section, LPCSTR entry, LPCSTR def);
+  BOOL RegistryWriteString(LPCSTR section, LPCSTR entry, LPCSTR value);
   void OnRecentFileCommand(UINT id);
   std::vector<CDocTemplate*> m_templates;
   std::vector<std::string> m_args;
