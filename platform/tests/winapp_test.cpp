@@ -2,13 +2,17 @@
 // document's opening and the recent-file list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/frame.h"
 #include "platform/msgbox.h"
+#include "platform/oleserver.h"
+#include "platform/stringtable.h"
 #include "platform/registry.h"
 #include "testing/FolderTest.h"
 
@@ -74,6 +78,19 @@ TEST(CommandLine, SwitchesAreKnownNamesAndEverythingElseIsAFile) {
 std::vector<std::string> g_log;
 BOOL g_mayClose = TRUE;
 
+const UINT kShellRes = 7128;
+const PlatformStringEntry kShellStrings[] = {
+    {kShellRes, "Shell\n\nShell\nShell Files (*.shl)\n.shl\nShell.Document\nShell Document"}};
+PLATFORM_STRING_TABLE(kShellStrings);
+const PlatformTypeLibrary kShellLibrary = {
+    {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}}, "Shell", 1, 0,
+    {0x44444444, 0x5555, 0x6666, {1, 2, 3, 4, 5, 6, 7, 8}}, "IShell",
+    {0x77777777, 0x8888, 0x9999, {1, 2, 3, 4, 5, 6, 7, 8}}, "ShellDoc"};
+const bool kShellLibraryRegistered = [] {
+  PlatformRegisterTypeLibResource(PLATFORM_THIS_MODULE(), 1, &kShellLibrary);
+  return true;
+}();
+
 class ShellDoc : public CDocument {
   DECLARE_DYNCREATE(ShellDoc)
  public:
@@ -102,7 +119,7 @@ IMPLEMENT_DYNCREATE(ShellView, CView)
 class ShellApp : public CWinApp {
  public:
   ShellApp() : CWinApp("Shell") {
-    AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(ShellDoc), RUNTIME_CLASS(CFrameWnd),
+    AddDocTemplate(new CSingleDocTemplate(kShellRes, RUNTIME_CLASS(ShellDoc), RUNTIME_CLASS(CFrameWnd),
                                           RUNTIME_CLASS(ShellView)));
   }
   ~ShellApp() override {
@@ -249,4 +266,85 @@ TEST_F(ShellTest, RecentFilesKeepFourNewestFirstAcrossRuns) {
   other.SetRegistryKey("Other/../Key");
   other.LoadStdProfileSettings(4);
   EXPECT_TRUE(other.GetRecentFileList().empty());
+}
+
+namespace {
+// The key lines of the registry file.
+std::vector<std::string> RegistryKeys() {
+  std::ifstream in(PlatformRegistryPath());
+  std::vector<std::string> keys;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] == '[') keys.push_back(line);
+  return keys;
+}
+std::string Value(const std::string& key, LPCSTR name = nullptr) {
+  std::string v;
+  return PlatformRegistryGetString(HKEY_CLASSES_ROOT, key.c_str(), name, v) ? v : "<none>";
+}
+}  // namespace
+
+TEST_F(ShellTest, RegisteringWritesExactlyTheProgramsKeysAndUnregisteringRemovesThem) {
+  ShellApp app;
+  POSITION pos = app.GetFirstDocTemplatePosition();
+  COleTemplateServer server;
+  server.ConnectTemplate(kShellLibrary.classId, app.GetNextDocTemplate(pos), TRUE);
+  const std::vector<std::string> before = RegistryKeys();
+  ASSERT_TRUE(PlatformRegisterShellFileTypes(&app));
+  ASSERT_TRUE(server.UpdateRegistry());
+  ASSERT_TRUE(AfxOleRegisterTypeLib(PLATFORM_THIS_MODULE(), 1));
+  const std::string exe = PlatformProgramPath();
+  const std::string clsid = PlatformGuidToString(kShellLibrary.classId);
+  const std::string lib = "TypeLib\\" + PlatformGuidToString(kShellLibrary.libraryId) + "\\1.0";
+  const std::string iface = "Interface\\" + PlatformGuidToString(kShellLibrary.interfaceId);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {".shl", "Shell.Document"},
+      {"Shell.Document", "Shell Document"},
+      {"Shell.Document\\shell\\open\\command", "\"" + exe + "\" \"%1\""},
+      {"Shell.Document\\shell\\print\\command", "\"" + exe + "\" /p \"%1\""},
+      {"Shell.Document\\CLSID", clsid},
+      {"CLSID\\" + clsid, "Shell Document"},
+      {"CLSID\\" + clsid + "\\ProgID", "Shell.Document"},
+      {"CLSID\\" + clsid + "\\LocalServer32", "\"" + exe + "\""},
+      {lib, "Shell"},
+      {lib + "\\0\\win32", exe},
+      {lib + "\\FLAGS", "0"},
+      {lib + "\\HELPDIR", ""},
+      {iface, "IShell"},
+      {iface + "\\TypeLib", PlatformGuidToString(kShellLibrary.libraryId)},
+  };
+  for (const auto& kv : want) EXPECT_EQ(Value(kv.first), kv.second) << kv.first;
+  EXPECT_EQ(Value(iface + "\\TypeLib", "Version"), "1.0");
+  // Every key line is one of these or a key above one: no DDE keys, nothing else.
+  for (const std::string& line : RegistryKeys()) {
+    if (std::find(before.begin(), before.end(), line) != before.end()) continue;
+    const std::string key = line.substr(line.find('\\') + 1, line.size() - line.find('\\') - 2);
+    bool known = false;
+    for (const auto& kv : want)
+      if (lstrcmpiA(kv.first.substr(0, key.size()).c_str(), key.c_str()) == 0) known = true;
+    EXPECT_TRUE(known) << line;
+    EXPECT_EQ(line.find("ddeexec"), std::string::npos) << line;
+  }
+
+  // The class object answers in this process only.
+  ASSERT_TRUE(server.RegisterAll());
+  IDispatch* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(kShellLibrary.classId, nullptr, CLSCTX_ALL, IID_IDispatch,
+                             reinterpret_cast<void**>(&object)),
+            S_OK);
+  UINT count = 1;
+  EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 0u);
+  object->Release();
+  EXPECT_NE(app.Doc(), nullptr) << "the object's document was made";
+
+  PlatformUnregisterShellFileTypes(&app);
+  server.Unregister();
+  AfxOleUnregisterTypeLib(PLATFORM_THIS_MODULE(), 1);
+  std::vector<std::string> after = RegistryKeys();
+  // Keys above ours that the registry made on the way ("TypeLib", "CLSID",
+  // "Interface") may stay; none of ours does.
+  for (const std::string& line : after) {
+    EXPECT_EQ(line.find("Shell"), std::string::npos) << line;
+    EXPECT_EQ(line.find(PlatformGuidToString(kShellLibrary.libraryId)), std::string::npos) << line;
+  }
 }
