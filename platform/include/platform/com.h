@@ -44,6 +44,9 @@ typedef const OLECHAR* LPCOLESTR;
 #define DISP_E_NONAMEDARGS ((HRESULT)0x80020007L)
 #define DISP_E_EXCEPTION ((HRESULT)0x80020009L)
 #define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000EL)
+// Connection points (connpoint.h).
+#define CONNECT_E_NOCONNECTION ((HRESULT)0x80040200L)
+#define CONNECT_E_CANNOTCONNECT ((HRESULT)0x80040202L)
 
 // Class contexts and registration flags.
 #define CLSCTX_INPROC_SERVER 0x1
@@ -152,6 +155,7 @@ enum VARENUM : VARTYPE {
   VT_VARIANT = 12,
   VT_UNKNOWN = 13,
   VT_UI1 = 17,
+  VT_UI4 = 19,
   VT_BYREF = 0x4000,
 };
 
@@ -167,6 +171,7 @@ struct VARIANT {
   WORD wReserved3;
   union {
     LONG lVal;
+    ULONG ulVal;
     BYTE bVal;
     SHORT iVal;
     float fltVal;
