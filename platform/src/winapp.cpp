@@ -129,12 +129,7 @@ CDocument* CWinApp::OpenDocumentFile(LPCSTR path) {
   return single->OpenDocumentFile(path && *path ? path : nullptr);
 }
 
-void CWinApp::OnFileNew() {
-  POSITION pos = GetFirstDocTemplatePosition();
-  CDocTemplate* tmpl = pos ? GetNextDocTemplate(pos) : nullptr;
-  auto* single = DYNAMIC_DOWNCAST(CSingleDocTemplate, tmpl);
-  if (single != nullptr) single->OpenDocumentFile(nullptr);
-}
+void CWinApp::OnFileNew() { OpenDocumentFile(nullptr); }
 
 void CWinApp::OnAppExit() {
   if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_CLOSE);
@@ -291,8 +286,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
   CDocument* doc = m_pOnlyDoc;
   CFrameWnd* frame = nullptr;
   bool created = false;
+  BOOL wasModified = FALSE;
   if (doc != nullptr) {
     if (!doc->SaveModified()) return nullptr;
+    wasModified = doc->IsModified();
     POSITION pos = doc->GetFirstViewPosition();
     CView* view = pos ? doc->GetNextView(pos) : nullptr;
     frame = view ? view->GetParentFrame() : nullptr;
@@ -320,8 +317,11 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
     if (!doc->OnOpenDocument(path)) {
       if (created) {
         frame->DestroyWindow();  // the document goes with its last view
+      } else if (!doc->IsModified()) {
+        doc->SetModifiedFlag(wasModified);  // the open failed before it touched the document
       } else {
-        // The reused document is left empty and untitled after a failed open.
+        // The open changed the reused document before it failed: it becomes
+        // an empty untitled one.
         doc->SetTitle(AfxLoadFrameworkString(AFX_IDS_UNTITLED).c_str());
         doc->OnNewDocument();
       }

@@ -229,7 +229,9 @@ class PLATFORM_API CSingleDocTemplate : public CDocTemplate {
   // takes its path (joining the recent-file list).  Then the frame's
   // initial update; the first frame made becomes the application's main
   // window.  Null when the document may not close, or cannot be made or
-  // opened (a document and frame made for the call are destroyed again).
+  // opened: a document and frame made for the call are destroyed again, a
+  // reused document that the failed open left untouched stays as it was,
+  // one it changed becomes a new document.
   virtual CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE);
 
  protected:
