@@ -60,10 +60,15 @@ BOOL CTavrelApp::InitInstance() {
 
   // 12: the shell command.  A file that cannot be opened leaves an untitled
   // text rather than no window.
+  const bool opens = info.m_nShellCommand == CCommandLineInfo::FileNew ||
+                     info.m_nShellCommand == CCommandLineInfo::FileOpen;
   if (!ProcessShellCommand(info)) {
-    if (info.m_nShellCommand != CCommandLineInfo::FileOpen || m_pMainWnd != nullptr) return FALSE;
+    if (!opens || m_pMainWnd != nullptr) return FALSE;  // printed, registered: the program ends
     info.m_nShellCommand = CCommandLineInfo::FileNew;
-    if (!ProcessShellCommand(info)) return FALSE;
+    if (!ProcessShellCommand(info)) {
+      m_nExitCode = 1;
+      return FALSE;
+    }
   }
 
   // 13: the main window shown, accepting dropped files.

@@ -17,6 +17,7 @@
 #include "Resource.h"
 #include "TavrelApp.h"
 #include "TavrelDoc.h"
+#include "TavrelMain.h"
 #include "TavrelView.h"
 #include "platform/codepage.h"
 #include "platform/colordlg.h"
@@ -504,4 +505,25 @@ TEST(UnicodeFiles, AreReadWithinTheirSize) {
   EXPECT_TRUE(tooBig);
   EXPECT_FALSE(TavrelReadUnicodeFile(folder.path(), kTavrelMaxUnicodeFile, units, &tooBig));
   EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &tooBig));
+}
+
+TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {
+  const std::string file = Path("shown.kql");
+  WriteAll(file, "text");
+  const std::string png = Path("window.png");
+  testsupport::EnvVar target("TAVREL_PNG", png.c_str());
+  const char* argv[] = {"tavrel", file.c_str()};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TavrelMain(2, argv, false), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), png + "\n");
+  const std::string bytes = ReadAll(png);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+
+  // Without the control there is no window, and the run fails.
+  FakeKesmo::Revoke();
+  PlatformScriptedMessageBoxes boxes;
+  testsupport::EnvVar other("TAVREL_PNG", Path("none.png").c_str());
+  EXPECT_EQ(TavrelMain(2, argv, false), 1);
+  EXPECT_FALSE(std::ifstream(Path("none.png")).good());
 }

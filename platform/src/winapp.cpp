@@ -303,7 +303,9 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
     frame = CreateNewFrame(doc, nullptr);
     if (frame == nullptr) {
       AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
-      delete doc;
+      // A view that joined the document and went with the frame took an
+      // auto-delete document with it; one still listed is deleted here.
+      if (m_pOnlyDoc == doc) delete doc;
       return nullptr;
     }
   }

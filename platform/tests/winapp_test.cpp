@@ -116,11 +116,25 @@ class ShellView : public CView {
 };
 IMPLEMENT_DYNCREATE(ShellView, CView)
 
+// A view whose window cannot be made once it has joined its document.
+class FailingView : public CView {
+  DECLARE_DYNCREATE(FailingView)
+ public:
+  int OnCreate(LPCREATESTRUCT create) {
+    CView::OnCreate(create);
+    return -1;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(FailingView, CView)
+BEGIN_MESSAGE_MAP(FailingView, CView)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
 class ShellApp : public CWinApp {
  public:
-  ShellApp() : CWinApp("Shell") {
-    AddDocTemplate(new CSingleDocTemplate(kShellRes, RUNTIME_CLASS(ShellDoc), RUNTIME_CLASS(CFrameWnd),
-                                          RUNTIME_CLASS(ShellView)));
+  explicit ShellApp(CRuntimeClass* view = RUNTIME_CLASS(ShellView)) : CWinApp("Shell") {
+    AddDocTemplate(new CSingleDocTemplate(kShellRes, RUNTIME_CLASS(ShellDoc), RUNTIME_CLASS(CFrameWnd), view));
   }
   ~ShellApp() override {
     if (m_pMainWnd != nullptr) m_pMainWnd->DestroyWindow();
@@ -188,6 +202,16 @@ TEST_F(ShellTest, NewAndOpenMakeTheMainWindowOnceAndReuseIt) {
   g_mayClose = FALSE;
   EXPECT_EQ(app.OpenDocumentFile(MakeFile("b.kql").c_str()), nullptr);
   EXPECT_EQ(app.Doc()->GetPathName(), file);
+}
+
+TEST_F(ShellTest, AFrameThatCannotBeMadeLeavesNoDocument) {
+  PlatformScriptedMessageBoxes boxes;
+  ShellApp app(RUNTIME_CLASS(FailingView));
+  EXPECT_EQ(app.OpenDocumentFile(nullptr), nullptr);
+  EXPECT_EQ(app.Doc(), nullptr);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(boxes.m_boxes[0].text, AfxLoadFrameworkString(AFX_IDP_FAILED_TO_CREATE_DOC));
 }
 
 TEST_F(ShellTest, ShellCommandsThatEndTheProgram) {
