@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/stringtable.h"
 
@@ -92,6 +93,24 @@ const PlatformTypeLibrary* PlatformFindTypeLibResource(HINSTANCE module, UINT id
   std::lock_guard<std::mutex> g(g_lock);
   auto found = Libraries().find({module, id});
   return found == Libraries().end() ? nullptr : found->second;
+}
+
+HRESULT PlatformRegisterServer(LPCSTR path, BOOL unregister, std::string* why) {
+  HMODULE module = path && *path ? LoadLibraryA(path) : nullptr;
+  if (module == nullptr) {
+    if (why) *why = std::string("cannot load ") + (path ? path : "") + ": " + PlatformLastModuleError();
+    return E_FAIL;
+  }
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  typedef HRESULT (*EntryFn)();
+  auto fn = reinterpret_cast<EntryFn>(GetProcAddress(module, entry));
+  if (fn == nullptr) {
+    if (why) *why = std::string(path) + " has no " + entry;
+    return E_FAIL;
+  }
+  const HRESULT hr = fn();
+  if (FAILED(hr) && why) *why = std::string(entry) + " failed";
+  return hr;
 }
 
 std::string PlatformProgramPath() {

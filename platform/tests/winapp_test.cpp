@@ -372,3 +372,21 @@ TEST_F(ShellTest, RegisteringWritesExactlyTheProgramsKeysAndUnregisteringRemoves
     EXPECT_EQ(line.find(PlatformGuidToString(kShellLibrary.libraryId)), std::string::npos) << line;
   }
 }
+
+TEST_F(ShellTest, ALibraryRegistersItselfByItsEntries) {
+  std::string why;
+  // The probe lies beside the test program.
+  const std::string program = PlatformProgramPath();
+  const std::string probe = program.substr(0, program.rfind('/') + 1) + "libplatform_probe.so";
+  HKEY key = nullptr;
+  EXPECT_EQ(PlatformRegisterServer(probe.c_str(), FALSE, &why), S_OK) << why;
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Probe", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(PlatformRegisterServer(probe.c_str(), TRUE, &why), S_OK) << why;
+  EXPECT_NE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Probe", &key), ERROR_SUCCESS);
+  // A library that cannot be loaded, and one without the entries.
+  EXPECT_EQ(PlatformRegisterServer(Path("none.so").c_str(), FALSE, &why), E_FAIL);
+  EXPECT_NE(why.find("cannot load"), std::string::npos);
+  EXPECT_EQ(PlatformRegisterServer("libplatform.so", FALSE, &why), E_FAIL);
+  EXPECT_NE(why.find("DllRegisterServer"), std::string::npos);
+}

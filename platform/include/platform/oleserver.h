@@ -56,6 +56,12 @@ PLATFORM_API BOOL AfxOleRegisterTypeLib(HINSTANCE module, UINT id);
 // interface's keys; TRUE also when they were not there.
 PLATFORM_API BOOL AfxOleUnregisterTypeLib(HINSTANCE module, UINT id);
 
+// Loads the library `path` and runs its DllRegisterServer (or, with
+// `unregister`, DllUnregisterServer): what that answers, or E_FAIL, with
+// the reason in *why, when the library cannot be loaded or lacks the entry.
+// The library stays loaded for the rest of the process.
+PLATFORM_API HRESULT PlatformRegisterServer(LPCSTR path, BOOL unregister, std::string* why);
+
 // The program's path as the registry names it.
 PLATFORM_API std::string PlatformProgramPath();
 
