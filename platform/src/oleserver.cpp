@@ -2,6 +2,7 @@
 // library in the registry, its class objects in the process.
 #include "platform/oleserver.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -103,7 +104,10 @@ HRESULT PlatformRegisterServer(LPCSTR path, BOOL unregister, std::string* why) {
   }
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   typedef HRESULT (*EntryFn)();
-  auto fn = reinterpret_cast<EntryFn>(GetProcAddress(module, entry));
+  FARPROC found = GetProcAddress(module, entry);
+  EntryFn fn = nullptr;
+  static_assert(sizeof found == sizeof fn, "one function pointer for another");
+  std::memcpy(&fn, &found, sizeof fn);
   if (fn == nullptr) {
     if (why) *why = std::string(path) + " has no " + entry;
     return E_FAIL;
