@@ -205,11 +205,11 @@ class PlatformConnectionPoints::Container : public IConnectionPointContainer {
 // ---- The points of a component -------------------------------------------------------
 
 PlatformConnectionPoints::PlatformConnectionPoints(IUnknown* outer, std::initializer_list<IID> eventInterfaces)
-    : m_outer(outer), m_container(new Container(this)) {
+    : m_outer(outer), m_container(new Container(this)), m_alive(std::make_shared<bool>(true)) {
   for (const IID& iid : eventInterfaces) m_points.emplace_back(new Point(this, iid));
 }
 
-PlatformConnectionPoints::~PlatformConnectionPoints() = default;
+PlatformConnectionPoints::~PlatformConnectionPoints() { *m_alive = false; }
 
 PlatformConnectionPoints::Point* PlatformConnectionPoints::PointOf(REFIID iid) const {
   for (const std::unique_ptr<Point>& p : m_points) {
@@ -238,14 +238,12 @@ UINT PlatformConnectionPoints::GetConnectionCount(REFIID eventInterface) const {
 
 namespace {
 
-// What one raising holds: the component and the sinks it calls.  Freed on
-// every way out, the component last.
+// The sinks one raising calls, each with a reference of its own, freed on
+// every way out.
 struct Raising {
-  IUnknown* outer;
   std::vector<std::pair<DWORD, IDispatch*>> sinks;
   ~Raising() {
     for (auto& s : sinks) s.second->Release();
-    outer->Release();  // may end the component, and the points with it
   }
 };
 
@@ -255,13 +253,14 @@ HRESULT PlatformConnectionPoints::Fire(REFIID eventInterface, DISPID id, DISPPAR
   Point* point = PointOf(eventInterface);
   if (point == nullptr) return E_INVALIDARG;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  m_outer->AddRef();
-  Raising raising{m_outer, {}};
+  const std::shared_ptr<bool> alive = m_alive;
+  Raising raising;
   for (const Point::Connection& c : point->m_sinks) {
     c.sink->AddRef();
     raising.sinks.emplace_back(c.cookie, c.sink);
   }
   for (auto& s : raising.sinks) {
+    if (!*alive) break;                          // a sink ended the component
     if (!point->IsConnected(s.first)) continue;  // taken away by an earlier sink
     EXCEPINFO exception{};
     UINT argError = 0;

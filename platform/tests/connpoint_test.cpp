@@ -46,9 +46,13 @@ class Source : public PlatformComObject<IDispatch> {
   void FireTextChanged() { m_points.FireEvent(3); }
 
   PlatformConnectionPoints m_points{this, {kEvents, kOtherEvents}};
+  bool m_fireWhenGoing = false;  // as a control whose window ends with it
 
  protected:
-  ~Source() override { --s_alive; }
+  ~Source() override {
+    if (m_fireWhenGoing) FireEndPrintPreview();
+    --s_alive;
+  }
   bool Implements(REFIID iid) const override { return iid == IID_IDispatch; }
 };
 int Source::s_alive = 0;
@@ -284,7 +288,8 @@ TEST(ConnectionPoints, SinksMayChangeConnectionsOrCallBackDuringAnEvent) {
       {"advises a new sink", Act::AdviseNew, {"a:3", "b:3", "c:3"}, {"a:3", "b:3", "c:3", "n:3"}},
       {"raises another event", Act::RaiseAgain, {"a:3", "a:2", "b:2", "c:2", "b:3", "c:3"},
        {"a:3", "b:3", "c:3"}},
-      {"releases the last host reference", Act::ReleaseSource, {"a:3", "b:3", "c:3"}, {}},
+      // The component ends inside the first sink: the others are not called.
+      {"releases the last host reference", Act::ReleaseSource, {"a:3"}, {}},
   };
   for (const Case& c : cases) {
     Source* source = new Source;
@@ -317,7 +322,7 @@ TEST(ConnectionPoints, SinksMayChangeConnectionsOrCallBackDuringAnEvent) {
     EXPECT_EQ(log, c.first) << c.what;
     log.clear();
     if (c.act == Act::ReleaseSource) {
-      EXPECT_EQ(Source::s_alive, 0) << c.what;  // gone once the raising ended
+      EXPECT_EQ(Source::s_alive, 0) << c.what;
       EXPECT_EQ(RefsOf(b), 1u) << c.what;
     } else {
       source->FireTextChanged();
@@ -329,6 +334,22 @@ TEST(ConnectionPoints, SinksMayChangeConnectionsOrCallBackDuringAnEvent) {
     cs->Release();
     n->Release();
   }
+}
+
+// A component may raise events while it is being destroyed: the raising
+// counts no references on it, so it is not ended a second time.
+TEST(ConnectionPoints, EventsRaisedWhileTheComponentGoes) {
+  Source* source = new Source;
+  source->m_fireWhenGoing = true;
+  std::vector<std::string> log;
+  PlatformEventSink* a = LoggingSink(log, "a");
+  DWORD cookie = 0;
+  ASSERT_EQ(PlatformConnectionAdvise(source, kEvents, a, &cookie), S_OK);
+  source->Release();
+  EXPECT_EQ(Source::s_alive, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:2"}));
+  EXPECT_EQ(RefsOf(a), 1u);
+  a->Release();
 }
 
 }  // namespace

@@ -291,7 +291,9 @@ TEST(DispatchTable, OptionalArgumentsMayBeMissingRequiredOnesMayNot) {
     Call call = Send(pad, 7, DISPATCH_METHOD, c.args);
     EXPECT_EQ(call.hr, c.hr) << c.what;
     EXPECT_EQ(pad.m_replacement, c.replacement) << c.what;
-    if (c.hr == S_OK) EXPECT_EQ(pad.m_found, "a") << c.what;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(pad.m_found, "a") << c.what;
+    }
     EXPECT_EQ(call.result.vt, VT_EMPTY) << c.what;  // the method has no result
     Free(call);
   }
@@ -436,7 +438,9 @@ TEST(DispatchTable, ExceptionsStayInsideInvoke) {
     EXPECT_EQ(call.result.vt, VT_EMPTY) << c.what;
     EXPECT_EQ(call.exception.scode, c.scode) << c.what;
     EXPECT_EQ(PlatformBstrToAnsi(call.exception.bstrSource), "Pad.Object") << c.what;
-    if (c.description != nullptr) EXPECT_EQ(PlatformBstrToAnsi(call.exception.bstrDescription), c.description);
+    if (c.description != nullptr) {
+      EXPECT_EQ(PlatformBstrToAnsi(call.exception.bstrDescription), c.description) << c.what;
+    }
     Free(call);
   }
   // Without an EXCEPINFO the failure is still reported.

@@ -94,9 +94,10 @@ class PLATFORM_API PlatformConnectionPoints {
   // of the sinks, each held for the call: a sink may connect or disconnect
   // sinks, itself included, or call the component while it runs; a sink
   // disconnected meanwhile is not called, one connected meanwhile waits for
-  // the next event.  The component stays alive until Fire returns.  What a
-  // sink answers does not matter.  E_INVALIDARG for an interface without a
-  // point.
+  // the next event.  Fire counts no references on the component, so that it
+  // may raise events while it is being destroyed; when a sink ends the
+  // component, the sinks after it are not called.  What a sink answers does
+  // not matter.  E_INVALIDARG for an interface without a point.
   HRESULT Fire(REFIID eventInterface, DISPID id, DISPPARAMS* params = nullptr);
   // An event without parameters on the first interface's sinks.
   HRESULT FireEvent(DISPID id);
@@ -110,6 +111,7 @@ class PLATFORM_API PlatformConnectionPoints {
   IUnknown* m_outer;
   std::vector<std::unique_ptr<Point>> m_points;
   std::unique_ptr<Container> m_container;
+  std::shared_ptr<bool> m_alive;  // false once the points go: a raising in progress stops
 };
 
 // A listener built from an event map: event dispatch id -> handler.  It

@@ -56,7 +56,12 @@ struct PlatformDispatchParam {
 };
 
 // One member as a type library lists it.  A property is `writable` when its
-// row has a put handler.
+// row has a put handler.  An event interface, which has no handlers on the
+// side that raises it, is written as a list of these directly:
+//
+//   const std::vector<PlatformDispatchMember> kPadEvents = {
+//     {1, "Changed", PlatformMemberKind::Method, VT_EMPTY, {}, "the text changed"},
+//   };
 struct PlatformDispatchMember {
   DISPID id;
   const char* name;
@@ -140,7 +145,9 @@ struct PlatformDispatchRow {
   std::vector<PlatformDispatchParam> params;
   const char* help;
   PlatformDispatchHandler<T> get;  // the property's get, or the method
-  PlatformDispatchHandler<T> put = nullptr;  // the property's put; empty: read-only
+  // The property's put; empty: read-only.  (Braces: g++ 12 fails on "= nullptr"
+  // here.)
+  PlatformDispatchHandler<T> put{};
 };
 
 template <class T>
