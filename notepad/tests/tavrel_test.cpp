@@ -361,9 +361,13 @@ TEST_F(Notepad, ClosingAsksWhenModifiedAndKeepsTheWindowUnlessItMayClose) {
       EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION)) << c.label;
     }
     EXPECT_EQ(ReadAll(target) == "\n", c.saved) << c.label;
-    if (!c.closed) EXPECT_TRUE(ctrl.m_bools[10]) << c.label;
+    if (!c.closed) {
+      EXPECT_TRUE(ctrl.m_bools[10]) << c.label;
+    }
     // No marks the text unmodified, so the control asks nothing more.
-    if (c.label == std::string("no")) EXPECT_FALSE(ctrl.m_bools[10]);
+    if (c.label == std::string("no")) {
+      EXPECT_FALSE(ctrl.m_bools[10]);
+    }
     ctrl.Release();
     EXPECT_EQ(files.m_requests.size(), c.saved || c.cancelSaveAs ? 1u : 0u) << c.label;
     files.m_requests.clear();
