@@ -232,7 +232,9 @@ class PLATFORM_API CSingleDocTemplate : public CDocTemplate {
   // opened: a document and frame made for the call are destroyed again, a
   // reused document that the failed open left untouched stays as it was,
   // one it changed becomes a new document.
-  virtual CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE);
+  // Not virtual: a template of another kind opens in its own way under
+  // the same name.
+  CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE);
 
  protected:
   CDocument* m_pOnlyDoc = nullptr;
