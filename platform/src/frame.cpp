@@ -286,6 +286,7 @@ HMENU CFrameWnd::SetMenu(HMENU menu) {
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL) {
+  if (GetParent() != nullptr) return;  // a frame inside another window keeps its text
   CDocument* doc = GetActiveDocument();
   if (doc != nullptr && !doc->GetTitle().empty())
     SetWindowText((doc->GetTitle() + " - " + m_strTitle).c_str());

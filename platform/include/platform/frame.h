@@ -126,8 +126,9 @@ class PLATFORM_API CFrameWnd : public CWnd {
   HACCEL GetAccelerators() const { return m_hAccelTable; }
   const std::string& GetTitle() const { return m_strTitle; }
   void SetTitle(LPCSTR title) { m_strTitle = title ? title : ""; }
-  // The window text from the active document's title: "<document> - <title>",
-  // or the title alone without a document.
+  // The window text of a top-level frame from the active document's title:
+  // "<document> - <title>", or the title alone without a document.  A frame
+  // inside another window keeps its text.
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
   // Runs the update handlers of the pop-up's command items through the
   // frame's route (items nobody handles are grayed), as before the pop-up
