@@ -8,10 +8,18 @@ doc=${1:-samples/sample.kql}
 bash scripts/setup.sh
 cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONGOL_SANITIZE=OFF >/dev/null
 cmake --build build/normal -j "$(nproc)"
-if [ -x build/normal/bin/tavrel ]; then
+
+# The notepad reaches the editor control by its class id through the
+# registry: the control's library registers itself first.  tavrel shows its
+# window when a display opens, else it writes tavrel-window.png (or
+# $TAVREL_PNG) and prints its path.
+control=build/normal/lib/libKesmo.so
+if [ -x build/normal/bin/tavrel ] && [ -x build/normal/bin/platform_regsvr ] && [ -f "$control" ] &&
+  build/normal/bin/platform_regsvr "$control" >/dev/null 2>&1; then
   exec build/normal/bin/tavrel "$doc"
 fi
-# Until the notepad exists, the view's viewer shows the document: in a
-# window when a display opens, else it writes a PNG file and prints its path.
-echo "run: the notepad program (tavrel) is not part of this build yet; showing the document in the viewer." >&2
+# Until the control registers itself, the view's viewer shows the document:
+# in a window when a display opens, else it writes a PNG file and prints its
+# path.
+echo "run: the editor control cannot be registered yet; showing the document in the viewer." >&2
 exec build/normal/bin/view_viewer "$doc"

@@ -10,6 +10,7 @@
 #include "platform/editctrl.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
+#include "dialogitems.h"
 
 // ---- Templates --------------------------------------------------------------------
 
@@ -320,57 +321,78 @@ CDialog::~CDialog() {
 
 void CDialog::BindControl(int id, CWnd* control) { m_bound[id] = control; }
 
+namespace platform_dialog {
+
+BOOL CreateTemplateItems(HINSTANCE module, UINT templateId, CWnd* parent, const std::map<int, CWnd*>& bound,
+                         std::vector<std::unique_ptr<CWnd>>& owned) {
+  StoredTemplate t;
+  if (!FindTemplate(module, templateId, t)) return FALSE;
+  for (const StoredItem& item : t.items) {
+    RECT r = item.units;
+    PlatformMapDialogRect(r);
+    CWnd* control = nullptr;
+    auto found = bound.find(item.id);
+    if (item.id != -1 && found != bound.end()) {
+      control = found->second;
+    } else {
+      if (item.className == "Button") {
+        owned.emplace_back(new CButton);
+      } else if (item.className == "SysListView32") {
+        owned.emplace_back(new CListCtrl);
+      } else if (item.className == "Edit") {
+        owned.emplace_back(new CEdit);
+      } else if (item.className == "msctls_updown32") {
+        owned.emplace_back(new CSpinButtonCtrl);
+      } else if (item.className == "ComboBox") {
+        owned.emplace_back(new CComboBox);
+      } else if (item.className == "Static") {
+        owned.emplace_back(new CStatic);
+      } else if (item.className == "ScrollBar") {
+        auto* bar = new CScrollBar;
+        bar->m_nBarKind = (item.style & SBS_VERT) ? SB_VERT : SB_HORZ;
+        owned.emplace_back(bar);
+      } else {
+        owned.emplace_back(new CWnd);
+      }
+      control = owned.back().get();
+    }
+    BOOL made = FALSE;
+    if (item.className == "ActiveX") {
+      GUID clsid;
+      made = PlatformGuidFromString(item.clsid.c_str(), clsid) &&
+             control->CreateControl(clsid, item.text.c_str(), item.style, r, parent, static_cast<UINT>(item.id),
+                                    item.initData.empty() ? nullptr : reinterpret_cast<const BYTE*>(item.initData.data()),
+                                    item.initData.size());
+    } else {
+      made = control->Create(item.className.c_str(), item.text.c_str(), item.style, r, parent,
+                             static_cast<UINT>(item.id));
+    }
+    if (!made) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL TemplateSize(HINSTANCE module, UINT templateId, SIZE& size) {
+  StoredTemplate t;
+  if (!FindTemplate(module, templateId, t)) return FALSE;
+  RECT frame{0, 0, t.cx, t.cy};
+  PlatformMapDialogRect(frame);
+  size = SIZE{frame.right, frame.bottom};
+  return TRUE;
+}
+
+}  // namespace platform_dialog
+
 BOOL CDialog::CreateFromTemplate() {
   StoredTemplate t;
   if (!FindTemplate(m_hModule, m_nTemplateId, t)) return FALSE;
   RECT frame{0, 0, t.cx, t.cy};
   PlatformMapDialogRect(frame);
   if (!Create("#32770", t.caption.c_str(), t.style, frame, nullptr, 0)) return FALSE;
-  for (const StoredItem& item : t.items) {
-    RECT r = item.units;
-    PlatformMapDialogRect(r);
-    CWnd* control = nullptr;
-    auto bound = m_bound.find(item.id);
-    if (item.id != -1 && bound != m_bound.end()) {
-      control = bound->second;
-    } else {
-      if (item.className == "Button") {
-        m_owned.emplace_back(new CButton);
-      } else if (item.className == "SysListView32") {
-        m_owned.emplace_back(new CListCtrl);
-      } else if (item.className == "Edit") {
-        m_owned.emplace_back(new CEdit);
-      } else if (item.className == "msctls_updown32") {
-        m_owned.emplace_back(new CSpinButtonCtrl);
-      } else if (item.className == "ComboBox") {
-        m_owned.emplace_back(new CComboBox);
-      } else if (item.className == "Static") {
-        m_owned.emplace_back(new CStatic);
-      } else if (item.className == "ScrollBar") {
-        auto* bar = new CScrollBar;
-        bar->m_nBarKind = (item.style & SBS_VERT) ? SB_VERT : SB_HORZ;
-        m_owned.emplace_back(bar);
-      } else {
-        m_owned.emplace_back(new CWnd);
-      }
-      control = m_owned.back().get();
-    }
-    BOOL made = FALSE;
-    if (item.className == "ActiveX") {
-      GUID clsid;
-      made = PlatformGuidFromString(item.clsid.c_str(), clsid) &&
-             control->CreateControl(clsid, item.text.c_str(), item.style, r, this, static_cast<UINT>(item.id),
-                                    item.initData.empty() ? nullptr : reinterpret_cast<const BYTE*>(item.initData.data()),
-                                    item.initData.size());
-    } else {
-      made = control->Create(item.className.c_str(), item.text.c_str(), item.style, r, this,
-                             static_cast<UINT>(item.id));
-    }
-    if (!made) {
-      DestroyWindow();
-      m_owned.clear();
-      return FALSE;
-    }
+  if (!platform_dialog::CreateTemplateItems(m_hModule, m_nTemplateId, this, m_bound, m_owned)) {
+    DestroyWindow();
+    m_owned.clear();
+    return FALSE;
   }
   return TRUE;
 }
@@ -410,10 +432,7 @@ BOOL CDialog::OnInitDialog() {
   return TRUE;
 }
 
-namespace {
-// Thrown by CDataExchange::Fail, caught by UpdateData.
-struct DataExchangeFailed {};
-}  // namespace
+using platform_dialog::DataExchangeFailed;
 
 CWnd* CDataExchange::PrepareCtrl(int id) {
   m_pLastCtrl = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;

@@ -2,6 +2,8 @@
 // saving through an archive.
 #include "platform/document.h"
 
+#include "docpath.h"
+
 #include "platform/frame.h"
 #include "platform/print.h"
 #include "position.h"
@@ -75,7 +77,7 @@ ON_COMMAND(ID_FILE_SAVE, OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
-namespace {
+namespace platform_doc {
 
 // The path made absolute, with "." and ".." segments and repeated slashes
 // resolved by name (links are left as they are).
@@ -109,7 +111,10 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+}  // namespace platform_doc
+
+using platform_doc::FileNameOf;
+using platform_doc::FullPath;
 
 CDocument::CDocument() = default;
 
@@ -119,11 +124,18 @@ CDocument::~CDocument() {
   m_viewList.clear();
 }
 
-void CDocument::SetTitle(LPCSTR title) { m_strTitle = title ? title : ""; }
+void CDocument::SetTitle(LPCSTR title) {
+  m_strTitle = title ? title : "";
+  for (CView* view : m_viewList)
+    if (CFrameWnd* frame = view->GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
+}
 
-void CDocument::SetPathName(LPCSTR pathName, BOOL) {
+void CDocument::SetPathName(LPCSTR pathName, BOOL addToMRU) {
   m_strPathName = FullPath(pathName ? pathName : "");
   SetTitle(FileNameOf(m_strPathName).c_str());
+  if (!addToMRU || m_strPathName.empty()) return;
+  if (CWinApp* app = PlatformModuleApp(PlatformModuleOf(GetRuntimeClass())))
+    app->AddToRecentFileList(m_strPathName.c_str());
 }
 
 void CDocument::ClearPathName() { m_strPathName.clear(); }

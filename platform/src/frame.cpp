@@ -6,7 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "platform/profile.h"
+#include "platform/stringtable.h"
 #include "platform/statusbar.h"
 #include "position.h"
 #include "wndstate.h"
@@ -180,7 +183,15 @@ IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
+ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+ON_MESSAGE(WM_GETMINMAXINFO, OnMinMaxMessage)
+ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
 
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
@@ -251,7 +262,142 @@ void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* cmdUI) {
 
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
   m_nIDHelp = resourceId;
-  return Create(nullptr, nullptr, style, rectDefault, parent, nullptr, 0, context);
+  const HINSTANCE module = PlatformModuleOf(GetRuntimeClass());
+  if (LPCSTR text = PlatformGetString(module, resourceId)) {
+    const std::string all = text;
+    m_strTitle = all.substr(0, all.find('\n'));
+  }
+  HMENU menu = ::LoadMenuA(module, MAKEINTRESOURCEA(resourceId));
+  m_hAccelTable = ::LoadAcceleratorsA(module, MAKEINTRESOURCEA(resourceId));
+  // A frame that fails to be made may have deleted itself: nothing of it is
+  // touched afterwards.
+  if (!Create(nullptr, m_strTitle.c_str(), style, rectDefault, parent, nullptr, 0, context)) {
+    if (menu != nullptr) ::DestroyMenu(menu);
+    return FALSE;
+  }
+  m_hMenu = menu;
+  return TRUE;
+}
+
+HMENU CFrameWnd::SetMenu(HMENU menu) {
+  HMENU old = m_hMenu;
+  m_hMenu = menu;
+  return old;
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL) {
+  if (GetParent() != nullptr) return;  // a frame inside another window keeps its text
+  CDocument* doc = GetActiveDocument();
+  if (doc != nullptr && !doc->GetTitle().empty())
+    SetWindowText((doc->GetTitle() + " - " + m_strTitle).c_str());
+  else
+    SetWindowText(m_strTitle.c_str());
+}
+
+namespace {
+
+// A menu item's state as update handlers set it.
+class MenuItemCmdUI : public CCmdUI {
+ public:
+  explicit MenuItemCmdUI(HMENU menu) : m_menu(menu) {}
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    ::EnableMenuItem(m_menu, m_nID, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  }
+  void SetCheck(int check) override {
+    CCmdUI::SetCheck(check);
+    ::CheckMenuItem(m_menu, m_nID, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+  }
+
+ private:
+  HMENU m_menu;
+};
+
+}  // namespace
+
+void CFrameWnd::OnInitMenuPopup(HMENU popup) {
+  const int count = ::GetMenuItemCount(popup);
+  for (int i = 0; i < count; ++i) {
+    const UINT id = ::GetMenuItemID(popup, i);
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;  // separators and pop-ups
+    MenuItemCmdUI ui(popup);
+    ui.m_nID = id;
+    ui.m_nIndex = static_cast<UINT>(i);
+    ui.m_nIndexMax = static_cast<UINT>(count);
+    ui.DoUpdate(this, TRUE);
+  }
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && m_hAccelTable != nullptr && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) &&
+      ::TranslateAcceleratorA(GetSafeHwnd(), m_hAccelTable, msg))
+    return TRUE;
+  return CWnd::PreTranslateMessage(msg);
+}
+
+LRESULT CFrameWnd::OnCloseMessage(WPARAM, LPARAM) {
+  CDocument* doc = GetActiveDocument();
+  if (doc != nullptr && !doc->SaveModified()) return 0;
+  return Default();  // may delete this frame
+}
+
+LRESULT CFrameWnd::OnMinMaxMessage(WPARAM, LPARAM lParam) {
+  OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+  return 0;
+}
+
+LRESULT CFrameWnd::OnDropFilesMessage(WPARAM wParam, LPARAM) {
+  OnDropFiles(reinterpret_cast<HDROP>(wParam));
+  return 0;
+}
+
+void CFrameWnd::OnDropFiles(HDROP drop) {
+  std::vector<std::string> names;
+  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::string name(::DragQueryFileA(drop, i, nullptr, 0), '\0');
+    if (name.empty()) continue;
+    ::DragQueryFileA(drop, i, &name[0], static_cast<UINT>(name.size() + 1));
+    names.push_back(name);
+  }
+  ::DragFinish(drop);
+  CWinApp* app = PlatformModuleApp(PlatformModuleOf(GetRuntimeClass()));
+  if (app == nullptr) return;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // folders and missing names
+    app->OpenDocumentFile(name.c_str());
+  }
+}
+
+CControlBar* CFrameWnd::BarOf(UINT id) const {
+  for (CWnd* child : GetChildren())
+    if (CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, child))
+      if (static_cast<UINT>(bar->GetDlgCtrlID()) == id) return bar;
+  return nullptr;
+}
+
+BOOL CFrameWnd::OnBarCheck(UINT id) {
+  CControlBar* bar = BarOf(id);
+  if (bar == nullptr) return FALSE;
+  ShowControlBar(bar, (bar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+  return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* cmdUI) {
+  CControlBar* bar = BarOf(cmdUI->m_nID);
+  if (bar == nullptr) {
+    cmdUI->ContinueRouting();
+    return;
+  }
+  cmdUI->SetCheck((bar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+void CFrameWnd::OnDestroy() {
+  ::DragAcceptFiles(GetSafeHwnd(), FALSE);  // a later window at this address accepts nothing yet
+  if (m_hMenu != nullptr) ::DestroyMenu(m_hMenu);
+  m_hMenu = nullptr;
+  CWnd::OnDestroy();
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT create) {
@@ -293,6 +439,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL makeVisible) {
   if (m_pViewActive == nullptr) {
     if (CView* view = DYNAMIC_DOWNCAST(CView, GetDlgItem(AFX_IDW_PANE_FIRST))) SetActiveView(view, FALSE);
   }
+  OnUpdateFrameTitle(TRUE);
   InitialUpdateViews(this);
   if (makeVisible) {
     ShowWindow(SW_SHOW);

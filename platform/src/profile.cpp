@@ -268,18 +268,23 @@ std::string CWinApp::GetProfilePath() const {
   return folder.empty() ? std::string() : folder + "/" + m_strProfileName;
 }
 
+// With a registry key (SetRegistryKey) the settings live in the registry.
 UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int def) {
+  if (!m_strRegistryKey.empty()) return RegistryGetInt(section, entry, def);
   return static_cast<UINT>(PlatformProfileGetInt(GetProfilePath(), section, entry, def));
 }
 
 BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
+  if (!m_strRegistryKey.empty()) return RegistryWriteInt(section, entry, value);
   return PlatformProfileWrite(GetProfilePath(), section, entry, std::to_string(value).c_str());
 }
 
 std::string CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR def) {
+  if (!m_strRegistryKey.empty()) return RegistryGetString(section, entry, def);
   return PlatformProfileGetString(GetProfilePath(), section, entry, def);
 }
 
 BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
+  if (!m_strRegistryKey.empty()) return RegistryWriteString(section, entry, value);
   return PlatformProfileWrite(GetProfilePath(), section, entry, value);
 }

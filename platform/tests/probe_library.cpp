@@ -26,3 +26,17 @@ extern "C" __attribute__((visibility("default"))) CWnd* ProbeMainWnd() {
   g_probeApp.m_pMainWnd = &g_probeMain;
   return AfxGetMainWnd();
 }
+
+// Self-registration: a value under the current user's key, so that tests
+// see the entry ran.
+#include "platform/com.h"
+#include "platform/registry.h"
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Probe", &key) != ERROR_SUCCESS) return E_FAIL;
+  RegCloseKey(key);
+  return S_OK;
+}
+extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+  return RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Probe") == ERROR_SUCCESS ? S_OK : E_FAIL;
+}

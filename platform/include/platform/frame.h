@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "platform/bars.h"
+#include "platform/cmdline.h"
 #include "platform/cursor.h"
 #include "platform/document.h"
+#include "platform/dropfiles.h"
+#include "platform/menu.h"
 #include "platform/module.h"
+#include "platform/msgloop.h"
 
 class CDocTemplate;
 class CStatusBar;
@@ -111,13 +115,60 @@ class PLATFORM_API CFrameWnd : public CWnd {
   // The key indicators' update: enabled while their key is toggled on.
   void OnUpdateKeyIndicator(CCmdUI* cmdUI);
 
+  // ---- Menu, accelerators, title ----
+  // LoadFrame takes them from the resources of the frame class's module
+  // with the frame's resource number: the menu and the accelerator table of
+  // that number, and the title from the first field of its string (up to
+  // the first '\n').  The frame owns its menu and destroys it with itself.
+  HMENU GetMenu() const { return m_hMenu; }
+  // The frame's menu (null: none); the one before, which the caller now owns.
+  HMENU SetMenu(HMENU menu);
+  HACCEL GetAccelerators() const { return m_hAccelTable; }
+  const std::string& GetTitle() const { return m_strTitle; }
+  void SetTitle(LPCSTR title) { m_strTitle = title ? title : ""; }
+  // The window text of a top-level frame from the active document's title:
+  // "<document> - <title>", or the title alone without a document.  A frame
+  // inside another window keeps its text.
+  virtual void OnUpdateFrameTitle(BOOL addToTitle);
+  // Runs the update handlers of the pop-up's command items through the
+  // frame's route (items nobody handles are grayed), as before the pop-up
+  // opens.
+  void OnInitMenuPopup(HMENU popup);
+  // Keys first meet the frame's accelerators.
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // ---- Messages ----
+  // WM_CLOSE: the document of the active view is asked SaveModified; when
+  // it may close, the window is closed.
+  LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+  // WM_GETMINMAXINFO: OnGetMinMaxInfo, whose base leaves the limits.
+  virtual void OnGetMinMaxInfo(MINMAXINFO* info) { (void)info; }
+  // WM_DROPFILES: each name (with DragQueryFile) opened by the frame's
+  // application with OpenDocumentFile, names of no file skipped; the block
+  // is freed.
+  virtual void OnDropFiles(HDROP drop);
+  // The show and hide commands of the tool bar (ID_VIEW_TOOLBAR) and the
+  // status bar (ID_VIEW_STATUS_BAR), checked while the bar is visible.
+  BOOL OnBarCheck(UINT id);
+  void OnUpdateControlBarMenu(CCmdUI* cmdUI);
+  void OnDestroy();
+
  protected:
   virtual BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context);
 
   CView* m_pViewActive = nullptr;
   DWORD m_dwExStyle = 0;
   DWORD m_dwDockStyle = 0;
+  HMENU m_hMenu = nullptr;
+  HACCEL m_hAccelTable = nullptr;
+  std::string m_strTitle;
   friend class CView;
+
+ private:
+  LRESULT OnMinMaxMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDropFilesMessage(WPARAM wParam, LPARAM lParam);
+  // The frame's bar (a direct child) with `id`, or null.
+  CControlBar* BarOf(UINT id) const;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -173,6 +224,18 @@ class PLATFORM_API CSingleDocTemplate : public CDocTemplate {
   // Nothing happens while the template has its document already.
   void AddDocument(CDocument* doc) override;
   void RemoveDocument(CDocument* doc) override;
+  // Opens `path` (null: a new document) in the template's one document:
+  // made with its frame the first time, else reused once SaveModified lets
+  // it go.  A new document runs OnNewDocument, a file OnOpenDocument and
+  // takes its path (joining the recent-file list).  Then the frame's
+  // initial update; the first frame made becomes the application's main
+  // window.  Null when the document may not close, or cannot be made or
+  // opened: a document and frame made for the call are destroyed again, a
+  // reused document that the failed open left untouched stays as it was,
+  // one it changed becomes a new document.
+  // Not virtual: a template of another kind opens in its own way under
+  // the same name.
+  CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE);
 
  protected:
   CDocument* m_pOnlyDoc = nullptr;
@@ -230,9 +293,81 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   // The profile's file name, from the module's ("Kesmo.ini" for libKesmo.so).
   std::string m_strProfileName;
 
+  // ---- Start-up and the command line (cmdline.h) ----
+  // The program's start and end; the base starts successfully and ends
+  // with code 0.
+  virtual BOOL InitInstance() { return TRUE; }
+  virtual int ExitInstance() { return 0; }
+  // The arguments after the program's name, kept for ParseCommandLine.
+  void SetCommandLine(int argc, const char* const* argv);
+  const std::vector<std::string>& GetCommandLineArgs() const { return m_args; }
+  // Gives every argument to info.ParseParam (a known switch without its
+  // '/' or '-' and with `flag` TRUE); empty arguments are skipped.
+  void ParseCommandLine(CCommandLineInfo& info);
+  // Carries out the parsed command: FileNew the New command (ID_FILE_NEW
+  // through the application's route), FileOpen OpenDocumentFile, FilePrint
+  // and FilePrintTo open the file and send ID_FILE_PRINT_DIRECT to the main
+  // window; the register, unregister and DDE commands, and printing, end
+  // the program: FALSE, as does a New or an open that fails.  FileNothing
+  // is TRUE.
+  BOOL ProcessShellCommand(CCommandLineInfo& info);
+  // Opens `path` through the first template (null: a new document).  A
+  // failed open of a file in the recent-file list drops it from the list.
+  virtual CDocument* OpenDocumentFile(LPCSTR path);
+  // A new document of the first template (ID_FILE_NEW).
+  void OnFileNew();
+  // Closes the main window (ID_APP_EXIT), which asks to save first.
+  void OnAppExit();
+
+  // ---- Profile key and recent files ----
+  // The key under which the settings are kept: from then on the profile
+  // calls read and write the registry (registry.h), section `s` being the
+  // key HKEY_CURRENT_USER\Software\<key>\<application name>\<s>.  A
+  // value of another type reads as missing.
+  void SetRegistryKey(LPCSTR key);
+  // The key of the application's settings, "Software\<key>\<name>"; "" without a key.
+  std::string GetAppRegistryKeyPath() const;
+  const std::string& GetRegistryKey() const { return m_strRegistryKey; }
+  // Reads the recent-file list of `maxMRU` entries (at most 16) from the
+  // section "Recent File List", values File1 .. FileN, newest first;
+  // empty values are skipped.
+  void LoadStdProfileSettings(UINT maxMRU = 4);
+  // Writes the recent-file list back (every value, empty ones removed).
+  void SaveStdProfileSettings();
+  // The path (made absolute) becomes the newest entry of the list, which
+  // keeps each path once and drops the oldest beyond its size; written at
+  // once.  Nothing without a list.
+  virtual void AddToRecentFileList(LPCSTR path);
+  // Removes entry `index` (0 the newest) and writes the list.
+  void RemoveFromRecentFileList(int index);
+  const std::vector<std::string>& GetRecentFileList() const { return m_recentFiles; }
+  // ID_FILE_MRU_FILE1 + n: opens entry n.
+  BOOL OnOpenRecentFile(UINT id);
+  // Enabled exactly when the list has the entry.
+  void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
+
+ protected:
+  std::string m_strRegistryKey;
+
  private:
+  UINT RegistryGetInt(LPCSTR section, LPCSTR entry, int def);
+  BOOL RegistryWriteInt(LPCSTR section, LPCSTR entry, int value);
+  std::string RegistryGetString(LPCSTR section, LPCSTR entry, LPCSTR def);
+  BOOL RegistryWriteString(LPCSTR section, LPCSTR entry, LPCSTR value);
+  void OnRecentFileCommand(UINT id);
   std::vector<CDocTemplate*> m_templates;
+  std::vector<std::string> m_args;
+  std::vector<std::string> m_recentFiles;
+  UINT m_nMaxMRU = 0;
+
+  DECLARE_MESSAGE_MAP()
 };
+
+#define ID_FILE_MRU_FILE1 0xE110  // 57616, up to ID_FILE_MRU_FILE16
+#define ID_FILE_MRU_FILE16 0xE11F
+#define ID_APP_EXIT 0xE141        // 57665
+#define ID_VIEW_TOOLBAR 0xE800    // 59392
+#define ID_VIEW_STATUS_BAR 0xE801 // 59393
 
 // The application object of a module, or null.
 PLATFORM_API CWinApp* PlatformModuleApp(HINSTANCE module);

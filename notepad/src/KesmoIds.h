@@ -1,0 +1,16 @@
+#pragma once
+// The identifiers under which the editor control registers itself: its
+// class and its event interface.  The notepad creates the control by this
+// class id and listens on this event interface.
+#include "platform/com.h"
+
+// {5E1B6A40-2C7D-4F1B-9A3E-7D0C4B21A801}
+extern const CLSID CLSID_Kesmo;
+#define KESMO_CLSID_TEXT "{5E1B6A40-2C7D-4F1B-9A3E-7D0C4B21A801}"
+// {5E1B6A42-2C7D-4F1B-9A3E-7D0C4B21A801}
+extern const IID DIID__DKesmoEvents;
+
+// The notepad's own automation class, interface and type library.
+extern const CLSID CLSID_TavrelDocument;
+extern const IID IID_ITavrel;
+extern const GUID LIBID_Tavrel;

@@ -1,0 +1,46 @@
+// The notepad's document.
+#include "TavrelDoc.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "TavrelView.h"
+#include "platform/codepage.h"
+#include "platform/msgbox.h"
+
+IMPLEMENT_DYNCREATE(CTavrelDoc, CDocument)
+
+namespace {
+std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+}  // namespace
+
+BOOL CTavrelDoc::OnOpenDocument(LPCSTR path) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string text = Ansi("文件 [ ") + (path ? path : "") + Ansi(" ] 不存在");
+    AfxMessageBox(text.c_str(), MB_OK);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CTavrelDoc::SaveModified() {
+  POSITION pos = GetFirstViewPosition();
+  CView* first = pos ? GetNextView(pos) : nullptr;
+  auto* view = DYNAMIC_DOWNCAST(CTavrelView, first);
+  if (view == nullptr || view->m_ctrl.GetSafeHwnd() == nullptr) return TRUE;
+  if (!view->m_ctrl.GetIsModified()) return TRUE;
+  const std::string text = Ansi("是否保存所作的修改？");
+  const std::string caption = Ansi("提示");
+  switch (MessageBoxA(view->GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      view->OnFileSave();
+      return view->m_ctrl.GetIsModified() ? FALSE : TRUE;
+    case IDNO:
+      view->m_ctrl.SetIsModified(FALSE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

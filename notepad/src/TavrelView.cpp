@@ -1,0 +1,332 @@
+// The notepad's view and its file commands.
+#include "TavrelView.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "KesmoIds.h"
+#include "MainFrm.h"
+#include "Resource.h"
+#include "TavrelApp.h"
+#include "TavrelDoc.h"
+#include "platform/codepage.h"
+#include "platform/colordlg.h"
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
+#include "platform/paint.h"
+
+IMPLEMENT_DYNCREATE(CTavrelView, CFormView)
+
+#define ID_EDIT_CLEAR_ALL 0xE121  // 57633
+
+BEGIN_MESSAGE_MAP(CTavrelView, CFormView)
+ON_WM_DESTROY()
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_COMMAND(ID_EDIT_SELECT_ALL_TEXT, OnEditSelectAll)
+ON_COMMAND(ID_EDIT_DELETE_SELECTION, OnEditDelete)
+ON_COMMAND(ID_EDIT_CLEAR_ALL, OnEditClearAll)
+ON_COMMAND(ID_EDIT_FIND, OnEditFind)
+ON_COMMAND(ID_EDIT_REPLACE, OnEditReplace)
+ON_COMMAND(ID_SET_FONT, OnSetFont)
+ON_COMMAND(ID_SET_BACKGROUND_COLOR, OnSetBackgroundColor)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateNeedSelection)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateNeedSelection)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE_SELECTION, OnUpdateNeedSelection)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+END_MESSAGE_MAP()
+
+namespace {
+
+std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+
+const char kOpenFilter[] =
+    "Varnok蒙文Tessin文件 (*.kql)|*.kql|UCS纯文本文件 (*.txt)|*.txt|VarnokUNICODE编码纯文本文件 (*.wqx;*.xml)|*.wqx;*.xml||";
+const char kSaveFilter[] =
+    "Varnok蒙文Tessin文件 (*.kql)|*.kql|UCS纯文本文件 (*.txt)|*.txt|VarnokUNICODE编码纯文本文件 (*.wqx)|*.wqx||";
+
+// The same file: both names resolve to one path (a missing one compares as
+// it is written).
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  char ra[PATH_MAX], rb[PATH_MAX];
+  const std::string x = ::realpath(a.c_str(), ra) ? std::string(ra) : a;
+  const std::string y = ::realpath(b.c_str(), rb) ? std::string(rb) : b;
+  return x == y;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file type a file opened through the application takes: one that
+// starts with FF FE is UCS text with ".txt", else Unicode text; any other
+// is Tessin text.
+short TypeOfFile(const std::string& path) {
+  unsigned char mark[2] = {0, 0};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kTessinFile;
+  const ssize_t got = ::read(fd, mark, 2);
+  ::close(fd);
+  if (got != 2 || mark[0] != 0xFF || mark[1] != 0xFE) return kTessinFile;
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  const bool txt = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                   lstrcmpiA(path.c_str() + dot, ".txt") == 0;
+  return txt ? kUcsFile : kUnicodeFile;
+}
+
+}  // namespace
+
+BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units, bool* tooBig) {
+  units.clear();
+  if (tooBig) *tooBig = false;
+  // Read only: the user's file is never created or changed by opening it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return FALSE;
+  }
+  if (st.st_size > maxBytes) {
+    ::close(fd);
+    if (tooBig) *tooBig = true;
+    return FALSE;
+  }
+  unsigned char mark[2];
+  if (st.st_size < 2 || ::read(fd, mark, 2) != 2 || mark[0] != 0xFF || mark[1] != 0xFE) {
+    ::close(fd);
+    return FALSE;
+  }
+  // The rest in chunks, never more than the size said.
+  const size_t want = static_cast<size_t>(st.st_size) - 2;
+  std::vector<unsigned char> bytes;
+  bytes.reserve(want);
+  unsigned char chunk[2047];
+  while (bytes.size() < want) {
+    const size_t ask = std::min(sizeof chunk, want - bytes.size());
+    const ssize_t got = ::read(fd, chunk, ask);
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  ::close(fd);
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit != 0) units.push_back(unit);
+  }
+  return TRUE;
+}
+
+CTavrelView::CTavrelView() : CFormView(IDD_TAVREL_FORM) { BindControl(IDC_KESMO, &m_ctrl); }
+
+CTavrelView::~CTavrelView() {
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+  if (m_pSink != nullptr) m_pSink->Release();
+}
+
+CTavrelDoc* CTavrelView::GetDocument() const {
+  CDocument* doc = CFormView::GetDocument();
+  return DYNAMIC_DOWNCAST(CTavrelDoc, doc);
+}
+
+void CTavrelView::ConnectEvents() {
+  if (m_dwCookie != 0 || m_ctrl.GetControlDispatch() == nullptr) return;
+  if (m_pSink == nullptr) {
+    // The frame is looked up at each event: the view outlives no frame.
+    m_pSink = PlatformEventSink::New(
+        DIID__DKesmoEvents,
+        {{1,
+          [this](const DISPPARAMS&) {
+            if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->HideMenuAndBars();
+          }},
+         {2, [this](const DISPPARAMS&) {
+            if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->RestoreMenuAndBars();
+          }}});
+  }
+  PlatformConnectionAdvise(m_ctrl.GetControlDispatch(), DIID__DKesmoEvents, m_pSink, &m_dwCookie);
+}
+
+void CTavrelView::OnDestroy() {
+  if (m_dwCookie != 0 && m_ctrl.GetControlDispatch() != nullptr)
+    PlatformConnectionUnadvise(m_ctrl.GetControlDispatch(), DIID__DKesmoEvents, m_dwCookie);
+  m_dwCookie = 0;
+  CFormView::OnDestroy();
+}
+
+void CTavrelView::OnInitialUpdate() {
+  CFormView::OnInitialUpdate();
+  CFrameWnd* frame = GetParentFrame();
+  if (frame != nullptr) frame->RecalcLayout();
+  ConnectEvents();
+
+  m_ctrl.SetShowHscroll(TRUE);
+  m_ctrl.SetShowStatusBar(FALSE);
+  m_ctrl.SetShowToolBar(FALSE);
+
+  if (frame != nullptr) {
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    frame->MoveWindow(cx / 2 - 300, cy / 2 - 200, 600, 400, TRUE);
+  }
+
+  auto* app = dynamic_cast<CTavrelApp*>(AfxGetApp());
+  const std::string path = app ? app->GetLastOpenedPath() : std::string();
+  CTavrelDoc* doc = GetDocument();
+  if (!path.empty()) {
+    // The file becomes the view's, so that Save writes it and no other.
+    OpenPath(path, TypeOfFile(path));
+    RefreshTitle();
+  } else if (doc != nullptr) {
+    doc->SetTitle(Ansi("未命名").c_str());
+  }
+  m_ctrl.SetFocus();
+}
+
+BOOL CTavrelView::OpenPath(const std::string& path, short type) {
+  BOOL opened = FALSE;
+  if (type == kUcsFile || type == kUnicodeFile) {
+    opened = LoadUnicodeFile(path);
+  } else {
+    m_ctrl.OpenFile(path);
+    // A failed open leaves the control with another file (or none).
+    opened = SamePath(m_ctrl.GetTextFileName(), path) ? TRUE : FALSE;
+  }
+  if (opened) {
+    m_strPath = path;
+    m_nFileType = type;
+  }
+  return opened;
+}
+
+BOOL CTavrelView::LoadUnicodeFile(const std::string& path) {
+  std::u16string units;
+  bool tooBig = false;
+  if (!TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &tooBig)) {
+    if (tooBig) {
+      const std::string text = Ansi("文件 [ ") + path + Ansi(" ] 超过 256 MB，无法打开");
+      AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return FALSE;
+  }
+  m_ctrl.SetUnicodeString(units);
+  // The control's text now belongs to the path; the user's file is not
+  // rewritten before the user saves.
+  m_ctrl.SetTextFileName(path);
+  m_ctrl.SetIsModified(FALSE);
+  return TRUE;
+}
+
+void CTavrelView::RefreshTitle() {
+  if (CTavrelDoc* doc = GetDocument()) doc->SetTitle(m_ctrl.GetTextFileName().c_str());
+}
+
+BOOL CTavrelView::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && msg->message == WM_KEYDOWN && m_ctrl.GetSafeHwnd() != nullptr) {
+    if (msg->wParam == VK_RETURN) {
+      m_ctrl.InsertString("\n");
+      return TRUE;
+    }
+    if (msg->wParam == VK_TAB) {
+      m_ctrl.InsertString("\t");
+      return TRUE;
+    }
+  }
+  return CFormView::PreTranslateMessage(msg);
+}
+
+void CTavrelView::OnSize(UINT type, int cx, int cy) {
+  CFormView::OnSize(type, cx, cy);
+  if (m_ctrl.GetSafeHwnd() != nullptr) m_ctrl.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+// ---- File commands ----
+
+void CTavrelView::OnFileNew() {
+  m_strPath.clear();
+  m_ctrl.New();
+  if (CTavrelDoc* doc = GetDocument()) doc->SetTitle(Ansi("未命名").c_str());
+}
+
+void CTavrelView::OnFileOpen() {
+  const std::string filter = Ansi(kOpenFilter);
+  CFileDialog dlg(TRUE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), nullptr);
+  if (dlg.DoModal() != IDOK) {
+    RefreshTitle();
+    return;
+  }
+  const std::string path = dlg.GetPathName();
+  if (!IsFile(path)) {
+    const std::string text = Ansi("文件 [ ") + path + Ansi(" ] 不存在");
+    AfxMessageBox(text.c_str(), MB_OK);
+    return;
+  }
+  short type = m_nFileType;
+  const DWORD index = dlg.m_ofn.nFilterIndex;
+  if (index >= 1 && index <= 3) type = static_cast<short>(index - 1);
+  OpenPath(path, type);
+  RefreshTitle();
+}
+
+void CTavrelView::OnFileSaveAs() {
+  const std::string filter = Ansi(kSaveFilter);
+  CFileDialog dlg(FALSE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), nullptr);
+  if (dlg.DoModal() != IDOK) return;
+  m_strPath = dlg.GetPathName();
+  const DWORD index = dlg.m_ofn.nFilterIndex;
+  if (index >= 1 && index <= 3) m_nFileType = static_cast<short>(index - 1);
+  m_ctrl.SaveFileAs(m_strPath, m_nFileType);
+  RefreshTitle();
+}
+
+void CTavrelView::OnFileSave() {
+  if (m_strPath.empty()) {
+    OnFileSaveAs();
+    return;
+  }
+  m_ctrl.SaveFileAs(m_strPath, m_nFileType);
+  RefreshTitle();
+}
+
+// ---- Editing commands, forwarded ----
+
+void CTavrelView::OnFilePrint() { m_ctrl.Print(); }
+void CTavrelView::OnFilePrintPreview() { m_ctrl.PrintPreview(); }
+void CTavrelView::OnEditUndo() { m_ctrl.Undo(); }
+void CTavrelView::OnEditRedo() { m_ctrl.Redo(); }
+void CTavrelView::OnEditCut() { m_ctrl.Cut(); }
+void CTavrelView::OnEditCopy() { m_ctrl.Copy(); }
+void CTavrelView::OnEditPaste() { m_ctrl.Paste(); }
+void CTavrelView::OnEditSelectAll() { m_ctrl.SelectAll(); }
+void CTavrelView::OnEditDelete() { m_ctrl.Delete(); }
+void CTavrelView::OnEditClearAll() { m_ctrl.ClearContent(); }
+void CTavrelView::OnEditFind() { m_ctrl.Find(); }
+void CTavrelView::OnEditReplace() { m_ctrl.Replace(); }
+void CTavrelView::OnSetFont() { m_ctrl.ShowSetFontDialog(); }
+
+void CTavrelView::OnSetBackgroundColor() {
+  CColorDialog dlg(RGB(255, 255, 255), CC_FULLOPEN, nullptr);
+  if (dlg.DoModal() == IDOK) m_ctrl.SetBackgroundColor(dlg.GetColor());
+}
+
+void CTavrelView::OnUpdateEditUndo(CCmdUI* cmdUI) { cmdUI->Enable(m_ctrl.GetCanUndo()); }
+void CTavrelView::OnUpdateEditRedo(CCmdUI* cmdUI) { cmdUI->Enable(m_ctrl.GetCanRedo()); }
+void CTavrelView::OnUpdateNeedSelection(CCmdUI* cmdUI) { cmdUI->Enable(m_ctrl.GetHaveSelection()); }
+void CTavrelView::OnUpdateEditPaste(CCmdUI* cmdUI) { cmdUI->Enable(m_ctrl.GetCanPaste()); }

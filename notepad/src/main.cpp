@@ -1,0 +1,4 @@
+// The notepad program's entry.
+#include "TavrelMain.h"
+
+int main(int argc, char** argv) { return TavrelMain(argc, argv, true); }

@@ -1,0 +1,136 @@
+// The notepad's resources, registered with the program when it loads:
+// strings, menu 128, accelerators 128, tool bar 128 with its images, the
+// form 101 that hosts the editor control, and type library 1.
+#include <vector>
+
+#include "KesmoIds.h"
+#include "Resource.h"
+#include "platform/bars.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/oleserver.h"
+#include "platform/stringtable.h"
+
+#define ID_EDIT_CLEAR_ALL 0xE121  // 57633
+
+namespace {
+
+const PlatformStringEntry kStrings[] = {
+    {IDR_MAINFRAME, "Tavrel\n\nTavrel\nTavrel Files (*.kql)\n.kql\nTavrel.Document\nTavrel.Document"},
+    {IDP_OLE_INIT_FAILED, "OLE 初始化失败。请确保 OLE 库是正确的版本。"},
+    {AFX_IDS_APP_TITLE, "Tavrel"},
+    {ID_SET_FONT, "改变字体\n改变字体"},
+    {ID_SET_BACKGROUND_COLOR, "设置背景颜色\n设置背景颜色"},
+    {ID_EDIT_SELECT_ALL_TEXT, "选择整个文档\n全选"},
+    {ID_EDIT_DELETE_SELECTION, "删除\n删除"},
+};
+PLATFORM_STRING_TABLE(kStrings);
+
+const PlatformMenuTemplateItem kMenuItems[] = {
+    {MF_POPUP, 0, "文件(&F)"},
+    {MF_STRING, ID_FILE_NEW, "新建\tCtrl+N(&N)"},
+    {MF_STRING, ID_FILE_OPEN, "打开...\tCtrl+O(&O)"},
+    {MF_STRING, ID_FILE_SAVE, "保存\tCtrl+S(&S)"},
+    {MF_STRING, ID_FILE_SAVE_AS, "另存为(&A)..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_PRINT, "打印\tCtrl+P(&P)"},
+    {MF_STRING, ID_FILE_PRINT_PREVIEW, "打印预览...\t(&W)"},
+    {MF_STRING, ID_FILE_PRINT_SETUP, "页面设置...\t(&U)"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_MRU_FILE1, "最近的文件"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_APP_EXIT, "退出(&X)"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "编辑(&E)"},
+    {MF_STRING, ID_EDIT_UNDO, "撤消\tCtrl+Z(&U)"},
+    {MF_STRING, ID_EDIT_REDO, "重复\tCtrl+Y(&Y)"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_EDIT_CUT, "剪切\tCtrl+X(&T)"},
+    {MF_STRING, ID_EDIT_COPY, "复制为Varnok蒙文Tessin格式\tCtrl+C(&C)"},
+    {MF_STRING, ID_EDIT_PASTE, "粘贴\tCtrl+V(&P)"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_EDIT_SELECT_ALL_TEXT, "全选\tCtrl+A(&A)"},
+    {MF_STRING, ID_EDIT_DELETE_SELECTION, "删除\t(&D)"},
+    {MF_STRING, ID_EDIT_CLEAR_ALL, "清空\t(R)"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_EDIT_FIND, "查找...\tCtrl+F(&F)"},
+    {MF_STRING, ID_EDIT_REPLACE, "替换...\tCtrl+H(&H)"},
+    {MF_STRING, ID_BATCH_DELETE_SPECIAL, "批量删除特殊符号\t(&B)"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "设置"},
+    {MF_STRING, ID_SET_FONT, "字体...\t(&F)"},
+    {MF_STRING, ID_SET_BACKGROUND_COLOR, "背景颜色...\t(&B)"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_DELETE_SPECIAL_SYMBOLS, "删除特殊符号...\t(&A)"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "视图(&V)"},
+    {MF_STRING, ID_VIEW_TOOLBAR, "工具栏(&T)"},
+    {MF_STRING, ID_VIEW_STATUS_BAR, "状态栏(&S)"},
+    {MF_END, 0, nullptr},
+};
+const PlatformMenuTemplate kMenu = {IDR_MAINFRAME, kMenuItems, sizeof kMenuItems / sizeof kMenuItems[0]};
+PLATFORM_MENU_TEMPLATE(kMenu);
+
+// No accelerator selects all, whatever the menu says.
+const ACCEL kAccelerators[] = {
+    {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},  {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT},
+    {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE}, {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO},
+    {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW},   {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+    {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE},  {FVIRTKEY, VK_F6, ID_NEXT_PANE},
+    {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},  {FVIRTKEY | FCONTROL, 'F', ID_EDIT_FIND},
+    {FVIRTKEY | FCONTROL, 'H', ID_EDIT_REPLACE}, {FVIRTKEY | FCONTROL, 'Y', ID_EDIT_REDO},
+    {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
+};
+const PlatformAcceleratorTemplate kAccel = {IDR_MAINFRAME, kAccelerators,
+                                            sizeof kAccelerators / sizeof kAccelerators[0]};
+PLATFORM_ACCELERATOR_TEMPLATE(kAccel);
+
+const UINT kToolBar[] = {ID_FILE_NEW,    ID_FILE_OPEN,  ID_FILE_SAVE,           ID_SEPARATOR,
+                         ID_FILE_PRINT,  ID_FILE_PRINT_PREVIEW, ID_SEPARATOR,   ID_EDIT_CUT,
+                         ID_EDIT_COPY,   ID_EDIT_PASTE, ID_SEPARATOR,           ID_EDIT_DELETE_SELECTION,
+                         ID_SEPARATOR,   ID_EDIT_FIND,  ID_EDIT_REPLACE,        ID_SEPARATOR,
+                         ID_EDIT_UNDO,   ID_EDIT_REDO,  ID_SEPARATOR,           ID_SET_FONT,
+                         ID_SET_BACKGROUND_COLOR};
+constexpr int kButtons = 14;  // the ids above that are no separators
+
+// The buttons' images, 16 x 16 each side by side: a face with a coloured
+// tile whose hue steps from button to button, and a dark stripe whose
+// height tells the button's place within its group of the bar.
+std::vector<DWORD> ButtonImages() {
+  const int w = 16, h = 16, width = kButtons * w;
+  std::vector<DWORD> rows(static_cast<size_t>(width) * h, 0xC0C0C0);
+  for (int i = 0; i < kButtons; ++i) {
+    const DWORD tile = (static_cast<DWORD>(40 + 15 * i) << 16) | (static_cast<DWORD>(200 - 12 * i) << 8) |
+                       static_cast<DWORD>(60 + 10 * (i % 5));
+    for (int y = 3; y < 13; ++y)
+      for (int x = 3; x < 13; ++x) rows[static_cast<size_t>(y) * width + i * w + x] = tile;
+    for (int y = 12 - (i % 4) * 2; y < 13; ++y)
+      for (int x = 5; x < 11; ++x) rows[static_cast<size_t>(y) * width + i * w + x] = 0x202020;
+  }
+  return rows;
+}
+
+const bool kToolBarRegistered = [] {
+  HINSTANCE module = PLATFORM_THIS_MODULE();
+  PlatformRegisterToolBarResource(module, IDR_MAINFRAME, 16, 16, kToolBar,
+                                  static_cast<int>(sizeof kToolBar / sizeof kToolBar[0]));
+  const std::vector<DWORD> images = ButtonImages();
+  PlatformRegisterBitmapResource(module, IDR_MAINFRAME, kButtons * 16, 16, 32, images.data());
+  return true;
+}();
+
+// The form: the editor control alone, with a tab stop.
+const PlatformDialogItem kFormItems[] = {
+    {"ActiveX", nullptr, IDC_KESMO, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 1, 0, 120, 41, KESMO_CLSID_TEXT},
+};
+const PlatformDialogTemplate kForm = {IDD_TAVREL_FORM, nullptr, WS_CHILD, 125, 47, kFormItems, 1};
+PLATFORM_DIALOG_TEMPLATE(kForm);
+
+const PlatformTypeLibrary kTypeLibrary = {LIBID_Tavrel,       "Tavrel", 1, 0, IID_ITavrel, "ITavrel",
+                                          CLSID_TavrelDocument, "CTavrelDoc"};
+const bool kTypeLibraryRegistered = [] {
+  PlatformRegisterTypeLibResource(PLATFORM_THIS_MODULE(), IDR_TYPELIB, &kTypeLibrary);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,533 @@
+// The notepad end to end, on a stand-in control: start-up, the command
+// line, the file commands in each file type, closing, the enabling of the
+// commands, the print preview's menu and bars, the recent-file list, and
+// the reading of byte-order-mark files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeKesmo.h"
+#include "KesmoIds.h"
+#include "MainFrm.h"
+#include "Resource.h"
+#include "TavrelApp.h"
+#include "TavrelDoc.h"
+#include "TavrelMain.h"
+#include "TavrelView.h"
+#include "platform/codepage.h"
+#include "platform/colordlg.h"
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
+#include "platform/paint.h"
+#include "platform/registry.h"
+#include "testing/EnvVar.h"
+#include "testing/FolderTest.h"
+
+namespace {
+
+std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class Notepad : public testsupport::FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    m_config.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", dir_.c_str()));
+    FakeKesmo::Register();
+    PlatformSetKeyState(VK_CONTROL, FALSE);
+  }
+  void TearDown() override {
+    Close();
+    FakeKesmo::Revoke();
+    m_config.reset();
+  }
+  // A run of the program up to its message loop.
+  BOOL Start(const std::vector<std::string>& args = {}) {
+    Close();
+    m_app.reset(new CTavrelApp);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    m_app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    return m_app->InitInstance();
+  }
+  void Close() {
+    if (m_app && m_app->m_pMainWnd != nullptr) {
+      // Whatever the text, the window goes without asking.
+      if (View()) View()->m_ctrl.SetIsModified(FALSE);
+      m_app->m_pMainWnd->DestroyWindow();
+    }
+    m_app.reset();
+  }
+  CMainFrame* Frame() const { return m_app ? DYNAMIC_DOWNCAST(CMainFrame, m_app->m_pMainWnd) : nullptr; }
+  CTavrelView* View() const {
+    CMainFrame* frame = Frame();
+    CView* view = frame ? frame->GetActiveView() : nullptr;
+    return DYNAMIC_DOWNCAST(CTavrelView, view);
+  }
+  FakeKesmo& Ctrl() const { return *FakeKesmo::Last(); }
+  void Command(UINT id) { Frame()->SendMessage(WM_COMMAND, id); }
+  // A key pressed in the control's window, routed as the message loop does.
+  BOOL Key(UINT key, bool ctrl = false) {
+    PlatformSetKeyState(VK_CONTROL, ctrl);
+    MSG msg{};
+    msg.hwnd = View()->m_ctrl.GetSafeHwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    const BOOL taken = PlatformRouteMessage(&msg);
+    PlatformSetKeyState(VK_CONTROL, FALSE);
+    return taken;
+  }
+  std::vector<std::string> CallsSince(size_t from) const {
+    return std::vector<std::string>(Ctrl().m_calls.begin() + static_cast<long>(from), Ctrl().m_calls.end());
+  }
+  std::string FrameTitle() const { return Frame()->GetWindowText(); }
+
+  std::unique_ptr<testsupport::EnvVar> m_config;
+  std::unique_ptr<CTavrelApp> m_app;
+};
+
+}  // namespace
+
+TEST_F(Notepad, StartsWithAnUntitledTextInACentredWindowWithMenuAndBars) {
+  PlatformScriptedMessageBoxes boxes;
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_EQ(FrameTitle(), Ansi("未命名 - Tavrel"));
+  EXPECT_TRUE(PlatformAcceptsFiles(frame->GetSafeHwnd()));
+
+  RECT r;
+  frame->GetWindowRect(&r);
+  const int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(r.left, sx / 2 - 300);
+  EXPECT_EQ(r.top, sy / 2 - 200);
+  EXPECT_EQ(r.right - r.left, 600);
+  EXPECT_EQ(r.bottom - r.top, 400);
+  MINMAXINFO limits{};
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMinTrackSize.x, 300);
+  EXPECT_EQ(limits.ptMinTrackSize.y, 200);
+
+  HMENU menu = frame->GetMenu();
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 12);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 0), 9), static_cast<UINT>(ID_FILE_MRU_FILE1));
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 14);
+  char text[64];
+  GetMenuString(menu, ID_EDIT_SELECT_ALL_TEXT, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), Ansi("全选\tCtrl+A(&A)"));
+
+  EXPECT_EQ(frame->m_wndToolBar.GetCount(), 21);
+  EXPECT_EQ(frame->m_wndToolBar.GetToolBarCtrl().GetImageList()->GetImageCount(), 14);
+  EXPECT_EQ(frame->m_wndToolBar.GetButtonSize().cx, 23);
+  EXPECT_TRUE(frame->m_wndToolBar.GetBarStyle() & CBRS_GRIPPER);
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneCount(), 4);
+  EXPECT_EQ(frame->m_wndStatusBar.GetItemID(3), static_cast<UINT>(ID_INDICATOR_SCRL));
+
+  // The control is told the notepad's settings, then gets the focus.
+  EXPECT_EQ(Ctrl().m_calls, (std::vector<std::string>{"Set 31 1", "Set 8 0", "Set 7 0", "SetFocus"}));
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+TEST_F(Notepad, AcceleratorsEnterAndTabReachTheControlOnce) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    UINT key;
+    bool ctrl;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {'C', true, {"Copy"}},           {'X', true, {"Cut"}},     {'V', true, {"Paste"}},
+      {'Z', true, {"Undo"}},           {'Y', true, {"Redo"}},    {'F', true, {"Find"}},
+      {'H', true, {"Replace"}},        {'P', true, {"Print"}},   {VK_RETURN, false, {"InsertString \n"}},
+      {VK_TAB, false, {"InsertString \t"}},
+      // No accelerator selects all: the key is left to the control.
+      {'A', true, {}},
+  };
+  // The commands that depend on the control's state are allowed.
+  for (DISPID p : {9, 17, 18, 19}) Ctrl().m_bools[p] = TRUE;
+  for (const Case& c : cases) {
+    const size_t from = Ctrl().m_calls.size();
+    const BOOL taken = Key(c.key, c.ctrl);
+    EXPECT_EQ(CallsSince(from), c.calls) << c.key;
+    EXPECT_EQ(taken, !c.calls.empty()) << c.key;
+  }
+  // The menu item does select all.
+  const size_t from = Ctrl().m_calls.size();
+  Command(ID_EDIT_SELECT_ALL_TEXT);
+  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"SelectAll"}));
+}
+
+TEST_F(Notepad, CommandLines) {
+  const std::string file = Path("a.kql");
+  WriteAll(file, "abc");
+  const std::string clsidKey = "CLSID\\" + PlatformGuidToString(CLSID_TavrelDocument);
+  struct Case {
+    std::vector<std::string> args;
+    BOOL started;
+    bool window;
+    std::string opened;  // the control's file afterwards
+  };
+  const Case cases[] = {
+      {{file}, TRUE, true, file},
+      {{"-Regserver"}, FALSE, false, ""},
+      {{"/Embedding"}, TRUE, false, ""},
+      {{"-automation"}, TRUE, false, ""},
+      {{"/dde"}, FALSE, false, ""},
+      {{"", file, ""}, TRUE, true, file},
+      // A missing file is told, and an untitled text is left.
+      {{Path("missing.kql")}, TRUE, true, ""},
+      {{dir_}, TRUE, true, ""},
+  };
+  for (const Case& c : cases) {
+    PlatformScriptedMessageBoxes boxes;
+    const std::string label = c.args.empty() ? "" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(Start(c.args), c.started) << label;
+    EXPECT_EQ(Frame() != nullptr, c.window) << label;
+    if (Frame() != nullptr) {
+      EXPECT_EQ(Ctrl().m_fileName, c.opened) << label;
+      EXPECT_EQ(View()->m_strPath, c.opened) << label;
+    }
+    Close();
+  }
+
+  // Registering writes the program's keys; unregistering removes them.
+  std::string value;
+  ASSERT_FALSE(Start({"/Regserver"}));
+  EXPECT_TRUE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, ".kql", nullptr, value));
+  EXPECT_EQ(value, "Tavrel.Document");
+  EXPECT_TRUE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, "Tavrel.Document\\shell\\print\\command", nullptr, value));
+  EXPECT_EQ(value, "\"" + PlatformProgramPath() + "\" /p \"%1\"");
+  EXPECT_TRUE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, (clsidKey + "\\ProgID").c_str(), nullptr, value));
+  EXPECT_TRUE(PlatformRegistryGetString(HKEY_CLASSES_ROOT,
+                                        ("TypeLib\\" + PlatformGuidToString(LIBID_Tavrel) + "\\1.0").c_str(), nullptr,
+                                        value));
+  EXPECT_EQ(value, "Tavrel");
+  EXPECT_FALSE(Start({"/Unregister"}));
+  EXPECT_FALSE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, ".kql", nullptr, value));
+  EXPECT_FALSE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, "Tavrel.Document", nullptr, value));
+  EXPECT_FALSE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, (clsidKey + "\\ProgID").c_str(), nullptr, value));
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, ("TypeLib\\" + PlatformGuidToString(LIBID_Tavrel)).c_str(), 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+}
+
+TEST_F(Notepad, OpenEditAndSaveInEachFileTypeByteExact) {
+  ASSERT_TRUE(Start());
+  PlatformScriptedFileDialogs files;
+  PlatformScriptedMessageBoxes boxes;
+  struct Case {
+    const char* name;
+    DWORD filter;
+    std::string bytes;
+    short type;
+  };
+  const std::string wide = std::string("\xFF\xFE", 2) + std::string("a\0\x01\x18\x2D\x4E", 6);
+  const Case cases[] = {
+      {"t.kql", 1, "plain", kTessinFile},
+      {"u.txt", 2, wide, kUcsFile},
+      {"w.wqx", 3, wide, kUnicodeFile},
+      {"x.xml", 3, wide, kUnicodeFile},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path(c.name);
+    WriteAll(path, c.bytes);
+    files.Choose(path, c.filter);
+    Command(ID_FILE_OPEN);
+    EXPECT_EQ(View()->m_strPath, path) << c.name;
+    EXPECT_EQ(View()->m_nFileType, c.type) << c.name;
+    EXPECT_EQ(ReadAll(path), c.bytes) << c.name << ": opening leaves the file as it was";
+    EXPECT_EQ(Ctrl().m_fileName, path) << c.name;
+    EXPECT_FALSE(Ctrl().m_bools[10]) << c.name;
+    EXPECT_EQ(FrameTitle(), path + " - Tavrel") << c.name;
+    // Saved unchanged, it reads back the same; an edit is saved in the type.
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    Key(VK_TAB);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ReadAll(path), c.type == kTessinFile ? c.bytes + "\t" : c.bytes + std::string("\t\0", 2)) << c.name;
+  }
+  EXPECT_TRUE(files.m_requests.size() == 4 && files.m_requests[0].open);
+  EXPECT_EQ(files.m_requests[0].defaultExt, "kql");
+  EXPECT_EQ(files.m_requests[0].initialName, "*.kql");
+  ASSERT_EQ(files.m_requests[0].filters.size(), 3u);
+  EXPECT_EQ(files.m_requests[0].filters[2].second, "*.wqx;*.xml");
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+TEST_F(Notepad, FaultsOfTheFileCommands) {
+  PlatformScriptedFileDialogs files;
+  PlatformScriptedMessageBoxes boxes;
+  const std::string first = Path("first.kql");
+  WriteAll(first, "one");
+  ASSERT_TRUE(Start({first}));
+  // A file opened through the application is the one Save writes.
+  EXPECT_EQ(View()->m_strPath, first);
+  Key(VK_RETURN);
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadAll(first), "one\n");
+  EXPECT_TRUE(files.m_requests.empty());
+
+  // A missing file chosen in the dialog is told and changes nothing.
+  files.Choose(Path("gone.kql"), 1);
+  Command(ID_FILE_OPEN);
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(boxes.m_boxes[0].text, Ansi("文件 [ ") + Path("gone.kql") + Ansi(" ] 不存在"));
+  EXPECT_EQ(View()->m_strPath, first);
+
+  // A file the control fails to open leaves the path and type as they were,
+  // so Save does not write this text over it.
+  const std::string refused = Path("refused.kql");
+  WriteAll(refused, "theirs");
+  files.Choose(refused, 2);
+  Command(ID_FILE_OPEN);
+  EXPECT_EQ(View()->m_strPath, first);
+  EXPECT_EQ(View()->m_nFileType, kTessinFile);
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadAll(refused), "theirs");
+
+  // Files without the mark, or not readable, change neither text nor file.
+  const std::string plain = Path("plain.xml");
+  WriteAll(plain, "<x/>");
+  Ctrl().m_text = u"kept";
+  files.Choose(plain, 3);
+  Command(ID_FILE_OPEN);
+  EXPECT_EQ(Ctrl().m_text, u"kept");
+  EXPECT_EQ(ReadAll(plain), "<x/>");
+  EXPECT_EQ(View()->m_strPath, first);
+
+  // A Unicode file opened through the application takes the mark's path;
+  // ".txt" makes it UCS text.
+  for (const char* name : {"drop.txt", "drop.wqx"}) {
+    const std::string path = Path(name);
+    WriteAll(path, std::string("\xFF\xFE" "b\0", 4));
+    DragAcceptFiles(Frame()->GetSafeHwnd(), TRUE);
+    ASSERT_TRUE(PlatformDropFiles(Frame(), {path}, POINT{1, 1}));
+    EXPECT_EQ(View()->m_strPath, path) << name;
+    EXPECT_EQ(View()->m_nFileType, std::string(name) == "drop.txt" ? kUcsFile : kUnicodeFile) << name;
+    EXPECT_EQ(Ctrl().m_text, u"b") << name;
+    EXPECT_EQ(ReadAll(path), std::string("\xFF\xFE" "b\0", 4)) << name;
+  }
+}
+
+TEST_F(Notepad, ClosingAsksWhenModifiedAndKeepsTheWindowUnlessItMayClose) {
+  PlatformScriptedFileDialogs files;
+  struct Case {
+    const char* label;
+    std::vector<int> answers;
+    bool cancelSaveAs;
+    bool closed;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"unmodified", {}, false, true, false},
+      {"cancel", {IDCANCEL}, false, false, false},
+      {"no", {IDNO}, false, true, false},
+      {"yes, saved", {IDYES}, false, true, true},
+      {"yes, then the save as is cancelled", {IDYES}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    PlatformScriptedMessageBoxes boxes;
+    for (int a : c.answers) boxes.Answer(a);
+    ASSERT_TRUE(Start());
+    if (!c.answers.empty()) Key(VK_RETURN);
+    const std::string target = Path(std::string("closed-") + std::to_string(&c - cases) + ".kql");
+    if (c.cancelSaveAs)
+      files.Cancel();
+    else if (c.saved)
+      files.Choose(target, 1);
+    FakeKesmo& ctrl = Ctrl();
+    ctrl.AddRef();  // kept past the window for the checks below
+    Frame()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(m_app->m_pMainWnd == nullptr, c.closed) << c.label;
+    ASSERT_EQ(boxes.m_boxes.size(), c.answers.size()) << c.label;
+    if (!c.answers.empty()) {
+      EXPECT_EQ(boxes.m_boxes[0].text, Ansi("是否保存所作的修改？")) << c.label;
+      EXPECT_EQ(boxes.m_boxes[0].caption, Ansi("提示")) << c.label;
+      EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION)) << c.label;
+    }
+    EXPECT_EQ(ReadAll(target) == "\n", c.saved) << c.label;
+    if (!c.closed) {
+      EXPECT_TRUE(ctrl.m_bools[10]) << c.label;
+    }
+    // No marks the text unmodified, so the control asks nothing more.
+    if (c.label == std::string("no")) {
+      EXPECT_FALSE(ctrl.m_bools[10]);
+    }
+    ctrl.Release();
+    EXPECT_EQ(files.m_requests.size(), c.saved || c.cancelSaveAs ? 1u : 0u) << c.label;
+    files.m_requests.clear();
+    Close();
+  }
+}
+
+TEST_F(Notepad, SaveAfterNewAsksForANameAndSaveAsChoosesTheType) {
+  PlatformScriptedFileDialogs files;
+  ASSERT_TRUE(Start());
+  Command(ID_FILE_NEW);
+  EXPECT_EQ(FrameTitle(), Ansi("未命名 - Tavrel"));
+  const std::string ucs = Path("second.kql");  // the filter, not the extension, decides
+  files.Choose(ucs, 2);
+  Key(VK_RETURN);
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(files.m_requests.size(), 1u);
+  EXPECT_FALSE(files.m_requests[0].open);
+  EXPECT_EQ(files.m_requests[0].filters[2].second, "*.wqx");
+  EXPECT_EQ(View()->m_nFileType, kUcsFile);
+  EXPECT_EQ(ReadAll(ucs), std::string("\xFF\xFE\n\0", 4));
+  Key(VK_TAB);
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(files.m_requests.size(), 1u) << "Save writes again without asking";
+  EXPECT_EQ(ReadAll(ucs), std::string("\xFF\xFE\n\0\t\0", 6));
+  EXPECT_EQ(FrameTitle(), ucs + " - Tavrel");
+  // New forgets the path, not the type.
+  Command(ID_FILE_NEW);
+  EXPECT_EQ(View()->m_strPath, "");
+  EXPECT_EQ(View()->m_nFileType, kUcsFile);
+}
+
+TEST_F(Notepad, CommandsAreEnabledFromTheControlsStateOnEveryPass) {
+  ASSERT_TRUE(Start());
+  HMENU edit = GetSubMenu(Frame()->GetMenu(), 1);
+  struct Case {
+    UINT id;
+    DISPID property;  // 0: always enabled
+  };
+  const Case cases[] = {{ID_EDIT_UNDO, 17},          {ID_EDIT_REDO, 18},  {ID_EDIT_CUT, 9},
+                        {ID_EDIT_COPY, 9},           {ID_EDIT_PASTE, 19}, {ID_EDIT_DELETE_SELECTION, 9},
+                        {ID_EDIT_SELECT_ALL_TEXT, 0}, {0xE121, 0},         {ID_EDIT_FIND, 0},
+                        {ID_EDIT_REPLACE, 0}};
+  for (BOOL state : {FALSE, TRUE, FALSE}) {
+    for (DISPID p : {9, 17, 18, 19}) Ctrl().m_bools[p] = state;
+    Frame()->OnInitMenuPopup(edit);
+    for (const Case& c : cases) {
+      const bool grayed = (GetMenuState(edit, c.id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      EXPECT_EQ(grayed, c.property != 0 && !state) << c.id << " with " << state;
+    }
+    // The tool bar asks the same handlers.
+    Frame()->m_wndToolBar.OnUpdateCmdUI(Frame(), TRUE);
+    EXPECT_EQ(Frame()->m_wndToolBar.IsButtonEnabled(Frame()->m_wndToolBar.CommandToIndex(ID_EDIT_UNDO)), state);
+  }
+  // The background colour: the dialog opens white, its colour goes to the control.
+  PlatformScriptedDialogs dialogs;
+  std::string shown;
+  dialogs.Script([&](CDialog& d) {
+    shown = d.GetDlgItem(PLATFORM_IDC_COLOR_GREEN)->GetWindowText();
+    d.GetDlgItem(PLATFORM_IDC_COLOR_RED)->SetWindowText("1");
+    PlatformClickButton(d, IDOK);
+  });
+  const size_t from = Ctrl().m_calls.size();
+  Command(ID_SET_BACKGROUND_COLOR);
+  EXPECT_EQ(shown, "255");
+  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"SetBackgroundColor ffff01"}));
+}
+
+TEST_F(Notepad, PrintPreviewHidesMenuAndBarsAndItsEndRestoresThemAll) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  Command(ID_VIEW_STATUS_BAR);  // the user hides the status bar first
+  EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+  Command(ID_FILE_PRINT_PREVIEW);
+  EXPECT_EQ(frame->GetMenu(), nullptr);
+  EXPECT_FALSE(frame->m_wndToolBar.IsWindowVisible());
+  EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+  Ctrl().Fire(2);
+  ASSERT_NE(frame->GetMenu(), nullptr);
+  EXPECT_EQ(GetMenuItemCount(frame->GetMenu()), 4);
+  EXPECT_TRUE(frame->m_wndToolBar.IsWindowVisible());
+  EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+}
+
+TEST_F(Notepad, RecentFilesAcrossTwoRuns) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string a = Path("a.kql"), b = Path("b.kql");
+  WriteAll(a, "a");
+  WriteAll(b, "b");
+  ASSERT_TRUE(Start({a}));
+  ASSERT_TRUE(PlatformDropFiles(Frame(), {b}, POINT{0, 0}));
+  EXPECT_EQ(View()->m_strPath, b);
+  EXPECT_EQ(m_app->GetRecentFileList(), (std::vector<std::string>{b, a}));
+  Close();
+
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_app->GetRecentFileList(), (std::vector<std::string>{b, a}));
+  Command(ID_FILE_MRU_FILE1 + 1);
+  EXPECT_EQ(View()->m_strPath, a);
+  EXPECT_EQ(Ctrl().m_fileName, a);
+  // A listed file that is gone is told and drops out.
+  std::remove(b.c_str());
+  Command(ID_FILE_MRU_FILE1 + 1);
+  EXPECT_EQ(m_app->GetRecentFileList(), (std::vector<std::string>{a}));
+  EXPECT_EQ(View()->m_strPath, a);
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+}
+
+TEST(UnicodeFiles, AreReadWithinTheirSize) {
+  testsupport::TempFolder folder("tavrel-unicode-");
+  struct Case {
+    const char* label;
+    std::string bytes;
+    BOOL read;
+    std::u16string units;
+  };
+  const Case cases[] = {
+      {"empty", "", FALSE, u""},
+      {"one byte", "\xFF", FALSE, u""},
+      {"the mark alone", "\xFF\xFE", TRUE, u""},
+      {"no mark", std::string("a\0", 2), FALSE, u""},
+      {"odd length: the last byte dropped", std::string("\xFF\xFE" "a\0b", 5), TRUE, u"a"},
+      {"U+0000 units dropped, not cutting", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TRUE, u"ab"},
+      {"Mongolian units kept", std::string("\xFF\xFE\x20\x18\x2D\x4E", 6), TRUE, u"\u1820\u4E2D"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.Path("f");
+    WriteAll(path, c.bytes);
+    std::u16string units = u"old";
+    bool tooBig = true;
+    EXPECT_EQ(TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &tooBig), c.read) << c.label;
+    EXPECT_EQ(units, c.units) << c.label;
+    EXPECT_FALSE(tooBig) << c.label;
+  }
+  std::u16string units;
+  bool tooBig = false;
+  WriteAll(folder.Path("big"), std::string("\xFF\xFE" "abcd", 6));
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("big"), 5, units, &tooBig));
+  EXPECT_TRUE(tooBig);
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.path(), kTavrelMaxUnicodeFile, units, &tooBig));
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &tooBig));
+}
+
+TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {
+  const std::string file = Path("shown.kql");
+  WriteAll(file, "text");
+  const std::string png = Path("window.png");
+  testsupport::EnvVar target("TAVREL_PNG", png.c_str());
+  const char* argv[] = {"tavrel", file.c_str()};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TavrelMain(2, argv, false), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), png + "\n");
+  const std::string bytes = ReadAll(png);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+
+  // Without the control there is no window, and the run fails.
+  FakeKesmo::Revoke();
+  PlatformScriptedMessageBoxes boxes;
+  testsupport::EnvVar other("TAVREL_PNG", Path("none.png").c_str());
+  EXPECT_EQ(TavrelMain(2, argv, false), 1);
+  EXPECT_FALSE(std::ifstream(Path("none.png")).good());
+}

@@ -1,0 +1,47 @@
+// The form view.
+#include "platform/formview.h"
+
+#include "dialogitems.h"
+#include "platform/wndmsg.h"
+
+IMPLEMENT_DYNAMIC(CFormView, CView)
+
+BEGIN_MESSAGE_MAP(CFormView, CView)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+CFormView::CFormView(UINT templateId) : m_nIDTemplate(templateId) {}
+
+CFormView::~CFormView() {
+  // The controls go before the objects that hold them.
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+SIZE CFormView::GetTotalSize() const {
+  SIZE size{0, 0};
+  platform_dialog::TemplateSize(PlatformModuleOf(GetRuntimeClass()), m_nIDTemplate, size);
+  return size;
+}
+
+int CFormView::OnCreate(LPCREATESTRUCT create) {
+  if (CView::OnCreate(create) == -1) return -1;
+  if (!platform_dialog::CreateTemplateItems(PlatformModuleOf(GetRuntimeClass()), m_nIDTemplate, this, m_bound,
+                                            m_owned))
+    return -1;
+  return 0;
+}
+
+void CFormView::OnInitialUpdate() {
+  UpdateData(FALSE);
+  CView::OnInitialUpdate();
+}
+
+BOOL CFormView::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+  } catch (const platform_dialog::DataExchangeFailed&) {
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,247 @@
+// A program as an automation server: its class, file types and type
+// library in the registry, its class objects in the process.
+#include "platform/oleserver.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/module.h"
+#include "platform/registry.h"
+#include "platform/stringtable.h"
+
+namespace {
+
+std::mutex g_lock;
+std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibrary*>& Libraries() {
+  static auto* libraries = new std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibrary*>();
+  return *libraries;
+}
+
+// Sets the default value (or the value `name`) of `path` under the classes
+// root, making the key.
+bool SetKey(const std::string& path, const std::string& value, LPCSTR name = nullptr) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LSTATUS status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                        static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+void DeleteTree(const std::string& path) { RegDeleteTreeA(HKEY_CLASSES_ROOT, path.c_str()); }
+
+std::string Version(const PlatformTypeLibrary& lib) {
+  return std::to_string(lib.major) + "." + std::to_string(lib.minor);
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// An object of the program's class: a dispatch interface without members.
+class EmptyDispatch : public PlatformComObject<IDispatch> {
+ public:
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+ protected:
+  bool Implements(REFIID iid) const override { return iid == IID_IDispatch; }
+};
+
+// The class object: each object made asks the template for its document.
+class TemplateFactory : public PlatformComObject<IClassFactory> {
+ public:
+  explicit TemplateFactory(CDocTemplate* tmpl) : m_tmpl(tmpl) {}
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    POSITION pos = m_tmpl->GetFirstDocPosition();
+    if (pos == nullptr) {
+      auto* single = DYNAMIC_DOWNCAST(CSingleDocTemplate, m_tmpl);
+      if (single == nullptr || single->OpenDocumentFile(nullptr, FALSE) == nullptr) return E_OUTOFMEMORY;
+    }
+    auto* made = new EmptyDispatch;
+    const HRESULT hr = made->QueryInterface(iid, object);
+    made->Release();
+    return hr;
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ protected:
+  bool Implements(REFIID iid) const override { return iid == IID_IClassFactory; }
+
+ private:
+  CDocTemplate* m_tmpl;
+};
+
+}  // namespace
+
+extern "C" void PlatformRegisterTypeLibResource(HINSTANCE module, UINT id, const PlatformTypeLibrary* library) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Libraries()[{module, id}] = library;
+}
+
+const PlatformTypeLibrary* PlatformFindTypeLibResource(HINSTANCE module, UINT id) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto found = Libraries().find({module, id});
+  return found == Libraries().end() ? nullptr : found->second;
+}
+
+HRESULT PlatformRegisterServer(LPCSTR path, BOOL unregister, std::string* why) {
+  HMODULE module = path && *path ? LoadLibraryA(path) : nullptr;
+  if (module == nullptr) {
+    if (why) *why = std::string("cannot load ") + (path ? path : "") + ": " + PlatformLastModuleError();
+    return E_FAIL;
+  }
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  typedef HRESULT (*EntryFn)();
+  FARPROC found = GetProcAddress(module, entry);
+  EntryFn fn = nullptr;
+  static_assert(sizeof found == sizeof fn, "one function pointer for another");
+  std::memcpy(&fn, &found, sizeof fn);
+  if (fn == nullptr) {
+    if (why) *why = std::string(path) + " has no " + entry;
+    return E_FAIL;
+  }
+  const HRESULT hr = fn();
+  if (FAILED(hr) && why) *why = std::string(entry) + " failed";
+  return hr;
+}
+
+std::string PlatformProgramPath() {
+  char path[4096];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, n < sizeof path ? n : 0);
+}
+
+BOOL AfxOleRegisterTypeLib(HINSTANCE module, UINT id) {
+  const PlatformTypeLibrary* lib = PlatformFindTypeLibResource(module, id);
+  if (lib == nullptr) return FALSE;
+  const std::string libKey = "TypeLib\\" + PlatformGuidToString(lib->libraryId) + "\\" + Version(*lib);
+  const std::string ifKey = "Interface\\" + PlatformGuidToString(lib->interfaceId);
+  return SetKey(libKey, lib->libraryName) && SetKey(libKey + "\\0\\win32", PlatformProgramPath()) &&
+         SetKey(libKey + "\\FLAGS", "0") && SetKey(libKey + "\\HELPDIR", "") &&
+         SetKey(ifKey, lib->interfaceName) && SetKey(ifKey + "\\TypeLib", PlatformGuidToString(lib->libraryId)) &&
+         SetKey(ifKey + "\\TypeLib", Version(*lib), "Version");
+}
+
+BOOL AfxOleUnregisterTypeLib(HINSTANCE module, UINT id) {
+  const PlatformTypeLibrary* lib = PlatformFindTypeLibResource(module, id);
+  if (lib == nullptr) return FALSE;
+  const std::string libRoot = "TypeLib\\" + PlatformGuidToString(lib->libraryId);
+  DeleteTree(libRoot + "\\" + Version(*lib));
+  // The library's key goes once no other version is left under it.
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, libRoot.c_str());
+  DeleteTree("Interface\\" + PlatformGuidToString(lib->interfaceId));
+  return TRUE;
+}
+
+std::string PlatformDocString(HINSTANCE module, UINT resourceId, int index) {
+  LPCSTR text = PlatformGetString(module, resourceId);
+  if (text == nullptr || index < 0) return std::string();
+  std::string all = text;
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    const size_t nl = all.find('\n', start);
+    if (nl == std::string::npos) return std::string();
+    start = nl + 1;
+  }
+  return all.substr(start, all.find('\n', start) - start);
+}
+
+namespace {
+
+template <class F>
+void ForEachTemplate(CWinApp* app, F each) {
+  if (app == nullptr) return;
+  POSITION pos = app->GetFirstDocTemplatePosition();
+  while (pos != nullptr) {
+    CDocTemplate* tmpl = app->GetNextDocTemplate(pos);
+    if (tmpl == nullptr) continue;
+    HINSTANCE module = PlatformModuleOf(tmpl->m_pDocClass);
+    const std::string ext = PlatformDocString(module, tmpl->m_nIDResource, 4);
+    const std::string type = PlatformDocString(module, tmpl->m_nIDResource, 5);
+    const std::string name = PlatformDocString(module, tmpl->m_nIDResource, 6);
+    // A type id holding '\' would reach another key.
+    if (type.empty() || type.find('\\') != std::string::npos || ext.find('\\') != std::string::npos) continue;
+    each(ext, type, name.empty() ? type : name);
+  }
+}
+
+}  // namespace
+
+BOOL PlatformRegisterShellFileTypes(CWinApp* app) {
+  const std::string exe = Quoted(PlatformProgramPath());
+  bool ok = true;
+  ForEachTemplate(app, [&](const std::string& ext, const std::string& type, const std::string& name) {
+    ok = SetKey(type, name) && ok;
+    ok = SetKey(type + "\\shell\\open\\command", exe + " \"%1\"") && ok;
+    ok = SetKey(type + "\\shell\\print\\command", exe + " /p \"%1\"") && ok;
+    if (!ext.empty()) ok = SetKey(ext, type) && ok;
+  });
+  return ok;
+}
+
+void PlatformUnregisterShellFileTypes(CWinApp* app) {
+  ForEachTemplate(app, [&](const std::string& ext, const std::string& type, const std::string&) {
+    DeleteTree(type + "\\shell");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, type.c_str());  // kept while it still names a class
+    std::string current;
+    if (!ext.empty() && PlatformRegistryGetString(HKEY_CLASSES_ROOT, ext.c_str(), nullptr, current) &&
+        current == type)
+      DeleteTree(ext);
+  });
+}
+
+COleTemplateServer::~COleTemplateServer() {
+  if (m_cookie != 0) CoRevokeClassObject(m_cookie);
+}
+
+void COleTemplateServer::ConnectTemplate(REFCLSID clsid, CDocTemplate* tmpl, BOOL) {
+  m_clsid = clsid;
+  m_pTemplate = tmpl;
+}
+
+BOOL COleTemplateServer::UpdateRegistry() {
+  if (m_pTemplate == nullptr) return FALSE;
+  HINSTANCE module = PlatformModuleOf(m_pTemplate->m_pDocClass);
+  const std::string type = PlatformDocString(module, m_pTemplate->m_nIDResource, 5);
+  std::string name = PlatformDocString(module, m_pTemplate->m_nIDResource, 6);
+  if (type.empty() || type.find('\\') != std::string::npos) return FALSE;
+  if (name.empty()) name = type;
+  const std::string clsid = PlatformGuidToString(m_clsid);
+  const std::string key = "CLSID\\" + clsid;
+  return SetKey(key, name) && SetKey(key + "\\ProgID", type) &&
+         SetKey(key + "\\LocalServer32", Quoted(PlatformProgramPath())) && SetKey(type, name) &&
+         SetKey(type + "\\CLSID", clsid);
+}
+
+BOOL COleTemplateServer::Unregister() {
+  if (m_pTemplate == nullptr) return FALSE;
+  HINSTANCE module = PlatformModuleOf(m_pTemplate->m_pDocClass);
+  const std::string type = PlatformDocString(module, m_pTemplate->m_nIDResource, 5);
+  DeleteTree("CLSID\\" + PlatformGuidToString(m_clsid));
+  if (!type.empty() && type.find('\\') == std::string::npos) {
+    DeleteTree(type + "\\CLSID");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, type.c_str());  // kept while it still has shell commands
+  }
+  return TRUE;
+}
+
+BOOL COleTemplateServer::RegisterAll() {
+  if (m_pTemplate == nullptr) return FALSE;
+  if (m_cookie != 0) return TRUE;
+  auto* factory = new TemplateFactory(m_pTemplate);
+  const HRESULT hr = CoRegisterClassObject(m_clsid, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+  factory->Release();
+  return SUCCEEDED(hr);
+}
