@@ -129,7 +129,7 @@ PLATFORM_DIALOG_TEMPLATE(kForm);
 const PlatformTypeLibrary kTypeLibrary = {LIBID_Tavrel,       "Tavrel", 1, 0, IID_ITavrel, "ITavrel",
                                           CLSID_TavrelDocument, "CTavrelDoc"};
 const bool kTypeLibraryRegistered = [] {
-  PlatformRegisterTypeLibResource(PLATFORM_THIS_MODULE(), IDR_TYPELIB, &kTypeLibrary);
+  PlatformRegisterServerTypeLib(PLATFORM_THIS_MODULE(), IDR_TYPELIB, &kTypeLibrary);
   return true;
 }();
 

@@ -85,12 +85,12 @@ class TemplateFactory : public PlatformComObject<IClassFactory> {
 
 }  // namespace
 
-extern "C" void PlatformRegisterTypeLibResource(HINSTANCE module, UINT id, const PlatformTypeLibrary* library) {
+extern "C" void PlatformRegisterServerTypeLib(HINSTANCE module, UINT id, const PlatformTypeLibrary* library) {
   std::lock_guard<std::mutex> g(g_lock);
   Libraries()[{module, id}] = library;
 }
 
-const PlatformTypeLibrary* PlatformFindTypeLibResource(HINSTANCE module, UINT id) {
+const PlatformTypeLibrary* PlatformFindServerTypeLib(HINSTANCE module, UINT id) {
   std::lock_guard<std::mutex> g(g_lock);
   auto found = Libraries().find({module, id});
   return found == Libraries().end() ? nullptr : found->second;
@@ -124,7 +124,7 @@ std::string PlatformProgramPath() {
 }
 
 BOOL AfxOleRegisterTypeLib(HINSTANCE module, UINT id) {
-  const PlatformTypeLibrary* lib = PlatformFindTypeLibResource(module, id);
+  const PlatformTypeLibrary* lib = PlatformFindServerTypeLib(module, id);
   if (lib == nullptr) return FALSE;
   const std::string libKey = "TypeLib\\" + PlatformGuidToString(lib->libraryId) + "\\" + Version(*lib);
   const std::string ifKey = "Interface\\" + PlatformGuidToString(lib->interfaceId);
@@ -135,7 +135,7 @@ BOOL AfxOleRegisterTypeLib(HINSTANCE module, UINT id) {
 }
 
 BOOL AfxOleUnregisterTypeLib(HINSTANCE module, UINT id) {
-  const PlatformTypeLibrary* lib = PlatformFindTypeLibResource(module, id);
+  const PlatformTypeLibrary* lib = PlatformFindServerTypeLib(module, id);
   if (lib == nullptr) return FALSE;
   const std::string libRoot = "TypeLib\\" + PlatformGuidToString(lib->libraryId);
   DeleteTree(libRoot + "\\" + Version(*lib));

@@ -87,7 +87,7 @@ const PlatformTypeLibrary kShellLibrary = {
     {0x44444444, 0x5555, 0x6666, {1, 2, 3, 4, 5, 6, 7, 8}}, "IShell",
     {0x77777777, 0x8888, 0x9999, {1, 2, 3, 4, 5, 6, 7, 8}}, "ShellDoc"};
 const bool kShellLibraryRegistered = [] {
-  PlatformRegisterTypeLibResource(PLATFORM_THIS_MODULE(), 1, &kShellLibrary);
+  PlatformRegisterServerTypeLib(PLATFORM_THIS_MODULE(), 1, &kShellLibrary);
   return true;
 }();
 

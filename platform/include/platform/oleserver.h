@@ -44,10 +44,10 @@ struct PlatformTypeLibrary {
 extern "C" {
 // Registers the module's type library resource `id` (copied pointers: the
 // texts must live as long as the module).
-PLATFORM_API void PlatformRegisterTypeLibResource(HINSTANCE module, UINT id, const PlatformTypeLibrary* library);
+PLATFORM_API void PlatformRegisterServerTypeLib(HINSTANCE module, UINT id, const PlatformTypeLibrary* library);
 }
 // The module's type library resource, or null.
-PLATFORM_API const PlatformTypeLibrary* PlatformFindTypeLibResource(HINSTANCE module, UINT id);
+PLATFORM_API const PlatformTypeLibrary* PlatformFindServerTypeLib(HINSTANCE module, UINT id);
 
 // Registers the type library resource `id` of `module` (the keys above);
 // FALSE when there is no such resource or a key cannot be written.
