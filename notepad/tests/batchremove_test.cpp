@@ -9,7 +9,7 @@
 
 #include "folder.h"
 #include "platform/msgbox.h"
-#include "tavrel/replacespecialcodedlg.h"
+#include "tavrel/batchreplacedlg.h"
 
 namespace {
 

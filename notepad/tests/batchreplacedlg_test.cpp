@@ -1,6 +1,6 @@
 // The batch-removal dialog run by scripts: the table's commands with the
 // hex-code check, taking a picked code, the list and its file.
-#include "tavrel/replacespecialcodedlg.h"
+#include "tavrel/batchreplacedlg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The batch-removal dialog.
-#include "tavrel/replacespecialcodedlg.h"
+#include "tavrel/batchreplacedlg.h"
 
 #include <cstdlib>
 #include <vector>
