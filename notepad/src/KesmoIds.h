@@ -4,9 +4,9 @@
 // class id and listens on this event interface.
 #include "platform/com.h"
 
-// {5E1B6A40-2C7D-4F1B-9A3E-7D0C4B21A801}
+// {5A3E7C21-1D4B-4E8F-9A6C-2B7D41E09315}
 extern const CLSID CLSID_Kesmo;
-#define KESMO_CLSID_TEXT "{5E1B6A40-2C7D-4F1B-9A3E-7D0C4B21A801}"
+#define KESMO_CLSID_TEXT "{5A3E7C21-1D4B-4E8F-9A6C-2B7D41E09315}"
 // {5E1B6A42-2C7D-4F1B-9A3E-7D0C4B21A801}
 extern const IID DIID__DKesmoEvents;
 

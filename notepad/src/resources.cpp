@@ -126,6 +126,16 @@ const PlatformDialogItem kFormItems[] = {
 const PlatformDialogTemplate kForm = {IDD_TAVREL_FORM, nullptr, WS_CHILD, 125, 47, kFormItems, 1};
 PLATFORM_DIALOG_TEMPLATE(kForm);
 
+// The control's persisted properties as the form gives them: a 32-bit zero,
+// version 1.0, the extent 5556 x 1905 (HIMETRIC), no stock properties,
+// Vertical TRUE, the four initial texts empty, ShowHscroll TRUE.
+const BYTE kFormControlData[26] = {0,    0, 0,    0, 0x00, 0x00, 0x01, 0x00, 0xB4, 0x15, 0, 0, 0x71,
+                                   0x07, 0, 0,    0, 0,    0,    0,    1,    0,    0,    0, 0, 1};
+const bool kFormControlDataRegistered = [] {
+  return PlatformRegisterDialogItemData(PLATFORM_THIS_MODULE(), IDD_TAVREL_FORM, IDC_KESMO, kFormControlData,
+                                        sizeof kFormControlData) != FALSE;
+}();
+
 const PlatformTypeLibrary kTypeLibrary = {LIBID_Tavrel,       "Tavrel", 1, 0, IID_ITavrel, "ITavrel",
                                           CLSID_TavrelDocument, "CTavrelDoc"};
 const bool kTypeLibraryRegistered = [] {
