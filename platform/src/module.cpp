@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -75,12 +76,23 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   } else {
     char tmp[4096] = {0};
     if (dlinfo(module, RTLD_DI_ORIGIN, tmp) == 0) {
-      // The origin is the folder; the file name comes from the link map.
+      // The origin is the folder, absolute (the loader resolved it when it
+      // loaded the library); the file name comes from the link map, which
+      // keeps a relative path as it was given.
       struct link_map* lm = nullptr;
-      if (dlinfo(module, RTLD_DI_LINKMAP, &lm) == 0 && lm && lm->l_name && *lm->l_name)
+      if (dlinfo(module, RTLD_DI_LINKMAP, &lm) == 0 && lm && lm->l_name && *lm->l_name) {
         path = lm->l_name;
-      else
+        if (path[0] != '/' && tmp[0] == '/') {
+          const size_t slash = path.rfind('/');
+          path = std::string(tmp) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+        }
+        if (char* real = realpath(path.c_str(), nullptr)) {
+          path = real;
+          std::free(real);
+        }
+      } else {
         path = tmp;
+      }
     }
   }
   DWORD n = static_cast<DWORD>(path.size() < size ? path.size() : size - 1);

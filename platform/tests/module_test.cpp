@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "platform/module.h"
 #include "platform/stringtable.h"
@@ -42,6 +45,28 @@ TEST(Modules, LoadsBesideTheCallerAndFindsItsExports) {
   HMODULE again = LoadLibraryA(path);
   EXPECT_EQ(again, m);
   EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+// A library loaded by a path relative to the working folder still knows its
+// file by its whole path, which is what registrations write down.
+TEST(Modules, ARelativelyLoadedLibraryNamesItsWholePath) {
+  char exe[4096];
+  const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  ASSERT_GT(n, 0u);
+  const std::string folder = std::string(exe, n).substr(0, std::string(exe, n).rfind('/'));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir((folder + "/..").c_str()), 0);
+  HMODULE m = LoadLibraryA("./bin/../bin/libplatform_probe.so");
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_NE(m, nullptr) << PlatformLastModuleError();
+  char path[4096];
+  ASSERT_GT(GetModuleFileNameA(m, path, sizeof path), 0u);
+  char* real = realpath(folder.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(std::string(path), std::string(real) + "/libplatform_probe.so");
+  std::free(real);
   EXPECT_TRUE(FreeLibrary(m));
 }
 
