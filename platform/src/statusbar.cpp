@@ -1,7 +1,11 @@
 // The status bar and the frame's message bar.
 #include "platform/statusbar.h"
 
+#include <algorithm>
+
 #include "platform/frame.h"
+#include "platform/paint.h"
+#include "uifont.h"
 
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 
@@ -80,3 +84,63 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
 }
 
 CStatusBar* CFrameWnd::GetMessageBar() const { return DYNAMIC_DOWNCAST(CStatusBar, GetDlgItem(AFX_IDW_STATUS_BAR)); }
+
+namespace {
+// Space around a pane's text, and between panes.
+constexpr int kPaneMargin = 4;
+constexpr int kPaneGap = 2;
+}  // namespace
+
+BOOL CStatusBar::GetItemRect(int pane, RECT* rect) const {
+  if (rect == nullptr || pane < 0 || pane >= GetPaneCount() || GetSafeHwnd() == nullptr) return FALSE;
+  RECT client;
+  GetClientRect(&client);
+  // The indicators' widths come from their names (what an enabled
+  // indicator shows), so a pane keeps its place while its key is off.
+  CClientDC dc(const_cast<CStatusBar*>(this));
+  HGDIOBJ old = dc.SelectObject(platform_ui::DialogFont());
+  int right = client.right - kPaneGap;
+  RECT place{};
+  for (int i = GetPaneCount() - 1; i >= 0; --i) {
+    const UINT id = GetItemID(i);
+    int left = client.left + kPaneGap;
+    if (i > 0 || id != ID_SEPARATOR) {
+      const std::string name = id == ID_SEPARATOR ? GetPaneText(i) : AfxLoadFrameworkString(id);
+      const SIZE size = dc.GetTextExtent(name.c_str(), static_cast<int>(name.size()));
+      left = std::max<int>(client.left + kPaneGap, right - size.cx - 2 * kPaneMargin);
+    }
+    if (i == pane) place = RECT{left, client.top + 2, right, client.bottom - 1};
+    right = left - kPaneGap;
+  }
+  dc.SelectObject(old);
+  *rect = place;
+  return TRUE;
+}
+
+void CStatusBar::OnPaint() {
+  CPaintDC dc(this);
+  RECT client;
+  GetClientRect(&client);
+  CBrush face(GetSysColor(COLOR_BTNFACE));
+  dc.FillRect(&client, &face);
+  CBrush shadow(GetSysColor(COLOR_BTNSHADOW));
+  CBrush light(GetSysColor(COLOR_BTNHIGHLIGHT));
+  HGDIOBJ old = dc.SelectObject(platform_ui::DialogFont());
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+  for (int pane = 0; pane < GetPaneCount(); ++pane) {
+    RECT r;
+    if (!GetItemRect(pane, &r) || r.right <= r.left) continue;
+    const RECT edges[] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.top, r.left + 1, r.bottom}};
+    for (const RECT& edge : edges) dc.FillRect(&edge, &shadow);
+    const RECT lit[] = {{r.left, r.bottom - 1, r.right, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}};
+    for (const RECT& edge : lit) dc.FillRect(&edge, &light);
+    const std::string& text = m_panes[static_cast<size_t>(pane)];
+    if (text.empty()) continue;
+    const SIZE size = dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
+    const RECT inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    dc.ExtTextOut(r.left + kPaneMargin, r.top + (r.bottom - r.top - size.cy) / 2, ETO_CLIPPED, &inside, text.c_str(),
+                  static_cast<UINT>(text.size()), nullptr);
+  }
+  dc.SelectObject(old);
+}

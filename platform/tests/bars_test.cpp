@@ -16,6 +16,7 @@
 #include "platform/gdi.h"
 #include "platform/msgloop.h"
 #include "platform/olecontrol.h"
+#include "platform/paint.h"
 #include "platform/statusbar.h"
 #include "testing/TempFolder.h"
 
@@ -208,6 +209,35 @@ TEST_F(Bars, TheStatusBarShowsItsKeyIndicatorsWhileTheirKeysAreOn) {
   EXPECT_EQ(status.GetPaneText(1), "");
   EXPECT_EQ(status.GetPaneText(2), "\xCA\xFD\xD7\xD6");  // "数字"
   EXPECT_EQ(status.GetPaneText(3), "");
+
+  // Painted: the indicators keep their places at the right whether shown or
+  // not, the message pane takes the rest, and only the panes' texts are
+  // written, each inside its pane.
+  frame->RecalcLayout();
+  RECT client, panes[4];
+  status.GetClientRect(&client);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(status.GetItemRect(i, &panes[i]));
+  EXPECT_FALSE(status.GetItemRect(4, &panes[0]));
+  EXPECT_EQ(panes[0].left, client.left + 2);
+  EXPECT_EQ(panes[3].right, client.right - 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_LT(panes[i].right, panes[i + 1].left) << i;
+    EXPECT_GT(panes[i + 1].right - panes[i + 1].left, 8) << i;
+  }
+  PlatformRecordDrawCalls(TRUE);
+  status.InvalidateRect(nullptr, TRUE);
+  UpdateWindow(status.GetSafeHwnd());
+  const std::vector<PlatformDrawCall> calls = PlatformDrawCalls();
+  PlatformRecordDrawCalls(FALSE);
+  std::vector<std::string> written;
+  for (const PlatformDrawCall& call : calls) {
+    if (call.kind != PLATFORM_DRAW_EXTTEXTOUT) continue;
+    written.push_back(call.text);
+    const RECT& pane = panes[call.text == "ready" ? 0 : 2];
+    EXPECT_GE(call.x, pane.left) << call.text;
+    EXPECT_LT(call.x, pane.right) << call.text;
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"ready", "\xCA\xFD\xD7\xD6"}));
 }
 
 TEST_F(Bars, TheFrameStacksItsVisibleBarsAndGivesTheViewTheRest) {

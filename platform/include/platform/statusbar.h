@@ -38,6 +38,14 @@ class PLATFORM_API CStatusBar : public CControlBar {
 
   int CalcHeight() const override { return 20; }
   void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+  // The panes' places in the bar: the indicators at the right, each as wide
+  // as its name, the message pane taking the rest.  FALSE for a pane the
+  // bar does not have.
+  BOOL GetItemRect(int pane, RECT* rect) const;
+
+ protected:
+  // The bar's face with each pane sunken and its text in the dialog font.
+  void OnPaint() override;
 
  private:
   std::vector<std::string> m_panes;
