@@ -104,6 +104,11 @@ void CKesmoctrl::SetUnicodeString(const std::u16string& text) {
   InvokeHelper(70, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR), static_cast<LPCOLESTR>(wide.data()));
 }
 
+void CKesmoctrl::ReplaceString(LPCWSTR text, LPCWSTR replacement) {
+  InvokeHelper(72, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR VTS_BSTR), static_cast<LPCOLESTR>(text),
+               static_cast<LPCOLESTR>(replacement));
+}
+
 void CKesmoctrl::SetBackgroundColor(unsigned long color) {
   InvokeHelper(71, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_I4), static_cast<LONG>(color));
 }

@@ -51,6 +51,9 @@ class CKesmoctrl : public CWnd {
   void PrintPreview();
   // The text given as UTF-16 code units (no terminator inside).
   void SetUnicodeString(const std::u16string& text);
+  // Replaces every occurrence of `text` by `replacement` (both UTF-16,
+  // NUL-terminated) under the find settings' options.
+  void ReplaceString(LPCWSTR text, LPCWSTR replacement);
   void SetBackgroundColor(unsigned long color);
 
  private:

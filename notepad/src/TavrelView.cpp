@@ -15,6 +15,8 @@
 #include "TavrelApp.h"
 #include "TavrelDoc.h"
 #include "platform/codepage.h"
+#include "tavrel/batchremove.h"
+#include "tavrel/batchreplacedlg.h"
 #include "platform/colordlg.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
@@ -44,6 +46,8 @@ ON_COMMAND(ID_EDIT_FIND, OnEditFind)
 ON_COMMAND(ID_EDIT_REPLACE, OnEditReplace)
 ON_COMMAND(ID_SET_FONT, OnSetFont)
 ON_COMMAND(ID_SET_BACKGROUND_COLOR, OnSetBackgroundColor)
+ON_COMMAND(ID_DELETE_SPECIAL_SYMBOLS, OnDeleteSpecialSymbols)
+ON_COMMAND(ID_BATCH_DELETE_SPECIAL, OnBatchDeleteSpecial)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateNeedSelection)
@@ -324,6 +328,20 @@ void CTavrelView::OnSetFont() { m_ctrl.ShowSetFontDialog(); }
 void CTavrelView::OnSetBackgroundColor() {
   CColorDialog dlg(RGB(255, 255, 255), CC_FULLOPEN, nullptr);
   if (dlg.DoModal() == IDOK) m_ctrl.SetBackgroundColor(dlg.GetColor());
+}
+
+// The batch-removal dialog, made afresh each time: it reads the table and
+// the list from their files when it opens.
+void CTavrelView::OnDeleteSpecialSymbols() {
+  CReplaceSpecialCodeDlg dlg(this);
+  dlg.DoModal();
+}
+
+// Every string of the list deleted from the text: the empty replacement is
+// given, so that whatever the find settings last held is never inserted.
+void CTavrelView::OnBatchDeleteSpecial() {
+  static const WCHAR kNothing[] = {0};
+  BatchRemoveSpecialCodes(this, [this](LPCWSTR text) { m_ctrl.ReplaceString(text, kNothing); });
 }
 
 void CTavrelView::OnUpdateEditUndo(CCmdUI* cmdUI) { cmdUI->Enable(m_ctrl.GetCanUndo()); }

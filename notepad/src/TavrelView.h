@@ -65,6 +65,8 @@ class CTavrelView : public CFormView {
   void OnEditReplace();
   void OnSetFont();
   void OnSetBackgroundColor();
+  void OnDeleteSpecialSymbols();
+  void OnBatchDeleteSpecial();
   void OnUpdateEditUndo(CCmdUI* cmdUI);
   void OnUpdateEditRedo(CCmdUI* cmdUI);
   void OnUpdateNeedSelection(CCmdUI* cmdUI);

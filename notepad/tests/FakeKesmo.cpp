@@ -144,6 +144,11 @@ HRESULT FakeKesmo::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* param
       m_calls.push_back(s.str());
       return S_OK;
     }
+    case 72: {  // ReplaceString: logged with its replacement, "-" when none is given
+      if (n < 1 || n > 2) return DISP_E_BADPARAMCOUNT;
+      m_calls.push_back("ReplaceString " + TextArg(arg(0)) + " " + (n == 2 ? "[" + TextArg(arg(1)) + "]" : "-"));
+      return S_OK;
+    }
     default: {
       static const std::map<DISPID, const char*> names = {
           {38, "ShowSetFontDialog"}, {42, "Print"},  {45, "Copy"},      {46, "Paste"},

@@ -3,6 +3,7 @@
 // commands, the print preview's menu and bars, the recent-file list, and
 // the reading of byte-order-mark files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "TavrelView.h"
 #include "platform/codepage.h"
 #include "platform/colordlg.h"
+#include "platform/dialog.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
@@ -530,4 +532,29 @@ TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {
   testsupport::EnvVar other("TAVREL_PNG", Path("none.png").c_str());
   EXPECT_EQ(TavrelMain(2, argv, false), 1);
   EXPECT_FALSE(std::ifstream(Path("none.png")).good());
+}
+
+// The view's two commands of the special characters: the batch-removal
+// dialog, made afresh each time, and the batch removal, which hands each
+// string of the list to the control with an empty replacement.
+TEST_F(Notepad, TheSpecialCharacterCommandsOpenTheDialogAndRemoveTheListsStrings) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  PlatformScriptedMessageBoxes boxes;
+  PlatformScriptedDialogs dialogs;
+  ASSERT_TRUE(Start());
+  for (int run = 0; run < 2; ++run) {
+    dialogs.Script([](CDialog& d) { PlatformClickButton(d, IDCANCEL); });
+    Command(ID_DELETE_SPECIAL_SYMBOLS);
+  }
+  ASSERT_EQ(dialogs.m_shown.size(), 2u);
+  for (const auto& shown : dialogs.m_shown) EXPECT_EQ(shown.templateId, 139u);
+
+  WriteAll(dir_ + "/BatchReplace.dat", Ansi("甲乙") + "\r" + "x\r");
+  const size_t from = Ctrl().m_calls.size();
+  Command(ID_BATCH_DELETE_SPECIAL);
+  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"ReplaceString " + Ansi("甲乙") + " []", "ReplaceString x []"}));
+  EXPECT_TRUE(boxes.m_boxes.empty());
+  ASSERT_EQ(chdir(here), 0);
 }
