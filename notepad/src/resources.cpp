@@ -85,28 +85,113 @@ const PlatformAcceleratorTemplate kAccel = {IDR_MAINFRAME, kAccelerators,
                                             sizeof kAccelerators / sizeof kAccelerators[0]};
 PLATFORM_ACCELERATOR_TEMPLATE(kAccel);
 
-const UINT kToolBar[] = {ID_FILE_NEW,    ID_FILE_OPEN,  ID_FILE_SAVE,           ID_SEPARATOR,
+constexpr UINT kToolBar[] = {ID_FILE_NEW,    ID_FILE_OPEN,  ID_FILE_SAVE,           ID_SEPARATOR,
                          ID_FILE_PRINT,  ID_FILE_PRINT_PREVIEW, ID_SEPARATOR,   ID_EDIT_CUT,
                          ID_EDIT_COPY,   ID_EDIT_PASTE, ID_SEPARATOR,           ID_EDIT_DELETE_SELECTION,
                          ID_SEPARATOR,   ID_EDIT_FIND,  ID_EDIT_REPLACE,        ID_SEPARATOR,
                          ID_EDIT_UNDO,   ID_EDIT_REDO,  ID_SEPARATOR,           ID_SET_FONT,
                          ID_SET_BACKGROUND_COLOR};
-constexpr int kButtons = 14;  // the ids above that are no separators
+// The number of ids above that are no separators: one image each.
+constexpr int CountButtons() {
+  int n = 0;
+  for (UINT id : kToolBar) n += id != ID_SEPARATOR ? 1 : 0;
+  return n;
+}
+constexpr int kButtons = CountButtons();
 
-// The buttons' images, 16 x 16 each side by side: a face with a coloured
-// tile whose hue steps from button to button, and a dark stripe whose
-// height tells the button's place within its group of the bar.
+// The buttons' pictures, 16 x 16, in the bar's order: a blank page, an
+// open folder, a disk, a printer, a page under a lens, scissors, two pages,
+// a clipboard, a red cross, a lens, a lens over "ab", the arrows back and
+// forth, a letter A and a paint pot.  Each letter is a colour of kPalette;
+// '.' is the bar's face.
+const char* const kPictures[][16] = {
+    {"................", "...kkkkkkkk.....", "...kwwwwwwkk....", "...kwwwwwwkwk...", "...kwwwwwwkkkk..",
+     "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..",
+     "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kkkkkkkkkkk..",
+     "................"},
+    {"................", "................", "..........kkk...", ".........k...k.k", "..............kk",
+     ".kkk.........kkk", "kyWyWkkkkkkk....", "kWyWyWyWyWyk....", "kyWyWyWyWyWk....", "kWyWykkkkkkkkkkk",
+     "kyWykooooooooook", "kWykooooooooook.", "kykooooooooook..", "kkooooooooook...", "kkkkkkkkkkkk....",
+     "................"},
+    {"................", ".kkkkkkkkkkkkkk.", ".kbkwwwwwwwwkbk.", ".kbkwwwwwwwwkkk.", ".kbkwwwwwwwwkbk.",
+     ".kbkwwwwwwwwkbk.", ".kbbkkkkkkkkbbk.", ".kbbbbbbbbbbbbk.", ".kbbkkkkkkkkbbk.", ".kbbkkkkkkwwkbk.",
+     ".kbbkkkkkkwwkbk.", ".kbbkkkkkkwwkbk.", "..kbkkkkkkkkkbk.", "...kkkkkkkkkkkk.", "................",
+     "................"},
+    {"................", "....kkkkkkkkk...", "....kwwwwwwwk...", "....kwkkkkkwk...", "....kwwwwwwwk...",
+     "...kwkkkkkkwkk..", "..kwwwwwwwwwwwk.", ".kkkkkkkkkkkkkkk", ".kwwwwwwwwwwwwwk", ".kwwwwwwwwwgGGwk",
+     ".kwwwwwwwwwwwwwk", ".kkkkkkkkkkkkkkk", "..kwwwwwwwwwwk..", "...kkkkkkkkkkk..", "................",
+     "................"},
+    {"................", ".kkkkkkkkk......", ".kwwwwwwwkk.....", ".kwkkkkwwkwk....", ".kwwwwwwwkkkk...",
+     ".kwkkkkkkwwwk...", ".kwwwwwwkkkwk...", ".kwkkkkkcwwckk..", ".kwwwwwkcwwwck..", ".kwkkkkkcwwwck..",
+     ".kwwwwwwkcckk...", ".kwwwwwwwkkkkk..", ".kkkkkkkkkkkkkk.", "...........kkkk.", "............kk..",
+     "................"},
+    {"................", "....k.....k.....", "....k.....k.....", "....k.....k.....", ".....k...k......",
+     ".....k...k......", "......k.k.......", ".......k........", "......k.k.......", "....bbb.bbb.....",
+     "...b...b...b....", "..b....b....b...", "..b....b....b...", "..b...b.b...b...", "...bbb...bbb....",
+     "................"},
+    {"................", "kkkkkkk.........", "kwwwwwkk........", "kwkkkkwwk.......", "kwwwwwkkkkkkk...",
+     "kwkkkkkwwwwwkk..", "kwwwwwkwkkkkwwk.", "kwkkkkkwwwwwkkkk", "kwwwwwkwkkkkkwwk", "kkkkkkkwwwwwwwwk",
+     "......kwkkkkkkwk", "......kwwwwwwwwk", "......kwkkkkkkwk", "......kwwwwwwwwk", "......kkkkkkkkkk",
+     "................"},
+    {"................", ".....kkkkk......", "..kkkkyyykkkk...", ".koookkkkkoook..", ".koooooooooook..",
+     ".kooookkkkkkkkk.", ".koookwwwwwwwkk.", ".koookwkkkkwwkwk", ".koookwwwwwwkkkk", ".koookwkkkkkkwwk",
+     ".koookwwwwwwwwwk", ".koookwkkkkkkkwk", ".koookwwwwwwwwwk", "..kkkkwwwwwwwwwk", "......kkkkkkkkkk",
+     "................"},
+    {"................", "................", "..rr........rr..", "..rrr......rrr..", "...rrr....rrr...",
+     "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......", "......rrrr......", ".....rrrrrr.....",
+     "....rrr..rrr....", "...rrr....rrr...", "..rrr......rrr..", "..rr........rr..", "................",
+     "................"},
+    {"................", "....kkkk........", "...kcccck.......", "..kcwwcccck.....", "..kcwccccck.....",
+     "..kcccccccck....", "..kcccccccck....", "...kcccccck.....", "....kkkkkkkk....", "..........kkk...",
+     "...........kkk..", "............kkk.", ".............kk.", "................", "................",
+     "................"},
+    {"................", "...kkkk.........", "..kcwcck........", ".kcwcccck.......", ".kcccccck.......",
+     ".kcccccck.......", "..kcccck........", "...kkkkkk.......", ".......kkk......", "........kkk.....",
+     ".....bb..kk.bb..", "....b..b...b..b.", "....bbbb...bbb..", "....b..b...b..b.", "....b..b...bbb..",
+     "................"},
+    {"................", "................", "....b...........", "...bb...........", "..bbbbbbbbb.....",
+     ".bbbbbbbbbbb....", "..bbbbbbbbbbb...", "...bb......bbb..", "....b.......bb..", "............bb..",
+     "............bb..", "...........bb...", "..........bb....", "........bbb.....", "................",
+     "................"},
+    {"................", "................", "...........b....", "...........bb...", ".....bbbbbbbbb..",
+     "....bbbbbbbbbbb.", "...bbbbbbbbbbb..", "..bbb......bb...", "..bb.......b....", "..bb............",
+     "..bb............", "...bb...........", "....bb..........", ".....bbb........", "................",
+     "................"},
+    {"................", "......kkk.......", "......kkk.......", ".....kk.kk......", ".....kk.kk......",
+     "....kk...kk.....", "....kk...kk.....", "...kkkkkkkkk....", "...kk.....kk....", "..kk.......kk...",
+     "..kk.......kk...", ".kkk.......kkk..", "................", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
+     "................"},
+    {"................", "......kk........", ".....kwwk.......", "....kwwwwk......", "...kwwwwwwk.....",
+     "..kwwwwwwwwk....", ".kkkkkkkkkkkk...", ".krrrrrrrrrkrk..", "..krrrrrrrk.rrk.", "...krrrrrk..rrk.",
+     "....krrrk...rrk.", ".....krk.....r..", "......k.......r.", "................", "gggggggggggggggg",
+     "gggggggggggggggg"},
+};
+static_assert(sizeof kPictures / sizeof kPictures[0] == kButtons, "one picture for each button");
+
+DWORD PaletteColour(char c) {
+  switch (c) {
+    case 'k': return 0x000000;
+    case 'w': return 0xFFFFFF;
+    case 'g': return 0x808080;
+    case 'G': return 0x00C000;
+    case 'y': return 0xFFFF00;
+    case 'W': return 0xFFFFC0;
+    case 'o': return 0xC0A000;
+    case 'b': return 0x000080;
+    case 'c': return 0x80E0FF;
+    case 'r': return 0xE00000;
+    default: return 0xC0C0C0;  // the face
+  }
+}
+
+// The buttons' images, 16 x 16 each side by side.
 std::vector<DWORD> ButtonImages() {
   const int w = 16, h = 16, width = kButtons * w;
   std::vector<DWORD> rows(static_cast<size_t>(width) * h, 0xC0C0C0);
-  for (int i = 0; i < kButtons; ++i) {
-    const DWORD tile = (static_cast<DWORD>(40 + 15 * i) << 16) | (static_cast<DWORD>(200 - 12 * i) << 8) |
-                       static_cast<DWORD>(60 + 10 * (i % 5));
-    for (int y = 3; y < 13; ++y)
-      for (int x = 3; x < 13; ++x) rows[static_cast<size_t>(y) * width + i * w + x] = tile;
-    for (int y = 12 - (i % 4) * 2; y < 13; ++y)
-      for (int x = 5; x < 11; ++x) rows[static_cast<size_t>(y) * width + i * w + x] = 0x202020;
-  }
+  for (int i = 0; i < kButtons; ++i)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        rows[static_cast<size_t>(y) * width + static_cast<size_t>(i * w + x)] = PaletteColour(kPictures[i][y][x]);
   return rows;
 }
 

@@ -133,7 +133,7 @@ TEST_F(Notepad, StartsWithAnUntitledTextInACentredWindowWithMenuAndBars) {
   EXPECT_EQ(std::string(text), Ansi("全选\tCtrl+A(&A)"));
 
   EXPECT_EQ(frame->m_wndToolBar.GetCount(), 21);
-  EXPECT_EQ(frame->m_wndToolBar.GetToolBarCtrl().GetImageList()->GetImageCount(), 14);
+  EXPECT_EQ(frame->m_wndToolBar.GetToolBarCtrl().GetImageList()->GetImageCount(), 15) << "one picture for each of the fifteen buttons";
   EXPECT_EQ(frame->m_wndToolBar.GetButtonSize().cx, 23);
   EXPECT_TRUE(frame->m_wndToolBar.GetBarStyle() & CBRS_GRIPPER);
   EXPECT_EQ(frame->m_wndStatusBar.GetPaneCount(), 4);

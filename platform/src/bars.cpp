@@ -251,7 +251,10 @@ BOOL CToolBar::LoadToolBar(UINT id, HINSTANCE module) {
   SetSizes(SIZE{resource.width + 7, resource.height + 7}, SIZE{resource.width, resource.height});
   m_resourceImages.DeleteImageList();
   m_resourceImages.Create(resource.width, resource.height, ILC_COLOR32, 0, 1);
-  if (HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(id))) {
+  // The picture's greys become the bar's own face and shadow colours, so the
+  // buttons sit on the bar without a tile of their own.
+  if (HBITMAP bitmap = static_cast<HBITMAP>(
+          LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS))) {
     m_resourceImages.Add(bitmap, nullptr);
     DeleteObject(bitmap);
   }
