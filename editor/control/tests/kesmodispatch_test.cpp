@@ -763,12 +763,17 @@ TEST_F(KesmoAutomation, SaveFileAsWritesEachTypeByteForByte) {
 TEST_F(KesmoAutomation, AFailedSaveReportsAndKeepsTheOldFile) {
   const std::string old = Path("old.txt");
   std::ofstream(old) << "old text";
+  const std::string locked = Path("locked.txt");
+  std::ofstream(locked) << "old text";
+  chmod(locked.c_str(), 0444);
   struct Case {
     const char* what;
     std::string path;
     short type;
     std::string message;
   } cases[] = {
+      {"a read-only file, UCS", locked, 1, ""},
+      {"a read-only file, Unicode", locked, 2, ""},
       {"a folder that is not there", Path("missing/x.txt"), 1, ""},
       {"an empty path, Unicode", "", 2, Ansi("无效的文件名。")},
       {"an empty path, Tessin", "", 0, Ansi("无效的文件名。")},
@@ -788,6 +793,7 @@ TEST_F(KesmoAutomation, AFailedSaveReportsAndKeepsTheOldFile) {
     EXPECT_EQ(hosted->Get(kIsModified), "1");
     EXPECT_EQ(hosted->Get(kTextFileName), old);
     EXPECT_EQ(ReadFile(old), "old text");
+    EXPECT_EQ(ReadFile(locked), "old text");
   }
 
   // A write that fails part way: the save-failed report, the old file as it was.
