@@ -327,7 +327,9 @@ HRESULT COleControl::GetDispatchIDs(LPOLESTR*, UINT count, DISPID* ids) {
   return DISP_E_UNKNOWNNAME;
 }
 
-HRESULT COleControl::InvokeMember(DISPID, WORD, DISPPARAMS*, VARIANT*) { return DISP_E_MEMBERNOTFOUND; }
+HRESULT COleControl::InvokeMember(DISPID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+  return DISP_E_MEMBERNOTFOUND;
+}
 
 HRESULT COleControl::InPlaceActivate(CWnd* site, const RECT& rect) {
   if (site == nullptr || site->GetSafeHwnd() == nullptr) return E_INVALIDARG;
@@ -398,8 +400,8 @@ HRESULT COleControl::XDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT coun
 }
 
 HRESULT COleControl::XDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                       EXCEPINFO*, UINT*) {
-  return Outer()->InvokeMember(id, flags, params, result);
+                                       EXCEPINFO* exception, UINT* argError) {
+  return Outer()->InvokeMember(id, flags, params, result, exception, argError);
 }
 
 HRESULT COleControl::XInPlace::QueryInterface(REFIID iid, void** object) {

@@ -39,6 +39,22 @@ class TypeInfo : public PlatformComObject<ITypeInfo> {
     *id = Type().members[index].id;
     return S_OK;
   }
+  HRESULT GetNames(MEMBERID id, BSTR* names, UINT max, UINT* count) override {
+    if (count == nullptr || (names == nullptr && max > 0)) return E_POINTER;
+    *count = 0;
+    const PlatformTypeMember* member = Member(id);
+    if (member == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+    if (max > 0) SetBstr(&names[(*count)++], member->name);
+    for (size_t i = 0; i < member->paramCount && *count < max; ++i) SetBstr(&names[(*count)++], member->params[i].name);
+    return S_OK;
+  }
+  HRESULT GetParamFlags(MEMBERID id, UINT param, USHORT* flags) override {
+    if (flags == nullptr) return E_POINTER;
+    const PlatformTypeMember* member = Member(id);
+    if (member == nullptr || param >= member->paramCount) return TYPE_E_ELEMENTNOTFOUND;
+    *flags = member->params[param].optional ? PARAMFLAG_FOPT : PARAMFLAG_NONE;
+    return S_OK;
+  }
   HRESULT GetImplTypeFlags(UINT index, INT* flags) override {
     if (flags == nullptr) return E_POINTER;
     if (index >= Type().implementedCount) return TYPE_E_ELEMENTNOTFOUND;
@@ -55,6 +71,11 @@ class TypeInfo : public PlatformComObject<ITypeInfo> {
 
  private:
   const PlatformTypeDescription& Type() const;
+  const PlatformTypeMember* Member(MEMBERID id) const {
+    for (size_t i = 0; i < Type().memberCount; ++i)
+      if (Type().members[i].id == id) return &Type().members[i];
+    return nullptr;
+  }
   TypeLib* m_library;
   UINT m_index;
 };

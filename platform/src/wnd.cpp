@@ -3,6 +3,7 @@
 #include "platform/wnd.h"
 
 #include "gdistate.h"
+#include "platform/connpoint.h"
 #include "platform/dialog.h"
 #include "platform/olecontrol.h"
 #include "platform/paint.h"
@@ -91,6 +92,7 @@ CWnd::~CWnd() {
   // The object is going already: its destruction must not delete it again.
   m_bAutoDelete = FALSE;
   DestroyWindow();
+  if (m_pEventSink != nullptr) m_pEventSink->Release();  // set, but no window came
 }
 
 BOOL CWnd::Create(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
@@ -178,6 +180,10 @@ BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& r
     site->Release();
     ole->Release();
   }
+  // The host's listener before the load: what the component raises while it
+  // starts reaches it.
+  if (ok && m_pEventSink != nullptr)
+    ok = SUCCEEDED(PlatformConnectionAdvise(dispatch, m_eventInterface, m_pEventSink, &m_dwEventCookie));
   if (IPersistStreamInit* persist = InterfaceOf<IPersistStreamInit>(dispatch, IID_IPersistStreamInit)) {
     if (ok && initData != nullptr) {
       IStream* stream = nullptr;
@@ -203,6 +209,14 @@ BOOL CWnd::CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& r
   return TRUE;
 }
 
+void CWnd::SetControlEventSink(REFIID eventInterface, IUnknown* sink) {
+  if (m_bCreated) return;
+  if (sink != nullptr) sink->AddRef();
+  if (m_pEventSink != nullptr) m_pEventSink->Release();
+  m_pEventSink = sink;
+  m_eventInterface = eventInterface;
+}
+
 BOOL CWnd::DestroyWindow() {
   if (!m_bCreated || m_bDestroying) return FALSE;
   m_bDestroying = TRUE;
@@ -216,6 +230,8 @@ BOOL CWnd::DestroyWindow() {
     m_pParent = nullptr;
   }
   if (m_pDispatch != nullptr) {
+    if (m_dwEventCookie != 0) PlatformConnectionUnadvise(m_pDispatch, m_eventInterface, m_dwEventCookie);
+    m_dwEventCookie = 0;
     ReleaseSite(m_pDispatch);
     m_pDispatch->Release();
     m_pDispatch = nullptr;
@@ -226,6 +242,10 @@ BOOL CWnd::DestroyWindow() {
     m_pSite = nullptr;
   }
   m_pHosted = nullptr;
+  if (m_pEventSink != nullptr) {
+    m_pEventSink->Release();
+    m_pEventSink = nullptr;
+  }
   platform_gdi::WindowDestroyed(this);
   m_bCreated = FALSE;
   m_bDestroying = FALSE;
@@ -343,6 +363,10 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, co
         v.vt = VT_I4;
         v.lVal = va_arg(ap, LONG);
         break;
+      case VT_UI4:
+        v.vt = VT_UI4;
+        v.ulVal = va_arg(ap, ULONG);
+        break;
       case VT_BOOL:
         v.vt = VT_BOOL;
         v.boolVal = va_arg(ap, BOOL) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -384,6 +408,7 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, co
       switch (vtRet) {
         case VT_I2: *static_cast<SHORT*>(pvRet) = result.iVal; break;
         case VT_I4: *static_cast<LONG*>(pvRet) = result.lVal; break;
+        case VT_UI4: *static_cast<ULONG*>(pvRet) = result.ulVal; break;
         case VT_BOOL: *static_cast<BOOL*>(pvRet) = result.boolVal != VARIANT_FALSE; break;
         case VT_BSTR:
           *static_cast<BSTR*>(pvRet) = result.bstrVal;

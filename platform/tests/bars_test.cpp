@@ -11,6 +11,7 @@
 
 #include "platform/bars.h"
 #include "platform/clock.h"
+#include "platform/connpoint.h"
 #include "platform/file.h"
 #include "platform/frame.h"
 #include "platform/gdi.h"
@@ -18,6 +19,7 @@
 #include "platform/olecontrol.h"
 #include "platform/paint.h"
 #include "platform/statusbar.h"
+#include "platform/stream.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -494,6 +496,115 @@ TEST_F(Hosting, AControlWhoseWindowFailsLeavesNoSiteAndNoObject) {
   EXPECT_EQ(HostedControl::s_alive, 0);
   EXPECT_TRUE(host.GetChildren().empty());
   EXPECT_FALSE(site.CreateControl(kRefusingClsid, "", WS_CHILD, RECT{0, 0, 10, 10}, &host, 7));
+}
+
+// A control with an event interface: it raises event 1 whenever its
+// properties are started afresh or loaded, and member 5 echoes an unsigned
+// argument and raises event 2.
+const CLSID kEventfulClsid = {0x5A1B2C3D, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x68}};
+const IID kEventsIid = {0x5A1B2C3D, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x69}};
+class EventfulControl : public COleControl {
+ public:
+  EventfulControl() : points(GetControllingUnknown(), {kEventsIid}) { s_last = this; }
+  ~EventfulControl() override { s_last = nullptr; }
+  static IUnknown* Make() { return (new EventfulControl)->GetIDispatch(FALSE); }
+  void DoPropExchange(CPropExchange* px) override {
+    COleControl::DoPropExchange(px);
+    points.FireEvent(1);
+  }
+  void* QueryExtraInterface(REFIID iid) override {
+    return iid == IID_IConnectionPointContainer ? points.GetContainer() : nullptr;
+  }
+  HRESULT InvokeMember(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                       UINT* argError) override {
+    if (id == 6) {
+      exception->scode = E_OUTOFMEMORY;
+      *argError = 3;
+      return DISP_E_EXCEPTION;
+    }
+    if (id != 5) return DISP_E_MEMBERNOTFOUND;
+    if (params->cArgs != 1 || params->rgvarg[0].vt != VT_UI4) return DISP_E_TYPEMISMATCH;
+    result->vt = VT_UI4;
+    result->ulVal = params->rgvarg[0].ulVal;
+    points.FireEvent(2);
+    return S_OK;
+  }
+  PlatformConnectionPoints points;
+  static EventfulControl* s_last;
+};
+EventfulControl* EventfulControl::s_last = nullptr;
+
+TEST_F(Hosting, TheHostsSinkHearsTheControlFromItsStartUntilTheSiteGoes) {
+  DWORD cookie = 0;
+  PlatformClassFactory* factory = PlatformClassFactory::New(&EventfulControl::Make);
+  ASSERT_EQ(CoRegisterClassObject(kEventfulClsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+  factory->Release();
+  std::vector<int> heard;
+  PlatformEventSink* sink = PlatformEventSink::New(
+      kEventsIid, {{1, [&](const DISPPARAMS&) { heard.push_back(1); }}, {2, [&](const DISPPARAMS&) { heard.push_back(2); }}});
+
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "loaded" : "started afresh");
+    heard.clear();
+    auto site = std::make_unique<CWnd>();
+    site->SetControlEventSink(kEventsIid, sink);
+    const std::string state = [] {
+      EventfulControl control;
+      IStream* stream = nullptr;
+      PlatformCreateMemoryStream(nullptr, 0, &stream);
+      control.SaveState(stream);
+      std::string bytes;
+      PlatformMemoryStreamBytes(stream, bytes);
+      stream->Release();
+      return bytes;
+    }();
+    heard.clear();  // the saving control's own exchange has no sink
+    ASSERT_TRUE(site->CreateControl(kEventfulClsid, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 50}, &host, 7,
+                                    loaded ? reinterpret_cast<const BYTE*>(state.data()) : nullptr,
+                                    loaded ? state.size() : 0));
+    // The start's events arrive (a load exchanges twice: what is put back
+    // on failure, then the stream).
+    EXPECT_FALSE(heard.empty());
+    EXPECT_EQ(heard, std::vector<int>(heard.size(), 1));
+    heard.clear();
+    EventfulControl* control = EventfulControl::s_last;
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->points.GetConnectionCount(kEventsIid), 1u);
+
+    // An unsigned argument passes through the helper both ways.
+    ULONG echoed = 0;
+    EXPECT_EQ(site->InvokeHelper(5, DISPATCH_METHOD, VT_UI4, &echoed, VTS_(VTS_UI4), static_cast<ULONG>(0x80000005u)),
+              S_OK);
+    EXPECT_EQ(echoed, 0x80000005u);
+    EXPECT_EQ(heard, std::vector<int>{2});
+    // The exception record and the argument index reach the member.
+    IDispatch* dispatch = site->GetControlDispatch();
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXCEPINFO exception{};
+    UINT argError = 0;
+    EXPECT_EQ(dispatch->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &exception, &argError),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, E_OUTOFMEMORY);
+    EXPECT_EQ(argError, 3u);
+
+    control->ExternalAddRef();  // outlives the site, to see the connection go
+    site.reset();
+    EXPECT_EQ(control->points.GetConnectionCount(kEventsIid), 0u);
+    control->ExternalRelease();
+  }
+
+  // A control without the event interface refuses the sink: no control.
+  CWnd refused;
+  refused.SetControlEventSink(kEventsIid, sink);
+  EXPECT_FALSE(refused.CreateControl(kHostedClsid, "", WS_CHILD, RECT{0, 0, 10, 10}, &host, 8));
+  EXPECT_EQ(HostedControl::s_alive, 0);
+  // Without a sink the same control is made.
+  refused.SetControlEventSink(kEventsIid, nullptr);
+  EXPECT_TRUE(refused.CreateControl(kHostedClsid, "", WS_CHILD, RECT{0, 0, 10, 10}, &host, 8));
+  refused.DestroyWindow();
+
+  sink->Release();
+  CoRevokeClassObject(cookie);
 }
 
 TEST_F(Hosting, KeysInsideTheControlMeetTheHostFromTheSiteUpThenTheControl) {

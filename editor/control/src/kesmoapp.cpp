@@ -51,23 +51,29 @@ const bool kBitmapRegistered = [] {
 
 // ---- The type library ----------------------------------------------------------------------
 
-const PlatformTypeMember kEventMembers[] = {
-    {1, "BeginPrintPreview", nullptr},
-    {2, "EndPrintPreview", nullptr},
-    {3, "TextChanged", nullptr},
-};
-const GUID* const kCoclassInterfaces[] = {&DIID__DKesmo, &DIID__DKesmoEvents};
-const int kCoclassFlags[] = {IMPLTYPEFLAG_FDEFAULT, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE};
-const PlatformTypeDescription kTypes[] = {
-    {&DIID__DKesmo, TKIND_DISPATCH, "_DKesmo", "Dispatch interface for Kesmo Control", nullptr, 0, nullptr,
-     nullptr, 0},
-    {&DIID__DKesmoEvents, TKIND_DISPATCH, "_DKesmoEvents", "Event interface for Kesmo Control", kEventMembers, 3,
-     nullptr, nullptr, 0},
-    {&CLSID_Kesmo, TKIND_COCLASS, "Kesmo", "Kesmo Control", nullptr, 0, kCoclassInterfaces, kCoclassFlags, 2},
-};
-const PlatformTypeLibDescription kTypeLib = {
-    &LIBID_KESMOLib, 1, 0, 0, "KESMOLib", "Kesmo ActiveX Control module", "Kesmo.hlp", kTypes, 3};
-PLATFORM_TYPELIB_RESOURCE(1, kTypeLib);
+// Made from the control's dispatch table and event list, so that the
+// library describes exactly what Invoke answers.
+const PlatformTypeLibDescription& TypeLibrary() {
+  static const PlatformTypeMemberList dispatch(CKesmoCtrl::DispatchTable().Members());
+  static const PlatformTypeMemberList events(CKesmoCtrl::EventMembers());
+  static const GUID* const interfaces[] = {&DIID__DKesmo, &DIID__DKesmoEvents};
+  static const int flags[] = {IMPLTYPEFLAG_FDEFAULT, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE};
+  static const PlatformTypeDescription types[] = {
+      {&DIID__DKesmo, TKIND_DISPATCH, "_DKesmo", "Dispatch interface for Kesmo Control", dispatch.Data(),
+       dispatch.Size(), nullptr, nullptr, 0},
+      {&DIID__DKesmoEvents, TKIND_DISPATCH, "_DKesmoEvents", "Event interface for Kesmo Control", events.Data(),
+       events.Size(), nullptr, nullptr, 0},
+      {&CLSID_Kesmo, TKIND_COCLASS, "Kesmo", "Kesmo Control", nullptr, 0, interfaces, flags, 2},
+  };
+  static const PlatformTypeLibDescription library = {
+      &LIBID_KESMOLib, 1, 0, 0, "KESMOLib", "Kesmo ActiveX Control module", "Kesmo.hlp", types, 3};
+  return library;
+}
+
+const bool kTypeLibRegistered = [] {
+  PlatformRegisterTypeLibResource(PLATFORM_THIS_MODULE(), 1, &TypeLibrary());
+  return true;
+}();
 
 // ---- Class objects ---------------------------------------------------------------------------
 

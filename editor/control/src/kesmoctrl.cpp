@@ -44,10 +44,11 @@ IMPLEMENT_DYNCREATE(CKesmoCtrl, CActiveXDocControl)
 
 BEGIN_MESSAGE_MAP(CKesmoCtrl, CActiveXDocControl)
 ON_WM_CREATE()
+ON_WM_PAINT()
 ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
 END_MESSAGE_MAP()
 
-CKesmoCtrl::CKesmoCtrl() : m_xObjectSafety(this) {
+CKesmoCtrl::CKesmoCtrl() : m_xObjectSafety(this), m_connections(GetControllingUnknown(), {DIID__DKesmoEvents}) {
   SetInitialSize(200, 200);
   SetDocTemplate(new CControlDocTemplate(RUNTIME_CLASS(CVkWEditDoc), RUNTIME_CLASS(CMainFrame),
                                          RUNTIME_CLASS(CVkWEditView)));
@@ -81,6 +82,17 @@ int CKesmoCtrl::OnCreate(LPCREATESTRUCT create) {
   const UINT colour = app != nullptr ? app->GetProfileInt(kBackgroundColor, kBackgroundColor, 0xFFFFFF) : 0xFFFFFF;
   SetBackgroundColor(colour);
   return 0;
+}
+
+void CKesmoCtrl::OnPaint() {
+  ++m_nPaints;
+  CActiveXDocControl::OnPaint();
+}
+
+void CKesmoCtrl::RepaintNow() {
+  if (GetSafeHwnd() == nullptr) return;
+  Invalidate();
+  UpdateWindow();
 }
 
 LRESULT CKesmoCtrl::OnMouseActivate(WPARAM wParam, LPARAM lParam) {
@@ -129,6 +141,11 @@ BOOL CKesmoCtrl::OpenFile(LPCSTR path) {
   CControlDocTemplate* docTemplate = GetDocTemplate();
   CDocument* opened = docTemplate != nullptr ? docTemplate->OpenDocumentFile(path ? path : "", TRUE) : nullptr;
   m_pDoc = DYNAMIC_DOWNCAST(CVkWEditDoc, opened);
+  // A failed open left the template's document (a new untitled text) in
+  // the view: the control stays on it, so that what is shown is what the
+  // members work on.
+  if (m_pDoc == nullptr && docTemplate != nullptr && !first)
+    m_pDoc = DYNAMIC_DOWNCAST(CVkWEditDoc, docTemplate->GetOnlyDocument());
   if (m_pDoc != nullptr && first) {
     POSITION pos = m_pDoc->GetFirstViewPosition();
     CView* view = m_pDoc->GetNextView(pos);  // the cast looks at its argument twice
@@ -155,12 +172,9 @@ BOOL CKesmoCtrl::OpenFile(LPCSTR path) {
     if (!m_strFontName.empty()) m_pView->SetFontName(m_strFontName);
     SetVertical(m_bVertical);
   }
-  if (m_pDoc != nullptr && m_pDoc->IsModified()) FireTextChanged();
-  if (GetSafeHwnd() != nullptr) {
-    Invalidate();
-    UpdateWindow();
-  }
-  return m_pDoc != nullptr;
+  if (opened != nullptr && m_pDoc->IsModified()) FireTextChanged();
+  RepaintNow();
+  return opened != nullptr && m_pDoc != nullptr;
 }
 
 std::string CKesmoCtrl::MakeTemporaryFile() {
@@ -170,12 +184,17 @@ std::string CKesmoCtrl::MakeTemporaryFile() {
   return name;
 }
 
-void CKesmoCtrl::AddTemporaryDocument(const std::string& document) {
-  m_tempFiles.push_back(document);
+std::vector<std::string> CKesmoCtrl::TemporaryDocumentFiles(const std::string& document) {
+  std::vector<std::string> files{document};
   for (LPCSTR ext : {"his", "hi1", "hi2"}) {
     const std::string side = CEditHistory::SideFilePath(document, ext);
-    if (!side.empty()) m_tempFiles.push_back(side);
+    if (!side.empty()) files.push_back(side);
   }
+  return files;
+}
+
+void CKesmoCtrl::AddTemporaryDocument(const std::string& document) {
+  for (const std::string& file : TemporaryDocumentFiles(document)) m_tempFiles.push_back(file);
 }
 
 BOOL CKesmoCtrl::New() {
@@ -198,14 +217,30 @@ BOOL CKesmoCtrl::New() {
 }
 
 BOOL CKesmoCtrl::SaveFileAs(LPCSTR path, short fileType) {
-  if (m_pDoc == nullptr || path == nullptr) return FALSE;
-  if (fileType == 0) return m_pDoc->DoSave(path, TRUE);
-  if ((fileType != 1 && fileType != 2) || m_pView == nullptr) return FALSE;
+  if (m_pDoc == nullptr || fileType < 0 || fileType > 2) return FALSE;
+  const std::string target = path != nullptr ? path : "";
+  if (target.empty()) {
+    // No name to write to: the invalid-file-name report, nothing written.
+    m_pDoc->ReportSaveLoadException(target.c_str(), nullptr, TRUE, AFX_IDP_INVALID_FILENAME);
+    return FALSE;
+  }
+  if (fileType == 0) return m_pDoc->DoSave(target.c_str(), TRUE);
+  if (m_pView == nullptr) return FALSE;
+  // An empty text is written too (the mark alone): the file must not keep
+  // an older text the user replaced by nothing.
   std::unique_ptr<WCHAR[]> text = m_pView->GetUnicodeString(fileType == 1 ? TRUE : FALSE);
-  if (!text) return FALSE;
   size_t length = 0;
-  while (text[length] != 0) ++length;
+  while (text && text[length] != 0) ++length;
+  if (!WriteUnicodeFile(target.c_str(), text.get(), length)) return FALSE;
+  m_pDoc->SetModifiedFlag(FALSE);
+  SetTextFileName(target.c_str());
+  return TRUE;
+}
+
+BOOL CKesmoCtrl::WriteUnicodeFile(LPCSTR path, const WCHAR* text, size_t count) {
   CFileException error;
+  // Created or truncated through the document's file access, which writes
+  // beside the target and replaces it only when the write completed.
   CFile* file = m_pDoc->GetFile(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &error);
   if (file == nullptr) {
     m_pDoc->ReportSaveLoadException(path, &error, TRUE, AFX_IDP_INVALID_FILENAME);
@@ -213,15 +248,13 @@ BOOL CKesmoCtrl::SaveFileAs(LPCSTR path, short fileType) {
   }
   try {
     CWaitCursor wait;
-    const BYTE mark[2] = {0xFF, 0xFE};
-    file->Write(mark, 2);
-    std::string bytes;
-    bytes.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) {
+    std::string bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + count * 2);
+    for (size_t i = 0; i < count; ++i) {
       bytes += static_cast<char>(text[i] & 0xFF);
       bytes += static_cast<char>(text[i] >> 8);
     }
-    if (!bytes.empty()) file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
     m_pDoc->ReleaseFile(file, FALSE);
   } catch (CException* e) {
     m_pDoc->ReleaseFile(file, TRUE);
@@ -229,9 +262,6 @@ BOOL CKesmoCtrl::SaveFileAs(LPCSTR path, short fileType) {
     e->Delete();
     return FALSE;
   }
-  m_pDoc->SetModifiedFlag(FALSE);
-  m_strTextFileName = path;
-  m_pDoc->SetPathName(path, TRUE);
   return TRUE;
 }
 
@@ -251,9 +281,12 @@ void CKesmoCtrl::SetString(LPCSTR text) {
 void CKesmoCtrl::SetUnicodeString(const WCHAR* text) {
   if (m_pView == nullptr) return;
   const std::string name = m_pView->SetUnicodeString(text);
+  // The view could not write the text: nothing is opened (an empty name
+  // would open a new untitled text over the current one).
+  if (name.empty()) return;
   OpenFile(name.c_str());
   FireTextChanged();
-  if (!name.empty() && IsFileExist(name.c_str())) DeleteFileA(name.c_str());
+  if (IsFileExist(name.c_str())) DeleteFileA(name.c_str());
 }
 
 void CKesmoCtrl::SetBackgroundColor(DWORD oleColor) {
@@ -394,6 +427,7 @@ HRESULT CKesmoCtrl::GetTypeInfoOfControl(UINT index, LCID lcid, ITypeInfo** info
 
 void* CKesmoCtrl::QueryExtraInterface(REFIID iid) {
   if (iid == IID_IObjectSafety) return static_cast<IObjectSafety*>(&m_xObjectSafety);
+  if (iid == IID_IConnectionPointContainer) return m_connections.GetContainer();
   return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "KesmoTesting.h"
 #include "kesmo/KesmoCtrl.h"
 #include "platform/codepage.h"
 #include "platform/dialog.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
-
 std::string Le32(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 std::string Counted(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
 
@@ -46,27 +45,6 @@ std::string TextsStream(const std::string& html, const std::string& unicode, con
                         const std::string& mng, bool vertical = true, bool hscroll = true) {
   return Le32(0) + Le32(0x00010000) + Le32(5556) + Le32(1905) + Le32(0) + std::string(1, vertical ? 1 : 0) +
          Counted(html) + Counted(unicode) + Counted(ansi) + Counted(mng) + std::string(1, hscroll ? 1 : 0);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void RegisterClassObjects() {
-  struct Registration {
-    Registration() : result(KesmoRegisterClassObjects(&control, &page)) {}
-    ~Registration() {
-      if (control != 0) CoRevokeClassObject(control);
-      if (page != 0) CoRevokeClassObject(page);
-    }
-    DWORD control = 0, page = 0;
-    HRESULT result;
-  };
-  static const Registration registered;
-  ASSERT_EQ(registered.result, S_OK);
 }
 
 HRESULT LoadInto(CKesmoCtrl* control, const std::string& bytes) {
@@ -86,40 +64,6 @@ std::string SavedState(COleControl* control) {
   stream->Release();
   return bytes;
 }
-
-// Each test has a folder of its own, which is also the configuration folder
-// (the module's profile and the registry live there).
-class KesmoTest : public testsupport::FolderTest {
- protected:
-  void SetUp() override {
-    FolderTest::SetUp();
-    PlatformResetMessageLoop();
-    PlatformReleaseAllKeys();
-    m_xdg.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", Path("config").c_str()));
-    ASSERT_EQ(1, VkCodeIsLibraryReady());
-    RegisterClassObjects();
-  }
-  void TearDown() override {
-    PlatformResetMessageLoop();
-    PlatformReleaseAllKeys();
-    m_xdg.reset();
-  }
-  std::unique_ptr<testsupport::EnvVar> m_xdg;
-};
-
-// A host window with a site that makes the control by class id.
-struct Host {
-  CWnd window;
-  CWnd site;
-  bool ok = false;
-  explicit Host(const std::string* initData = nullptr) {
-    window.Create("Host", "", WS_VISIBLE, RECT{0, 0, 640, 480}, nullptr, 0);
-    ok = site.CreateControl(CLSID_Kesmo, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &window, 100,
-                            initData ? reinterpret_cast<const BYTE*>(initData->data()) : nullptr,
-                            initData ? initData->size() : 0);
-  }
-  CKesmoCtrl* Control() const { return dynamic_cast<CKesmoCtrl*>(site.GetHostedWindow()); }
-};
 
 // ---- Persistence ------------------------------------------------------------------------------
 

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/typelib.h"
 
 enum class PlatformMemberKind { Property, Method };
 
@@ -198,4 +199,29 @@ class PlatformDispatchTable {
   LPCSTR m_source;
   std::vector<PlatformDispatchRow<T>> m_rows;
   std::vector<PlatformDispatchMember> m_members;
+};
+
+// Members as a compiled-in type library lists them (typelib.h): names, ids,
+// help strings and parameters with their optional marks, made from the same
+// list Invoke answers from.  It owns the arrays; the type description points
+// into them for as long as it lives.
+class PlatformTypeMemberList {
+ public:
+  explicit PlatformTypeMemberList(const std::vector<PlatformDispatchMember>& members) {
+    m_params.reserve(members.size());
+    for (const PlatformDispatchMember& m : members) {
+      std::vector<PlatformTypeParam> params;
+      for (const PlatformDispatchParam& p : m.params) params.push_back(PlatformTypeParam{p.name, p.optional});
+      m_params.push_back(std::move(params));
+      m_members.push_back(PlatformTypeMember{m.id, m.name, m.help, m_params.back().data(), m_params.back().size()});
+    }
+  }
+  PlatformTypeMemberList(const PlatformTypeMemberList&) = delete;
+  PlatformTypeMemberList& operator=(const PlatformTypeMemberList&) = delete;
+  const PlatformTypeMember* Data() const { return m_members.data(); }
+  size_t Size() const { return m_members.size(); }
+
+ private:
+  std::vector<std::vector<PlatformTypeParam>> m_params;
+  std::vector<PlatformTypeMember> m_members;
 };

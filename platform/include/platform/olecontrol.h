@@ -190,9 +190,12 @@ class PLATFORM_API COleControl : public CWnd {
   ULONG GetReferenceCount() const { return m_refs; }
 
   // Automation, for the derived control's members.  The base has none:
-  // every name is unknown and every call DISP_E_MEMBERNOTFOUND.
+  // every name is unknown and every call DISP_E_MEMBERNOTFOUND.  The
+  // exception record and the argument index (either may be null) are the
+  // caller's of IDispatch::Invoke.
   virtual HRESULT GetDispatchIDs(LPOLESTR* names, UINT count, DISPID* ids);
-  virtual HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  virtual HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                               UINT* argError);
 
   // Interfaces a derived control answers besides the base's: the interface
   // pointer (no reference added), or null.

@@ -23,16 +23,26 @@ typedef DWORD HREFTYPE;
 #define TYPE_E_REGISTRYACCESS ((HRESULT)0x8002801CL)
 #define IMPLTYPEFLAG_FDEFAULT 0x1
 #define IMPLTYPEFLAG_FSOURCE 0x2
+#define PARAMFLAG_NONE 0x0
+#define PARAMFLAG_FOPT 0x10
 
 enum TYPEKIND { TKIND_ENUM = 0, TKIND_RECORD, TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH, TKIND_COCLASS };
 enum SYSKIND { SYS_WIN16 = 0, SYS_WIN32, SYS_MAC, SYS_WIN64 };
 
 // ---- What a module compiles in -----------------------------------------------------------
 
+// A parameter of a method; an optional one may be left out by the caller.
+struct PlatformTypeParam {
+  const char* name;
+  bool optional = false;
+};
+
 struct PlatformTypeMember {
   MEMBERID id;
   const char* name;
   const char* help;  // may be null
+  const PlatformTypeParam* params = nullptr;
+  size_t paramCount = 0;
 };
 
 struct PlatformTypeDescription {
@@ -106,6 +116,12 @@ class PLATFORM_API ITypeInfo : public IUnknown {
   virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
   // The id of member `index`.
   virtual HRESULT GetMemberId(UINT index, MEMBERID* id) = 0;
+  // The member's name followed by its parameters' names, at most `max` of
+  // them; `count` says how many were given.
+  virtual HRESULT GetNames(MEMBERID id, BSTR* names, UINT max, UINT* count) = 0;
+  // PARAMFLAG_FOPT for an optional parameter, else PARAMFLAG_NONE;
+  // TYPE_E_ELEMENTNOTFOUND for a member or parameter that does not exist.
+  virtual HRESULT GetParamFlags(MEMBERID id, UINT param, USHORT* flags) = 0;
   virtual HRESULT GetImplTypeFlags(UINT index, INT* flags) = 0;
   virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* ref) = 0;
   virtual HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) = 0;

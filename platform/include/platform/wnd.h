@@ -164,8 +164,20 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // afresh (IPersistStreamInit), then activated in place, which makes its
   // window.  FALSE, and no window, when the class is not registered, its
   // object has no dispatch interface, or a step fails.
+  //
+  // With an event sink set (SetControlEventSink, before this call), the
+  // sink is connected to the component's connection point of its event
+  // interface right after the client site is given and before the load or
+  // the fresh start, so that events the component raises while it starts
+  // reach it; a component that refuses the connection fails the creation.
   BOOL CreateControl(REFCLSID clsid, LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                      const BYTE* initData = nullptr, size_t initSize = 0);
+  // The host's listener for the next CreateControl: `sink` answers the
+  // event interface `eventInterface` (PlatformEventSink::New makes one from
+  // an event map).  The window keeps a reference to it; the connection and
+  // the reference go when the window is destroyed.  A null sink clears it.
+  // Nothing happens while the window exists.
+  void SetControlEventSink(REFIID eventInterface, IUnknown* sink);
   // Takes the focus from the window (or a child that has it), sends
   // WM_DESTROY, leaves the parent, destroys the children, releases a hosted
   // component, then PostNcDestroy.
@@ -304,9 +316,10 @@ class PLATFORM_API CWnd : public CCmdTarget {
   // Calls member `id` of the hosted component.  `paramInfo` is a
   // zero-terminated list of argument types (VTS_... below) matching the
   // arguments that follow: VTS_I2 an int holding a short, VTS_I4 a LONG,
-  // VTS_BOOL a BOOL, VTS_BSTR an LPCOLESTR (passed as a new BSTR; null
-  // stays null).  The result, when vtRet is not VT_EMPTY, goes to *pvRet
-  // (VT_I2 SHORT, VT_I4 LONG, VT_BOOL BOOL, VT_BSTR a BSTR the caller frees).
+  // VTS_UI4 a ULONG, VTS_BOOL a BOOL, VTS_BSTR an LPCOLESTR (passed as a
+  // new BSTR; null stays null).  The result, when vtRet is not VT_EMPTY,
+  // goes to *pvRet (VT_I2 SHORT, VT_I4 LONG, VT_UI4 ULONG, VT_BOOL BOOL,
+  // VT_BSTR a BSTR the caller frees).
   // The HRESULT of the call; E_FAIL when no component is hosted.
   HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* paramInfo, ...);
 
@@ -368,6 +381,10 @@ class PLATFORM_API CWnd : public CCmdTarget {
   HICON m_hIconBig = nullptr;
   HICON m_hIconSmall = nullptr;
   IDispatch* m_pDispatch = nullptr;
+  // The host's listener of the hosted component and its connection.
+  IUnknown* m_pEventSink = nullptr;
+  IID m_eventInterface{};
+  DWORD m_dwEventCookie = 0;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -377,6 +394,7 @@ class PLATFORM_API CWnd : public CCmdTarget {
 // Argument types of InvokeHelper.
 #define VTS_I2 "\x02"
 #define VTS_I4 "\x03"
+#define VTS_UI4 "\x13"
 #define VTS_BSTR "\x08"
 #define VTS_BOOL "\x0B"
 #define VTS_NONE ""

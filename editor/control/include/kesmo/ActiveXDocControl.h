@@ -88,6 +88,8 @@ class CControlDocTemplate : public CSingleDocTemplate {
 
   CWnd* GetParentWnd() const { return m_pParentWnd; }
   CFrameWnd* GetFrame() const { return m_pFrameWnd; }
+  // The single document, once made.
+  CDocument* GetOnlyDocument() const { return m_pOnlyDoc; }
   const std::string& GetLastPath() const { return m_strLastPath; }
   // The frame made on this template's behalf is gone.
   void FrameGone(CFrameWnd* frame) {

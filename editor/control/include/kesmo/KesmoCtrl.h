@@ -13,6 +13,8 @@
 #include "kesmo/ControlFrame.h"
 #include "kesmo/VkWEditDoc.h"
 #include "kesmo/VkWEditView.h"
+#include "platform/connpoint.h"
+#include "platform/dispatchtable.h"
 #include "platform/olecontrol.h"
 #include "platform/typelib.h"
 
@@ -74,12 +76,43 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   short GetFontSize() const { return m_nFontSize; }
   void SetFontSize(short size);
   void SetHeaderInfo(LPCSTR text) { m_strHeaderInfo = text ? text : ""; }
+  // The path name of the document ("" without one); setting it stores it
+  // and gives it to the document ("" makes the text untitled).
+  std::string GetTextFileName() const;
+  void SetTextFileName(LPCSTR path);
+  // Unpacks a raw-data bundle into temporary files and opens its document:
+  // TRUE only when that document was opened.
+  BOOL OpenRawData2(LPCSTR bundlePath);
+  // Saves the document with a new version and packs it with its side
+  // files: TRUE when the bundle was written.
+  BOOL SaveRawData2(LPCSTR bundlePath);
+  // OpenFile with `path`, then the frame's print-direct command when the
+  // path was opened.
+  void PrintFile(LPCSTR path);
+  // The view's preview; BeginPrintPreview when it started.
+  void PrintPreview();
+  // Every occurrence of `text` replaced in one modification, by
+  // `replacement` when given, else by the shared find settings' text.
+  void ReplaceString(LPCSTR text, const char* replacement);
 
-  // ---- Events (to every connected sink once connection points exist) ----
-  void FireTextChanged() override { ++m_nTextChanged; }
-  void FireEndPrintPreview() override { ++m_nEndPrintPreview; }
-  void FireBeginPrintPreview() { ++m_nBeginPrintPreview; }
+  // The automation interface: one row per member, in dispatch-id order
+  // (the type library is made from it too), and the event interface's
+  // members.
+  static const PlatformDispatchTable<CKesmoCtrl>& DispatchTable();
+  static const std::vector<PlatformDispatchMember>& EventMembers();
+  HRESULT GetDispatchIDs(LPOLESTR* names, UINT count, DISPID* ids) override;
+  HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                       UINT* argError) override;
+
+  // ---- Events, raised to every connected sink of the event interface ----
+  enum { eventBeginPrintPreview = 1, eventEndPrintPreview = 2, eventTextChanged = 3 };
+  void FireTextChanged() override;
+  void FireEndPrintPreview() override;
+  void FireBeginPrintPreview();
   int TextChangedCount() const { return m_nTextChanged; }
+  // The control's window paints counted (the repaint at once of the
+  // editing methods shows here).
+  int PaintCount() const { return m_nPaints; }
 
   // ---- The view's back calls ----
   void ShowSymbolToolBar(BOOL show) override;
@@ -98,6 +131,7 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   void* QueryExtraInterface(REFIID iid) override;
 
   int OnCreate(LPCREATESTRUCT create);
+  void OnPaint() override;
   LRESULT OnMouseActivate(WPARAM wParam, LPARAM lParam);
 
   // ---- What tests and the module look at ----
@@ -111,6 +145,8 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   // Lists a temporary document with its history side files (journal,
   // journal of undone edits, version store) for deletion with the control.
   void AddTemporaryDocument(const std::string& document);
+  // A document with its history side files.
+  static std::vector<std::string> TemporaryDocumentFiles(const std::string& document);
 
   // The stored property values.
   std::string m_strHeaderInfo;
@@ -153,6 +189,13 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   SaveOutcome SaveWithDialog(const char* utf8Filter);
   // The view's scroll bars as the stored ShowHscroll says.
   void ApplyShowHscroll();
+  // The control's window invalidated and painted at once.
+  void RepaintNow();
+  // A frame bar shown or hidden, the frame laid out again.
+  void ShowFrameBar(CControlBar* bar, BOOL show);
+  // Copies `count` code units of `text` as UTF-16 little-endian after the
+  // byte-order mark into `path`; the save/load report on failure.
+  BOOL WriteUnicodeFile(LPCSTR path, const WCHAR* text, size_t count);
 
   XObjectSafety m_xObjectSafety;
   CMainFrame* m_pMainFrame = nullptr;
@@ -165,8 +208,8 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   BOOL m_bShowHscroll = TRUE;
   BOOL m_bVertical = FALSE;
   int m_nTextChanged = 0;
-  int m_nBeginPrintPreview = 0;
-  int m_nEndPrintPreview = 0;
+  int m_nPaints = 0;
+  PlatformConnectionPoints m_connections;
 
   DECLARE_MESSAGE_MAP()
 };
