@@ -110,5 +110,5 @@ void CKesmoctrl::ReplaceString(LPCWSTR text, LPCWSTR replacement) {
 }
 
 void CKesmoctrl::SetBackgroundColor(unsigned long color) {
-  InvokeHelper(71, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_I4), static_cast<LONG>(color));
+  InvokeHelper(71, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_UI4), static_cast<ULONG>(color));
 }

@@ -27,7 +27,6 @@ IMPLEMENT_DYNCREATE(CTavrelView, CFormView)
 #define ID_EDIT_CLEAR_ALL 0xE121  // 57633
 
 BEGIN_MESSAGE_MAP(CTavrelView, CFormView)
-ON_WM_DESTROY()
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_FILE_SAVE, OnFileSave)
@@ -140,11 +139,27 @@ BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16
   return TRUE;
 }
 
-CTavrelView::CTavrelView() : CFormView(IDD_TAVREL_FORM) { BindControl(IDC_KESMO, &m_ctrl); }
+// The control's events reach the view from the control's start: the sink
+// is given to the site before the form makes the control, and the site
+// connects it before the control loads.  The frame is looked up at each
+// event, as the view outlives no frame.
+CTavrelView::CTavrelView() : CFormView(IDD_TAVREL_FORM) {
+  BindControl(IDC_KESMO, &m_ctrl);
+  PlatformEventSink* sink = PlatformEventSink::New(
+      DIID__DKesmoEvents,
+      {{1,
+        [this](const DISPPARAMS&) {
+          if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->HideMenuAndBars();
+        }},
+       {2, [this](const DISPPARAMS&) {
+          if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->RestoreMenuAndBars();
+        }}});
+  m_ctrl.SetControlEventSink(DIID__DKesmoEvents, sink);
+  sink->Release();
+}
 
 CTavrelView::~CTavrelView() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
-  if (m_pSink != nullptr) m_pSink->Release();
 }
 
 CTavrelDoc* CTavrelView::GetDocument() const {
@@ -152,35 +167,10 @@ CTavrelDoc* CTavrelView::GetDocument() const {
   return DYNAMIC_DOWNCAST(CTavrelDoc, doc);
 }
 
-void CTavrelView::ConnectEvents() {
-  if (m_dwCookie != 0 || m_ctrl.GetControlDispatch() == nullptr) return;
-  if (m_pSink == nullptr) {
-    // The frame is looked up at each event: the view outlives no frame.
-    m_pSink = PlatformEventSink::New(
-        DIID__DKesmoEvents,
-        {{1,
-          [this](const DISPPARAMS&) {
-            if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->HideMenuAndBars();
-          }},
-         {2, [this](const DISPPARAMS&) {
-            if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->RestoreMenuAndBars();
-          }}});
-  }
-  PlatformConnectionAdvise(m_ctrl.GetControlDispatch(), DIID__DKesmoEvents, m_pSink, &m_dwCookie);
-}
-
-void CTavrelView::OnDestroy() {
-  if (m_dwCookie != 0 && m_ctrl.GetControlDispatch() != nullptr)
-    PlatformConnectionUnadvise(m_ctrl.GetControlDispatch(), DIID__DKesmoEvents, m_dwCookie);
-  m_dwCookie = 0;
-  CFormView::OnDestroy();
-}
-
 void CTavrelView::OnInitialUpdate() {
   CFormView::OnInitialUpdate();
   CFrameWnd* frame = GetParentFrame();
   if (frame != nullptr) frame->RecalcLayout();
-  ConnectEvents();
 
   m_ctrl.SetShowHscroll(TRUE);
   m_ctrl.SetShowStatusBar(FALSE);

@@ -30,7 +30,6 @@ class CTavrelView : public CFormView {
   void OnInitialUpdate() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnSize(UINT type, int cx, int cy) override;
-  void OnDestroy();
 
   // ---- File commands ----
   void OnFileNew();
@@ -76,9 +75,6 @@ class CTavrelView : public CFormView {
   // Reads a file that starts with FF FE into the control; FALSE, with the
   // text and the file as they were, when it cannot be read or lacks the mark.
   BOOL LoadUnicodeFile(const std::string& path);
-  void ConnectEvents();
-  PlatformEventSink* m_pSink = nullptr;
-  DWORD m_dwCookie = 0;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -1,0 +1,225 @@
+// The notepad on the real editor control: the control's library registers
+// itself in the test's private registry, and the notepad reaches it by its
+// class id, as the program does.  What the stand-in control cannot show is
+// checked here: the template's property stream, files opened, edited and
+// saved through the control, the keys the control takes, and the batch
+// removal deleting the listed strings from the control's text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainFrm.h"
+#include "Resource.h"
+#include "TavrelApp.h"
+#include "TavrelView.h"
+#include "platform/codepage.h"
+#include "platform/com.h"
+#include "platform/dialog.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/msgloop.h"
+#include "platform/stream.h"
+#include "testing/EnvVar.h"
+#include "testing/FolderTest.h"
+
+namespace {
+
+std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class RealControl : public testsupport::FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    m_config.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", dir_.c_str()));
+    PlatformResetMessageLoop();
+    PlatformReleaseAllKeys();
+    // The control's own self-registration writes its class into the
+    // private registry, as the run script's registration does.
+    HMODULE library = LoadLibraryA(KESMO_LIBRARY_PATH);
+    ASSERT_NE(library, nullptr) << PlatformLastModuleError();
+    using Entry = HRESULT (*)();
+    auto reg = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "DllRegisterServer")));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    ASSERT_NE(getcwd(m_previous, sizeof m_previous), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    Close();
+    ASSERT_EQ(chdir(m_previous), 0);
+    PlatformResetMessageLoop();
+    PlatformReleaseAllKeys();
+    m_config.reset();
+  }
+  BOOL Start(const std::vector<std::string>& args = {}) {
+    Close();
+    m_app.reset(new CTavrelApp);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    m_app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    return m_app->InitInstance();
+  }
+  void Close() {
+    if (m_app && m_app->m_pMainWnd != nullptr) {
+      if (View()) View()->m_ctrl.SetIsModified(FALSE);
+      m_app->m_pMainWnd->DestroyWindow();
+    }
+    m_app.reset();
+  }
+  CMainFrame* Frame() const { return m_app ? DYNAMIC_DOWNCAST(CMainFrame, m_app->m_pMainWnd) : nullptr; }
+  CTavrelView* View() const {
+    CMainFrame* frame = Frame();
+    CView* view = frame ? frame->GetActiveView() : nullptr;
+    return DYNAMIC_DOWNCAST(CTavrelView, view);
+  }
+  void Command(UINT id) { Frame()->SendMessage(WM_COMMAND, id); }
+  // The control's whole text, read by dispatch id as any host would.
+  std::string Text() {
+    BSTR text = nullptr;
+    View()->m_ctrl.InvokeHelper(67, DISPATCH_METHOD, VT_BSTR, &text, VTS_(VTS_NONE));
+    const std::string bytes = PlatformBstrToAnsi(text);
+    SysFreeString(text);
+    return bytes;
+  }
+  BOOL Bool(DISPID id) {
+    BOOL value = FALSE;
+    View()->m_ctrl.InvokeHelper(id, DISPATCH_PROPERTYGET, VT_BOOL, &value, VTS_(VTS_NONE));
+    return value;
+  }
+  // A key pressed where the focus is, routed as the message loop does.
+  BOOL Key(UINT key, bool ctrl = false) {
+    PlatformSetKeyState(VK_CONTROL, ctrl);
+    MSG msg{};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    const BOOL taken = PlatformRouteMessage(&msg);
+    if (!taken) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    PlatformSetKeyState(VK_CONTROL, FALSE);
+    MSG posted;
+    while (PeekMessage(&posted, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&posted);
+      DispatchMessage(&posted);
+    }
+    return taken;
+  }
+
+  std::unique_ptr<testsupport::EnvVar> m_config;
+  std::unique_ptr<CTavrelApp> m_app;
+  char m_previous[4096] = {};
+};
+
+}  // namespace
+
+TEST_F(RealControl, StartsOnTheControlWhichKeepsTheTemplatesPropertiesAsTheyCame) {
+  PlatformScriptedMessageBoxes boxes;
+  ASSERT_TRUE(Start());
+  ASSERT_NE(View(), nullptr);
+  IDispatch* control = View()->m_ctrl.GetControlDispatch();
+  ASSERT_NE(control, nullptr);
+  // The form's 26 bytes were loaded: Vertical TRUE, ShowHscroll TRUE.
+  BOOL vertical = FALSE;
+  View()->m_ctrl.InvokeHelper(36, DISPATCH_PROPERTYGET, VT_BOOL, &vertical, VTS_(VTS_NONE));
+  EXPECT_TRUE(vertical);
+  EXPECT_TRUE(Bool(31));
+  EXPECT_EQ(Text(), "");
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+TEST_F(RealControl, OpensEditsAndSavesATessinFileThroughTheControl) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string path = dir_ + "/a.kql";
+  WriteAll(path, Ansi("甲乙") + "abc");
+  ASSERT_TRUE(Start({path}));
+  EXPECT_EQ(Text(), Ansi("甲乙") + "abc");
+  EXPECT_FALSE(Bool(10));
+  EXPECT_EQ(View()->m_ctrl.GetTextFileName(), path);
+  // Typing at the start of the text: the control takes the character.
+  View()->m_ctrl.SetFocus();
+  Key(VK_HOME, true);
+  MSG msg{};
+  msg.hwnd = GetFocus();
+  msg.message = WM_CHAR;
+  msg.wParam = 'x';
+  DispatchMessage(&msg);
+  EXPECT_EQ(Text(), "x" + Ansi("甲乙") + "abc");
+  EXPECT_TRUE(Bool(10));
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadAll(path), "x" + Ansi("甲乙") + "abc");
+  EXPECT_FALSE(Bool(10));
+}
+
+TEST_F(RealControl, TheBatchRemovalDeletesTheListedStringsFromTheControlsText) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string path = dir_ + "/b.kql";
+  WriteAll(path, "a-b*c-d*e");
+  WriteAll("BatchReplace.dat", "-\r*\r");
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(Text(), "a-b*c-d*e");
+  Command(ID_BATCH_DELETE_SPECIAL);
+  EXPECT_EQ(Text(), "abcde");
+  // Each string's replacement reports its count, as the control's
+  // ReplaceString does for every caller.
+  std::vector<std::string> texts;
+  for (const auto& box : boxes.m_boxes) texts.push_back(box.text);
+  EXPECT_EQ(texts, std::vector<std::string>(2, Ansi("一共完成了 2 处替换！")));
+}
+
+// After the replace dialog held "X" as its replacement, the batch removal
+// still deletes: the view hands the control an empty replacement.
+TEST_F(RealControl, AfterAReplaceWithXTheBatchRemovalInsertsNothing) {
+  PlatformScriptedMessageBoxes boxes;
+  PlatformScriptedDialogs dialogs;
+  const std::string path = dir_ + "/c.kql";
+  WriteAll(path, "a-bq*c");
+  WriteAll("BatchReplace.dat", "-\r*\r");
+  ASSERT_TRUE(Start({path}));
+  // The replace dialog (4001): "q" by "X" over the whole text, then closed.
+  dialogs.Script([](CDialog& d) {
+    const std::string find = "q", replacement = "X";
+    d.GetDlgItem(1000)->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(find.c_str()));
+    d.GetDlgItem(1009)->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(replacement.c_str()));
+    PlatformClickButton(d, 1014);
+    PlatformClickButton(d, 1018);
+    PlatformClickButton(d, IDCANCEL);
+  });
+  Command(ID_EDIT_REPLACE);
+  ASSERT_EQ(dialogs.m_shown.size(), 1u);
+  EXPECT_EQ(dialogs.m_shown[0].templateId, 4001u);
+  ASSERT_EQ(Text(), "a-bX*c");
+  const size_t before = boxes.m_boxes.size();
+  Command(ID_BATCH_DELETE_SPECIAL);
+  EXPECT_EQ(Text(), "abXc");
+  EXPECT_EQ(boxes.m_boxes.size(), before + 2);
+}
+
+// Ctrl+A: the notepad has no accelerator for it, so the key reaches the
+// control, whose edit view selects the whole text by its own accelerator
+// table; the text is unchanged.
+TEST_F(RealControl, CtrlAReachesTheControlWhichSelectsTheWholeText) {
+  const std::string path = dir_ + "/d.kql";
+  WriteAll(path, "abc");
+  ASSERT_TRUE(Start({path}));
+  View()->m_ctrl.SetFocus();
+  EXPECT_FALSE(Bool(9));
+  Key('A', true);
+  EXPECT_TRUE(Bool(9));
+  EXPECT_EQ(Text(), "abc");
+}
