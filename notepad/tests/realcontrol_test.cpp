@@ -100,7 +100,9 @@ class RealControl : public testsupport::FolderTest {
     View()->m_ctrl.InvokeHelper(id, DISPATCH_PROPERTYGET, VT_BOOL, &value, VTS_(VTS_NONE));
     return value;
   }
-  // A key pressed where the focus is, routed as the message loop does.
+  // A key pressed where the focus is, routed as the message loop does
+  // (which also translates and dispatches it), then the characters it
+  // posted.
   BOOL Key(UINT key, bool ctrl = false) {
     PlatformSetKeyState(VK_CONTROL, ctrl);
     MSG msg{};
@@ -108,10 +110,6 @@ class RealControl : public testsupport::FolderTest {
     msg.message = WM_KEYDOWN;
     msg.wParam = key;
     const BOOL taken = PlatformRouteMessage(&msg);
-    if (!taken) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
     PlatformSetKeyState(VK_CONTROL, FALSE);
     MSG posted;
     while (PeekMessage(&posted, nullptr, 0, 0, PM_REMOVE)) {
@@ -210,16 +208,31 @@ TEST_F(RealControl, AfterAReplaceWithXTheBatchRemovalInsertsNothing) {
   EXPECT_EQ(boxes.m_boxes.size(), before + 2);
 }
 
-// Ctrl+A: the notepad has no accelerator for it, so the key reaches the
-// control, whose edit view selects the whole text by its own accelerator
-// table; the text is unchanged.
-TEST_F(RealControl, CtrlAReachesTheControlWhichSelectsTheWholeText) {
+// Ctrl+A end to end: the notepad's frame has no accelerator for it, and a
+// key meets one accelerator table at most, the host's first, so the
+// control's view does not apply its own: nothing is selected and nothing
+// typed.  The menu item selects the whole text.
+TEST_F(RealControl, CtrlASelectsNothingAndTheMenuItemSelectsAll) {
   const std::string path = dir_ + "/d.kql";
   WriteAll(path, "abc");
   ASSERT_TRUE(Start({path}));
   View()->m_ctrl.SetFocus();
-  EXPECT_FALSE(Bool(9));
   Key('A', true);
-  EXPECT_TRUE(Bool(9));
+  EXPECT_FALSE(Bool(9));
   EXPECT_EQ(Text(), "abc");
+  Command(ID_EDIT_SELECT_ALL_TEXT);
+  EXPECT_TRUE(Bool(9));
+}
+
+// Keys pressed at the control go the message loop's way: the walk before
+// dispatch, translation into characters, then the view types them.
+TEST_F(RealControl, KeysTypedThroughTheLoopReachTheText) {
+  const std::string path = dir_ + "/e.kql";
+  WriteAll(path, "abc");
+  ASSERT_TRUE(Start({path}));
+  View()->m_ctrl.SetFocus();
+  Key(VK_HOME, true);
+  Key('X');
+  Key('Y');
+  EXPECT_EQ(Text(), "xyabc");
 }
