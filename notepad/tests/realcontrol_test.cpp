@@ -236,3 +236,19 @@ TEST_F(RealControl, KeysTypedThroughTheLoopReachTheText) {
   Key('Y');
   EXPECT_EQ(Text(), "xyabc");
 }
+
+// The focus given to the main frame (as the display gives it when the
+// window becomes active) goes on to the active view, the form's control
+// and the control's own view, where typing goes.
+TEST_F(RealControl, TheFocusGivenToTheFrameReachesTheControlsView) {
+  const std::string path = dir_ + "/f.kql";
+  WriteAll(path, "abc");
+  ASSERT_TRUE(Start({path}));
+  Frame()->SetFocus();
+  CWnd* focus = CWnd::FromHandle(GetFocus());
+  ASSERT_NE(focus, nullptr);
+  EXPECT_STREQ(focus->GetRuntimeClass()->m_lpszClassName, "CVkWEditView");
+  Key(VK_END, true);
+  Key('Z');
+  EXPECT_EQ(Text(), "abcz");
+}

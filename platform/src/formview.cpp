@@ -8,6 +8,7 @@ IMPLEMENT_DYNAMIC(CFormView, CView)
 
 BEGIN_MESSAGE_MAP(CFormView, CView)
 ON_WM_CREATE()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CFormView::CFormView(UINT templateId) : m_nIDTemplate(templateId) {}
@@ -29,6 +30,17 @@ int CFormView::OnCreate(LPCREATESTRUCT create) {
                                             m_owned))
     return -1;
   return 0;
+}
+
+void CFormView::OnSetFocus(CWnd* oldWnd) {
+  CView::OnSetFocus(oldWnd);
+  // The focus goes on to the first control that takes the tab key.
+  for (CWnd* child : GetChildren()) {
+    if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowVisible() && child->IsWindowEnabled()) {
+      child->SetFocus();
+      return;
+    }
+  }
 }
 
 void CFormView::OnInitialUpdate() {

@@ -183,6 +183,7 @@ IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
+ON_WM_SETFOCUS()
 ON_WM_DESTROY()
 ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 ON_MESSAGE(WM_CLOSE, OnCloseMessage)
@@ -277,6 +278,11 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   }
   m_hMenu = menu;
   return TRUE;
+}
+
+void CFrameWnd::OnSetFocus(CWnd* oldWnd) {
+  CWnd::OnSetFocus(oldWnd);
+  if (m_pViewActive != nullptr && m_pViewActive->GetSafeHwnd() != nullptr) m_pViewActive->SetFocus();
 }
 
 HMENU CFrameWnd::SetMenu(HMENU menu) {

@@ -186,6 +186,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       CWnd::OnPaint();
       return 0;
+    case WM_SETFOCUS:
+      // A site passes the focus on to the component's window it hosts.
+      if (m_pHosted != nullptr && m_pHosted->GetSafeHwnd() != nullptr) m_pHosted->SetFocus();
+      return 0;
     case WM_CLOSE:
       platform_loop::CloseWindow(this);  // may delete this window
       return 0;

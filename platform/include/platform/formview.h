@@ -29,6 +29,9 @@ class PLATFORM_API CFormView : public CView {
   // WM_CREATE: the view joins its document, then the template's controls
   // are made; a control that cannot be made fails the creation (-1).
   int OnCreate(LPCREATESTRUCT create);
+  // WM_SETFOCUS: the focus goes on to the first visible, enabled control
+  // with a tab stop, as a dialog gives it.
+  void OnSetFocus(CWnd* oldWnd);
 
  protected:
   virtual void DoDataExchange(CDataExchange* dx) { (void)dx; }

@@ -90,6 +90,8 @@ class PLATFORM_API CFrameWnd : public CWnd {
 
   void OnSize(UINT type, int cx, int cy) override;
   int OnCreate(LPCREATESTRUCT create);
+  // WM_SETFOCUS: the focus goes on to the active view, where typing goes.
+  void OnSetFocus(CWnd* oldWnd);
 
   UINT m_nIDHelp = 0;
 
