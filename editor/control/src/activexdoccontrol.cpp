@@ -42,6 +42,7 @@ ON_WM_CREATE()
 ON_WM_SIZE()
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
 ON_WM_DESTROY()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CActiveXDocControl::CActiveXDocControl() {
@@ -65,6 +66,11 @@ void CActiveXDocControl::SetDocTemplate(CControlDocTemplate* docTemplate) {
   if (docTemplate == m_pDocTemplate) return;
   delete m_pDocTemplate;
   m_pDocTemplate = docTemplate;
+}
+
+void CActiveXDocControl::OnSetFocus(CWnd* oldWnd) {
+  COleControl::OnSetFocus(oldWnd);
+  if (CFrameWnd* frame = GetDocFrame()) frame->SetFocus();
 }
 
 CFrameWnd* CActiveXDocControl::GetDocFrame() const {

@@ -44,6 +44,9 @@ class CActiveXDocControl : public COleControl {
   void OnSize(UINT type, int cx, int cy) override;
   LRESULT OnTimerMessage(WPARAM id, LPARAM proc);
   void OnDestroy();
+  // WM_SETFOCUS: the focus goes on to the frame, which gives it to its
+  // view, so that the keys a host sends the control reach the text.
+  void OnSetFocus(CWnd* oldWnd);
 
  protected:
   // Moves the frame over the whole client area (sizes kept within 0..32767).
