@@ -89,6 +89,16 @@ const PlatformDispatchTable<CKesmoCtrl>& CKesmoCtrl::DispatchTable() {
   auto viewFlag = [](BOOL (*ask)(CVkWEditView&)) -> Handler {
     return [ask](CKesmoCtrl& c, Call& k) { k.ReturnNumber(c.m_pView != nullptr && ask(*c.m_pView)); };
   };
+  // A frame bar's property: the stored value, the bar shown or hidden and
+  // the frame's own flag.
+  auto frameBar = [](BOOL CKesmoCtrl::*stored, BOOL CMainFrame::*frameFlag, auto bar) -> Handler {
+    return [stored, frameFlag, bar](CKesmoCtrl& c, Call& k) {
+      c.*stored = k.Bool(0);
+      if (c.m_pMainFrame == nullptr) return;
+      c.ShowFrameBar(&(c.m_pMainFrame->*bar)(), c.*stored);
+      c.m_pMainFrame->*frameFlag = c.*stored;
+    };
+  };
   const PlatformDispatchParam bstrText{VT_BSTR, "text"};
   const PlatformDispatchParam bstrPath{VT_BSTR, "path"};
 
@@ -118,20 +128,10 @@ const PlatformDispatchTable<CKesmoCtrl>& CKesmoCtrl::DispatchTable() {
        if (c.m_pView != nullptr) c.m_pView->SetFontName(c.m_strFontName);
      }},
     {7, "ShowToolBar", kProperty, VT_BOOL, {}, "whether the tool bar shows", flag(&CKesmoCtrl::m_bShowToolBar),
-     [](CKesmoCtrl& c, Call& k) {
-       c.m_bShowToolBar = k.Bool(0);
-       if (c.m_pMainFrame == nullptr) return;
-       c.ShowFrameBar(&c.m_pMainFrame->GetToolBar(), c.m_bShowToolBar);
-       c.m_pMainFrame->m_bShowToolBar = c.m_bShowToolBar;
-     }},
+     frameBar(&CKesmoCtrl::m_bShowToolBar, &CMainFrame::m_bShowToolBar, &CMainFrame::GetToolBar)},
     {8, "ShowStatusBar", kProperty, VT_BOOL, {}, "whether the status bar shows",
      flag(&CKesmoCtrl::m_bShowStatusBar),
-     [](CKesmoCtrl& c, Call& k) {
-       c.m_bShowStatusBar = k.Bool(0);
-       if (c.m_pMainFrame == nullptr) return;
-       c.ShowFrameBar(&c.m_pMainFrame->GetStatusBar(), c.m_bShowStatusBar);
-       c.m_pMainFrame->m_bShowStatusBar = c.m_bShowStatusBar;
-     }},
+     frameBar(&CKesmoCtrl::m_bShowStatusBar, &CMainFrame::m_bShowStatusBar, &CMainFrame::GetStatusBar)},
     {9, "HaveSelection", kProperty, VT_BOOL, {}, "whether text is selected, read-only",
      viewFlag([](CVkWEditView& v) { return v.CanCopy(); }), Ignore},
     {10, "IsModified", kProperty, VT_BOOL, {}, "whether the text was changed since it was saved",

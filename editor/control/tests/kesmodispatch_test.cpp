@@ -30,56 +30,29 @@ namespace {
 
 // ---- Calling the control -------------------------------------------------------------------------
 
-VARIANT I2(short v) {
+// A variant of type `vt` whose value `set` fills.
+template <class Set>
+VARIANT Make(VARTYPE vt, Set set) {
   VARIANT r;
   VariantInit(&r);
-  r.vt = VT_I2;
-  r.iVal = v;
+  r.vt = vt;
+  set(r);
   return r;
 }
-VARIANT I4(LONG v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_I4;
-  r.lVal = v;
-  return r;
-}
-VARIANT UI4(ULONG v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_UI4;
-  r.ulVal = v;
-  return r;
-}
-VARIANT Bool(bool v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_BOOL;
-  r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-  return r;
-}
+VARIANT I2(short v) { return Make(VT_I2, [&](VARIANT& r) { r.iVal = v; }); }
+VARIANT I4(LONG v) { return Make(VT_I4, [&](VARIANT& r) { r.lVal = v; }); }
+VARIANT UI4(ULONG v) { return Make(VT_UI4, [&](VARIANT& r) { r.ulVal = v; }); }
+VARIANT Bool(bool v) { return Make(VT_BOOL, [&](VARIANT& r) { r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }); }
 // A BSTR from code page 936 bytes.
 VARIANT Text(const std::string& ansi) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_BSTR;
-  r.bstrVal = PlatformAnsiToBstr(ansi.c_str());
-  return r;
+  return Make(VT_BSTR, [&](VARIANT& r) { r.bstrVal = PlatformAnsiToBstr(ansi.c_str()); });
 }
 VARIANT Wide(const std::u16string& text) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_BSTR;
-  r.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
-  return r;
+  return Make(VT_BSTR, [&](VARIANT& r) {
+    r.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
+  });
 }
-VARIANT NullText() {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_BSTR;
-  r.bstrVal = nullptr;
-  return r;
-}
+VARIANT NullText() { return Make(VT_BSTR, [](VARIANT& r) { r.bstrVal = nullptr; }); }
 
 // The dispatch interface of a control, called the way automation calls:
 // arguments given in their order, passed last first.
@@ -456,6 +429,20 @@ TEST_F(KesmoAutomation, TextChangedForEveryMethodAndSetterWithAndWithoutAView) {
     EXPECT_EQ(bare->Call(c.id, c.flags, c.args()), S_OK);
     EXPECT_EQ(bare.heard.textChanged, c.withoutView) << "without a view";
   }
+}
+
+TEST_F(KesmoAutomation, OnAReadOnlyTextUndoAndRedoRaiseTextChangedOnceFromTheMethod) {
+  Hosted hosted;
+  ASSERT_TRUE(hosted.host.ok);
+  hosted->Method(kInsertString, {Text("abc")});
+  hosted->Put(kReadOnly, Bool(true));
+  for (DISPID id : {DISPID{kUndo}, DISPID{53}}) {
+    SCOPED_TRACE(id);
+    hosted.heard.textChanged = 0;
+    EXPECT_EQ(hosted->Method(id), S_OK);
+    EXPECT_EQ(hosted.heard.textChanged, 1);
+  }
+  EXPECT_EQ(hosted->Returned(kGetString), "abc");
 }
 
 TEST_F(KesmoAutomation, CreationsEventsReachTheHostsSink) {
@@ -946,6 +933,15 @@ TEST_F(KesmoAutomation, TheUnicodeStringsPassTheWideTextItself) {
   EXPECT_EQ(hosted->Method(kSetUnicodeString, {Wide(u"")}), S_OK);
   hosted->WideResult(&null);
   EXPECT_TRUE(null);
+
+  // The view cannot write its file: nothing is opened, nothing raised.
+  hosted->Method(kSetString, {Text("kept")});
+  hosted.heard.textChanged = 0;
+  PlatformFailNthNextFileWrite(1);
+  EXPECT_EQ(hosted->Method(kSetUnicodeString, {Wide(text)}), S_OK);
+  PlatformFailNthNextFileWrite(0);
+  EXPECT_EQ(hosted->Returned(kGetString), "kept");
+  EXPECT_EQ(hosted.heard.textChanged, 0);
 
   Windowless bare;
   bare->WideResult(&null);
