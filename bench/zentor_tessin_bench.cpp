@@ -167,6 +167,20 @@ void Compare(benchmark::State& state, const char* name, size_t bytes, double sec
   state.counters["iconv_MBps"] = iconvSpeed;
 }
 
+// What every reading of the GBK text pays before it reads a byte: a fresh
+// block for its cells (as the reader asks for one), each of its pages
+// touched once, and freed.  Its speed beside iconv's bounds the reader's.
+size_t touchCellBlock(size_t cells) {
+  const SIZE_T bytes = cells * sizeof(tagVkCode);
+  HGLOBAL block = GlobalAlloc(GHND, bytes);
+  char* p = static_cast<char*>(GlobalLock(block));
+  for (SIZE_T i = 0; i < bytes; i += 4096) p[i] = 1;
+  benchmark::DoNotOptimize(p);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return bytes;
+}
+
 // The readers in the same iterations: the counters give their speeds in MB/s
 // and the reader's speed as a fraction of iconv's, on the mixed text (of the
 // size of iconv's) and on the very bytes iconv decodes.
@@ -178,10 +192,12 @@ void BM_TessinReadVsIconv(benchmark::State& state) {
                                                    [&] { return static_cast<size_t>(readTessin(c)); },
                                                    [&] { return static_cast<size_t>(readText(c, c.gbk)); },
                                                    [&] { return iconvText(cd, c.gbk, out); },
+                                                   [&] { return touchCellBlock(c.gbkCells.size()); },
                                                });
   iconv_close(cd);
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
+  Compare(state, "gbk_block", c.gbk.size(), s[3], c.gbk.size(), s[2]);
 }
 BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond);
 
