@@ -155,6 +155,11 @@ void BM_IconvGBKToUTF16(benchmark::State& state) {
 }
 BENCHMARK(BM_IconvGBKToUTF16)->Unit(benchmark::kMillisecond);
 
+// The ratios of a shared, busy machine swing from one run to the next: each
+// is taken over at least a second of turns, five times, and printed as the
+// mean, median, spread and coefficient of variation of the five.
+void Steady(benchmark::internal::Benchmark* b) { b->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true); }
+
 // Sets the speed counters of a piece that handled `bytes` a turn beside
 // iconv's, and its speed as a fraction of iconv's.
 void Compare(benchmark::State& state, const char* name, size_t bytes, double seconds, size_t iconvBytes,
@@ -199,7 +204,7 @@ void BM_TessinReadVsIconv(benchmark::State& state) {
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
   Compare(state, "gbk_block", c.gbk.size(), s[3], c.gbk.size(), s[2]);
 }
-BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond)->Apply(Steady);
 
 // The writers in the same iterations: the mixed cells written as Tessin text
 // of the size of the GBK text, and the cells of the GBK text written back,
@@ -217,7 +222,7 @@ void BM_TessinWriteVsIconv(benchmark::State& state) {
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
 }
-BENCHMARK(BM_TessinWriteVsIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessinWriteVsIconv)->Unit(benchmark::kMillisecond)->Apply(Steady);
 
 }  // namespace
 
