@@ -343,12 +343,12 @@ int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, Rea
   for (int pos = 0; pos < length;) {
     if (cells + 1 > capacity)
       VkGlobalSetBufferSize(block.Handle(), locked, capacity, granule, cells + 1, step, sizeof(tagVkCode), 0);
-    tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
     // A run stops where the block is full, so that the block grows just
-    // where it grows reading cell by cell.
-    const int start = pos;
-    cells += run(pos, slot, capacity - cells);
-    if (pos != start) continue;
+    // where it grows reading cell by cell; the character after it is read
+    // alone.
+    cells += run(pos, static_cast<tagVkCode*>(locked) + cells, capacity - cells);
+    if (pos >= length || cells + 1 > capacity) continue;
+    tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
     int consumed = 1;
     read(pos, *slot, consumed);
     if (slot->Type != VKCODE_NONE) ++cells;
