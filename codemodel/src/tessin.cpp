@@ -642,11 +642,16 @@ class FastPath {
   int ReadRun(const char* text, int length, int& pos, tagVkCode* slots, int room) const {
     if (!text || pos < 0) return 0;
     const BYTE* const b = reinterpret_cast<const BYTE*>(text);
+    // The tables in locals, so that the loop keeps them in registers.
+    const bool* const alone = bytes_.alone;
+    const tagVkCode* const byteCell = bytes_.cell;
+    const BYTE* const classOf = pairs_.classOf;
+    const tagVkCode* const pairBody = pairs_.body.data();
     int p = pos, n = 0;
     while (n < room && p < length) {
       const BYTE c = b[p];
-      if (bytes_.alone[c]) {
-        const tagVkCode& cell = bytes_.cell[c];
+      if (alone[c]) {
+        const tagVkCode& cell = byteCell[c];
         if (cell.Type != VKCODE_NONE) PutBody(slots[n++], cell);
         ++p;
         continue;
@@ -654,10 +659,10 @@ class FastPath {
       if (p + 1 >= length) break;
       // No class outside the pairs of an area, single bytes among them.
       const unsigned pair = static_cast<unsigned>(c) << 8 | b[p + 1];
-      const BYTE cls = pairs_.classOf[pair];
+      const BYTE cls = classOf[pair];
       if (!cls) break;
       tagVkCode& slot = slots[n++];
-      PutBody(slot, pairs_.body[cls]);
+      PutBody(slot, pairBody[cls]);
       slot.Code = static_cast<WORD>(pair);
       slot.VaryCode = static_cast<WORD>(pair);
       p += 2;
