@@ -155,6 +155,11 @@ void BM_IconvGBKToUTF16(benchmark::State& state) {
 }
 BENCHMARK(BM_IconvGBKToUTF16)->Unit(benchmark::kMillisecond);
 
+// The ratios of a shared, busy machine swing from one run to the next: each
+// is taken over at least a second of turns, five times, and printed as the
+// mean, median, spread and coefficient of variation of the five.
+void Steady(benchmark::internal::Benchmark* b) { b->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true); }
+
 // Sets the speed counters of a piece that handled `bytes` a turn beside
 // iconv's, and its speed as a fraction of iconv's.
 void Compare(benchmark::State& state, const char* name, size_t bytes, double seconds, size_t iconvBytes,
@@ -165,6 +170,20 @@ void Compare(benchmark::State& state, const char* name, size_t bytes, double sec
   state.counters[std::string(name) + "_MBps"] = speed;
   state.counters[std::string(name) + "_over_iconv"] = speed / iconvSpeed;
   state.counters["iconv_MBps"] = iconvSpeed;
+}
+
+// What every reading of the GBK text pays before it reads a byte: a fresh
+// block for its cells (as the reader asks for one), each of its pages
+// touched once, and freed.  Its speed beside iconv's bounds the reader's.
+size_t touchCellBlock(size_t cells) {
+  const SIZE_T bytes = cells * sizeof(tagVkCode);
+  HGLOBAL block = GlobalAlloc(GHND, bytes);
+  char* p = static_cast<char*>(GlobalLock(block));
+  for (SIZE_T i = 0; i < bytes; i += 4096) p[i] = 1;
+  benchmark::DoNotOptimize(p);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return bytes;
 }
 
 // The readers in the same iterations: the counters give their speeds in MB/s
@@ -178,12 +197,14 @@ void BM_TessinReadVsIconv(benchmark::State& state) {
                                                    [&] { return static_cast<size_t>(readTessin(c)); },
                                                    [&] { return static_cast<size_t>(readText(c, c.gbk)); },
                                                    [&] { return iconvText(cd, c.gbk, out); },
+                                                   [&] { return touchCellBlock(c.gbkCells.size()); },
                                                });
   iconv_close(cd);
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
+  Compare(state, "gbk_block", c.gbk.size(), s[3], c.gbk.size(), s[2]);
 }
-BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond)->Apply(Steady);
 
 // The writers in the same iterations: the mixed cells written as Tessin text
 // of the size of the GBK text, and the cells of the GBK text written back,
@@ -201,7 +222,7 @@ void BM_TessinWriteVsIconv(benchmark::State& state) {
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
 }
-BENCHMARK(BM_TessinWriteVsIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessinWriteVsIconv)->Unit(benchmark::kMillisecond)->Apply(Steady);
 
 }  // namespace
 

@@ -325,8 +325,11 @@ int formOf(const TextKind& kind, const tagVkCode& code, FontNames& fonts, BYTE* 
 // fast one: they differ only in how one cell is read or written.
 
 // `read(pos, slot, consumed)` decodes the character at pos into the slot.
-template <typename ReadCell>
-int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, ReadCell read) {
+// `run(pos, slots, room)` may first read a run of characters into at most
+// room slots: it moves pos past them and gives the number of cells (the
+// general path reads no runs).
+template <typename ReadCell, typename ReadRun>
+int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, ReadCell read, ReadRun run) {
   codes = nullptr;
   count = 0;
   if (length == 0) return 1;
@@ -340,6 +343,11 @@ int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, Rea
   for (int pos = 0; pos < length;) {
     if (cells + 1 > capacity)
       VkGlobalSetBufferSize(block.Handle(), locked, capacity, granule, cells + 1, step, sizeof(tagVkCode), 0);
+    // A run stops where the block is full, so that the block grows just
+    // where it grows reading cell by cell; the character after it is read
+    // alone.
+    cells += run(pos, static_cast<tagVkCode*>(locked) + cells, capacity - cells);
+    if (pos >= length || cells + 1 > capacity) continue;
     tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
     int consumed = 1;
     read(pos, *slot, consumed);
@@ -626,6 +634,43 @@ class FastPath {
     return ReadRest(text, length, pos, code, consumed);
   }
 
+  // A run of bytes read alone and pairs of an area from pos, into at most
+  // room slots: the cells ReadCommon gives, without a call for each.  Moves
+  // pos past the run and gives the number of cells (a byte that encodes
+  // nothing gives none); stops before any other character, a lead byte at
+  // the end among them.
+  int ReadRun(const char* text, int length, int& pos, tagVkCode* slots, int room) const {
+    if (!text || pos < 0) return 0;
+    const BYTE* const b = reinterpret_cast<const BYTE*>(text);
+    // The tables in locals, so that the loop keeps them in registers.
+    const bool* const alone = bytes_.alone;
+    const tagVkCode* const byteCell = bytes_.cell;
+    const BYTE* const classOf = pairs_.classOf;
+    const tagVkCode* const pairBody = pairs_.body.data();
+    int p = pos, n = 0;
+    while (n < room && p < length) {
+      const BYTE c = b[p];
+      if (alone[c]) {
+        const tagVkCode& cell = byteCell[c];
+        if (cell.Type != VKCODE_NONE) PutBody(slots[n++], cell);
+        ++p;
+        continue;
+      }
+      if (p + 1 >= length) break;
+      // No class outside the pairs of an area, single bytes among them.
+      const unsigned pair = static_cast<unsigned>(c) << 8 | b[p + 1];
+      const BYTE cls = classOf[pair];
+      if (!cls) break;
+      tagVkCode& slot = slots[n++];
+      PutBody(slot, pairBody[cls]);
+      slot.Code = static_cast<WORD>(pair);
+      slot.VaryCode = static_cast<WORD>(pair);
+      p += 2;
+    }
+    pos = p;
+    return n;
+  }
+
   __attribute__((noinline)) int ReadRest(const char* text, int length, int pos, tagVkCode& code, int& consumed) {
     if (text && pos >= 0 && pos < length) {
       const BYTE* b = reinterpret_cast<const BYTE*>(text) + pos;
@@ -785,9 +830,12 @@ int TextConvertGeneral(int textKind, const tagVkCode* codes, int count, CVkExtFo
 
 int TextRevConvertGeneral(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
                           CVkExtFontTable* fontTable) {
-  return RevConvertWith(text, length, codes, count, [&](int pos, tagVkCode& slot, int& consumed) {
-    ReadCellGeneral(textKind, text, length, pos, slot, consumed, fontTable);
-  });
+  return RevConvertWith(
+      text, length, codes, count,
+      [&](int pos, tagVkCode& slot, int& consumed) {
+        ReadCellGeneral(textKind, text, length, pos, slot, consumed, fontTable);
+      },
+      [](int&, tagVkCode*, int) { return 0; });
 }
 
 }  // namespace zentor
@@ -819,7 +867,8 @@ int VkCodeTextConvert(int textKind, const tagVkCode* codes, int count, CVkExtFon
 int VkCodeTextRevConvert(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
                          CVkExtFontTable* fontTable) {
   FastPath path(textKind, fontTable, true);
-  return RevConvertWith(text, length, codes, count, [&](int pos, tagVkCode& slot, int& consumed) {
-    path.Read(text, length, pos, slot, consumed);
-  });
+  return RevConvertWith(
+      text, length, codes, count,
+      [&](int pos, tagVkCode& slot, int& consumed) { path.Read(text, length, pos, slot, consumed); },
+      [&](int& pos, tagVkCode* slots, int room) { return path.ReadRun(text, length, pos, slots, room); });
 }

@@ -147,6 +147,80 @@ TEST_P(TessinPaths, WholeTextsReadAlike) {
   }
 }
 
+// A run of characters the reader takes in bulk, broken now and then: pairs
+// of one area or of any (the user areas, the extra symbol and Chinese areas,
+// the lower GBK halves, invalid and Ardel lead pairs among them), printable
+// ASCII, tabs and bytes that encode nothing.
+Bytes RunOfCommon(TextMaker& maker) {
+  // Pairs by lead range and trail range.
+  struct Area {
+    BYTE leadFrom, leadTo, trailFrom, trailTo;
+  };
+  static const Area kAreas[] = {
+      {0xB0, 0xF7, 0xA1, 0xFE},  // the GB2312 Chinese characters
+      {0x81, 0xA0, 0x40, 0xFE},  // GBK Chinese characters, 0x7F among the trail bytes
+      {0xAA, 0xFE, 0x40, 0xA0},  // the lower halves of the upper rows
+      {0xA1, 0xA9, 0xA1, 0xFE},  // the symbol rows, the extra symbols among them
+      {0xA1, 0xA7, 0x40, 0xA0},  // the extra symbol and Chinese areas
+      {0xAA, 0xAF, 0xA1, 0xFE},  // user areas
+      {0xF8, 0xFE, 0xA1, 0xFE},
+      {0x81, 0xFE, 0x00, 0xFF},  // any pair
+      {0xFA, 0xFA, 0xA0, 0xA1},  // Ardel lead pairs
+      {0x81, 0x81, 0x38, 0x39},
+  };
+  const int what = maker.Below(4);
+  const Area& area = kAreas[maker.Below(static_cast<int>(sizeof kAreas / sizeof kAreas[0]))];
+  const int characters = maker.Below(4) ? 1 + maker.Below(60) : 200 + maker.Below(3000);
+  Bytes run;
+  for (int i = 0; i < characters; ++i) {
+    const int k = what == 3 ? maker.Below(3) : what;  // 3: all mixed
+    if (k == 0 || maker.Below(50) == 0) {
+      run += static_cast<char>(area.leadFrom + maker.Below(area.leadTo - area.leadFrom + 1));
+      run += static_cast<char>(area.trailFrom + maker.Below(area.trailTo - area.trailFrom + 1));
+    } else if (k == 1) {
+      run += static_cast<char>(0x20 + maker.Below(0x5F));
+    } else {
+      static const char kAlone[] = {'\t', '\x00', '\x01', '\x0F', '\x1F', '\x7F', '\x80', '\xFF'};
+      run += maker.Below(3) ? static_cast<char>(0x20 + maker.Below(0x5F)) : kAlone[maker.Below(8)];
+    }
+  }
+  return run;
+}
+
+// Whole texts of long runs broken by other characters (every escape,
+// cut-off and malformed ones, line breaks), mutated and cut off anywhere, a
+// lead byte at the end among the cuts, read both ways.  Runs fill the block
+// to its end and go on in a grown block.
+TEST_P(TessinPaths, RunsReadAlike) {
+  TextMaker maker(41);
+  const std::vector<int> kinds = AllKinds();
+  for (int round = 0; round < 1200; ++round) {
+    Bytes text;
+    const int runs = 1 + maker.Below(8);
+    for (int r = 0; r < runs; ++r) {
+      text += RunOfCommon(maker);
+      const int others = maker.Below(3);
+      for (int i = 0; i < others; ++i) text += maker.Piece();
+    }
+    text = maker.Mutated(text);
+    if (maker.Below(6) == 0) text += static_cast<char>(0x81 + maker.Below(0x7E));  // a lone lead byte
+    const int kind = kinds[static_cast<size_t>(round) % kinds.size()];
+    CVkExtFontTable fastFonts = StartingTable(), generalFonts = StartingTable();
+    HGLOBAL fastBlock = nullptr, generalBlock = nullptr;
+    int fastCount = -1, generalCount = -1;
+    const bool table = round % 5 != 0;
+    const int fastResult = VkCodeTextRevConvert(kind, text.data(), static_cast<int>(text.size()), fastBlock,
+                                                fastCount, table ? &fastFonts : nullptr);
+    const int generalResult = zentor::TextRevConvertGeneral(kind, text.data(), static_cast<int>(text.size()),
+                                                            generalBlock, generalCount,
+                                                            table ? &generalFonts : nullptr);
+    ASSERT_EQ(generalResult, fastResult) << "round " << round;
+    ASSERT_EQ(generalCount, fastCount) << "round " << round;
+    ASSERT_EQ(BlockBytes(generalBlock), BlockBytes(fastBlock)) << "round " << round;
+    ASSERT_EQ(Names(generalFonts), Names(fastFonts)) << "round " << round;
+  }
+}
+
 // Cells of every type with fields in and out of range, as texts read them
 // and as callers may make them.
 std::vector<tagVkCode> SomeCells(TextMaker& maker, int kind, CVkExtFontTable* fonts) {

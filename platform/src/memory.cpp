@@ -19,6 +19,7 @@ struct Block {
   SIZE_T size;
   unsigned locks;
   UINT flags;
+  SIZE_T mapped;  // the length of the block's own mapping; 0 for a heap block
 };
 
 std::mutex g_lock;
@@ -52,24 +53,67 @@ Block* find(HGLOBAL mem) {
   return liveBlocks().count(b) ? b : nullptr;
 }
 
-// Blocks from this size on are mapped memory of their own: they ask for
-// huge pages, so that filling a large text costs a fault for every 2 MB
-// rather than for every 4 KB.
+// Blocks from this size on are mappings of their own, whole huge pages from
+// a huge-page boundary on, all of them asked for as huge pages: filling a
+// large text costs a fault for every 2 MB rather than for every 4 KB, its
+// first and last pages included.
 constexpr SIZE_T kHugeBlock = SIZE_T{4} << 20;
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+constexpr SIZE_T kHugePage = SIZE_T{2} << 20;
 
-void adviseHuge(unsigned char* data, SIZE_T bytes) {
-  if (!data || bytes < kHugeBlock) return;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+// A fresh mapping of at least `bytes`, zero; its length in `mapped`.
+unsigned char* mapBytes(SIZE_T bytes, SIZE_T& mapped) {
+  const SIZE_T length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (length < bytes || length + kHugePage < length) return nullptr;
+  void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Only the aligned part is kept.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t start = (at + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  const SIZE_T head = start - at;
+  if (head) munmap(p, head);
+  if (kHugePage - head) munmap(reinterpret_cast<void*>(start + length), kHugePage - head);
+  madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+  mapped = length;
+  return reinterpret_cast<unsigned char*>(start);
 }
 
 // Room is never zero bytes, so that every block has an address of its own.
-unsigned char* allocBytes(SIZE_T bytes, bool zero) {
+unsigned char* allocBytes(SIZE_T bytes, bool zero, SIZE_T& mapped) {
+  mapped = 0;
+  if (bytes >= kHugeBlock) return mapBytes(bytes, mapped);
   SIZE_T n = bytes ? bytes : 1;
-  auto* data = static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
-  adviseHuge(data, n);
+  return static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
+}
+
+void freeBytes(unsigned char* data, SIZE_T mapped) {
+  if (mapped)
+    munmap(data, mapped);
+  else
+    std::free(data);
+}
+
+// The bytes of block b resized to `bytes`, kept up to the smaller size; the
+// bytes added read as zeros when `zero`.  Null when memory runs out, b as it
+// was.  A block stays in its mapping while it fits there and is large.
+unsigned char* resizeBytes(Block& b, SIZE_T bytes, bool zero, SIZE_T& mapped) {
+  if (b.mapped && bytes <= b.mapped && bytes >= kHugeBlock) {
+    if (bytes > b.size && zero) std::memset(b.data + b.size, 0, bytes - b.size);
+    mapped = b.mapped;
+    return b.data;
+  }
+  if (!b.mapped && bytes < kHugeBlock) {
+    auto* data = static_cast<unsigned char*>(std::realloc(b.data, bytes ? bytes : 1));
+    if (data && bytes > b.size && zero) std::memset(data + b.size, 0, bytes - b.size);
+    mapped = 0;
+    return data;
+  }
+  // Between the heap and a mapping of its own: new room, the bytes copied.
+  // A fresh mapping is zero already.
+  unsigned char* data = allocBytes(bytes, false, mapped);
+  if (!data) return nullptr;
+  std::memcpy(data, b.data, bytes < b.size ? bytes : b.size);
+  if (!mapped && bytes > b.size && zero) std::memset(data + b.size, 0, bytes - b.size);
+  freeBytes(b.data, b.mapped);
   return data;
 }
 
@@ -91,9 +135,10 @@ int MulDiv(int a, int b, int c) {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   if (shouldFail()) return nullptr;
-  unsigned char* data = allocBytes(bytes, flags & GMEM_ZEROINIT);
+  SIZE_T mapped = 0;
+  unsigned char* data = allocBytes(bytes, flags & GMEM_ZEROINIT, mapped);
   if (!data) return nullptr;
-  auto* b = new Block{data, bytes, 0, flags};
+  auto* b = new Block{data, bytes, 0, flags, mapped};
   std::lock_guard<std::mutex> g(g_lock);
   liveBlocks().insert(b);
   byData()[data] = b;
@@ -111,13 +156,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   // A locked fixed block cannot move.
   if (!(b->flags & GMEM_MOVEABLE) && b->locks > 0 && bytes > b->size) return nullptr;
   if (shouldFail()) return nullptr;
-  unsigned char* data = static_cast<unsigned char*>(std::realloc(b->data, bytes ? bytes : 1));
+  SIZE_T mapped = 0;
+  unsigned char* data = resizeBytes(*b, bytes, flags & GMEM_ZEROINIT, mapped);
   if (!data) return nullptr;
-  if (bytes > b->size) adviseHuge(data, bytes);
-  if (bytes > b->size && (flags & GMEM_ZEROINIT)) std::memset(data + b->size, 0, bytes - b->size);
   byData().erase(b->data);
   b->data = data;
   b->size = bytes;
+  b->mapped = mapped;
   byData()[data] = b;
   return mem;
 }
@@ -157,7 +202,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   if (!b) return mem;
   liveBlocks().erase(b);
   byData().erase(b->data);
-  std::free(b->data);
+  freeBytes(b->data, b->mapped);
   delete b;
   return nullptr;
 }

@@ -22,6 +22,49 @@ TEST(GlobalMemory, GrowsKeepingContentsAndZeroFillsNewRoom) {
   EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
+// Large blocks live in mappings of their own, small ones on the heap: a
+// block resized across the line, in its mapping, or within it after
+// shrinking keeps its bytes, reads zeros in the room added and stays
+// reachable through its handle.
+TEST(GlobalMemory, ResizesAcrossLargeAndSmallKeepContentsAndZeroFill) {
+  const SIZE_T MB = SIZE_T{1} << 20;
+  const struct {
+    SIZE_T from, to;
+  } kResizes[] = {
+      {100, 9 * MB},          // heap to a mapping
+      {9 * MB, 200},          // a mapping to the heap
+      {5 * MB, 5 * MB + 77},  // within the mapping's last huge page
+      {5 * MB, 13 * MB},      // to a larger mapping
+      {13 * MB, 4 * MB},      // shrunk within its mapping
+      {4 * MB - 1, 4 * MB},   // just across the line
+  };
+  for (const auto& r : kResizes) {
+    HGLOBAL h = GlobalAlloc(GHND, r.from);
+    ASSERT_NE(h, nullptr);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    for (SIZE_T i = 0; i < r.from; i += 4093) ASSERT_EQ(p[i], 0) << r.from << " at " << i;
+    for (SIZE_T i = 0; i < r.from; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, r.to, GMEM_MOVEABLE | GMEM_ZEROINIT), h) << r.from << " to " << r.to;
+    ASSERT_EQ(GlobalSize(h), r.to);
+    p = static_cast<unsigned char*>(GlobalLock(h));
+    ASSERT_EQ(GlobalHandle(p), h);
+    const SIZE_T kept = r.from < r.to ? r.from : r.to;
+    for (SIZE_T i = 0; i < kept; ++i) ASSERT_EQ(p[i], i % 251 + 1) << r.from << " to " << r.to << " at " << i;
+    for (SIZE_T i = kept; i < r.to; ++i) ASSERT_EQ(p[i], 0) << r.from << " to " << r.to << " at " << i;
+    // Shrunk and grown again: the room that held bytes before reads zeros.
+    for (SIZE_T i = 0; i < r.to; ++i) p[i] = 0xEE;
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, r.to / 2, GMEM_MOVEABLE), h);
+    ASSERT_EQ(GlobalReAlloc(h, r.to, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+    p = static_cast<unsigned char*>(GlobalLock(h));
+    for (SIZE_T i = 0; i < r.to / 2; ++i) ASSERT_EQ(p[i], 0xEE) << i;
+    for (SIZE_T i = r.to / 2; i < r.to; ++i) ASSERT_EQ(p[i], 0) << r.to << " regrown, at " << i;
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+  }
+}
+
 TEST(GlobalMemory, FailureHookAndStaleHandles) {
   long before = PlatformLiveBlockCount();
   PlatformFailNextAllocations(1);
