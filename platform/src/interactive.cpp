@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loopstate.h"
+#include "menuwindow.h"
 #include "platform/codepage.h"
 #include "platform/document.h"
 #include "platform/editctrl.h"
@@ -77,17 +78,7 @@ void Press(CWnd* button) {
 
 class DialogFont {
  public:
-  static HFONT Get() {
-    static HFONT font = [] {
-      LOGFONTA lf{};
-      lf.lfHeight = -12;
-      lf.lfWeight = 400;
-      lf.lfCharSet = GB2312_CHARSET;
-      std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
-      return CreateFontIndirectA(&lf);
-    }();
-    return font;
-  }
+  static HFONT Get() { return platform_menu::UiFont(); }
 };
 
 void Fill(CDC& dc, const RECT& r, COLORREF color) {
