@@ -383,10 +383,10 @@ class Tracker {
         Mouse(msg);
         continue;
       }
-      if (msg.message == WM_SYSCOMMAND && msg.hwnd == m_frame) {
+      const UINT what = static_cast<UINT>(msg.wParam) & 0xFFF0;
+      if (msg.message == WM_SYSCOMMAND && msg.hwnd == m_frame && (what == SC_KEYMENU || what == SC_MOUSEMENU)) {
         // The bar asked for again while it runs: Alt alone leaves it, a
         // mnemonic moves to its item.
-        const UINT what = static_cast<UINT>(msg.wParam) & 0xFFF0;
         const int item = what == SC_MOUSEMENU ? static_cast<int>(msg.lParam)
                                               : (msg.lParam != 0 ? BarItemOfKey(m_bar, static_cast<UINT>(msg.lParam)) : -1);
         if (item >= 0) {
@@ -720,7 +720,8 @@ void TrackBar(HWND frame, int item, UINT key) {
 }
 
 UINT TrackPopup(HMENU menu, HWND owner, POINT at) {
-  if (g_tracking || !IsMenu(menu)) return 0;
+  // Without an owner nothing could hear of the choice: no menu shows.
+  if (g_tracking || !IsMenu(menu) || !IsWindow(owner)) return 0;
   g_tracking = true;
   UINT chosen = 0;
   {

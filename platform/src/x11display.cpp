@@ -1058,6 +1058,7 @@ void X11Display::Handle(XEvent& e) {
     case FocusOut:
       if (t->ic != nullptr) XUnsetICFocus(t->ic);
       PlatformReleaseAllKeys();
+      m_altAlone = nullptr;  // Alt's release elsewhere (a switch of windows) enters no menu
       break;
     default:
       break;

@@ -1199,3 +1199,90 @@ TEST_F(X11Menus, TrackPopupMenuShowsTheMenuAndAnswersAsItsFlagsSay) {
   EXPECT_EQ(frame_.commands, (std::vector<UINT>{121}));
   EXPECT_EQ(frame_.prepared.size(), 3u);
 }
+
+TEST_F(X11Menus, APopUpShowsChecksMnemonicsGrayedItemsAndAcceleratorsAtTheRight) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING | MF_CHECKED, 131, "&Ab\tCtrl+B");
+  AppendMenuA(popup, MF_STRING, 132, "Ab\tCtrl+B");
+  AppendMenuA(popup, MF_STRING, 133, "&Faint");
+  frame_.grayed = 133;
+  frame_.onApp = [&] { TrackPopupMenu(popup, TPM_RETURNCMD, 100, 150, 0, nullptr, nullptr); };
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  frame_.steps = {
+      [&] {
+        XTestFakeMotionEvent(test_, -1, 700, 550, CurrentTime);  // away from where it opens
+        XSync(test_, False);
+        return true;
+      },
+      [&] {
+        // Owned by no window: a pop-up of nobody's opens nothing.
+        PostMessageA(frame_.GetSafeHwnd(), kTrackMessage, 0, 0);
+        return true;
+      },
+      [&] { return Popups().empty(); },
+      [&] {
+        frame_.onApp = [&] { TrackPopupMenu(popup, TPM_RETURNCMD, 100, 150, 0, frame_.GetSafeHwnd(), nullptr); };
+        PostMessageA(frame_.GetSafeHwnd(), kTrackMessage, 0, 0);
+        return true;
+      },
+      [&] {
+        const std::vector<Window> shown = Popups();
+        if (shown.size() != 1) return false;
+        XSync(test_, False);
+        PlatformSyncDisplay();
+        XSync(test_, False);
+        XWindowAttributes a;
+        XGetWindowAttributes(test_, shown[0], &a);
+        width = a.width;
+        height = a.height;
+        XImage* image = XGetImage(test_, shown[0], 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        for (int y = 0; y < a.height; ++y)
+          for (int x = 0; x < a.width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        XDestroyImage(image);
+        Press({XK_Escape});
+        return true;
+      },
+  };
+  frame_.Run();
+  DestroyMenu(popup);
+  EXPECT_FALSE(frame_.overran);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+  ASSERT_GE(height, 2 + 3 * 20);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+  auto darkest = [](uint32_t p) { return std::min({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}); };
+  auto dark = [&](uint32_t p) { return darkest(p) < 90; };
+  const int row0 = 2, row1 = 22, row2 = 42;
+  int checkInk = 0, checkInkUnchecked = 0, rightmostAccelerator = -1;
+  std::vector<int> differingRows;
+  for (int y = 0; y < 20; ++y) {
+    bool differs = false;
+    for (int x = 2; x < width - 2; ++x) {
+      const uint32_t a = at(x, row0 + y), b = at(x, row1 + y);
+      if (x < 22) {
+        checkInk += dark(a);
+        checkInkUnchecked += dark(b);
+      } else if (a != b) {
+        differs = true;
+        EXPECT_EQ(a, 0u) << "x " << x << " y " << y;  // the underline is black
+        EXPECT_LT(x, width / 2);                          // under the label, not the accelerator
+      }
+      if (dark(b)) rightmostAccelerator = std::max(rightmostAccelerator, x);
+    }
+    if (differs) differingRows.push_back(y);
+  }
+  EXPECT_GT(checkInk, 5);
+  EXPECT_EQ(checkInkUnchecked, 0);
+  EXPECT_EQ(differingRows.size(), 1u);  // the mnemonic's underline, one pixel high
+  // The accelerator ends where the sub-menu arrow's room begins.
+  EXPECT_GT(rightmostAccelerator, width - 2 - 18 - 8);
+  EXPECT_LT(rightmostAccelerator, width - 2 - 18);
+  // The grayed item: grey ink, nothing black.
+  uint32_t minimum = 255;
+  for (int y = row2; y < row2 + 20; ++y)
+    for (int x = 2; x < width - 2; ++x) minimum = std::min(minimum, darkest(at(x, y)));
+  EXPECT_GE(minimum, 100u);
+  EXPECT_LT(minimum, 180u);
+}
