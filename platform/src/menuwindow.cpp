@@ -383,6 +383,13 @@ class Tracker {
         Mouse(msg);
         continue;
       }
+      if (msg.message == WM_CLOSE) {
+        // A window closing (the window manager's close) ends the menus
+        // first: it may ask the user something, and the menus hold the
+        // pointer.
+        PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        break;
+      }
       const UINT what = static_cast<UINT>(msg.wParam) & 0xFFF0;
       if (msg.message == WM_SYSCOMMAND && msg.hwnd == m_frame && (what == SC_KEYMENU || what == SC_MOUSEMENU)) {
         // The bar asked for again while it runs: Alt alone leaves it, a

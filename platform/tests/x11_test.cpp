@@ -1286,3 +1286,29 @@ TEST_F(X11Menus, APopUpShowsChecksMnemonicsGrayedItemsAndAcceleratorsAtTheRight)
   EXPECT_GE(minimum, 100u);
   EXPECT_LT(minimum, 180u);
 }
+
+TEST_F(X11Menus, AWindowClosingEndsTheMenusFirst) {
+  Patterned other;
+  ASSERT_TRUE(other.Create("Frame", "other", WS_VISIBLE, RECT{500, 300, 600, 380}, nullptr, 0));
+  bool closedAfterMenus = false;
+  frame_.steps = {
+      [&] {
+        ClickAt(BarItem(0));
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        PostMessageA(other.GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return true;
+      },
+      [&] {
+        if (IsWindow(other.GetSafeHwnd())) return false;
+        closedAfterMenus = Popups().empty() && GetCapture() == nullptr;
+        return true;
+      },
+  };
+  frame_.Run();
+  EXPECT_FALSE(frame_.overran);
+  EXPECT_TRUE(closedAfterMenus);
+  EXPECT_TRUE(frame_.commands.empty());
+}
