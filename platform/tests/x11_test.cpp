@@ -1098,10 +1098,19 @@ TEST_F(X11Menus, KeysMoveThroughTheBarAndItsPopUpsAndEscapeCloses) {
       },
       [&] {
         if (frame_.commands.size() < 1 || !Popups().empty()) return false;
-        // F10 enters the bar; Right and Left move along it; Down opens File
-        // at Open, two Downs pass the separator to Gray and on to More,
-        // Right opens its sub-menu.
-        Press({XK_F10, XK_Right, XK_Left, XK_Down, XK_Down, XK_Down, XK_Right});
+        Press({XK_F10});  // enters the bar
+        return true;
+      },
+      [&] {
+        // Right and Left move along the bar; Down opens File at Open.
+        Press({XK_Right, XK_Left, XK_Down});
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        // Two Downs pass the separator to Gray and on to More, Right opens
+        // its sub-menu.
+        Press({XK_Down, XK_Down, XK_Right});
         return true;
       },
       [&] {
