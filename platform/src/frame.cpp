@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "menuwindow.h"
 #include "platform/profile.h"
 #include "platform/stringtable.h"
 #include "platform/statusbar.h"
@@ -189,6 +190,8 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndi
 ON_MESSAGE(WM_CLOSE, OnCloseMessage)
 ON_MESSAGE(WM_GETMINMAXINFO, OnMinMaxMessage)
 ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMessage)
 ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
@@ -331,6 +334,24 @@ void CFrameWnd::OnInitMenuPopup(HMENU popup) {
     ui.m_nIndex = static_cast<UINT>(i);
     ui.m_nIndexMax = static_cast<UINT>(count);
     ui.DoUpdate(this, TRUE);
+  }
+}
+
+LRESULT CFrameWnd::OnInitMenuPopupMessage(WPARAM wParam, LPARAM) {
+  OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
+  return 0;
+}
+
+LRESULT CFrameWnd::OnSysCommandMessage(WPARAM wParam, LPARAM lParam) {
+  switch (wParam & 0xFFF0) {
+    case SC_KEYMENU:
+      platform_menu::TrackBar(GetSafeHwnd(), -1, static_cast<UINT>(lParam));
+      return 0;
+    case SC_MOUSEMENU:
+      platform_menu::TrackBar(GetSafeHwnd(), static_cast<int>(lParam), 0);
+      return 0;
+    default:
+      return Default();
   }
 }
 

@@ -10,7 +10,9 @@
 #include <set>
 #include <utility>
 
+#include "menuwindow.h"
 #include "platform/codepage.h"
+#include "platform/display.h"
 #include "platform/msgloop.h"
 
 struct HMENU__ {
@@ -250,7 +252,10 @@ extern "C" BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND o
     for (const HMENU__::Item& i : menu->items) shown.items.push_back(PlatformShownMenuItem{i.id, i.flags, i.text});
   }
   PlatformMenuDriver* driver = g_driver.load();
-  UINT pick = driver ? driver->TrackPopupMenu(shown) : 0;
+  // Without a driver a person chooses on the display, when there is one.
+  UINT pick = driver                   ? driver->TrackPopupMenu(shown)
+              : PlatformDisplayIsOpen() ? platform_menu::TrackPopup(menu, owner, POINT{x, y})
+                                        : 0;
   {
     // Only an enabled command item of the menu (or of its pop-ups) can be
     // chosen.

@@ -20,6 +20,7 @@
 
 #include "gdistate.h"
 #include "loopstate.h"
+#include "menuwindow.h"
 #include "platform/clock.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
@@ -68,7 +69,20 @@ struct Top {
   RectList exposed;
   std::vector<RECT> puts;  // for tests
   HWND owner = nullptr;    // a modal dialog's owner
+  // A frame's menu bar: a strip of this height above the client area, in
+  // the X window (which is that much taller and starts that much higher),
+  // and what it shows.
+  int strip = 0;
+  std::string barKey;
+  std::vector<uint32_t> barPixels;
+  bool menu = false;       // a pop-up menu's window
 };
+
+// A rectangle of a window's client area in its X window's coordinates.
+RECT UnderBar(RECT r, int strip) {
+  OffsetRect(&r, 0, strip);
+  return r;
+}
 
 class X11Display : public platform_loop::DisplayBackend {
  public:
@@ -274,6 +288,9 @@ class X11Display : public platform_loop::DisplayBackend {
     POINT position{};
   } m_caret;
   DWORD m_blinkStart = 0;
+  // The window where Alt went down with no other key or button since: its
+  // release enters the menu bar.
+  HWND m_altAlone = nullptr;
   std::map<HCURSOR, ::Cursor> m_cursors;
   std::map<HWND, HCURSOR> m_cursorShown;
   // The bars as drawn last, per top-level window, to put again what changed.
@@ -328,15 +345,20 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   t.order = order;
   t.width = ClampSize(r.right - r.left);
   t.height = ClampSize(r.bottom - r.top);
+  t.strip = platform_menu::BarMenuOf(hwnd) != nullptr ? platform_menu::kBarHeight : 0;
+  t.menu = w->GetClassName() == platform_menu::kMenuClass;
   XSetWindowAttributes a{};
   a.colormap = XCreateColormap(m_d, RootWindow(m_d, m_screen), m_visual, AllocNone);
   a.border_pixel = 0;
   a.background_pixel = 0xFFFFFF;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-  t.xid = XCreateWindow(m_d, RootWindow(m_d, m_screen), ClampPosition(r.left), ClampPosition(r.top),
-                        static_cast<unsigned>(t.width), static_cast<unsigned>(t.height), 0, m_depth, InputOutput,
-                        m_visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &a);
+  // A pop-up menu shows over everything, without the window manager.
+  a.override_redirect = t.menu ? True : False;
+  t.xid = XCreateWindow(m_d, RootWindow(m_d, m_screen), ClampPosition(r.left), ClampPosition(r.top - t.strip),
+                        static_cast<unsigned>(t.width), static_cast<unsigned>(ClampSize(t.height + t.strip)), 0,
+                        m_depth, InputOutput, m_visual,
+                        CWColormap | CWBorderPixel | CWBackPixel | CWEventMask | CWOverrideRedirect, &a);
   m_byX[t.xid] = hwnd;
   XSetWMProtocols(m_d, t.xid, &m_deleteWindow, 1);
   // The size limits the window asks for.
@@ -347,11 +369,11 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   XSizeHints* hints = XAllocSizeHints();
   hints->flags = PPosition | PMinSize | PMaxSize;
   hints->x = ClampPosition(r.left);
-  hints->y = ClampPosition(r.top);
+  hints->y = ClampPosition(r.top - t.strip);
   hints->min_width = ClampSize(limits.ptMinTrackSize.x);
-  hints->min_height = ClampSize(limits.ptMinTrackSize.y);
+  hints->min_height = ClampSize(limits.ptMinTrackSize.y + t.strip);
   hints->max_width = ClampSize(limits.ptMaxTrackSize.x);
-  hints->max_height = ClampSize(limits.ptMaxTrackSize.y);
+  hints->max_height = ClampSize(static_cast<long>(limits.ptMaxTrackSize.y) + t.strip);
   XSetWMNormalHints(m_d, t.xid, hints);
   XFree(hints);
   if (m_im != nullptr)
@@ -364,7 +386,7 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
       if (Top* o = TopOf(owner->GetSafeHwnd())) XSetTransientForHint(m_d, t.xid, o->xid);
     }
   }
-  Add(t.exposed, RECT{0, 0, t.width, t.height});
+  Add(t.exposed, RECT{0, 0, t.width, t.height + t.strip});
 }
 
 void X11Display::Update(HWND hwnd, Top& t) {
@@ -384,10 +406,21 @@ void X11Display::Update(HWND hwnd, Top& t) {
   RECT r;
   w->GetWindowRect(&r);
   const int width = ClampSize(r.right - r.left), height = ClampSize(r.bottom - r.top);
-  if (width != t.width || height != t.height) {
+  // A menu bar that came or went: the X window grows or shrinks at its top,
+  // so the client area stays where it is.
+  const int strip = platform_menu::BarMenuOf(hwnd) != nullptr ? platform_menu::kBarHeight : 0;
+  if (strip != t.strip) {
+    t.strip = strip;
     t.width = width;
     t.height = height;
-    XResizeWindow(m_d, t.xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    t.barKey.clear();
+    XMoveResizeWindow(m_d, t.xid, ClampPosition(r.left), ClampPosition(r.top - strip), static_cast<unsigned>(width),
+                      static_cast<unsigned>(ClampSize(height + strip)));
+    Add(t.exposed, RECT{0, 0, width, height + strip});
+  } else if (width != t.width || height != t.height) {
+    t.width = width;
+    t.height = height;
+    XResizeWindow(m_d, t.xid, static_cast<unsigned>(width), static_cast<unsigned>(ClampSize(height + strip)));
   }
   const bool visible = w->IsWindowVisible() != FALSE;
   if (visible != t.mapped) {
@@ -408,9 +441,22 @@ void X11Display::Put(HWND hwnd, Top& t) {
     std::lock_guard<std::mutex> g(s.lock);
     if (!ComposeWindow(s, hwnd, image, &dirty)) return;
   }
+  // Into the X window's coordinates, below the menu bar.
+  if (t.strip > 0) {
+    RectList below;
+    for (const RECT& r : dirty) Add(below, UnderBar(r, t.strip));
+    dirty.swap(below);
+    HMENU bar = platform_menu::BarMenuOf(hwnd);
+    const std::string key = bar ? platform_menu::BarKey(hwnd, bar, image.width) : std::string();
+    if (key != t.barKey) {
+      t.barKey = key;
+      t.barPixels = bar ? platform_menu::DrawBar(hwnd, bar, image.width) : std::vector<uint32_t>();
+      Add(dirty, RECT{0, 0, image.width, t.strip});
+    }
+  }
   for (const RECT& r : t.exposed) Add(dirty, r);
   t.exposed.clear();
-  dirty = Intersect(dirty, RECT{0, 0, image.width, image.height});
+  dirty = Intersect(dirty, RECT{0, 0, image.width, image.height + t.strip});
   if (dirty.empty() || !t.mapped) return;
   DrawBars(hwnd, image);
   if (m_caret.on && m_caret.top == hwnd) {
@@ -420,6 +466,15 @@ void X11Display::Put(HWND hwnd, Top& t) {
     for (int y = std::max<int>(c.top, 0); y < std::min<int>(c.bottom, image.height); ++y)
       for (int x = std::max<int>(c.left, 0); x < std::min<int>(c.right, image.width); ++x)
         image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] ^= flip;
+  }
+  if (t.strip > 0) {
+    // The menu bar's strip over the client area's pixels.
+    Surface whole;
+    whole.Reset(image.width, image.height + t.strip, 0xF0F0F0u);
+    const size_t stripPixels = static_cast<size_t>(image.width) * static_cast<size_t>(t.strip);
+    if (t.barPixels.size() == stripPixels) std::copy(t.barPixels.begin(), t.barPixels.end(), whole.pixels.begin());
+    std::copy(image.pixels.begin(), image.pixels.end(), whole.pixels.begin() + static_cast<std::ptrdiff_t>(stripPixels));
+    image = std::move(whole);
   }
   // The pixels are 0x00RRGGBB already; an unpainted one shows magenta.
   for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
@@ -482,8 +537,8 @@ void X11Display::Sync() {
       };
       const bool changed = bars.size() != before.size() || !std::equal(bars.begin(), bars.end(), before.begin(), same);
       if (changed) {
-        for (const Bar& b : before) Add(t.exposed, b.strip);
-        for (const Bar& b : bars) Add(t.exposed, b.strip);
+        for (const Bar& b : before) Add(t.exposed, UnderBar(b.strip, t.strip));
+        for (const Bar& b : bars) Add(t.exposed, UnderBar(b.strip, t.strip));
         before = bars;
       }
     }
@@ -532,8 +587,14 @@ void X11Display::UpdateCaret() {
   const bool same = now.top == m_caret.top && now.on == m_caret.on && now.rect.left == m_caret.rect.left && now.rect.top == m_caret.rect.top &&
                     now.rect.right == m_caret.rect.right && now.rect.bottom == m_caret.rect.bottom;
   if (!same) {
-    if (m_caret.top != nullptr && m_tops.count(m_caret.top)) Add(m_tops[m_caret.top].exposed, m_caret.rect);
-    if (now.top != nullptr) Add(m_tops[now.top].exposed, now.rect);
+    if (m_caret.top != nullptr && m_tops.count(m_caret.top)) {
+      Top& was = m_tops[m_caret.top];
+      Add(was.exposed, UnderBar(m_caret.rect, was.strip));
+    }
+    if (now.top != nullptr) {
+      Top& is = m_tops[now.top];
+      Add(is.exposed, UnderBar(now.rect, is.strip));
+    }
   }
   m_caret = now;
 }
@@ -750,6 +811,24 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   // Alt (and not Ctrl) makes the system key messages; Alt itself is one.
   const bool alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
   const bool system = alt && (k.state & ControlMask) == 0;
+  // The menu bar of a frame: F10 or Alt alone enters it, Alt with an
+  // item's mnemonic opens that item's pop-up; those keys go no further.
+  HMENU bar = platform_menu::BarMenuOf(top);
+  if (bar != nullptr && !CWnd::FromHandle(top)->IsWindowEnabled()) bar = nullptr;
+  const bool altAlone = m_altAlone == top;
+  if (press) m_altAlone = vk == VK_MENU ? (wasDown ? m_altAlone : top) : nullptr;
+  if (bar != nullptr && press) {
+    if (vk == VK_F1 + 9 && (k.state & (ShiftMask | ControlMask | Mod1Mask)) == 0) {
+      PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return;
+    }
+    if (system && vk != VK_MENU && platform_menu::BarItemOfKey(bar, vk) >= 0) {
+      PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(vk));
+      return;
+    }
+  }
+  const bool enterBar = bar != nullptr && !press && vk == VK_MENU && altAlone;
+  if (!press && vk == VK_MENU) m_altAlone = nullptr;
   const UINT message = system ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);
   LPARAM lParam = 1 | (static_cast<LPARAM>((k.keycode - 8) & 0xFF) << 16);
   if (alt) lParam |= 1L << 29;
@@ -757,6 +836,7 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   if (!press) lParam |= static_cast<LPARAM>(1u << 31);
   MSG msg{target, message, vk, lParam, static_cast<DWORD>(k.time), POINT{k.x_root, k.y_root}, 0};
   platform_loop::PostInput(msg, press ? text : std::string());
+  if (enterBar) PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
@@ -773,6 +853,24 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
     return;
   }
   if (b.button < 1 || b.button > 3) return;
+  m_altAlone = nullptr;
+  // A press on a frame's menu bar opens the item's pop-up; the bar takes no
+  // other buttons.  Below it the client area starts.
+  Top* t = TopOf(top);
+  const int strip = t != nullptr ? t->strip : 0;
+  if (strip > 0 && GetCapture() == nullptr && b.y < strip) {
+    HMENU bar = platform_menu::BarMenuOf(top);
+    if (press && b.button == 1 && bar != nullptr && CWnd::FromHandle(top)->IsWindowEnabled()) {
+      const std::vector<RECT> items = platform_menu::BarItems(bar, t->width);
+      for (size_t i = 0; i < items.size(); ++i) {
+        const RECT& r = items[i];
+        if (b.x >= r.left && b.x < r.right && b.y >= r.top && b.y < r.bottom)
+          PostMessageA(top, WM_SYSCOMMAND, SC_MOUSEMENU, static_cast<LPARAM>(i));
+      }
+    }
+    return;
+  }
+  b.y -= strip;
   // A window's own bars take the first button's presses on them, and the
   // release that ends a thumb drag.
   if (b.button == 1 && GetCapture() == nullptr) {
@@ -816,6 +914,9 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
 }
 
 void X11Display::Motion(HWND top, XMotionEvent& m) {
+  Top* t = TopOf(top);
+  const int strip = t != nullptr ? t->strip : 0;
+  m.y -= strip;
   if (m_drag.window != nullptr) {
     // A thumb drag follows the pointer along its bar.
     for (const Bar& bar : BarsOf(m_drag.top))
@@ -825,6 +926,7 @@ void X11Display::Motion(HWND top, XMotionEvent& m) {
       }
     return;
   }
+  if (strip > 0 && m.y < 0 && GetCapture() == nullptr) return;  // over the menu bar
   POINT p{m.x, m.y};
   const HWND target = MouseTarget(top, p);
   // The window under the pointer chooses the cursor first (not while a
@@ -919,10 +1021,11 @@ void X11Display::Handle(XEvent& e) {
                            e.xexpose.y + e.xexpose.height});
       break;
     case ConfigureNotify: {
-      const int width = ClampSize(e.xconfigure.width), height = ClampSize(e.xconfigure.height);
+      const int width = ClampSize(e.xconfigure.width), height = ClampSize(e.xconfigure.height - t->strip);
       int x = 0, y = 0;
       Window child;
       XTranslateCoordinates(m_d, t->xid, RootWindow(m_d, m_screen), 0, 0, &x, &y, &child);
+      y += t->strip;  // the client area starts below the menu bar
       t->width = width;
       t->height = height;
       CWnd* w = CWnd::FromHandle(top);
@@ -949,11 +1052,13 @@ void X11Display::Handle(XEvent& e) {
       break;
     case FocusIn:
       if (t->ic != nullptr) XSetICFocus(t->ic);
-      if (KeyTarget(top) == top && GetFocus() != top && CWnd::FromHandle(top)->IsWindowEnabled()) SetFocus(top);
+      if (!t->menu && KeyTarget(top) == top && GetFocus() != top && CWnd::FromHandle(top)->IsWindowEnabled())
+        SetFocus(top);
       break;
     case FocusOut:
       if (t->ic != nullptr) XUnsetICFocus(t->ic);
       PlatformReleaseAllKeys();
+      m_altAlone = nullptr;  // Alt's release elsewhere (a switch of windows) enters no menu
       break;
     default:
       break;

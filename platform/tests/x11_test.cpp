@@ -28,6 +28,8 @@
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
 #include "platform/dialog.h"
+#include "platform/frame.h"
+#include "platform/menu.h"
 #include "platform/display.h"
 #include "platform/module.h"
 #include "platform/memory.h"
@@ -833,4 +835,489 @@ TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
   }
   XDestroyWindow(test_, reader);
   PlatformResetClipboard();
+}
+
+// ---- Menus on the display ----
+
+constexpr UINT kTrackMessage = WM_USER + 71;
+
+namespace {
+
+// A frame with a menu bar that logs the commands and the pop-ups it is
+// asked to prepare, grays one command, and runs `steps` on its timer's
+// ticks (also while its menus are open): a step that answers false runs
+// again at the next tick, for at most 150 ticks in all.
+class MenuFrame : public CFrameWnd {
+ public:
+  std::vector<UINT> commands;
+  std::vector<HMENU> prepared;
+  UINT grayed = 0;
+  std::vector<std::function<bool()>> steps;
+  bool overran = false;
+  // What the frame answers kTrackMessage with: a call of TrackPopupMenu.
+  std::function<void()> onApp;
+
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (id < 100 || id > 199) return CFrameWnd::OnCmdMsg(id, code, extra, info);
+    if (code == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      static_cast<CCmdUI*>(extra)->Enable(id != grayed);
+      return TRUE;
+    }
+    if (code == CN_COMMAND) commands.push_back(id);
+    return TRUE;
+  }
+  // Runs the steps in the program's loop until they end.
+  void Run() {
+    SetTimer(GetSafeHwnd(), 7, 40, nullptr);
+    MSG msg;
+    while (!ended && GetMessage(&msg, nullptr, 0, 0)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    KillTimer(GetSafeHwnd(), 7);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_INITMENUPOPUP) prepared.push_back(reinterpret_cast<HMENU>(wParam));
+    if (message == kTrackMessage && onApp) {
+      onApp();
+      return 0;
+    }
+    if (message == WM_TIMER && wParam == 7) {
+      if (ended) return 0;
+      if (++ticks > 150) {
+        overran = ended = true;
+      } else if (next >= steps.size()) {
+        ended = true;
+      } else if (steps[next]()) {
+        ++next;
+      }
+      return 0;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  size_t next = 0;
+  int ticks = 0;
+  bool ended = false;
+};
+
+// "&File": Open (101), a separator, Gray (102), More with Deep (103);
+// "&Edit": Copy (111), Check (112).
+HMENU MakeBar() {
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 101, "&Open\tCtrl+O");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING, 102, "&Gray");
+  HMENU more = CreatePopupMenu();
+  AppendMenuA(more, MF_STRING, 103, "&Deep");
+  AppendMenuA(file, MF_POPUP, reinterpret_cast<uintptr_t>(more), "&More");
+  HMENU edit = CreatePopupMenu();
+  AppendMenuA(edit, MF_STRING, 111, "&Copy");
+  AppendMenuA(edit, MF_STRING, 112, "C&heck");
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<uintptr_t>(file), "&File");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<uintptr_t>(edit), "&Edit");
+  return bar;
+}
+
+// The rows of the File pop-up: the screen y of the middle of row `row`
+// (0 Open, 1 the separator, 2 Gray, 3 More) of a pop-up whose top is `top`.
+int FileRowY(int top, int row) {
+  const int heights[] = {20, 7, 20, 20};
+  int y = top + 2;
+  for (int i = 0; i < row; ++i) y += heights[i];
+  return y + heights[row] / 2;
+}
+
+}  // namespace
+
+class X11Menus : public X11 {
+ protected:
+  void SetUp() override {
+    X11::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(frame_.Create(nullptr, "menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 60, 340, 260}));
+    frame_.SetMenu(MakeBar());
+    frame_.grayed = 102;
+    Settle();
+    XSetInputFocus(test_, PlatformDisplayWindowId(frame_.GetSafeHwnd()), RevertToParent, CurrentTime);
+    XSync(test_, False);
+  }
+  void TearDown() override {
+    if (frame_.GetSafeHwnd() != nullptr) frame_.DestroyWindow();
+    X11::TearDown();
+  }
+
+  // The shown override-redirect windows: the open pop-up menus.
+  std::vector<Window> Popups() {
+    std::vector<Window> found;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(test_, DefaultRootWindow(test_), &root, &parent, &children, &n)) return found;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(test_, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+        found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // The screen point of the middle of bar item `item`.
+  POINT BarItem(int item) {
+    RECT r;
+    frame_.GetWindowRect(&r);
+    return POINT{r.left + 10 + 45 * item, r.top - 10};
+  }
+  void ClickAt(POINT p) {
+    XTestFakeMotionEvent(test_, -1, p.x, p.y, CurrentTime);
+    Click(1);
+    XSync(test_, False);
+  }
+  void Press(std::initializer_list<KeySym> keys) {
+    for (KeySym k : keys) Tap(k);
+    XSync(test_, False);
+  }
+
+  MenuFrame frame_;
+};
+
+TEST_F(X11Menus, TheBarIsAStripAboveTheClientAreaAndGoesWithTheMenu) {
+  RECT client;
+  frame_.GetClientRect(&client);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 200);
+  const Window xid = PlatformDisplayWindowId(frame_.GetSafeHwnd());
+  auto geometry = [&] {
+    XSync(test_, False);
+    XWindowAttributes a{};
+    XGetWindowAttributes(test_, xid, &a);
+    return RECT{a.x, a.y, a.x + a.width, a.y + a.height};
+  };
+  const RECT shown = geometry();
+  EXPECT_EQ(shown.left, 40);
+  EXPECT_EQ(shown.top, 40);  // the strip sits above the client area's top
+  EXPECT_EQ(shown.bottom - shown.top, 220);
+  // Below the strip the client area's composed pixels; in it the items'
+  // dark text on the bar's light face.
+  const PlatformPixels want = PlatformGetComposedPixels(frame_.GetSafeHwnd());
+  XImage* image = XGetImage(test_, xid, 0, 0, 300, 220, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  long differ = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const COLORREF c = want.At(x, y);
+      const unsigned long expect = (static_cast<unsigned long>(GetRValue(c)) << 16) |
+                                   (static_cast<unsigned long>(GetGValue(c)) << 8) | GetBValue(c);
+      if ((XGetPixel(image, x, y + 20) & 0xFFFFFF) != expect) ++differ;
+    }
+  int darkInFile = 0, darkPastItems = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFF;
+      const bool dark = ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
+      if (dark && x < 40) ++darkInFile;
+      if (dark && x >= 120) ++darkPastItems;
+    }
+  EXPECT_EQ(XGetPixel(image, 250, 5) & 0xFFFFFF, 0xF0F0F0u);
+  XDestroyImage(image);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(darkInFile, 10);
+  EXPECT_EQ(darkPastItems, 0);
+
+  // Without a menu (as during a print preview) the strip goes and the
+  // client area stays where it was; it comes back with the menu.
+  HMENU menu = frame_.SetMenu(nullptr);
+  Settle();
+  RECT now = geometry();
+  EXPECT_EQ(now.top, 60);
+  EXPECT_EQ(now.bottom - now.top, 200);
+  frame_.SetMenu(menu);
+  Settle();
+  now = geometry();
+  EXPECT_EQ(now.top, 40);
+  EXPECT_EQ(now.bottom - now.top, 220);
+  frame_.GetClientRect(&client);
+  EXPECT_EQ(client.bottom, 200);
+  RECT r;
+  frame_.GetWindowRect(&r);
+  EXPECT_EQ(r.top, 60);
+}
+
+TEST_F(X11Menus, ClicksOpenThePopUpAndChooseOnlyEnabledItemsOnce) {
+  RECT r;
+  frame_.GetWindowRect(&r);
+  size_t popupsOpen = 0, popupsAfterGray = 0;
+  UINT grayState = 0;
+  frame_.steps = {
+      [&] {
+        ClickAt(BarItem(0));
+        return true;
+      },
+      [&] {
+        popupsOpen = Popups().size();
+        if (popupsOpen == 0) return false;
+        grayState = GetMenuState(frame_.GetMenu(), 102, MF_BYCOMMAND);
+        ClickAt(POINT{r.left + 30, FileRowY(r.top, 2)});  // Gray: nothing happens
+        return true;
+      },
+      [&] {
+        popupsAfterGray = Popups().size();
+        ClickAt(POINT{r.left + 30, FileRowY(r.top, 0)});  // Open
+        return true;
+      },
+      [&] { return !frame_.commands.empty() && Popups().empty(); },
+  };
+  frame_.Run();
+  EXPECT_FALSE(frame_.overran);
+  EXPECT_EQ(popupsOpen, 1u);
+  EXPECT_EQ(grayState & MF_GRAYED, static_cast<UINT>(MF_GRAYED));  // the update handler ran first
+  ASSERT_FALSE(frame_.prepared.empty());
+  EXPECT_EQ(frame_.prepared.front(), GetSubMenu(frame_.GetMenu(), 0));
+  EXPECT_EQ(popupsAfterGray, 1u);
+  EXPECT_EQ(frame_.commands, (std::vector<UINT>{101}));
+}
+
+TEST_F(X11Menus, KeysMoveThroughTheBarAndItsPopUpsAndEscapeCloses) {
+  size_t afterEscape = 99, afterSecondEscape = 99, subOpen = 0;
+  frame_.steps = {
+      // Alt with a mnemonic opens that pop-up at its first item.
+      [&] {
+        Key(XK_Alt_L, true);
+        Tap(XK_e);
+        Key(XK_Alt_L, false);
+        XSync(test_, False);
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        Press({XK_Down, XK_Return});  // Check
+        return true;
+      },
+      [&] {
+        if (frame_.commands.size() < 1 || !Popups().empty()) return false;
+        Press({XK_F10});  // enters the bar
+        return true;
+      },
+      [&] {
+        // Right and Left move along the bar; Down opens File at Open.
+        Press({XK_Right, XK_Left, XK_Down});
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        // Two Downs pass the separator to Gray and on to More, Right opens
+        // its sub-menu.
+        Press({XK_Down, XK_Down, XK_Right});
+        return true;
+      },
+      [&] {
+        subOpen = Popups().size();
+        if (subOpen < 2) return false;
+        Press({XK_Return});  // Deep
+        return true;
+      },
+      [&] {
+        if (frame_.commands.size() < 2 || !Popups().empty()) return false;
+        ClickAt(BarItem(1));
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        Press({XK_Escape});
+        return true;
+      },
+      [&] {
+        afterEscape = Popups().size();
+        Press({XK_Escape});
+        return true;
+      },
+      [&] {
+        afterSecondEscape = Popups().size();
+        // The menus are left: a key reaches the window again.
+        return true;
+      },
+  };
+  frame_.Run();
+  EXPECT_FALSE(frame_.overran);
+  EXPECT_EQ(frame_.commands, (std::vector<UINT>{112, 103}));
+  EXPECT_EQ(subOpen, 2u);
+  EXPECT_EQ(afterEscape, 0u);
+  EXPECT_EQ(afterSecondEscape, 0u);
+}
+
+TEST_F(X11Menus, TrackPopupMenuShowsTheMenuAndAnswersAsItsFlagsSay) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING, 121, "&Cut");
+  AppendMenuA(popup, MF_STRING, 122, "&Paste");
+  AppendMenuA(popup, MF_STRING, 123, "&Delete");
+  frame_.grayed = 122;
+  std::vector<BOOL> answers;
+  UINT flags = 0;
+  frame_.onApp = [&] { answers.push_back(TrackPopupMenu(popup, flags, 100, 150, 0, frame_.GetSafeHwnd(), nullptr)); };
+  auto start = [&](UINT f) {
+    return [&, f] {
+      flags = f;
+      PostMessageA(frame_.GetSafeHwnd(), kTrackMessage, 0, 0);
+      return true;
+    };
+  };
+  auto shown = [&] { return !Popups().empty(); };
+  const size_t none = static_cast<size_t>(-1);
+  size_t answered = none;
+  auto answeredAt = [&](size_t n) {
+    return [&, n] {
+      if (answers.size() < n) return false;
+      answered = n;
+      return true;
+    };
+  };
+  frame_.steps = {
+      // With TPM_RETURNCMD: Enter on the item the update handler grayed
+      // does nothing; on the next one its id comes back and nothing is sent.
+      start(TPM_RETURNCMD),
+      shown,
+      [&] {
+        Press({XK_Down, XK_Down, XK_Return, XK_Down, XK_Return});
+        return true;
+      },
+      answeredAt(1),
+      // Without: a click on an item sends it; a click outside dismisses.
+      start(0),
+      shown,
+      [&] {
+        ClickAt(POINT{130, 150 + 2 + 10});  // Cut
+        return true;
+      },
+      answeredAt(2),
+      start(TPM_RETURNCMD),
+      shown,
+      [&] {
+        ClickAt(POINT{600, 500});
+        return true;
+      },
+      answeredAt(3),
+  };
+  frame_.Run();
+  DestroyMenu(popup);
+  EXPECT_FALSE(frame_.overran);
+  EXPECT_EQ(answered, 3u);
+  EXPECT_EQ(answers, (std::vector<BOOL>{123, TRUE, 0}));
+  EXPECT_EQ(frame_.commands, (std::vector<UINT>{121}));
+  EXPECT_EQ(frame_.prepared.size(), 3u);
+}
+
+TEST_F(X11Menus, APopUpShowsChecksMnemonicsGrayedItemsAndAcceleratorsAtTheRight) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING | MF_CHECKED, 131, "&Ab\tCtrl+B");
+  AppendMenuA(popup, MF_STRING, 132, "Ab\tCtrl+B");
+  AppendMenuA(popup, MF_STRING, 133, "&Faint");
+  frame_.grayed = 133;
+  frame_.onApp = [&] { TrackPopupMenu(popup, TPM_RETURNCMD, 100, 150, 0, nullptr, nullptr); };
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  frame_.steps = {
+      [&] {
+        XTestFakeMotionEvent(test_, -1, 700, 550, CurrentTime);  // away from where it opens
+        XSync(test_, False);
+        return true;
+      },
+      [&] {
+        // Owned by no window: a pop-up of nobody's opens nothing.
+        PostMessageA(frame_.GetSafeHwnd(), kTrackMessage, 0, 0);
+        return true;
+      },
+      [&] { return Popups().empty(); },
+      [&] {
+        frame_.onApp = [&] { TrackPopupMenu(popup, TPM_RETURNCMD, 100, 150, 0, frame_.GetSafeHwnd(), nullptr); };
+        PostMessageA(frame_.GetSafeHwnd(), kTrackMessage, 0, 0);
+        return true;
+      },
+      [&] {
+        const std::vector<Window> shown = Popups();
+        if (shown.size() != 1) return false;
+        XSync(test_, False);
+        PlatformSyncDisplay();
+        XSync(test_, False);
+        XWindowAttributes a;
+        XGetWindowAttributes(test_, shown[0], &a);
+        width = a.width;
+        height = a.height;
+        XImage* image = XGetImage(test_, shown[0], 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        for (int y = 0; y < a.height; ++y)
+          for (int x = 0; x < a.width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        XDestroyImage(image);
+        Press({XK_Escape});
+        return true;
+      },
+  };
+  frame_.Run();
+  DestroyMenu(popup);
+  EXPECT_FALSE(frame_.overran);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+  ASSERT_GE(height, 2 + 3 * 20);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+  auto darkest = [](uint32_t p) { return std::min({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}); };
+  auto dark = [&](uint32_t p) { return darkest(p) < 90; };
+  const int row0 = 2, row1 = 22, row2 = 42;
+  int checkInk = 0, checkInkUnchecked = 0, rightmostAccelerator = -1;
+  std::vector<int> differingRows;
+  for (int y = 0; y < 20; ++y) {
+    bool differs = false;
+    for (int x = 2; x < width - 2; ++x) {
+      const uint32_t a = at(x, row0 + y), b = at(x, row1 + y);
+      if (x < 22) {
+        checkInk += dark(a);
+        checkInkUnchecked += dark(b);
+      } else if (a != b) {
+        differs = true;
+        EXPECT_EQ(a, 0u) << "x " << x << " y " << y;  // the underline is black
+        EXPECT_LT(x, width / 2);                          // under the label, not the accelerator
+      }
+      if (dark(b)) rightmostAccelerator = std::max(rightmostAccelerator, x);
+    }
+    if (differs) differingRows.push_back(y);
+  }
+  EXPECT_GT(checkInk, 5);
+  EXPECT_EQ(checkInkUnchecked, 0);
+  EXPECT_EQ(differingRows.size(), 1u);  // the mnemonic's underline, one pixel high
+  // The accelerator ends where the sub-menu arrow's room begins.
+  EXPECT_GT(rightmostAccelerator, width - 2 - 18 - 8);
+  EXPECT_LT(rightmostAccelerator, width - 2 - 18);
+  // The grayed item: grey ink, nothing black.
+  uint32_t minimum = 255;
+  for (int y = row2; y < row2 + 20; ++y)
+    for (int x = 2; x < width - 2; ++x) minimum = std::min(minimum, darkest(at(x, y)));
+  EXPECT_GE(minimum, 100u);
+  EXPECT_LT(minimum, 180u);
+}
+
+TEST_F(X11Menus, AWindowClosingEndsTheMenusFirst) {
+  Patterned other;
+  ASSERT_TRUE(other.Create("Frame", "other", WS_VISIBLE, RECT{500, 300, 600, 380}, nullptr, 0));
+  bool closedAfterMenus = false;
+  frame_.steps = {
+      [&] {
+        ClickAt(BarItem(0));
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        PostMessageA(other.GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return true;
+      },
+      [&] {
+        if (IsWindow(other.GetSafeHwnd())) return false;
+        closedAfterMenus = Popups().empty() && GetCapture() == nullptr;
+        return true;
+      },
+  };
+  frame_.Run();
+  EXPECT_FALSE(frame_.overran);
+  EXPECT_TRUE(closedAfterMenus);
+  EXPECT_TRUE(frame_.commands.empty());
 }

@@ -169,6 +169,10 @@ class PLATFORM_API CFrameWnd : public CWnd {
  private:
   LRESULT OnMinMaxMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnDropFilesMessage(WPARAM wParam, LPARAM lParam);
+  // WM_INITMENUPOPUP: OnInitMenuPopup.  WM_SYSCOMMAND: the display's menu
+  // bar runs (SC_KEYMENU, SC_MOUSEMENU).
+  LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
   // The frame's bar (a direct child) with `id`, or null.
   CControlBar* BarOf(UINT id) const;
 

@@ -6,6 +6,14 @@
 // the module's template.  Menus are handles to item lists kept by the layer;
 // a call given a handle of no live menu does nothing and fails.
 //
+// On a display with no driver installed, TrackPopupMenu shows the pop-up
+// as a window at the point and lets the user choose with the mouse or the
+// keys; the owner gets WM_INITMENUPOPUP before each pop-up opens.  A
+// top-level frame's menu shows as a bar above its client area there: a
+// click on an item, Alt or F10 and the arrows, or Alt with an item's
+// mnemonic open its pop-up, and a chosen item is posted to the frame as
+// WM_COMMAND (id, 0).
+//
 // Nobody sits at a headless screen, so TrackPopupMenu asks a replaceable
 // menu driver which item the user picks: it sees the items with their
 // states and answers one command id or none.  Without a driver nothing is
@@ -33,6 +41,16 @@
 #define MF_SEPARATOR 0x0800
 #define MF_BYCOMMAND 0x0000
 #define MF_BYPOSITION 0x0400
+
+// Sent to a menu's owner before a pop-up opens: wParam the pop-up,
+// LOWORD(lParam) the item's position in the menu above.
+#define WM_INITMENUPOPUP 0x0117
+// Posted to a frame by the display when its menu bar is asked for:
+// SC_KEYMENU with lParam the mnemonic key (upper case; 0 for Alt alone or
+// F10), SC_MOUSEMENU with lParam the position of the bar item clicked.
+#define WM_SYSCOMMAND 0x0112
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
 
 // TrackPopupMenu flags.
 #define TPM_LEFTBUTTON 0x0000
