@@ -39,6 +39,9 @@ class CUndoRange {
   CUndoRange() = default;
   CUndoRange(const CUndoRange& other) = default;
   CUndoRange& operator=(const CUndoRange& other) = default;
+  // A move hands the arrays over, without copying their cells.
+  CUndoRange(CUndoRange&& other) noexcept = default;
+  CUndoRange& operator=(CUndoRange&& other) noexcept = default;
   virtual ~CUndoRange() = default;
 
   // Numbers 0, arrays freed.
@@ -65,6 +68,8 @@ class CUndoRecord {
   CUndoRecord() = default;
   CUndoRecord(const CUndoRecord&) = default;
   CUndoRecord& operator=(const CUndoRecord&) = default;
+  CUndoRecord(CUndoRecord&&) noexcept = default;
+  CUndoRecord& operator=(CUndoRecord&&) noexcept = default;
   virtual ~CUndoRecord() = default;
 
   // Every number 0 and both ranges emptied.
