@@ -68,6 +68,8 @@ void CVkWTextDoc::ResetContents() {
   // undo records of another.
   m_UndoBuffer.Free();
   std::vector<tagVkCode>().swap(m_SavedBlock);
+  m_NewBlock.reset();
+  m_nNewBlockCells = 0;
   m_CodeBuffer.ResetContent();
   m_UndoBuffer.InitBlock();
 }
@@ -189,14 +191,25 @@ BOOL CVkWTextDoc::SplitUndoRanges(int a, int b, int c, const tagVkCode* cells, i
   // The new cells of the word range, put together in their array at once.
   word.m_nPosition = ws;
   const int newCount = head + middle + std::max(n, 0) + rest + tail;
-  tagVkCode* newCells = newCount > 0 ? new tagVkCode[newCount] : nullptr;
+  // An edit's own ranges take the block an earlier edit kept when it is
+  // large enough (the range's array then has the block's cells).
+  int made = newCount;
+  tagVkCode* newCells = nullptr;
+  if (newCount > 0 && !oldCells && m_nNewBlockCells >= newCount) {
+    made = m_nNewBlockCells;
+    newCells = m_NewBlock.release();
+    m_nNewBlockCells = 0;
+  } else if (newCount > 0) {
+    newCells = new tagVkCode[newCount];
+  }
   tagVkCode* to = newCells;
   to = CopyCells(to, m_CodeBuffer, ws, head);
   to = CopyCells(to, m_CodeBuffer, c - middle, middle);
   if (n > 0) to = std::copy(cells, cells + n, to);
   to = CopyCells(to, m_CodeBuffer, c, rest);
   CopyCells(to, m_CodeBuffer, we - tail, tail);
-  word.SetNewCodes(newCells, newCount);
+  word.m_pNewCodes.Reset(newCells, made);
+  word.m_nNewCount = newCount;
 
   if (oldCells) {
     tagVkCode* old = nullptr;
@@ -234,6 +247,15 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   }
   WriteJournal(log);
   KeepSavedBlock(log);
+}
+
+void CVkWTextDoc::KeepNewBlock(CUndoRange& range) {
+  const int cells = range.m_pNewCodes.size();
+  const int64_t most = 2 * static_cast<int64_t>(m_CodeBuffer.GetCount()) + kKeptSavedCells;
+  if (range.m_pNewCodes.get() == nullptr || cells <= m_nNewBlockCells || cells > most) return;
+  m_NewBlock.reset(range.m_pNewCodes.release());
+  m_nNewBlockCells = cells;
+  range.m_nNewCount = 0;
 }
 
 void CVkWTextDoc::KeepSavedBlock(CChangeLog& log) {
@@ -277,6 +299,7 @@ void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BO
   }
   CUndoRange changed;
   int d2 = ApplyRange(word, journal, &changed, FALSE, &log, room);
+  KeepNewBlock(word);
   word = std::move(changed);
   cnt += d2;
   if (cnt < 0) {

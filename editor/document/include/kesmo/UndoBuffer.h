@@ -24,6 +24,13 @@ class CUndoCells {
   // Takes ownership of `cells` (n cells made with new[], or null).
   void Reset(tagVkCode* cells, int n);
   tagVkCode* get() const { return m_pCells.get(); }
+  // How many cells the array was made with.
+  int size() const { return m_nCells; }
+  // Gives the array up to the caller, who then owns it.
+  tagVkCode* release() {
+    m_nCells = 0;
+    return m_pCells.release();
+  }
   operator tagVkCode*() const { return m_pCells.get(); }
 
  private:

@@ -6,6 +6,7 @@
 // buffer (which re-shapes the touched Mongolian words), tells every view
 // what changed and moves every view's selection.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,10 @@ class CVkWTextDoc : public CDocument {
   // kKeptSavedCells): a large edit made again and again copies its region
   // into memory it has had before, not into fresh pages.
   void KeepSavedBlock(CChangeLog& log);
+  // Keeps the array of an applied range's new cells for the next edit's
+  // word range, when it is larger than the one kept (within the same
+  // bounds); the range is left without it.
+  void KeepNewBlock(CUndoRange& range);
   // Puts back every region of the log, newest first, and tells the views.
   void TakeBack(const CChangeLog& log);
   // Appends the log's journal records to the journal.
@@ -192,6 +197,10 @@ class CVkWTextDoc : public CDocument {
   // The cell block of the regions saved before a change (see KeepSavedBlock).
   std::vector<tagVkCode> m_SavedBlock;
   static constexpr size_t kKeptSavedCells = 65536;
+  // The array an edit's word range puts its new cells together in, kept
+  // from the edit before (see KeepNewBlock), and its cells.
+  std::unique_ptr<tagVkCode[]> m_NewBlock;
+  int m_nNewBlockCells = 0;
   CEditHistory m_History;
   std::vector<DWORD> m_RangePairs;  // (start, end) cell offsets a version retrieval marked
 
