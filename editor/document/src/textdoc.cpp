@@ -278,8 +278,9 @@ void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BO
   // each range of the record becomes the whole region the change made
   // different, with its old cells and its shaped new cells, so that undo
   // and redo give back exactly the texts before and after the edit.
-  // The cells the store could hold at most: a range that changed more is
-  // given no cells of its own, as the record will not be kept.
+  //
+  // `room` is the cells the store could hold at most: a range that changed
+  // more is given no cells of its own, as the record will not be kept.
   int64_t room = (static_cast<int64_t>(m_UndoBuffer.GetBlockSize()) - CUndoBuffer::kHeaderSize) /
                  CUndoBuffer::kCellSize;
   if (outer.HasContent()) {

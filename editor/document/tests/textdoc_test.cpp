@@ -997,19 +997,7 @@ TEST_F(TextDoc, PositionsHandedOutStayInsideTheText) {
 // shaped afresh; the small edits after the last large one undo and redo,
 // and nothing before it does.
 TEST_F(TextDoc, LargeEditsInTurnWithSmallOnesKeepEveryText) {
-  class YesToAll : public PlatformMessageBoxDriver {
-   public:
-    YesToAll() : m_previous(PlatformSetMessageBoxDriver(this)) {}
-    ~YesToAll() override { PlatformSetMessageBoxDriver(m_previous); }
-    int MessageBox(HWND, const std::string&, const std::string&, UINT type) override {
-      ++asked;
-      return (type & 0x0F) == MB_YESNO ? IDYES : IDOK;
-    }
-    int asked = 0;
-
-   private:
-    PlatformMessageBoxDriver* m_previous;
-  } answers;
+  PlatformScriptedMessageBoxes boxes;
   const std::vector<std::string> pieces = {"a", " ", MongolianEscape(0x2E), MongolianEscape(0x23, 0x0B),
                                            MongolianEscape(0x29), "Q", "\r\n"};
   // `n` cells of the pieces from the `from`th on.
@@ -1025,6 +1013,7 @@ TEST_F(TextDoc, LargeEditsInTurnWithSmallOnesKeepEveryText) {
   };
   const CVkVaryCodeParam* param = &doc.GetCodeBuffer();
   std::vector<std::string> model = text(0, 70000);
+  boxes.Answer(IDYES);  // the first text is too large to undo, too
   Start(join(model));
   ASSERT_EQ(doc.GetCodeCount(), 70000);
 
@@ -1050,9 +1039,10 @@ TEST_F(TextDoc, LargeEditsInTurnWithSmallOnesKeepEveryText) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.a);
     const std::vector<std::string> now = text(s.from, s.n);
-    const int asked = answers.asked;
+    const size_t asked = boxes.m_boxes.size();
+    if (s.large) boxes.Answer(IDYES);  // go on without undo
     ASSERT_EQ(Edit(s.op, s.a, s.b, s.a, join(now)), 1);
-    EXPECT_EQ(answers.asked - asked, s.large ? 1 : 0);
+    EXPECT_EQ(boxes.m_boxes.size() - asked, s.large ? 1u : 0u);
     model.erase(model.begin() + s.a, model.begin() + s.a + s.b);
     model.insert(model.begin() + s.a, now.begin(), now.end());
     ASSERT_EQ(Dump(DocCells(doc)), Dump(ShapedAfresh(CellsOf(join(model)), param)));
