@@ -4,6 +4,7 @@
 // noise cancels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -20,4 +21,25 @@ inline std::vector<double> ByTurns(benchmark::State& state, const std::vector<st
     }
   }
   return seconds;
+}
+
+// The median seconds of one turn of each piece: a turn that met a busy
+// moment of a shared machine moves it little, where it moves a sum.
+inline std::vector<double> MedianByTurns(benchmark::State& state, const std::vector<std::function<size_t()>>& pieces) {
+  std::vector<std::vector<double>> turns(pieces.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(pieces[i]());
+      turns[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  std::vector<double> medians(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::vector<double>& t = turns[i];
+    if (t.empty()) continue;
+    std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
+    medians[i] = t[t.size() / 2];
+  }
+  return medians;
 }

@@ -1,7 +1,8 @@
 // The edit view's text exchange: GetUnicodeString and SetUnicodeString of a
 // document of 1,000,000 mixed cells against one of 100,000, timed by turns
 // in the same iterations.  Ten times the cells should cost at most twelve
-// times as much: the counters get_ratio and set_ratio.
+// times as much: the counters get_ratio and set_ratio, taken from the
+// median turn of each piece over enough turns for a steady figure.
 //
 // The cells mix Latin, Chinese, symbols and user-area characters, Mongolian
 // letters (some with a variation selector), Corlin characters, tabs and
@@ -75,21 +76,20 @@ void BM_UnicodeExchange(benchmark::State& state) {
   }
   const std::unique_ptr<WCHAR[]> smallUnits = small.view.GetUnicodeString(FALSE);
   const std::unique_ptr<WCHAR[]> largeUnits = large.view.GetUnicodeString(FALSE);
-  const std::vector<double> s = ByTurns(state, {
+  const std::vector<double> s = MedianByTurns(state, {
                                                    [&] { return small.Get(); },
                                                    [&] { return large.Get(); },
                                                    [&] { return small.Set(smallUnits.get()); },
                                                    [&] { return large.Set(largeUnits.get()); },
                                                });
-  const double turns = static_cast<double>(state.iterations());
-  state.counters["get_100k_ms"] = s[0] / turns * 1e3;
-  state.counters["get_1M_ms"] = s[1] / turns * 1e3;
-  state.counters["set_100k_ms"] = s[2] / turns * 1e3;
-  state.counters["set_1M_ms"] = s[3] / turns * 1e3;
+  state.counters["get_100k_ms"] = s[0] * 1e3;
+  state.counters["get_1M_ms"] = s[1] * 1e3;
+  state.counters["set_100k_ms"] = s[2] * 1e3;
+  state.counters["set_1M_ms"] = s[3] * 1e3;
   state.counters["get_ratio"] = s[1] / s[0];  // target <= 12
   state.counters["set_ratio"] = s[3] / s[2];  // target <= 12
 }
-BENCHMARK(BM_UnicodeExchange)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnicodeExchange)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

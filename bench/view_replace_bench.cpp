@@ -2,11 +2,13 @@
 // edit over 1,000,000 cells with a match every 50 cells, against the same
 // over 100,000 cells; the ratio large_over_small is at most 12 (ten times
 // the matches, with room for the larger moves).  search_large_over_small is
-// the search alone.
+// the search alone; median_large_over_small the ratio of the median turns,
+// which a busy moment of a shared machine moves little.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -95,14 +97,21 @@ void ReplaceAllAgainstTextSize(benchmark::State& state) {
   large.ReplaceAll();
   small.ReplaceAll();
   double largeTime = 0, smallTime = 0, largeSearch = 0, smallSearch = 0;
+  std::vector<double> largeTurns, smallTurns;
   for (auto _ : state) {
     largeSearch += large.Collect();
     smallSearch += small.Collect();
     const double t = large.ReplaceAll();
     largeTime += t;
-    smallTime += small.ReplaceAll();
+    largeTurns.push_back(t);
+    smallTurns.push_back(small.ReplaceAll());
+    smallTime += smallTurns.back();
     state.SetIterationTime(t);
   }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
   const double n = static_cast<double>(state.iterations());
   state.counters["large_cells"] = large.doc.GetCodeCount();
   state.counters["small_cells"] = small.doc.GetCodeCount();
@@ -112,6 +121,7 @@ void ReplaceAllAgainstTextSize(benchmark::State& state) {
   state.counters["small_ms"] = 1e3 * smallTime / n;
   state.counters["large_over_small"] = largeTime / smallTime;
   state.counters["search_large_over_small"] = largeSearch / smallSearch;
+  if (!largeTurns.empty()) state.counters["median_large_over_small"] = median(largeTurns) / median(smallTurns);
 }
 
 // With the C library's allocator as it comes: freed blocks of the large

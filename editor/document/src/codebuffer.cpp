@@ -278,8 +278,14 @@ int CCodeBuffer::FindWordEnd(int position) const {
   return VkCodeFindWordEnd(m_pCodes, m_nCount, from);
 }
 
+// Without a saved region of its own, the buffer saves the region below.
 int CCodeBuffer::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int& before,
                               int& after) {
+  return ReplaceCodes(position, oldCount, cells, newCount, before, after, CSavedRegion());
+}
+
+int CCodeBuffer::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int& before,
+                              int& after, const CSavedRegion& given) {
   before = after = 0;
   if (newCount <= 0 && oldCount <= 0) return 0;
   const int count = m_nCount;
@@ -287,10 +293,14 @@ int CCodeBuffer::ReplaceCodes(int position, int oldCount, const tagVkCode* cells
       (newCount > 0 && !cells))
     return 0;
   if (static_cast<int64_t>(count) - oldCount + newCount > INT_MAX) return 0;
-
   // Re-shaping stays inside the words around the change, whose bounds the
   // splice keeps in place: that region is all a failure can leave changed.
-  const CSavedRegion saved = SaveRegion(FindWordStart(position), FindWordEnd(position + oldCount));
+  const int low = FindWordStart(position), high = FindWordEnd(position + oldCount);
+  CSavedRegion own;
+  const bool fits = given.m_nStart == low && given.m_nBehind == count - high &&
+                    given.m_cells.size() == static_cast<size_t>(high - low);
+  if (!fits) own = SaveRegion(low, high);
+  const CSavedRegion& saved = fits ? given : own;
   try {
     SpliceCodes(position, oldCount, cells, newCount);
     const int ws = FindWordStart(position);
@@ -308,12 +318,17 @@ int CCodeBuffer::ReplaceCodes(int position, int oldCount, const tagVkCode* cells
 
 CCodeBuffer::CSavedRegion CCodeBuffer::SaveRegion(int start, int end) const {
   CSavedRegion saved;
+  SaveRegion(start, end, saved);
+  return saved;
+}
+
+void CCodeBuffer::SaveRegion(int start, int end, CSavedRegion& saved) const {
   start = start < 0 ? 0 : (start > m_nCount ? m_nCount : start);
   end = end < start ? start : (end > m_nCount ? m_nCount : end);
   saved.m_nStart = start;
   saved.m_nBehind = m_nCount - end;
+  saved.m_cells.clear();
   if (end > start) saved.m_cells.assign(m_pCodes + start, m_pCodes + end);
-  return saved;
 }
 
 void CCodeBuffer::RestoreRegion(const CSavedRegion& saved) {

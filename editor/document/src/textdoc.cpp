@@ -30,9 +30,9 @@ bool InText(int position, int n, int count) {
   return position >= 0 && n >= 0 && position <= count && n <= count - position;
 }
 
-// Cells [from, from + n) of the buffer appended to `out`.
-void AppendCodes(std::vector<tagVkCode>& out, CCodeBuffer& buffer, int from, int n) {
-  for (int i = 0; i < n; ++i) out.push_back(*buffer.GetAt(from + i));
+// Cells [from, from + n) of the buffer copied to `to`; the cell after them.
+tagVkCode* CopyCells(tagVkCode* to, CCodeBuffer& buffer, int from, int n) {
+  return n > 0 ? std::copy(buffer.GetAt(from), buffer.GetAt(from) + n, to) : to;
 }
 
 // TRUE when [from, to) and [start, end) share a Mongolian cell, one that
@@ -67,6 +67,9 @@ void CVkWTextDoc::ResetContents() {
   // running out here leaves an empty document, never a text beside the
   // undo records of another.
   m_UndoBuffer.Free();
+  std::vector<tagVkCode>().swap(m_SavedBlock);
+  m_NewBlock.reset();
+  m_nNewBlockCells = 0;
   m_CodeBuffer.ResetContent();
   m_UndoBuffer.InitBlock();
 }
@@ -103,10 +106,15 @@ int CVkWTextDoc::EditCodes(int op, int a, int b, int c, tagVkCode* cells, int n,
     }
   }
 
-  if (!GetUndoRanges(a, b, c, cells, n, record.m_OuterRange, record.m_WordRange)) return 0;
+  // The old cells of the ranges are not copied here: applying the ranges
+  // gives the record the old cells of the whole region that changed, and
+  // whether the store can hold it is a matter of counts.
+  if (!SplitUndoRanges(a, b, c, cells, n, record.m_OuterRange, record.m_WordRange, FALSE)) return 0;
 
-  uint64_t size = 0;
-  if (!m_UndoBuffer.CanHold(record, size)) {
+  const CUndoRange& o = record.m_OuterRange;
+  const CUndoRange& w = record.m_WordRange;
+  const uint64_t size = CUndoBuffer::GetRecordSize(o.m_nOldCount, o.m_nNewCount, w.m_nOldCount, w.m_nNewCount);
+  if (size > m_UndoBuffer.GetBlockSize()) {
     LPCSTR text = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
     if (AfxMessageBox(text, MB_YESNO) != IDYES) return 0;
   }
@@ -127,6 +135,11 @@ int CVkWTextDoc::EditCodes(int op, int a, int b, int c, tagVkCode* cells, int n,
 
 BOOL CVkWTextDoc::GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int n, CUndoRange& outer,
                                 CUndoRange& word) {
+  return SplitUndoRanges(a, b, c, cells, n, outer, word, TRUE);
+}
+
+BOOL CVkWTextDoc::SplitUndoRanges(int a, int b, int c, const tagVkCode* cells, int n, CUndoRange& outer,
+                                  CUndoRange& word, BOOL oldCells) {
   outer.Clear();
   word.Clear();
   if (b <= 0 && n <= 0) return FALSE;
@@ -175,30 +188,41 @@ BOOL CVkWTextDoc::GetUndoRanges(int a, int b, int c, const tagVkCode* cells, int
     }
   }
 
-  std::vector<tagVkCode> fresh;
-  fresh.reserve(static_cast<size_t>(head) + middle + std::max(n, 0) + rest + tail);
-  AppendCodes(fresh, m_CodeBuffer, ws, head);
-  AppendCodes(fresh, m_CodeBuffer, c - middle, middle);
-  for (int i = 0; i < n; ++i) fresh.push_back(cells[i]);
-  AppendCodes(fresh, m_CodeBuffer, c, rest);
-  AppendCodes(fresh, m_CodeBuffer, we - tail, tail);
-
+  // The new cells of the word range, put together in their array at once.
   word.m_nPosition = ws;
-  int newCount = static_cast<int>(fresh.size());
+  const int newCount = head + middle + std::max(n, 0) + rest + tail;
+  // An edit's own ranges take the block an earlier edit kept when it is
+  // large enough (the range's array then has the block's cells).
+  int made = newCount;
   tagVkCode* newCells = nullptr;
-  if (newCount > 0) {
-    newCells = new tagVkCode[newCount]();
-    std::copy(fresh.begin(), fresh.end(), newCells);
+  if (newCount > 0 && !oldCells && m_nNewBlockCells >= newCount) {
+    made = m_nNewBlockCells;
+    newCells = m_NewBlock.release();
+    m_nNewBlockCells = 0;
+  } else if (newCount > 0) {
+    newCells = new tagVkCode[newCount];
   }
-  word.SetNewCodes(newCells, newCount);
+  tagVkCode* to = newCells;
+  to = CopyCells(to, m_CodeBuffer, ws, head);
+  to = CopyCells(to, m_CodeBuffer, c - middle, middle);
+  if (n > 0) to = std::copy(cells, cells + n, to);
+  to = CopyCells(to, m_CodeBuffer, c, rest);
+  CopyCells(to, m_CodeBuffer, we - tail, tail);
+  word.m_pNewCodes.Reset(newCells, made);
+  word.m_nNewCount = newCount;
 
-  tagVkCode* old = nullptr;
-  if (we - ws > 0) m_CodeBuffer.CopyCodes(ws, we - ws, old);
-  word.SetOldCodes(old, old != nullptr ? we - ws : 0);
-  if (outer.m_nOldCount > 0) {
-    tagVkCode* outerOld = nullptr;
-    m_CodeBuffer.CopyCodes(outer.m_nPosition, outer.m_nOldCount, outerOld);
-    outer.SetOldCodes(outerOld, outerOld != nullptr ? outer.m_nOldCount : 0);
+  if (oldCells) {
+    tagVkCode* old = nullptr;
+    if (we - ws > 0) m_CodeBuffer.CopyCodes(ws, we - ws, old);
+    word.SetOldCodes(old, old != nullptr ? we - ws : 0);
+    if (outer.m_nOldCount > 0) {
+      tagVkCode* outerOld = nullptr;
+      m_CodeBuffer.CopyCodes(outer.m_nPosition, outer.m_nOldCount, outerOld);
+      outer.SetOldCodes(outerOld, outerOld != nullptr ? outer.m_nOldCount : 0);
+    }
+  } else {
+    // The counts alone, for the size of the record.
+    word.m_nOldCount = we - ws;
   }
   return outer.HasContent() || word.HasContent();
 }
@@ -214,12 +238,33 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   log.m_regions.reserve(2);
   try {
     ApplyRanges(record, c, pos, cnt, journal, log);
+    // A record whose ranges were left without their cells is one the store
+    // cannot hold: it empties the store.
     m_UndoBuffer.Push(record);
   } catch (...) {
     TakeBack(log);
     throw;
   }
   WriteJournal(log);
+  KeepSavedBlock(log);
+}
+
+void CVkWTextDoc::KeepNewBlock(CUndoRange& range) {
+  const int cells = range.m_pNewCodes.size();
+  const int64_t most = 2 * static_cast<int64_t>(m_CodeBuffer.GetCount()) + kKeptSavedCells;
+  if (range.m_pNewCodes.get() == nullptr || cells <= m_nNewBlockCells || cells > most) return;
+  m_NewBlock.reset(range.m_pNewCodes.release());
+  m_nNewBlockCells = cells;
+  range.m_nNewCount = 0;
+}
+
+void CVkWTextDoc::KeepSavedBlock(CChangeLog& log) {
+  // The largest block is kept, unless it is far larger than the text now.
+  for (CCodeBuffer::CSavedRegion& r : log.m_regions)
+    if (r.m_cells.capacity() > m_SavedBlock.capacity()) m_SavedBlock.swap(r.m_cells);
+  const size_t most = 2 * static_cast<size_t>(m_CodeBuffer.GetCount()) + kKeptSavedCells;
+  if (m_SavedBlock.capacity() > most) std::vector<tagVkCode>().swap(m_SavedBlock);
+  m_SavedBlock.clear();
 }
 
 void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BOOL journal, CChangeLog& log) {
@@ -233,23 +278,30 @@ void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BO
   // each range of the record becomes the whole region the change made
   // different, with its old cells and its shaped new cells, so that undo
   // and redo give back exactly the texts before and after the edit.
+  //
+  // `room` is the cells the store could hold at most: a range that changed
+  // more is given no cells of its own, as the record will not be kept.
+  int64_t room = (static_cast<int64_t>(m_UndoBuffer.GetBlockSize()) - CUndoBuffer::kHeaderSize) /
+                 CUndoBuffer::kCellSize;
   if (outer.HasContent()) {
     CUndoRange changed;
-    int d1 = ApplyRange(outer, journal, &changed, FALSE, &log);
+    int d1 = ApplyRange(outer, journal, &changed, FALSE, &log, room);
+    room -= static_cast<int64_t>(changed.m_nOldCount) + changed.m_nNewCount;
     if (word.HasContent() && word.m_nPosition >= outer.m_nPosition + outer.m_nOldCount) {
       int shift = outer.m_nNewCount - outer.m_nOldCount + d1;
       word.m_nPosition += shift;
       pos += shift;
     }
-    outer = changed;
+    outer = std::move(changed);
   } else if (c > a && c < a + b) {
     pos = a;
   } else if (c >= a + b) {
     pos = c - b;
   }
   CUndoRange changed;
-  int d2 = ApplyRange(word, journal, &changed, FALSE, &log);
-  word = changed;
+  int d2 = ApplyRange(word, journal, &changed, FALSE, &log, room);
+  KeepNewBlock(word);
+  word = std::move(changed);
   cnt += d2;
   if (cnt < 0) {
     // Re-shaping took away more cells than were inserted: the insert
@@ -263,7 +315,7 @@ void CVkWTextDoc::ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BO
 }
 
 int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* changed, BOOL replay,
-                            CChangeLog* log) {
+                            CChangeLog* log, int64_t room) {
   if (changed != nullptr) changed->Clear();
   if (!range.HasContent()) return 0;
   const int position = range.m_nPosition;
@@ -274,16 +326,19 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* c
   // end of the word behind it, bounds that the replacement keeps in place:
   // the old cells of that region are kept before the change (in the log,
   // which then can put them back).
+  // The copy goes into the block an earlier operation kept, when it goes
+  // into the log (from which the block comes back).
   CCodeBuffer::CSavedRegion saved;
   int low = position, high = position + oldCount;
   if (region) {
     low = m_CodeBuffer.FindWordStart(position);
     high = m_CodeBuffer.FindWordEnd(position + oldCount);
-    saved = m_CodeBuffer.SaveRegion(low, high);
+    if (log != nullptr) saved.m_cells.swap(m_SavedBlock);
+    m_CodeBuffer.SaveRegion(low, high, saved);
   }
   int before = 0, after = 0;
-  // A replacement that fails leaves the text as it was.
-  int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, newCount, &before, &after);
+  // A replacement that fails leaves the text as it was (from the same copy).
+  int d = ReplaceCodes(position, oldCount, range.m_pNewCodes, newCount, &before, &after, &saved);
   if (!region) return d;
   if (log != nullptr) log->m_regions.push_back(std::move(saved));
   const std::vector<tagVkCode>& old = log != nullptr ? log->m_regions.back().m_cells : saved.m_cells;
@@ -320,7 +375,12 @@ int CVkWTextDoc::ApplyRange(const CUndoRange& range, BOOL journal, CUndoRange* c
     --oldEnd;
     --newEnd;
   }
-  if (changed != nullptr) {
+  if (changed != nullptr && static_cast<int64_t>(oldEnd - start) + (newEnd - start) > room) {
+    // Too many cells for the store: the place and the counts only.
+    changed->m_nPosition = start;
+    changed->m_nOldCount = oldEnd - start;
+    changed->m_nNewCount = newEnd - start;
+  } else if (changed != nullptr) {
     changed->m_nPosition = start;
     tagVkCode* oldCells = nullptr;
     if (oldEnd > start) {
@@ -350,9 +410,10 @@ void CVkWTextDoc::WriteJournal(const CChangeLog& log) {
 }
 
 int CVkWTextDoc::ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* outBefore,
-                              int* outAfter) {
+                              int* outAfter, const CCodeBuffer::CSavedRegion* saved) {
   int before = 0, after = 0;
-  int d = m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after);
+  int d = saved != nullptr ? m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after, *saved)
+                           : m_CodeBuffer.ReplaceCodes(position, oldCount, cells, newCount, before, after);
   if (outBefore != nullptr) *outBefore = before;
   if (outAfter != nullptr) *outAfter = after;
   TellViews(position, oldCount, newCount + d, before, after);
@@ -496,6 +557,7 @@ int CVkWTextDoc::Replay(int index, BOOL undo, CView* view, BOOL updateSelections
     throw;
   }
   WriteJournal(log);
+  KeepSavedBlock(log);
 
   if (updateSelections) RestoreViewSelections(anchors, carets, view, removedAt, removed, insertedAt, inserted);
   // An underline change selects the cells it gave their underline: the ones

@@ -990,3 +990,74 @@ TEST_F(TextDoc, PositionsHandedOutStayInsideTheText) {
   EXPECT_EQ(editing.anchor, 0);
   EXPECT_EQ(editing.caret, 0);
 }
+
+// Edits too large for the undo store, made in turn with small ones on texts
+// that grow and shrink, so that each edit meets the working blocks of the
+// one before, larger or smaller than it needs: every text is the model's,
+// shaped afresh; the small edits after the last large one undo and redo,
+// and nothing before it does.
+TEST_F(TextDoc, LargeEditsInTurnWithSmallOnesKeepEveryText) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::vector<std::string> pieces = {"a", " ", MongolianEscape(0x2E), MongolianEscape(0x23, 0x0B),
+                                           MongolianEscape(0x29), "Q", "\r\n"};
+  // `n` cells of the pieces from the `from`th on.
+  auto text = [&](size_t from, int n) {
+    std::vector<std::string> t;
+    for (int i = 0; i < n; ++i) t.push_back(pieces[(from + static_cast<size_t>(i) * 3) % pieces.size()]);
+    return t;
+  };
+  auto join = [](const std::vector<std::string>& t) {
+    std::string s;
+    for (const std::string& p : t) s += p;
+    return s;
+  };
+  const CVkVaryCodeParam* param = &doc.GetCodeBuffer();
+  std::vector<std::string> model = text(0, 70000);
+  boxes.Answer(IDYES);  // the first text is too large to undo, too
+  Start(join(model));
+  ASSERT_EQ(doc.GetCodeCount(), 70000);
+
+  struct Step {
+    int op, a, b;
+    size_t from;
+    int n;
+    bool large;
+  };
+  const Step steps[] = {
+      {EDITOP_REPLACEALL, 10, 60000, 1, 60500, true},  // grows
+      {EDITOP_TYPE, 5, 0, 2, 1, false},
+      {EDITOP_REPLACEALL, 0, 65000, 3, 30000, true},   // shrinks: the kept blocks are larger
+      {EDITOP_DELETE, 7, 3, 0, 0, false},
+      {EDITOP_PASTE, 100, 0, 4, 80000, true},          // larger than every block kept
+      {EDITOP_REPLACESEL, 40, 2, 5, 3, false},
+      {EDITOP_REPLACEALL, 1, 110000, 6, 2, true},      // almost everything goes
+      {EDITOP_PASTE, 0, 0, 2, 90000, true},
+      {EDITOP_TYPE, 50, 0, 1, 2, false},
+      {EDITOP_REPLACESEL, 1000, 5, 3, 4, false},
+  };
+  std::vector<std::string> small = {join(model)};  // the texts since the last large edit
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.a);
+    const std::vector<std::string> now = text(s.from, s.n);
+    const size_t asked = boxes.m_boxes.size();
+    if (s.large) boxes.Answer(IDYES);  // go on without undo
+    ASSERT_EQ(Edit(s.op, s.a, s.b, s.a, join(now)), 1);
+    EXPECT_EQ(boxes.m_boxes.size() - asked, s.large ? 1u : 0u);
+    model.erase(model.begin() + s.a, model.begin() + s.a + s.b);
+    model.insert(model.begin() + s.a, now.begin(), now.end());
+    ASSERT_EQ(Dump(DocCells(doc)), Dump(ShapedAfresh(CellsOf(join(model)), param)));
+    if (s.large) small.clear();
+    small.push_back(join(model));
+  }
+  ASSERT_EQ(doc.GetUndoBuffer().GetRecordCount(), static_cast<int>(small.size()) - 1);
+  for (size_t i = small.size() - 1; i > 0; --i) {
+    ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+    EXPECT_EQ(TextOf(doc), small[i - 1]);
+  }
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+  for (size_t i = 1; i < small.size(); ++i) {
+    ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+    EXPECT_EQ(TextOf(doc), small[i]);
+  }
+  EXPECT_EQ(Dump(DocCells(doc)), Dump(ShapedAfresh(CellsOf(join(model)), param)));
+}

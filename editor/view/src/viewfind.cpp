@@ -196,7 +196,8 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
   const int span = matches.back().first + matches.back().second - first;
   size_t matched = 0;
   for (const auto& m : matches) matched += static_cast<size_t>(m.second);
-  std::vector<tagVkCode> built;
+  std::vector<tagVkCode>& built = ReplaceBlock;
+  built.clear();
   built.reserve(static_cast<size_t>(span) - matched + matches.size() * static_cast<size_t>(replacement.count));
   int from = first;
   for (const auto& m : matches) {
@@ -208,9 +209,12 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
     }
     from = m.first + m.second;
   }
-  if (!GetDocument()->EditCodes(EDITOP_REPLACEALL, first, span, first, built.data(), static_cast<int>(built.size()),
-                                this, TRUE))
-    return FALSE;
+  const BOOL edited = GetDocument()->EditCodes(EDITOP_REPLACEALL, first, span, first, built.data(),
+                                               static_cast<int>(built.size()), this, TRUE);
+  built.clear();
+  if (built.capacity() > 2 * static_cast<size_t>(Layout.Text->GetCount()) + kKeptReplaceCells)
+    std::vector<tagVkCode>().swap(built);
+  if (!edited) return FALSE;
   ReportMatchCount(TRUE, static_cast<int>(matches.size()), TRUE);
   return TRUE;
 }

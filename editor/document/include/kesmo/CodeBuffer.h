@@ -110,6 +110,15 @@ class CCodeBuffer : public CVkVaryCodeParam {
   };
   // A copy of the cells [start, end), clamped to the text.
   CSavedRegion SaveRegion(int start, int end) const;
+  // The same into `saved`, whose cell array is reused: a large region saved
+  // again and again meets memory it has had before.
+  void SaveRegion(int start, int end, CSavedRegion& saved) const;
+  // ReplaceCodes for a caller that has already saved the region the change
+  // works in (SaveRegion from FindWordStart(position) to
+  // FindWordEnd(position + oldCount)): a failure puts that copy back, and
+  // the cells are not copied a second time.  Any other region is not used.
+  int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int& before, int& after,
+                   const CSavedRegion& saved);
   // Puts the saved cells back in place of everything between the region's
   // start and the cells that stood behind it, as they were and without
   // re-shaping.  The text returns to a length the block held before, so

@@ -24,6 +24,13 @@ class CUndoCells {
   // Takes ownership of `cells` (n cells made with new[], or null).
   void Reset(tagVkCode* cells, int n);
   tagVkCode* get() const { return m_pCells.get(); }
+  // How many cells the array was made with.
+  int size() const { return m_nCells; }
+  // Gives the array up to the caller, who then owns it.
+  tagVkCode* release() {
+    m_nCells = 0;
+    return m_pCells.release();
+  }
   operator tagVkCode*() const { return m_pCells.get(); }
 
  private:
@@ -39,6 +46,9 @@ class CUndoRange {
   CUndoRange() = default;
   CUndoRange(const CUndoRange& other) = default;
   CUndoRange& operator=(const CUndoRange& other) = default;
+  // A move hands the arrays over, without copying their cells.
+  CUndoRange(CUndoRange&& other) noexcept = default;
+  CUndoRange& operator=(CUndoRange&& other) noexcept = default;
   virtual ~CUndoRange() = default;
 
   // Numbers 0, arrays freed.
@@ -65,6 +75,8 @@ class CUndoRecord {
   CUndoRecord() = default;
   CUndoRecord(const CUndoRecord&) = default;
   CUndoRecord& operator=(const CUndoRecord&) = default;
+  CUndoRecord(CUndoRecord&&) noexcept = default;
+  CUndoRecord& operator=(CUndoRecord&&) noexcept = default;
   virtual ~CUndoRecord() = default;
 
   // Every number 0 and both ranges emptied.

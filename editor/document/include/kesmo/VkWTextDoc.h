@@ -5,6 +5,8 @@
 // undo, journals it when the document has a version file, changes the
 // buffer (which re-shapes the touched Mongolian words), tells every view
 // what changed and moves every view's selection.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,8 +132,20 @@ class CVkWTextDoc : public CDocument {
   // again would change them.
   // With a `log`, the region is kept there before it changes and the
   // journal records wait there (see CChangeLog).
+  // When the changed part has more than `room` cells (old and new), which
+  // no record the store holds can take, `changed` gets its position and
+  // counts but no cells.
   int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr,
-                 BOOL replay = FALSE, CChangeLog* log = nullptr);
+                 BOOL replay = FALSE, CChangeLog* log = nullptr, int64_t room = INT64_MAX);
+  // Keeps the largest cell block of the log's regions for the regions of
+  // the next operation (never one of more than twice the text's cells and
+  // kKeptSavedCells): a large edit made again and again copies its region
+  // into memory it has had before, not into fresh pages.
+  void KeepSavedBlock(CChangeLog& log);
+  // Keeps the array of an applied range's new cells for the next edit's
+  // word range, when it is larger than the one kept (within the same
+  // bounds); the range is left without it.
+  void KeepNewBlock(CUndoRange& range);
   // Puts back every region of the log, newest first, and tells the views.
   void TakeBack(const CChangeLog& log);
   // Appends the log's journal records to the journal.
@@ -139,8 +153,10 @@ class CVkWTextDoc : public CDocument {
   // The buffer's replacement, told to every view.  `before` and `after`, when
   // given, receive how many cells ahead of and behind the new ones re-shaping
   // took in.
+  // With `saved`, the buffer's copy of the region it works in (see
+  // CCodeBuffer::ReplaceCodes) is not made again.
   int ReplaceCodes(int position, int oldCount, const tagVkCode* cells, int newCount, int* before = nullptr,
-                   int* after = nullptr);
+                   int* after = nullptr, const CCodeBuffer::CSavedRegion* saved = nullptr);
   // Tells every view that `removed` cells at `position` became `now` cells,
   // re-shaping having touched `before` cells ahead of them and `after`
   // behind them.
@@ -167,12 +183,24 @@ class CVkWTextDoc : public CDocument {
   void JournalChange(int position, const tagVkCode* oldCells, int oldCount, int newCount,
                      CChangeLog* pending = nullptr);
 
+  // GetUndoRanges; without `oldCells` the ranges get the counts of their
+  // old cells but not the cells.
+  BOOL SplitUndoRanges(int a, int b, int c, const tagVkCode* cells, int n, CUndoRange& outer, CUndoRange& word,
+                       BOOL oldCells);
+
   void OnUpdateFileSave(CCmdUI* ui);
   // The buffer's ResetContent and the undo store's Reset.
   void ResetContents();
 
   CCodeBuffer m_CodeBuffer;
   CUndoBuffer m_UndoBuffer;
+  // The cell block of the regions saved before a change (see KeepSavedBlock).
+  std::vector<tagVkCode> m_SavedBlock;
+  static constexpr size_t kKeptSavedCells = 65536;
+  // The array an edit's word range puts its new cells together in, kept
+  // from the edit before (see KeepNewBlock), and its cells.
+  std::unique_ptr<tagVkCode[]> m_NewBlock;
+  int m_nNewBlockCells = 0;
   CEditHistory m_History;
   std::vector<DWORD> m_RangePairs;  // (start, end) cell offsets a version retrieval marked
 
