@@ -13,13 +13,5 @@ cmake --build build/normal -j "$(nproc)"
 # registry: the control's library registers itself first.  tavrel shows its
 # window when a display opens, else it writes tavrel-window.png (or
 # $TAVREL_PNG) and prints its path.
-control=build/normal/lib/libKesmo.so
-if [ -x build/normal/bin/tavrel ] && [ -x build/normal/bin/platform_regsvr ] && [ -f "$control" ] &&
-  build/normal/bin/platform_regsvr "$control" >/dev/null 2>&1; then
-  exec build/normal/bin/tavrel "$doc"
-fi
-# Until the control registers itself, the view's viewer shows the document:
-# in a window when a display opens, else it writes a PNG file and prints its
-# path.
-echo "run: the editor control cannot be registered yet; showing the document in the viewer." >&2
-exec build/normal/bin/view_viewer "$doc"
+build/normal/bin/platform_regsvr build/normal/lib/libKesmo.so
+exec build/normal/bin/tavrel "$doc"
