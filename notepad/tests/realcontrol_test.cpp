@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "NotepadRun.h"
 #include "Resource.h"
 #include "TavrelApp.h"
 #include "TavrelView.h"
@@ -30,21 +31,10 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-class RealControl : public testsupport::FolderTest {
+class RealControl : public NotepadRun {
  protected:
   void SetUp() override {
-    FolderTest::SetUp();
-    m_config.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", dir_.c_str()));
+    NotepadRun::SetUp();
     PlatformResetMessageLoop();
     PlatformReleaseAllKeys();
     // The control's own self-registration writes its class into the
@@ -63,30 +53,8 @@ class RealControl : public testsupport::FolderTest {
     ASSERT_EQ(chdir(m_previous), 0);
     PlatformResetMessageLoop();
     PlatformReleaseAllKeys();
-    m_config.reset();
+    NotepadRun::TearDown();
   }
-  BOOL Start(const std::vector<std::string>& args = {}) {
-    Close();
-    m_app.reset(new CTavrelApp);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    m_app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
-    return m_app->InitInstance();
-  }
-  void Close() {
-    if (m_app && m_app->m_pMainWnd != nullptr) {
-      if (View()) View()->m_ctrl.SetIsModified(FALSE);
-      m_app->m_pMainWnd->DestroyWindow();
-    }
-    m_app.reset();
-  }
-  CMainFrame* Frame() const { return m_app ? DYNAMIC_DOWNCAST(CMainFrame, m_app->m_pMainWnd) : nullptr; }
-  CTavrelView* View() const {
-    CMainFrame* frame = Frame();
-    CView* view = frame ? frame->GetActiveView() : nullptr;
-    return DYNAMIC_DOWNCAST(CTavrelView, view);
-  }
-  void Command(UINT id) { Frame()->SendMessage(WM_COMMAND, id); }
   // The control's whole text, read by dispatch id as any host would.
   std::string Text() {
     BSTR text = nullptr;
@@ -100,17 +68,9 @@ class RealControl : public testsupport::FolderTest {
     View()->m_ctrl.InvokeHelper(id, DISPATCH_PROPERTYGET, VT_BOOL, &value, VTS_(VTS_NONE));
     return value;
   }
-  // A key pressed where the focus is, routed as the message loop does
-  // (which also translates and dispatches it), then the characters it
-  // posted.
+  // A key pressed where the focus is, then the characters it posted.
   BOOL Key(UINT key, bool ctrl = false) {
-    PlatformSetKeyState(VK_CONTROL, ctrl);
-    MSG msg{};
-    msg.hwnd = GetFocus();
-    msg.message = WM_KEYDOWN;
-    msg.wParam = key;
-    const BOOL taken = PlatformRouteMessage(&msg);
-    PlatformSetKeyState(VK_CONTROL, FALSE);
+    const BOOL taken = RouteKey(GetFocus(), key, ctrl);
     MSG posted;
     while (PeekMessage(&posted, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&posted);
@@ -119,8 +79,6 @@ class RealControl : public testsupport::FolderTest {
     return taken;
   }
 
-  std::unique_ptr<testsupport::EnvVar> m_config;
-  std::unique_ptr<CTavrelApp> m_app;
   char m_previous[4096] = {};
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeKesmo.h"
+#include "NotepadRun.h"
 #include "KesmoIds.h"
 #include "MainFrm.h"
 #include "Resource.h"
@@ -32,72 +33,25 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-class Notepad : public testsupport::FolderTest {
+class Notepad : public NotepadRun {
  protected:
   void SetUp() override {
-    FolderTest::SetUp();
-    m_config.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", dir_.c_str()));
+    NotepadRun::SetUp();
     FakeKesmo::Register();
     PlatformSetKeyState(VK_CONTROL, FALSE);
   }
   void TearDown() override {
     Close();
     FakeKesmo::Revoke();
-    m_config.reset();
-  }
-  // A run of the program up to its message loop.
-  BOOL Start(const std::vector<std::string>& args = {}) {
-    Close();
-    m_app.reset(new CTavrelApp);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    m_app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
-    return m_app->InitInstance();
-  }
-  void Close() {
-    if (m_app && m_app->m_pMainWnd != nullptr) {
-      // Whatever the text, the window goes without asking.
-      if (View()) View()->m_ctrl.SetIsModified(FALSE);
-      m_app->m_pMainWnd->DestroyWindow();
-    }
-    m_app.reset();
-  }
-  CMainFrame* Frame() const { return m_app ? DYNAMIC_DOWNCAST(CMainFrame, m_app->m_pMainWnd) : nullptr; }
-  CTavrelView* View() const {
-    CMainFrame* frame = Frame();
-    CView* view = frame ? frame->GetActiveView() : nullptr;
-    return DYNAMIC_DOWNCAST(CTavrelView, view);
+    NotepadRun::TearDown();
   }
   FakeKesmo& Ctrl() const { return *FakeKesmo::Last(); }
-  void Command(UINT id) { Frame()->SendMessage(WM_COMMAND, id); }
-  // A key pressed in the control's window, routed as the message loop does.
-  BOOL Key(UINT key, bool ctrl = false) {
-    PlatformSetKeyState(VK_CONTROL, ctrl);
-    MSG msg{};
-    msg.hwnd = View()->m_ctrl.GetSafeHwnd();
-    msg.message = WM_KEYDOWN;
-    msg.wParam = key;
-    const BOOL taken = PlatformRouteMessage(&msg);
-    PlatformSetKeyState(VK_CONTROL, FALSE);
-    return taken;
-  }
+  // A key pressed in the control's window.
+  BOOL Key(UINT key, bool ctrl = false) { return RouteKey(View()->m_ctrl.GetSafeHwnd(), key, ctrl); }
   std::vector<std::string> CallsSince(size_t from) const {
     return std::vector<std::string>(Ctrl().m_calls.begin() + static_cast<long>(from), Ctrl().m_calls.end());
   }
   std::string FrameTitle() const { return Frame()->GetWindowText(); }
-
-  std::unique_ptr<testsupport::EnvVar> m_config;
-  std::unique_ptr<CTavrelApp> m_app;
 };
 
 }  // namespace
