@@ -40,14 +40,17 @@ void ZeroCells(tagVkCode* at, int n) {
   if (n > 0) std::memset(static_cast<void*>(at), 0, static_cast<size_t>(n) * kCellSize);
 }
 
-// The Tessin text of `n` cells from `cells` (empty for none).
-std::string TessinText(int textKind, const tagVkCode* cells, int n) {
-  if (n <= 0) return std::string();
+// The Tessin text of `n` cells from `cells` in a block of its own, its
+// length in `length` (no block and 0 for none).
+CGlobalBlock TessinBlock(int textKind, const tagVkCode* cells, int n, int& length) {
+  length = 0;
   CGlobalBlock block;
-  int length = 0;
-  if (!VkCodeTextConvert(textKind, cells, n, &g_ExtFontTable, block.Out(), length) || length <= 0)
-    return std::string();
-  return block.TakeBytes(static_cast<size_t>(length));
+  if (n <= 0 || !cells) return block;
+  if (!VkCodeTextConvert(textKind, cells, n, &g_ExtFontTable, block.Out(), length) || length <= 0) {
+    length = 0;
+    block.Reset();
+  }
+  return block;
 }
 
 // The shaped cells of the words a long re-shaping met, by the bytes of the
@@ -251,13 +254,19 @@ void CCodeBuffer::CodesChanged(int position, int n) {
 }
 
 void CCodeBuffer::GetCodesString(int position, int n, std::string& text) const {
-  text.clear();
-  if (!ClampRange(m_nCount, position, n)) return;
-  GetCellsString(m_pCodes + position, n, text);
+  int length = 0;
+  text = GetCodesText(position, n, length).TakeBytes(static_cast<size_t>(length));
+}
+
+CGlobalBlock CCodeBuffer::GetCodesText(int position, int n, int& length) const {
+  length = 0;
+  if (!ClampRange(m_nCount, position, n)) return CGlobalBlock();
+  return TessinBlock(m_nTextKind, m_pCodes + position, n, length);
 }
 
 void CCodeBuffer::GetCellsString(const tagVkCode* cells, int n, std::string& text) const {
-  text = cells ? TessinText(m_nTextKind, cells, n) : std::string();
+  int length = 0;
+  text = TessinBlock(m_nTextKind, cells, n, length).TakeBytes(static_cast<size_t>(length));
 }
 
 // The word of the cell before the position is always taken in, also when

@@ -5,11 +5,18 @@
 
 namespace {
 
-// The Tessin text of the whole document ("" without one).
-std::string WholeTessinText(const CVkWEditView& view) {
-  std::string text;
-  if (CVkWTextDoc* doc = view.GetDocument()) doc->GetCodesString(0, doc->GetCodeCount(), text);
-  return text;
+// `walk` over the Tessin text of the whole document, read where the
+// converter left it: the text is walked once, so a large one is not copied
+// first.  Without a document or text, `walk` gets a null text.
+template <typename Walk>
+auto WalkWholeText(const CVkWEditView& view, Walk walk) {
+  CGlobalBlock text;
+  int length = 0;
+  if (CVkWTextDoc* doc = view.GetDocument()) text = doc->GetCodesText(0, doc->GetCodeCount(), length);
+  const void* bytes = text ? GlobalLock(text.Get()) : nullptr;
+  auto result = walk(static_cast<const char*>(bytes), bytes ? static_cast<size_t>(length) : 0);
+  if (bytes) GlobalUnlock(text.Get());
+  return result;
 }
 
 }  // namespace
@@ -25,12 +32,14 @@ void CVkWEditView::SetString(const char* text) {
 }
 
 std::unique_ptr<WCHAR[]> CVkWEditView::GetUnicodeString(BOOL plain) const {
-  return TessinToUnicode(WholeTessinText(*this), plain);
+  return WalkWholeText(*this, [plain](const char* text, size_t length) { return TessinToUnicode(text, length, plain); });
 }
 
 std::string CVkWEditView::SetUnicodeString(const WCHAR* text) const { return WriteUnicodeTempFile(text); }
 
-std::string CVkWEditView::GetMngText() const { return TessinToMngText(WholeTessinText(*this)); }
+std::string CVkWEditView::GetMngText() const {
+  return WalkWholeText(*this, [](const char* text, size_t length) { return TessinToMngText(text, length); });
+}
 
 void CVkWEditView::SetMngText(const char* text) {
   if (text) InsertString(MngTextToTessin(text).c_str());

@@ -26,11 +26,10 @@ bool isSelectorByte(unsigned a) { return a == 0x20 || between(a, 0x2B, 0x2D); }
 
 // The code model reads one character of Tessin text (the documents' kind)
 // at pos; `consumed` gets its bytes, at least 1 and never past the end.
-tagVkCode readOne(const std::string& text, int pos, int& consumed, CVkExtFontTable& fonts) {
+tagVkCode readOne(const char* text, int n, int pos, int& consumed, CVkExtFontTable& fonts) {
   tagVkCode cell{};
   consumed = 1;
-  const int n = static_cast<int>(text.size());
-  VkCodeReadFromText(VKTEXT_DEFAULT, text.data(), n, pos, cell, consumed, &fonts);
+  VkCodeReadFromText(VKTEXT_DEFAULT, text, n, pos, cell, consumed, &fonts);
   if (consumed < 1 || consumed > n - pos) consumed = 1;
   return cell;
 }
@@ -129,19 +128,23 @@ std::string CellsToDisplayBytes(const tagVkCode* cells, int count) {
 }
 
 std::unique_ptr<WCHAR[]> TessinToUnicode(const std::string& text, BOOL plain) {
-  if (text.empty()) return nullptr;
+  return TessinToUnicode(text.data(), text.size(), plain);
+}
+
+std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL plain) {
+  if (!text || length == 0) return nullptr;
   try {
-    if (text.size() > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-    const int n = static_cast<int>(text.size());
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(text.data());
+    if (length > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+    const int n = static_cast<int>(length);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(text);
     // No character read gives more units than it has bytes, so the array
     // is made once, as long as the text and its 0 unit.
-    std::unique_ptr<WCHAR[]> result(new WCHAR[text.size() + 1]);
+    std::unique_ptr<WCHAR[]> result(new WCHAR[length + 1]);
     WCHAR* out = result.get();
     CVkExtFontTable fonts;  // the names of external fonts are not kept
     for (int pos = 0; pos < n;) {
       int consumed = 1;
-      const tagVkCode cell = readOne(text, pos, consumed, fonts);
+      const tagVkCode cell = readOne(text, n, pos, consumed, fonts);
       const BYTE* b = bytes + pos;
       if (cell.Type == VKCODE_MONGOLIAN && consumed == 10) {
         // Byte 5 tells whether 0x20 was added to the low byte of U.
@@ -239,19 +242,21 @@ std::string WriteUnicodeTempFile(const WCHAR* text) {
   return path;
 }
 
-std::string TessinToMngText(const std::string& tessin) {
+std::string TessinToMngText(const std::string& tessin) { return TessinToMngText(tessin.data(), tessin.size()); }
+
+std::string TessinToMngText(const char* tessin, size_t length) {
   std::string out;
-  if (tessin.size() > static_cast<size_t>(INT_MAX)) return out;
-  out.reserve(tessin.size());
+  if (!tessin || length > static_cast<size_t>(INT_MAX)) return out;
+  out.reserve(length);
   CVkExtFontTable fonts;
-  const int n = static_cast<int>(tessin.size());
+  const int n = static_cast<int>(length);
   for (int pos = 0; pos < n;) {
     int consumed = 1;
-    const tagVkCode cell = readOne(tessin, pos, consumed, fonts);
+    const tagVkCode cell = readOne(tessin, n, pos, consumed, fonts);
     if (cell.Type == VKCODE_CORLIN && consumed == 8)
-      out.append(tessin, static_cast<size_t>(pos) + 5, 2);
+      out.append(tessin + pos + 5, 2);
     else
-      out.append(tessin, static_cast<size_t>(pos), static_cast<size_t>(consumed));
+      out.append(tessin + pos, static_cast<size_t>(consumed));
     pos += consumed;
   }
   return out;

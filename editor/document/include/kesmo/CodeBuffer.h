@@ -78,6 +78,10 @@ class CCodeBuffer : public CVkVaryCodeParam {
   void CodesChanged(int position, int n);
   // The Tessin text of the cells CopyCodes would give.
   void GetCodesString(int position, int n, std::string& text) const;
+  // The same text left in the converter's own block, for a reader that
+  // walks it once: no copy of a large text.  Its first `length` bytes are
+  // the text (no block and 0 for none).
+  CGlobalBlock GetCodesText(int position, int n, int& length) const;
   // The Tessin text of n given cells, in this buffer's text kind (empty for
   // none).
   void GetCellsString(const tagVkCode* cells, int n, std::string& text) const;

@@ -93,6 +93,9 @@ class CVkWTextDoc : public CDocument {
   tagVkCode* GetCodeAt(int i) { return m_CodeBuffer.GetAt(i); }
   int GetByteOffset(int n) { return m_CodeBuffer.GetByteOffset(n); }
   void GetCodesString(int position, int n, std::string& text) { m_CodeBuffer.GetCodesString(position, n, text); }
+  CGlobalBlock GetCodesText(int position, int n, int& length) const {
+    return m_CodeBuffer.GetCodesText(position, n, length);
+  }
 
   CCodeBuffer& GetCodeBuffer() { return m_CodeBuffer; }
   CUndoBuffer& GetUndoBuffer() { return m_UndoBuffer; }

@@ -50,6 +50,8 @@ std::string CellsToDisplayBytes(const tagVkCode* cells, int count);
 // the byte after it one unit, any other byte one unit).  No unit before the
 // end is 0: what code page 936 cannot convert becomes '?'.
 std::unique_ptr<WCHAR[]> TessinToUnicode(const std::string& text, BOOL plain);
+// The same for the first `length` bytes at `text` (null is empty).
+std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL plain);
 
 // The Tessin text of a UTF-16 text (its units up to the first 0; null is
 // empty), handed to `write` in pieces of at most kUnicodeWriteBuffer bytes:
@@ -72,6 +74,8 @@ std::string WriteUnicodeTempFile(const WCHAR* text);
 // reader reads as a Corlin escape becomes its two code bytes; all other bytes
 // are copied.
 std::string TessinToMngText(const std::string& tessin);
+// The same for the first `length` bytes at `tessin` (null is empty).
+std::string TessinToMngText(const char* tessin, size_t length);
 
 // The Tessin text of a legacy Mongolian text (up to its terminating 0; null
 // is empty): each legacy escape 0E 3F b2-b7 0F becomes the Mongolian escape
