@@ -251,8 +251,9 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
 
 void CVkWTextDoc::KeepNewBlock(CUndoRange& range) {
   const int cells = range.m_pNewCodes.size();
-  const int64_t most = 2 * static_cast<int64_t>(m_CodeBuffer.GetCount()) + kKeptSavedCells;
-  if (range.m_pNewCodes.get() == nullptr || cells <= m_nNewBlockCells || cells > most) return;
+  if (range.m_pNewCodes.get() == nullptr || cells <= m_nNewBlockCells ||
+      !m_CodeBuffer.KeepsWorkingBlock(static_cast<size_t>(cells)))
+    return;
   m_NewBlock.reset(range.m_pNewCodes.release());
   m_nNewBlockCells = cells;
   range.m_nNewCount = 0;
@@ -262,8 +263,7 @@ void CVkWTextDoc::KeepSavedBlock(CChangeLog& log) {
   // The largest block is kept, unless it is far larger than the text now.
   for (CCodeBuffer::CSavedRegion& r : log.m_regions)
     if (r.m_cells.capacity() > m_SavedBlock.capacity()) m_SavedBlock.swap(r.m_cells);
-  const size_t most = 2 * static_cast<size_t>(m_CodeBuffer.GetCount()) + kKeptSavedCells;
-  if (m_SavedBlock.capacity() > most) std::vector<tagVkCode>().swap(m_SavedBlock);
+  if (!m_CodeBuffer.KeepsWorkingBlock(m_SavedBlock.capacity())) std::vector<tagVkCode>().swap(m_SavedBlock);
   m_SavedBlock.clear();
 }
 

@@ -212,7 +212,7 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
   const BOOL edited = GetDocument()->EditCodes(EDITOP_REPLACEALL, first, span, first, built.data(),
                                                static_cast<int>(built.size()), this, TRUE);
   built.clear();
-  if (built.capacity() > 2 * static_cast<size_t>(Layout.Text->GetCount()) + kKeptReplaceCells)
+  if (!Layout.Text->KeepsWorkingBlock(built.capacity()))
     std::vector<tagVkCode>().swap(built);
   if (!edited) return FALSE;
   ReportMatchCount(TRUE, static_cast<int>(matches.size()), TRUE);

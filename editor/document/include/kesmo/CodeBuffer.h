@@ -51,6 +51,12 @@ class CCodeBuffer : public CVkVaryCodeParam {
   int SetBufferSize(int needed, int granuleHint, int exact);
 
   int GetCount() const { return m_nCount; }
+  // Whether a working block of `cells` cells that a large edit of this text
+  // used is kept for the next one: while it holds no more than twice the
+  // text's cells and 65,536 more.  An edit made again and again then meets
+  // memory it has had before, not fresh pages, and a text that shrank does
+  // not keep a block far larger than itself.
+  bool KeepsWorkingBlock(size_t cells) const { return cells <= 2 * static_cast<size_t>(m_nCount) + 65536; }
   // Sets the count; refused outside 0 .. capacity.  Cells dropped behind the
   // new count are zeroed, so that no stale cell lies behind it.
   void SetCount(int n);

@@ -141,9 +141,7 @@ class CVkWTextDoc : public CDocument {
   int ApplyRange(const CUndoRange& range, BOOL journal = FALSE, CUndoRange* changed = nullptr,
                  BOOL replay = FALSE, CChangeLog* log = nullptr, int64_t room = INT64_MAX);
   // Keeps the largest cell block of the log's regions for the regions of
-  // the next operation (never one of more than twice the text's cells and
-  // kKeptSavedCells): a large edit made again and again copies its region
-  // into memory it has had before, not into fresh pages.
+  // the next operation, as CCodeBuffer::KeepsWorkingBlock allows.
   void KeepSavedBlock(CChangeLog& log);
   // Keeps the array of an applied range's new cells for the next edit's
   // word range, when it is larger than the one kept (within the same
@@ -199,7 +197,6 @@ class CVkWTextDoc : public CDocument {
   CUndoBuffer m_UndoBuffer;
   // The cell block of the regions saved before a change (see KeepSavedBlock).
   std::vector<tagVkCode> m_SavedBlock;
-  static constexpr size_t kKeptSavedCells = 65536;
   // The array an edit's word range puts its new cells together in, kept
   // from the edit before (see KeepNewBlock), and its cells.
   std::unique_ptr<tagVkCode[]> m_NewBlock;

@@ -238,11 +238,9 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // step), each replacement with its match's underline; the count reported.
   // FALSE when nothing was found or the edit was refused.
   BOOL ReplaceMatches(int lo, int hi);
-  // The cells a replace-all puts together, kept for the next one (never
-  // more than twice the text's cells and kKeptReplaceCells): a large text
-  // replaced again and again builds into memory it has had before.
+  // The cells a replace-all puts together, kept for the next one as
+  // CCodeBuffer::KeepsWorkingBlock allows.
   std::vector<tagVkCode> ReplaceBlock;
-  static constexpr size_t kKeptReplaceCells = 65536;
   // The go-to target: a layout position (ClampPos) or a paragraph position
   // (ClampParagraphPos), kept before a line's break as End keeps the caret.
   CVkPos GoToTarget(int mode, const CVkPos& paragraphPos, const CVkPos& layoutPos) const;
