@@ -23,6 +23,13 @@ inline std::vector<double> ByTurns(benchmark::State& state, const std::vector<st
   return seconds;
 }
 
+// The median of some timings (0 for none); their order is changed.
+inline double Median(std::vector<double>& t) {
+  if (t.empty()) return 0;
+  std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
+  return t[t.size() / 2];
+}
+
 // The median seconds of one turn of each piece: a turn that met a busy
 // moment of a shared machine moves it little, where it moves a sum.
 inline std::vector<double> MedianByTurns(benchmark::State& state, const std::vector<std::function<size_t()>>& pieces) {
@@ -35,11 +42,6 @@ inline std::vector<double> MedianByTurns(benchmark::State& state, const std::vec
     }
   }
   std::vector<double> medians(pieces.size());
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    std::vector<double>& t = turns[i];
-    if (t.empty()) continue;
-    std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
-    medians[i] = t[t.size() / 2];
-  }
+  for (size_t i = 0; i < pieces.size(); ++i) medians[i] = Median(turns[i]);
   return medians;
 }

@@ -8,11 +8,11 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "byturns.h"
 #include "kesmo/FindSettings.h"
 #include "kesmo/VkWTextDoc.h"
 #include "kesmo/VkWTextView.h"
@@ -108,10 +108,6 @@ void ReplaceAllAgainstTextSize(benchmark::State& state) {
     smallTime += smallTurns.back();
     state.SetIterationTime(t);
   }
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
   const double n = static_cast<double>(state.iterations());
   state.counters["large_cells"] = large.doc.GetCodeCount();
   state.counters["small_cells"] = small.doc.GetCodeCount();
@@ -121,7 +117,7 @@ void ReplaceAllAgainstTextSize(benchmark::State& state) {
   state.counters["small_ms"] = 1e3 * smallTime / n;
   state.counters["large_over_small"] = largeTime / smallTime;
   state.counters["search_large_over_small"] = largeSearch / smallSearch;
-  if (!largeTurns.empty()) state.counters["median_large_over_small"] = median(largeTurns) / median(smallTurns);
+  if (!largeTurns.empty()) state.counters["median_large_over_small"] = Median(largeTurns) / Median(smallTurns);
 }
 
 // With the C library's allocator as it comes: freed blocks of the large
