@@ -401,7 +401,13 @@ HRESULT COleControl::XDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT coun
 
 HRESULT COleControl::XDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                        EXCEPINFO* exception, UINT* argError) {
-  return Outer()->InvokeMember(id, flags, params, result, exception, argError);
+  // The control stays while its member runs, even when the member raises an
+  // event whose sink releases the last other reference.
+  COleControl* control = Outer();
+  control->ExternalAddRef();
+  const HRESULT hr = control->InvokeMember(id, flags, params, result, exception, argError);
+  control->ExternalRelease();
+  return hr;
 }
 
 HRESULT COleControl::XInPlace::QueryInterface(REFIID iid, void** object) {

@@ -70,10 +70,7 @@ const PlatformTypeLibDescription& TypeLibrary() {
   return library;
 }
 
-const bool kTypeLibRegistered = [] {
-  PlatformRegisterTypeLibResource(PLATFORM_THIS_MODULE(), 1, &TypeLibrary());
-  return true;
-}();
+PLATFORM_TYPELIB_RESOURCE(1, TypeLibrary());
 
 // ---- Class objects ---------------------------------------------------------------------------
 

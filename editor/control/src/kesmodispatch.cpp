@@ -306,12 +306,7 @@ HRESULT CKesmoCtrl::GetDispatchIDs(LPOLESTR* names, UINT count, DISPID* ids) {
 
 HRESULT CKesmoCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                  UINT* argError) {
-  // The control stays while its member runs, even when the member lets a
-  // sink release the last other reference.
-  ExternalAddRef();
-  const HRESULT hr = DispatchTable().Invoke(*this, id, flags, params, result, exception, argError);
-  ExternalRelease();
-  return hr;
+  return DispatchTable().Invoke(*this, id, flags, params, result, exception, argError);
 }
 
 // ---- Events -------------------------------------------------------------------------------------
@@ -335,13 +330,13 @@ void CKesmoCtrl::ShowFrameBar(CControlBar* bar, BOOL show) {
 std::string CKesmoCtrl::GetTextFileName() const { return m_pDoc != nullptr ? m_pDoc->GetPathName() : ""; }
 
 void CKesmoCtrl::SetTextFileName(LPCSTR path) {
-  m_strTextFileName = path != nullptr ? path : "";
+  const std::string name = path != nullptr ? path : "";
   if (m_pDoc == nullptr) return;
-  if (m_strTextFileName.empty()) {
+  if (name.empty()) {
     m_pDoc->ClearPathName();
     m_pDoc->SetTitle(AfxLoadFrameworkString(AFX_IDS_UNTITLED).c_str());
   } else {
-    m_pDoc->SetPathName(m_strTextFileName.c_str(), TRUE);
+    m_pDoc->SetPathName(name.c_str(), TRUE);
   }
 }
 

@@ -152,7 +152,6 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   std::string m_strHeaderInfo;
   std::string m_strParaMarks;
   std::string m_strFontName;
-  std::string m_strTextFileName;
   std::string m_strRawDataFileName;
   short m_nRowGap = 0;
   BOOL m_bShowToolBar = FALSE;
