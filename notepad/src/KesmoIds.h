@@ -7,7 +7,7 @@
 // {5A3E7C21-1D4B-4E8F-9A6C-2B7D41E09315}
 extern const CLSID CLSID_Kesmo;
 #define KESMO_CLSID_TEXT "{5A3E7C21-1D4B-4E8F-9A6C-2B7D41E09315}"
-// {5E1B6A42-2C7D-4F1B-9A3E-7D0C4B21A801}
+// {5A3E7C24-1D4B-4E8F-9A6C-2B7D41E09318}
 extern const IID DIID__DKesmoEvents;
 
 // The notepad's own automation class, interface and type library.

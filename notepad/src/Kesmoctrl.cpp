@@ -1,6 +1,7 @@
 // The editor control's wrapper window.
 #include "Kesmoctrl.h"
 
+#include <memory>
 #include <vector>
 
 #include "KesmoIds.h"
@@ -10,17 +11,9 @@ IMPLEMENT_DYNCREATE(CKesmoctrl, CWnd)
 
 namespace {
 
-// Code page 936 bytes as a wide string (its terminator included).
-std::vector<OLECHAR> Wide(const std::string& ansi) {
-  std::vector<OLECHAR> wide(ansi.size() + 1, 0);
-  if (!ansi.empty()) {
-    const int n = MultiByteToWideChar(936, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                      reinterpret_cast<LPWSTR>(wide.data()), static_cast<int>(ansi.size()));
-    wide.resize(static_cast<size_t>(n > 0 ? n : 0) + 1, 0);
-    wide.back() = 0;
-  }
-  return wide;
-}
+// Code page 936 bytes as a BSTR for one call, freed after it.
+using OwnedBstr = std::unique_ptr<OLECHAR, decltype(&SysFreeString)>;
+OwnedBstr Wide(const std::string& ansi) { return OwnedBstr(PlatformAnsiToBstr(ansi.c_str()), &SysFreeString); }
 
 }  // namespace
 
@@ -47,15 +40,15 @@ std::string CKesmoctrl::GetText(DISPID id) {
 }
 
 void CKesmoctrl::SetText(DISPID id, const std::string& value) {
-  const std::vector<OLECHAR> wide = Wide(value);
-  InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_(VTS_BSTR), static_cast<LPCOLESTR>(wide.data()));
+  const OwnedBstr wide = Wide(value);
+  InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_(VTS_BSTR), static_cast<LPCOLESTR>(wide.get()));
 }
 
 void CKesmoctrl::Call(DISPID id) { InvokeHelper(id, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_NONE)); }
 
 void CKesmoctrl::CallText(DISPID id, const std::string& value) {
-  const std::vector<OLECHAR> wide = Wide(value);
-  InvokeHelper(id, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR), static_cast<LPCOLESTR>(wide.data()));
+  const OwnedBstr wide = Wide(value);
+  InvokeHelper(id, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR), static_cast<LPCOLESTR>(wide.get()));
 }
 
 BOOL CKesmoctrl::GetShowToolBar() { return GetBool(7); }
@@ -80,8 +73,8 @@ void CKesmoctrl::Print() { Call(42); }
 void CKesmoctrl::New() { Call(43); }
 
 void CKesmoctrl::SaveFileAs(const std::string& path, short fileType) {
-  const std::vector<OLECHAR> wide = Wide(path);
-  InvokeHelper(44, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR VTS_I2), static_cast<LPCOLESTR>(wide.data()),
+  const OwnedBstr wide = Wide(path);
+  InvokeHelper(44, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR VTS_I2), static_cast<LPCOLESTR>(wide.get()),
                static_cast<int>(fileType));
 }
 

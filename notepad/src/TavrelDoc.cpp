@@ -1,29 +1,17 @@
 // The notepad's document.
 #include "TavrelDoc.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "TavrelView.h"
-#include "platform/codepage.h"
+#include "datafile.h"
 #include "platform/msgbox.h"
 
 IMPLEMENT_DYNCREATE(CTavrelDoc, CDocument)
 
-namespace {
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
-}  // namespace
+using tavrel::Ansi;
 
-BOOL CTavrelDoc::OnOpenDocument(LPCSTR path) {
-  struct stat st;
-  if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::string text = Ansi("文件 [ ") + (path ? path : "") + Ansi(" ] 不存在");
-    AfxMessageBox(text.c_str(), MB_OK);
-    return FALSE;
-  }
-  return TRUE;
-}
+BOOL CTavrelDoc::OnOpenDocument(LPCSTR path) { return TavrelFileExistsOrTell(path ? path : ""); }
 
 BOOL CTavrelDoc::SaveModified() {
   POSITION pos = GetFirstViewPosition();

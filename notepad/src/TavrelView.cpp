@@ -14,6 +14,7 @@
 #include "Resource.h"
 #include "TavrelApp.h"
 #include "TavrelDoc.h"
+#include "datafile.h"
 #include "platform/codepage.h"
 #include "tavrel/batchremove.h"
 #include "tavrel/batchreplacedlg.h"
@@ -57,7 +58,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using tavrel::Ansi;
 
 const char kOpenFilter[] =
     "Varnok蒙文Tessin文件 (*.kql)|*.kql|UCS纯文本文件 (*.txt)|*.txt|VarnokUNICODE编码纯文本文件 (*.wqx;*.xml)|*.wqx;*.xml||";
@@ -74,10 +75,6 @@ bool SamePath(const std::string& a, const std::string& b) {
   return x == y;
 }
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The file type a file opened through the application takes: one that
 // starts with FF FE is UCS text with ".txt", else Unicode text; any other
@@ -97,6 +94,14 @@ short TypeOfFile(const std::string& path) {
 }
 
 }  // namespace
+
+BOOL TavrelFileExistsOrTell(const std::string& path) {
+  struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return TRUE;
+  const std::string text = Ansi("文件 [ ") + path + Ansi(" ] 不存在");
+  AfxMessageBox(text.c_str(), MB_OK);
+  return FALSE;
+}
 
 BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units, bool* tooBig) {
   units.clear();
@@ -267,11 +272,7 @@ void CTavrelView::OnFileOpen() {
     return;
   }
   const std::string path = dlg.GetPathName();
-  if (!IsFile(path)) {
-    const std::string text = Ansi("文件 [ ") + path + Ansi(" ] 不存在");
-    AfxMessageBox(text.c_str(), MB_OK);
-    return;
-  }
+  if (!TavrelFileExistsOrTell(path)) return;
   short type = m_nFileType;
   const DWORD index = dlg.m_ofn.nFilterIndex;
   if (index >= 1 && index <= 3) type = static_cast<short>(index - 1);

@@ -79,6 +79,10 @@ class CTavrelView : public CFormView {
   DECLARE_MESSAGE_MAP()
 };
 
+// TRUE when `path` names a regular file; else the box "文件 [ <path> ] 不存在"
+// tells so and the answer is FALSE.
+BOOL TavrelFileExistsOrTell(const std::string& path);
+
 // The UTF-16 code units of a file that starts with FF FE, read within its
 // size: the units after the mark, a last odd byte dropped, U+0000 units
 // left out.  FALSE when the file cannot be opened for reading, is no
