@@ -256,7 +256,12 @@ BOOL CWinApp::OnOpenRecentFile(UINT id) {
   const int index = static_cast<int>(id) - ID_FILE_MRU_FILE1;
   if (index < 0 || static_cast<size_t>(index) >= m_recentFiles.size()) return FALSE;
   const std::string path = m_recentFiles[static_cast<size_t>(index)];
-  if (OpenDocumentFile(path.c_str()) == nullptr) {
+  // A cancel at the question whether to save the open document leaves the
+  // entry: its file was never tried.
+  POSITION pos = GetFirstDocTemplatePosition();
+  CDocTemplate* tmpl = pos ? GetNextDocTemplate(pos) : nullptr;
+  auto* single = DYNAMIC_DOWNCAST(CSingleDocTemplate, tmpl);
+  if (OpenDocumentFile(path.c_str()) == nullptr && !(single != nullptr && single->LastOpenRefused())) {
     // The list may have changed meanwhile: drop the entry by its path.
     auto it = std::find(m_recentFiles.begin(), m_recentFiles.end(), path);
     if (it != m_recentFiles.end()) RemoveFromRecentFileList(static_cast<int>(it - m_recentFiles.begin()));
@@ -287,8 +292,12 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
   CFrameWnd* frame = nullptr;
   bool created = false;
   BOOL wasModified = FALSE;
+  m_bOpenRefused = FALSE;
   if (doc != nullptr) {
-    if (!doc->SaveModified()) return nullptr;
+    if (!doc->SaveModified()) {
+      m_bOpenRefused = TRUE;
+      return nullptr;
+    }
     wasModified = doc->IsModified();
     POSITION pos = doc->GetFirstViewPosition();
     CView* view = pos ? doc->GetNextView(pos) : nullptr;
@@ -316,6 +325,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
       return nullptr;
     }
   } else {
+    // A reused document still modified here was kept so by its user (No at
+    // the question): the flag starts clear, so that after a failure it tells
+    // whether the open itself touched the document.
+    if (!created) doc->SetModifiedFlag(FALSE);
     if (!doc->OnOpenDocument(path)) {
       if (created) {
         frame->DestroyWindow();  // the document goes with its last view

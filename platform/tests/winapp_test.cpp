@@ -204,6 +204,20 @@ TEST_F(ShellTest, NewAndOpenMakeTheMainWindowOnceAndReuseIt) {
   EXPECT_EQ(app.Doc()->GetPathName(), file);
 }
 
+// A reused document that its user kept modified (No at the question) and
+// that a failed open never touched keeps its text, path and flag.
+TEST_F(ShellTest, AFailedOpenKeepsADocumentItNeverTouched) {
+  ShellApp app;
+  const std::string file = MakeFile("a.kql");
+  ASSERT_NE(app.OpenDocumentFile(file.c_str()), nullptr);
+  app.Doc()->SetModifiedFlag(TRUE);
+  g_log.clear();
+  EXPECT_EQ(app.OpenDocumentFile(Path("missing.kql").c_str()), nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"save modified?", "open " + Path("missing.kql")}));
+  EXPECT_TRUE(app.Doc()->IsModified());
+  EXPECT_EQ(app.Doc()->GetPathName(), file);
+}
+
 TEST_F(ShellTest, AFrameThatCannotBeMadeLeavesNoDocument) {
   PlatformScriptedMessageBoxes boxes;
   ShellApp app(RUNTIME_CLASS(FailingView));
@@ -256,6 +270,13 @@ TEST_F(ShellTest, RecentFilesKeepFourNewestFirstAcrossRuns) {
     second.SetRegistryKey("Test Key");
     second.LoadStdProfileSettings(4);
     EXPECT_EQ(second.GetRecentFileList(), (std::vector<std::string>{files[2], files[4], files[3], files[1]}));
+
+    // A cancel at the open document's question keeps the entry.
+    ASSERT_NE(second.OpenDocumentFile(files[2].c_str()), nullptr);
+    g_mayClose = FALSE;
+    EXPECT_TRUE(second.OnCmdMsg(ID_FILE_MRU_FILE1 + 1, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(second.GetRecentFileList(), (std::vector<std::string>{files[2], files[4], files[3], files[1]}));
+    g_mayClose = TRUE;
 
     // A listed file that no longer opens drops out of the list.
     std::remove(files[4].c_str());

@@ -242,9 +242,15 @@ class PLATFORM_API CSingleDocTemplate : public CDocTemplate {
   // Not virtual: a template of another kind opens in its own way under
   // the same name.
   CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE);
+  // TRUE when the last OpenDocumentFile gave null because the open
+  // document may not close (its user cancelled): the file was not tried.
+  BOOL LastOpenRefused() const { return m_bOpenRefused; }
 
  protected:
   CDocument* m_pOnlyDoc = nullptr;
+
+ private:
+  BOOL m_bOpenRefused = FALSE;
 };
 
 class PLATFORM_API CWinApp : public CCmdTarget {
