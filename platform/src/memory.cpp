@@ -94,8 +94,14 @@ void freeBytes(unsigned char* data, SIZE_T mapped) {
 
 // The bytes of block b resized to `bytes`, kept up to the smaller size; the
 // bytes added read as zeros when `zero`.  Null when memory runs out, b as it
-// was.  A block stays in its mapping while it fits there and is large.
-unsigned char* resizeBytes(Block& b, SIZE_T bytes, bool zero, SIZE_T& mapped) {
+// was.  A block stays in its mapping while it fits there and is large.  A
+// block that may not move (`pinned`: a locked fixed block, which is never
+// grown) keeps its room as it is, whatever its new size.
+unsigned char* resizeBytes(Block& b, SIZE_T bytes, bool zero, bool pinned, SIZE_T& mapped) {
+  if (pinned && bytes <= b.size) {
+    mapped = b.mapped;
+    return b.data;
+  }
   if (b.mapped && bytes <= b.mapped && bytes >= kHugeBlock) {
     if (bytes > b.size && zero) std::memset(b.data + b.size, 0, bytes - b.size);
     mapped = b.mapped;
@@ -157,7 +163,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   if (!(b->flags & GMEM_MOVEABLE) && b->locks > 0 && bytes > b->size) return nullptr;
   if (shouldFail()) return nullptr;
   SIZE_T mapped = 0;
-  unsigned char* data = resizeBytes(*b, bytes, flags & GMEM_ZEROINIT, mapped);
+  const bool pinned = !(b->flags & GMEM_MOVEABLE) && b->locks > 0;
+  unsigned char* data = resizeBytes(*b, bytes, flags & GMEM_ZEROINIT, pinned, mapped);
   if (!data) return nullptr;
   byData().erase(b->data);
   b->data = data;

@@ -65,6 +65,30 @@ TEST(GlobalMemory, ResizesAcrossLargeAndSmallKeepContentsAndZeroFill) {
   }
 }
 
+// A fixed block that is locked may not move: it is never grown, and when it
+// shrinks (also from a mapping of its own to a heap-sized block) its bytes
+// stay where the lock pointed.
+TEST(GlobalMemory, ALockedFixedBlockStaysWhereItIs) {
+  const SIZE_T MB = SIZE_T{1} << 20;
+  const struct {
+    SIZE_T from, to;
+  } kShrinks[] = {{9 * MB, 200}, {9 * MB, 5 * MB}, {1000, 10}};
+  for (const auto& r : kShrinks) {
+    HGLOBAL h = GlobalAlloc(GPTR, r.from);
+    ASSERT_NE(h, nullptr);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    for (SIZE_T i = 0; i < r.from; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+    EXPECT_EQ(GlobalReAlloc(h, r.from + 1, GMEM_ZEROINIT), nullptr) << r.from;
+    ASSERT_EQ(GlobalReAlloc(h, r.to, 0), h) << r.from << " to " << r.to;
+    EXPECT_EQ(GlobalSize(h), r.to);
+    ASSERT_EQ(GlobalLock(h), p) << r.from << " to " << r.to;
+    for (SIZE_T i = 0; i < r.to; ++i) ASSERT_EQ(p[i], i % 251 + 1) << r.from << " to " << r.to << " at " << i;
+    GlobalUnlock(h);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+  }
+}
+
 TEST(GlobalMemory, FailureHookAndStaleHandles) {
   long before = PlatformLiveBlockCount();
   PlatformFailNextAllocations(1);
