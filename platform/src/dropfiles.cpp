@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "dropwindows.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -66,6 +67,11 @@ bool NamesOf(HDROP drop, std::vector<std::string>& names, POINT* point) {
 }
 
 }  // namespace
+
+void platform_drop::WindowDestroyed(HWND window) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Accepting().erase(window);
+}
 
 extern "C" void DragAcceptFiles(HWND window, BOOL accept) {
   if (!IsWindow(window)) return;

@@ -421,7 +421,6 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* cmdUI) {
 }
 
 void CFrameWnd::OnDestroy() {
-  ::DragAcceptFiles(GetSafeHwnd(), FALSE);  // a later window at this address accepts nothing yet
   if (m_hMenu != nullptr) ::DestroyMenu(m_hMenu);
   m_hMenu = nullptr;
   CWnd::OnDestroy();

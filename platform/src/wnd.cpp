@@ -2,6 +2,7 @@
 // window.
 #include "platform/wnd.h"
 
+#include "dropwindows.h"
 #include "gdistate.h"
 #include "platform/connpoint.h"
 #include "platform/dialog.h"
@@ -247,6 +248,7 @@ BOOL CWnd::DestroyWindow() {
     m_pEventSink = nullptr;
   }
   platform_gdi::WindowDestroyed(this);
+  platform_drop::WindowDestroyed(reinterpret_cast<HWND>(this));
   m_bCreated = FALSE;
   m_bDestroying = FALSE;
   PostNcDestroy();  // may delete this window

@@ -176,6 +176,19 @@ TEST_F(AppFrame, DroppedFilesOpenWhenAcceptedAndOddNamesAreSkipped) {
   EXPECT_EQ(m_frame->GetWindowText(), "d.x - Prog");
 }
 
+// Whatever window said it accepts files, the next window made in its place
+// accepts none until it says so itself.
+TEST_F(AppFrame, AWindowThatGoesStopsAcceptingFiles) {
+  CWnd child;
+  ASSERT_TRUE(child.Create("Pane", "", WS_CHILD, RECT{0, 0, 1, 1}, m_frame, 7));
+  DragAcceptFiles(child.GetSafeHwnd(), TRUE);
+  EXPECT_TRUE(PlatformAcceptsFiles(child.GetSafeHwnd()));
+  child.DestroyWindow();
+  ASSERT_TRUE(child.Create("Pane", "", WS_CHILD, RECT{0, 0, 1, 1}, m_frame, 7));
+  EXPECT_FALSE(PlatformAcceptsFiles(child.GetSafeHwnd()));
+  child.DestroyWindow();
+}
+
 TEST(DropFiles, BlocksAreReadWithinTheirSize) {
   struct Case {
     const char* label;
