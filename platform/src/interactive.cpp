@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loopstate.h"
+#include "uidraw.h"
 #include "uifont.h"
 #include "platform/codepage.h"
 #include "platform/document.h"
@@ -27,22 +28,14 @@ constexpr COLORREF kFrame = RGB(122, 122, 122);
 constexpr COLORREF kDark = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(109, 109, 109);
 
-HWND TopOf(HWND window) {
-  if (!IsWindow(window)) return nullptr;
-  CWnd* w = CWnd::FromHandle(window);
-  while (w->GetParent() != nullptr) w = w->GetParent();
-  return w->GetSafeHwnd();
-}
-
-// The keyboard's messages (WM_KEYDOWN to WM_SYSDEADCHAR, and an input
-// method's characters) and the mouse's (WM_MOUSEMOVE to WM_MOUSEWHEEL and
-// the other buttons).
-bool IsKeyMessage(UINT m) { return (m >= 0x0100 && m <= 0x0109) || m == WM_IME_CHAR; }
-bool IsMouseMessage(UINT m) { return m >= 0x0200 && m <= 0x020E; }
-bool IsButtonDown(UINT m) {
-  return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_LBUTTONDBLCLK ||
-         m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
-}
+using platform_ui::DialogFont;
+using platform_ui::Fill;
+using platform_ui::Frame;
+using platform_ui::IsButtonDown;
+using platform_ui::IsKeyMessage;
+using platform_ui::IsMouseMessage;
+using platform_ui::LineHeight;
+using platform_ui::TopOf;
 
 const std::string& ClassOf(CWnd* w) { return w->GetClassName(); }
 bool IsClass(CWnd* w, const char* name) { return ClassOf(w) == name; }
@@ -75,23 +68,6 @@ void Press(CWnd* button) {
 }
 
 // ---- Plain painting ----
-
-class DialogFont {
- public:
-  static HFONT Get() { return platform_ui::DialogFont(); }
-};
-
-void Fill(CDC& dc, const RECT& r, COLORREF color) {
-  CBrush brush(color);
-  dc.FillRect(&r, &brush);
-}
-
-void Frame(CDC& dc, const RECT& r, COLORREF color, int width = 1) {
-  Fill(dc, RECT{r.left, r.top, r.right, r.top + width}, color);
-  Fill(dc, RECT{r.left, r.bottom - width, r.right, r.bottom}, color);
-  Fill(dc, RECT{r.left, r.top, r.left + width, r.bottom}, color);
-  Fill(dc, RECT{r.right - width, r.top, r.right, r.bottom}, color);
-}
 
 // The text without the '&' that marks a mnemonic ("&&" is one '&').
 std::string WithoutMnemonic(const std::string& text) {
@@ -134,11 +110,6 @@ std::vector<std::string> Lines(CDC& dc, const std::string& text, int width) {
   return lines;
 }
 
-int LineHeight(CDC& dc) {
-  TEXTMETRICA tm{};
-  dc.GetTextMetrics(&tm);
-  return std::max<int>(tm.tmHeight, 1);
-}
 
 void Text(CDC& dc, int x, int y, const std::string& text, COLORREF color) {
   dc.SetTextColor(color);
@@ -347,7 +318,7 @@ bool PaintPlainly(CWnd* w) {
   CPaintDC dc(w);
   RECT r;
   w->GetClientRect(&r);
-  dc.SelectObject(DialogFont::Get());
+  dc.SelectObject(DialogFont());
   dc.SetBkMode(TRANSPARENT);
   if (kind == "#32770") {
     Fill(dc, r, GetSysColor(COLOR_BTNFACE));
@@ -482,7 +453,7 @@ class ModalLoop {
       }
       if (CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, target)) {
         CClientDC dc(target);
-        dc.SelectObject(DialogFont::Get());
+        dc.SelectObject(DialogFont());
         RECT r;
         list->GetClientRect(&r);
         const int item = ListLayout(list, dc, r).ItemAt(p, r);
@@ -706,7 +677,7 @@ int PlatformInteractiveMessageBoxes::MessageBox(HWND owner, const std::string& t
   {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    dc.SelectObject(DialogFont::Get());
+    dc.SelectObject(DialogFont());
     const int maxWidth = std::max(GetSystemMetrics(SM_CXSCREEN) * 2 / 3, 200);
     const std::vector<std::string> lines = Lines(dc, text, maxWidth);
     for (const std::string& line : lines)

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/codepage.h"
 #include "platform/display.h"
 #include "platform/frame.h"
 #include "platform/gdi.h"
 #include "platform/msgloop.h"
 #include "platform/paint.h"
 #include "platform/wndmsg.h"
+#include "uidraw.h"
 #include "uifont.h"
 
 namespace platform_menu {
@@ -35,7 +37,13 @@ constexpr int kArrowRoom = 18;    // right of it: a sub-menu's arrow
 constexpr int kAcceleratorGap = 24;
 constexpr int kBarPadding = 8;    // each side of a bar item's text
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+using platform_ui::DialogFont;
+using platform_ui::Fill;
+using platform_ui::Frame;
+using platform_ui::IsKeyMessage;
+using platform_ui::IsMouseMessage;
+using platform_ui::LineHeight;
+using platform_ui::TopOf;
 
 // One part of an item's text without its '&' marks ("&&" is one '&'), and
 // where the marked character lies in it (length 0: none).
@@ -55,7 +63,7 @@ Shown WithoutMarks(const std::string& text, UINT* mnemonic) {
         i += 2;
         continue;
       }
-      const size_t length = IsLeadByte(next) && i + 2 < text.size() ? 2 : 1;
+      const size_t length = PlatformIsGbkLeadByte(next) && i + 2 < text.size() ? 2 : 1;
       if (out.markLength == 0) {
         out.mark = out.text.size();
         out.markLength = length;
@@ -66,7 +74,7 @@ Shown WithoutMarks(const std::string& text, UINT* mnemonic) {
       ++i;
       continue;
     }
-    const size_t length = IsLeadByte(c) && i + 1 < text.size() ? 2 : 1;
+    const size_t length = PlatformIsGbkLeadByte(c) && i + 1 < text.size() ? 2 : 1;
     out.text.append(text, i, length);
     i += length;
   }
@@ -111,7 +119,7 @@ class Measure {
  public:
   Measure() {
     m_dc.CreateCompatibleDC(nullptr);
-    m_dc.SelectObject(UiFont());
+    m_dc.SelectObject(DialogFont());
   }
   int Width(const std::string& text) {
     return text.empty() ? 0 : static_cast<int>(m_dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx);
@@ -121,17 +129,6 @@ class Measure {
  private:
   CDC m_dc;
 };
-
-int LineHeight(CDC& dc) {
-  TEXTMETRICA tm{};
-  dc.GetTextMetrics(&tm);
-  return std::max<int>(tm.tmHeight, 1);
-}
-
-void Fill(CDC& dc, const RECT& r, COLORREF color) {
-  CBrush brush(color);
-  dc.FillRect(&r, &brush);
-}
 
 // A text with its marked character underlined; `x` is where it starts,
 // `top` the row's top and `height` the row's height.
@@ -217,11 +214,8 @@ class MenuWindow : public CWnd {
     RECT client;
     GetClientRect(&client);
     Fill(dc, client, kFace);
-    Fill(dc, RECT{0, 0, client.right, 1}, kBorder);
-    Fill(dc, RECT{0, client.bottom - 1, client.right, client.bottom}, kBorder);
-    Fill(dc, RECT{0, 0, 1, client.bottom}, kBorder);
-    Fill(dc, RECT{client.right - 1, 0, client.right, client.bottom}, kBorder);
-    dc.SelectObject(UiFont());
+    Frame(dc, client, kBorder);
+    dc.SelectObject(DialogFont());
     for (size_t i = 0; i < m_entries.size(); ++i) {
       const Entry& e = m_entries[i];
       const RECT& r = e.rect;
@@ -281,17 +275,8 @@ int ItemOfKey(const std::vector<Entry>& entries, UINT key) {
   return -1;
 }
 
-HWND TopOf(HWND window) {
-  if (!IsWindow(window)) return nullptr;
-  CWnd* w = CWnd::FromHandle(window);
-  while (w->GetParent() != nullptr) w = w->GetParent();
-  return w->GetSafeHwnd();
-}
-
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-bool IsKeyMessage(UINT m) { return (m >= 0x0100 && m <= 0x0109) || m == WM_IME_CHAR; }
-bool IsMouseMessage(UINT m) { return m >= 0x0200 && m <= 0x020E; }
 
 // The open menus and what the user does in them.
 class Tracker {
@@ -629,7 +614,6 @@ bool g_tracking = false;
 
 }  // namespace
 
-HFONT UiFont() { return platform_ui::DialogFont(); }
 
 HMENU BarMenuOf(HWND top) {
   if (!IsWindow(top)) return nullptr;
@@ -668,7 +652,7 @@ std::vector<uint32_t> DrawBar(HWND frame, HMENU bar, int width) {
   bitmap.Attach(::CreateCompatibleBitmap(screen, width, kBarHeight));
   ::ReleaseDC(nullptr, screen);
   dc.SelectObject(&bitmap);
-  dc.SelectObject(UiFont());
+  dc.SelectObject(DialogFont());
   Fill(dc, RECT{0, 0, width, kBarHeight}, kFace);
   Fill(dc, RECT{0, kBarHeight - 1, width, kBarHeight}, kRule);
   Measure m;

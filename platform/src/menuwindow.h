@@ -40,7 +40,4 @@ void TrackBar(HWND frame, int item, UINT key);
 // command id) or dismisses it (0).
 UINT TrackPopup(HMENU menu, HWND owner, POINT at);
 
-// The font of the platform's dialogs and menus.
-HFONT UiFont();
-
 }  // namespace platform_menu
