@@ -91,16 +91,13 @@ constexpr int kPaneMargin = 4;
 constexpr int kPaneGap = 2;
 }  // namespace
 
-BOOL CStatusBar::GetItemRect(int pane, RECT* rect) const {
-  if (rect == nullptr || pane < 0 || pane >= GetPaneCount() || GetSafeHwnd() == nullptr) return FALSE;
+std::vector<RECT> CStatusBar::PaneRects(CDC& dc) const {
   RECT client;
   GetClientRect(&client);
   // The indicators' widths come from their names (what an enabled
   // indicator shows), so a pane keeps its place while its key is off.
-  CClientDC dc(const_cast<CStatusBar*>(this));
-  HGDIOBJ old = dc.SelectObject(platform_ui::DialogFont());
+  std::vector<RECT> places(m_panes.size());
   int right = client.right - kPaneGap;
-  RECT place{};
   for (int i = GetPaneCount() - 1; i >= 0; --i) {
     const UINT id = GetItemID(i);
     int left = client.left + kPaneGap;
@@ -109,11 +106,18 @@ BOOL CStatusBar::GetItemRect(int pane, RECT* rect) const {
       const SIZE size = dc.GetTextExtent(name.c_str(), static_cast<int>(name.size()));
       left = std::max<int>(client.left + kPaneGap, right - size.cx - 2 * kPaneMargin);
     }
-    if (i == pane) place = RECT{left, client.top + 2, right, client.bottom - 1};
+    places[static_cast<size_t>(i)] = RECT{left, client.top + 2, right, client.bottom - 1};
     right = left - kPaneGap;
   }
+  return places;
+}
+
+BOOL CStatusBar::GetItemRect(int pane, RECT* rect) const {
+  if (rect == nullptr || pane < 0 || pane >= GetPaneCount() || GetSafeHwnd() == nullptr) return FALSE;
+  CClientDC dc(const_cast<CStatusBar*>(this));
+  HGDIOBJ old = dc.SelectObject(platform_ui::DialogFont());
+  *rect = PaneRects(dc)[static_cast<size_t>(pane)];
   dc.SelectObject(old);
-  *rect = place;
   return TRUE;
 }
 
@@ -128,9 +132,10 @@ void CStatusBar::OnPaint() {
   HGDIOBJ old = dc.SelectObject(platform_ui::DialogFont());
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+  const std::vector<RECT> places = PaneRects(dc);
   for (int pane = 0; pane < GetPaneCount(); ++pane) {
-    RECT r;
-    if (!GetItemRect(pane, &r) || r.right <= r.left) continue;
+    const RECT& r = places[static_cast<size_t>(pane)];
+    if (r.right <= r.left) continue;
     const RECT edges[] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.top, r.left + 1, r.bottom}};
     for (const RECT& edge : edges) dc.FillRect(&edge, &shadow);
     const RECT lit[] = {{r.left, r.bottom - 1, r.right, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}};

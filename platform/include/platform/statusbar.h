@@ -48,6 +48,9 @@ class PLATFORM_API CStatusBar : public CControlBar {
   void OnPaint() override;
 
  private:
+  // Every pane's place, measured in `dc` (the dialog font selected).
+  std::vector<RECT> PaneRects(CDC& dc) const;
+
   std::vector<std::string> m_panes;
   std::vector<UINT> m_ids;
 };
