@@ -25,8 +25,6 @@
 
 IMPLEMENT_DYNCREATE(CTavrelView, CFormView)
 
-#define ID_EDIT_CLEAR_ALL 0xE121  // 57633
-
 BEGIN_MESSAGE_MAP(CTavrelView, CFormView)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
@@ -74,7 +72,6 @@ bool SamePath(const std::string& a, const std::string& b) {
   const std::string y = ::realpath(b.c_str(), rb) ? std::string(rb) : b;
   return x == y;
 }
-
 
 // The file type a file opened through the application takes: one that
 // starts with FF FE is UCS text with ".txt", else Unicode text; any other

@@ -11,8 +11,6 @@
 #include "platform/oleserver.h"
 #include "platform/stringtable.h"
 
-#define ID_EDIT_CLEAR_ALL 0xE121  // 57633
-
 namespace {
 
 const PlatformStringEntry kStrings[] = {

@@ -365,7 +365,7 @@ TEST_F(Notepad, CommandsAreEnabledFromTheControlsStateOnEveryPass) {
   };
   const Case cases[] = {{ID_EDIT_UNDO, 17},          {ID_EDIT_REDO, 18},  {ID_EDIT_CUT, 9},
                         {ID_EDIT_COPY, 9},           {ID_EDIT_PASTE, 19}, {ID_EDIT_DELETE_SELECTION, 9},
-                        {ID_EDIT_SELECT_ALL_TEXT, 0}, {0xE121, 0},         {ID_EDIT_FIND, 0},
+                        {ID_EDIT_SELECT_ALL_TEXT, 0}, {ID_EDIT_CLEAR_ALL, 0}, {ID_EDIT_FIND, 0},
                         {ID_EDIT_REPLACE, 0}};
   for (BOOL state : {FALSE, TRUE, FALSE}) {
     for (DISPID p : {9, 17, 18, 19}) Ctrl().m_bools[p] = state;

@@ -84,6 +84,7 @@ class PLATFORM_API CObject {
 #define ID_FILE_SAVE 0xE103
 #define ID_FILE_SAVE_AS 0xE104
 #define ID_EDIT_CLEAR 0xE120
+#define ID_EDIT_CLEAR_ALL 0xE121
 #define ID_EDIT_COPY 0xE122
 #define ID_EDIT_CUT 0xE123
 #define ID_EDIT_FIND 0xE124
@@ -93,6 +94,8 @@ class PLATFORM_API CObject {
 #define ID_EDIT_SELECT_ALL 0xE12A
 #define ID_EDIT_UNDO 0xE12B
 #define ID_EDIT_REDO 0xE12C
+#define ID_NEXT_PANE 0xE150  // 57680
+#define ID_PREV_PANE 0xE151  // 57681
 // Printing (print.h).
 #define ID_FILE_PRINT_SETUP 0xE106    // 57606
 #define ID_FILE_PRINT 0xE107          // 57607
@@ -243,6 +246,7 @@ class PLATFORM_API CCmdUI {
 
 // ---- The framework's texts and message boxes ----------------------------------------
 
+#define AFX_IDS_APP_TITLE 0xE000  // 57344, the application's name
 #define AFX_IDS_UNTITLED 0xE001
 #define AFX_IDP_INVALID_FILENAME 0xF100       // 61696
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101     // 61697

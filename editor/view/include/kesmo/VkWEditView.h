@@ -95,8 +95,6 @@ class CVkWEditFrameSettings {
 #define ID_PARA_MARK_LAST 32807
 #define ID_LANGUAGE_FORMAT_FIRST 49488  // 49488 .. 49491, the frame's
 #define ID_WRAP_MODE_FIRST 49504        // 49504 .. 49506, the frame's
-#define ID_NEXT_PANE 57680
-#define ID_PREV_PANE 57681
 // The context menu and the accelerator table of the view's module.
 #define IDR_EDIT_CONTEXT_MENU 201
 #define IDR_EDIT_ACCELERATORS 128
