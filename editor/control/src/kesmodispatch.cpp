@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "kesmo/FindSettings.h"
 #include "kesmo/KesmoCtrl.h"
 #include "kesmo/RawDataBundle.h"
 #include "platform/codepage.h"
@@ -353,20 +352,9 @@ void CKesmoCtrl::PrintFile(LPCSTR path) {
 
 void CKesmoCtrl::ReplaceString(LPCSTR text, const char* replacement) {
   if (m_pView == nullptr) return;
-  if (replacement != nullptr) {
-    // The replacement is this call's: the shared settings keep their own.
-    const std::string kept = g_FindSettings.GetReplaceText();
-    g_FindSettings.SetReplaceText(replacement);
-    try {
-      m_pView->ReplaceString(text != nullptr ? text : "");
-    } catch (...) {
-      g_FindSettings.SetReplaceText(kept);
-      throw;
-    }
-    g_FindSettings.SetReplaceText(kept);
-  } else {
-    m_pView->ReplaceString(text != nullptr ? text : "");
-  }
+  // The replacement is this call's: the shared settings keep their own.
+  const std::string with = replacement != nullptr ? replacement : "";
+  m_pView->ReplaceString(text != nullptr ? text : "", replacement != nullptr ? &with : nullptr);
   m_pView->Invalidate();
   m_pView->UpdateWindow();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KesmoTesting.h"
+#include "kesmo/FindSettings.h"
 #include "kesmo/KesmoCtrl.h"
 #include "kesmo/RawDataBundle.h"
 #include "kesmo/TextExchange.h"
@@ -621,6 +622,12 @@ TEST_F(KesmoAutomation, ReplaceStringTakesItsOptionalReplacement) {
   EXPECT_EQ(hosted->Method(kReplaceString, {Text("b")}), S_OK);
   EXPECT_EQ(hosted->Returned(kGetString), "xx");
   EXPECT_EQ(hosted.heard.textChanged, 1) << "only SetString's";
+  // The call's replacement leaves the shared one as it was.
+  g_FindSettings.SetReplaceText("Q");
+  EXPECT_EQ(hosted->Method(kReplaceString, {Text("x"), Text("y")}), S_OK);
+  EXPECT_EQ(hosted->Returned(kGetString), "yy");
+  EXPECT_EQ(g_FindSettings.GetReplaceText(), "Q");
+  g_FindSettings.SetReplaceText("");
 }
 
 // ---- The type library ---------------------------------------------------------------------------

@@ -179,7 +179,7 @@ void CVkWTextView::CollectMatches(int lo, int hi, const tagVkCode* pattern, int 
   }
 }
 
-BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
+BOOL CVkWTextView::ReplaceMatches(int lo, int hi, const std::string* with) {
   Cells pattern, replacement;
   GetFindPattern(&pattern.data, &pattern.count, 0);
   std::vector<std::pair<int, int>> matches;
@@ -188,7 +188,10 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi) {
     ReportNotFound(TRUE);
     return FALSE;
   }
-  GetFindPattern(&replacement.data, &replacement.count, 1);
+  if (with != nullptr)
+    StringToCodes(GetPasteKind(), with->data(), static_cast<int>(with->size()), &replacement.data, &replacement.count);
+  else
+    GetFindPattern(&replacement.data, &replacement.count, 1);
   // The span from the first match's start to the last one's end: the text
   // between matches as it is, each match by the replacement with the
   // match's underline.
@@ -279,7 +282,7 @@ void CVkWTextView::ReplaceAll(HWND dialog) {
   ReplaceMatches(lo, hi);
 }
 
-void CVkWTextView::ReplaceString(const std::string& text) {
+void CVkWTextView::ReplaceString(const std::string& text, const std::string* with) {
   if (IsReadOnly()) {
     MessageBeep(0);
     return;
@@ -287,7 +290,7 @@ void CVkWTextView::ReplaceString(const std::string& text) {
   if (text.empty() || !HasText()) return;
   g_FindSettings.SetFindText(text);
   g_FindSettings.SetScope(FINDSCOPE_ALL);
-  ReplaceMatches(0, Layout.Text->GetCount());
+  ReplaceMatches(0, Layout.Text->GetCount(), with);
 }
 
 // ---- Dialog reports ------------------------------------------------------------------------

@@ -219,9 +219,9 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // first selected cell; one edit.
   virtual void ReplaceSel(const tagVkCode* cells, int count);
   // The control's replace method: every match of `text` in the whole text
-  // becomes the current replacement, in one edit; histories and dialogs
-  // are left alone.  A read-only view beeps.
-  virtual void ReplaceString(const std::string& text);
+  // becomes the current replacement (or `with`, for this call only), in one
+  // edit; histories and dialogs are left alone.  A read-only view beeps.
+  virtual void ReplaceString(const std::string& text, const std::string* with = nullptr);
   // A live find or replace dialog reloads the settings and its histories.
   virtual int RefreshFindDialog(HWND dialog);
   virtual BOOL ReportNotFound(BOOL show);
@@ -236,8 +236,9 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   void CollectMatches(int lo, int hi, const tagVkCode* pattern, int count, std::vector<std::pair<int, int>>* out);
   // Every match of the pattern in [lo, hi) replaced in one edit (one undo
   // step), each replacement with its match's underline; the count reported.
-  // FALSE when nothing was found or the edit was refused.
-  BOOL ReplaceMatches(int lo, int hi);
+  // FALSE when nothing was found or the edit was refused.  The replacement
+  // is the settings' replace text, or `with` when given.
+  BOOL ReplaceMatches(int lo, int hi, const std::string* with = nullptr);
   // The cells a replace-all puts together, kept for the next one as
   // CCodeBuffer::KeepsWorkingBlock allows.
   std::vector<tagVkCode> ReplaceBlock;
