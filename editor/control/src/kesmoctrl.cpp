@@ -177,11 +177,20 @@ BOOL CKesmoCtrl::OpenFile(LPCSTR path) {
   return opened != nullptr && m_pDoc != nullptr;
 }
 
-std::string CKesmoCtrl::MakeTemporaryFile() {
+std::string CKesmoCtrl::NewTemporaryFile() {
   char folder[MAX_PATH], name[MAX_PATH];
   if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "~Kz", 0, name) == 0) return std::string();
-  m_tempFiles.push_back(name);
   return name;
+}
+
+std::string CKesmoCtrl::MakeTemporaryFile() {
+  const std::string name = NewTemporaryFile();
+  if (!name.empty()) m_tempFiles.push_back(name);
+  return name;
+}
+
+BOOL CKesmoCtrl::OpenedFromPath(LPCSTR path) {
+  return OpenFile(path) && m_pDoc != nullptr && !m_pDoc->GetPathName().empty();
 }
 
 std::vector<std::string> CKesmoCtrl::TemporaryDocumentFiles(const std::string& document) {

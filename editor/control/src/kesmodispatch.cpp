@@ -344,9 +344,8 @@ void CKesmoCtrl::PrintPreview() {
 }
 
 void CKesmoCtrl::PrintFile(LPCSTR path) {
-  // Only a text that was opened from the path is printed: not the text
-  // kept after Cancel, nor a new one for a path that names nothing.
-  if (!OpenFile(path) || m_pDoc == nullptr || m_pDoc->GetPathName().empty()) return;
+  // Only a text that was opened from the path is printed.
+  if (!OpenedFromPath(path)) return;
   if (m_pMainFrame != nullptr) m_pMainFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
 }
 
@@ -360,8 +359,8 @@ void CKesmoCtrl::ReplaceString(LPCSTR text, const char* replacement) {
 }
 
 BOOL CKesmoCtrl::OpenRawData2(LPCSTR bundlePath) {
-  char folder[MAX_PATH], name[MAX_PATH];
-  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "~Kz", 0, name) == 0) return FALSE;
+  const std::string name = NewTemporaryFile();
+  if (name.empty()) return FALSE;
   const std::vector<std::string> members = CRawDataBundle::DocumentMembers(name);
   BOOL unpacked = FALSE;
   try {
@@ -369,9 +368,8 @@ BOOL CKesmoCtrl::OpenRawData2(LPCSTR bundlePath) {
   } catch (CException* e) {
     e->Delete();
   }
-  // Opened means the bundle's own document came back (not the text kept
-  // after Cancel, nor a new one after a failed open).
-  const BOOL opened = unpacked && OpenFile(name) && m_pDoc != nullptr && !m_pDoc->GetPathName().empty();
+  // Opened means the bundle's own document came back.
+  const BOOL opened = unpacked && OpenedFromPath(name.c_str());
   if (!opened) {
     // Nothing of the bundle stays behind: the document and every side file
     // the unpacking or the open may have made.

@@ -139,9 +139,14 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   CVkWEditDoc* Doc() const { return m_pDoc; }
   CVkWEditView* View() const { return m_pView; }
   const std::vector<std::string>& TemporaryFiles() const { return m_tempFiles; }
-  // A new empty file of the private temporary folder ("~Kz" names), listed
-  // at once for deletion with the control; "" when none could be made.
+  // A new empty file of the private temporary folder ("~Kz" names); ""
+  // when none could be made.
+  static std::string NewTemporaryFile();
+  // The same, listed at once for deletion with the control.
   std::string MakeTemporaryFile();
+  // OpenFile, TRUE only when the text now shown came from `path` (not the
+  // text kept after Cancel, nor a new one after a failed open).
+  BOOL OpenedFromPath(LPCSTR path);
   // Lists a temporary document with its history side files (journal,
   // journal of undone edits, version store) for deletion with the control.
   void AddTemporaryDocument(const std::string& document);
