@@ -432,7 +432,10 @@ BOOL CDialog::OnInitDialog() {
   return TRUE;
 }
 
-using platform_dialog::DataExchangeFailed;
+namespace {
+// Thrown by CDataExchange::Fail, caught by the exchange.
+struct DataExchangeFailed {};
+}  // namespace
 
 CWnd* CDataExchange::PrepareCtrl(int id) {
   m_pLastCtrl = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
@@ -444,14 +447,19 @@ void CDataExchange::Fail() {
   throw DataExchangeFailed{};
 }
 
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
+BOOL platform_dialog::ExchangeData(CWnd* window, BOOL saveAndValidate,
+                                   const std::function<void(CDataExchange*)>& exchange) {
+  CDataExchange dx(window, saveAndValidate);
   try {
-    DoDataExchange(&dx);
+    exchange(&dx);
   } catch (const DataExchangeFailed&) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+  return platform_dialog::ExchangeData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 namespace {

@@ -49,11 +49,5 @@ void CFormView::OnInitialUpdate() {
 }
 
 BOOL CFormView::UpdateData(BOOL saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  try {
-    DoDataExchange(&dx);
-  } catch (const platform_dialog::DataExchangeFailed&) {
-    return FALSE;
-  }
-  return TRUE;
+  return platform_dialog::ExchangeData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
