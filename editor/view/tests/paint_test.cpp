@@ -509,79 +509,84 @@ TEST_F(Paint, ScrollingTheCaretIntoViewMovesThePixelsAndRendersTheNewLine) {
   }
 }
 
-TEST_F(Paint, RandomStepsPaintAsAFreshFullPaint) {
-  for (int depth : {32, 16}) {
-    SetScreenDepth(depth);
-    ViewWithDocument t(220, 160);
-    CVkWTextView& v = t.view;
-    t.SetText(Lines(70));
-    std::mt19937 rng(static_cast<unsigned>(depth));
-    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
-    auto randomPos = [&]() {
-      const int line = pick(0, v.Layout.GetLastLine());
-      return CVkPos(line, pick(0, v.Layout.GetLineLength(line)));
-    };
-    for (int step = 0; step < 160; ++step) {
-      std::string what;
-      switch (rng() % 8) {
-        case 0:
-        case 1: {
-          what = "edit";
-          const int count = t.doc.GetCodeCount();
-          const int at = pick(0, count);
-          const int del = std::min(pick(0, 4), count - at);
-          std::vector<tagVkCode> cells = Cells(rng() % 2 ? "xy\nz" : "a\tb ");
-          if (rng() % 3 == 0) cells = {kLetter, kLigature, kMergedPrev, Chinese(0xB0A1)};
-          if (rng() % 4 == 0) cells.clear();
-          if (cells.empty() && del == 0) continue;
-          t.doc.EditCodes(cells.empty() ? EDITOP_DELETE : EDITOP_PASTE, at, del, at, cells.data(),
-                          static_cast<int>(cells.size()), &v, TRUE);
-          break;
-        }
-        case 2:
-          if (rng() % 2) {
-            what = "select";
-            const CVkPos anchor = randomPos();
-            const CVkPos caret = randomPos();
-            v.SetSel(anchor, caret, FALSE, nullptr);
-          } else {  // the caret a few lines past either end of the view: the pixels move
-            what = "caret past the view";
-            const int line = rng() % 2 ? v.ScrollPos.y + v.VisibleLineCount() + pick(0, 3) : v.ScrollPos.y - pick(1, 3);
-            const CVkPos p = v.Layout.ClampPos(CVkPos(line, pick(0, 40)));
-            v.SetSel(p, p, FALSE, nullptr);
-          }
-          break;
-        case 3: {
-          what = "scroll";
-          const int x = rng() % 3 ? 0 : pick(-40, 3000);
-          v.ScrollTo(x, pick(-5, v.Layout.GetLineCount()), FALSE);
-          break;
-        }
-        case 4:
-          what = "orientation";
-          v.SetProStyle(pick(0, 1), pick(0, 1));
-          break;
-        case 5:
-          what = "wrap mode";
-          v.SetProTextWrap(pick(0, 2));
-          break;
-        default: {
-          what = "resize";
-          const bool tall = rng() % 3 == 0;  // past 50 visible lines
-          const int along = pick(1, 400), across = tall ? pick(1300, 1500) : pick(1, 300);
-          if (v.Vertical)
-            v.MoveWindow(0, 0, across, along);
-          else
-            v.MoveWindow(0, 0, along, across);
-          break;
-        }
+// One test for each screen depth, so that the two runs of steps go side by
+// side and each stays short on a slow machine.
+class PaintRandomSteps : public Paint, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PaintRandomSteps, PaintAsAFreshFullPaint) {
+  const int depth = GetParam();
+  SetScreenDepth(depth);
+  ViewWithDocument t(220, 160);
+  CVkWTextView& v = t.view;
+  t.SetText(Lines(70));
+  std::mt19937 rng(static_cast<unsigned>(depth));
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  auto randomPos = [&]() {
+    const int line = pick(0, v.Layout.GetLastLine());
+    return CVkPos(line, pick(0, v.Layout.GetLineLength(line)));
+  };
+  for (int step = 0; step < 160; ++step) {
+    std::string what;
+    switch (rng() % 8) {
+      case 0:
+      case 1: {
+        what = "edit";
+        const int count = t.doc.GetCodeCount();
+        const int at = pick(0, count);
+        const int del = std::min(pick(0, 4), count - at);
+        std::vector<tagVkCode> cells = Cells(rng() % 2 ? "xy\nz" : "a\tb ");
+        if (rng() % 3 == 0) cells = {kLetter, kLigature, kMergedPrev, Chinese(0xB0A1)};
+        if (rng() % 4 == 0) cells.clear();
+        if (cells.empty() && del == 0) continue;
+        t.doc.EditCodes(cells.empty() ? EDITOP_DELETE : EDITOP_PASTE, at, del, at, cells.data(),
+                        static_cast<int>(cells.size()), &v, TRUE);
+        break;
       }
-      ASSERT_TRUE(SamePixels(Painted(v), FreshPaint(t.doc, v)))
-          << "depth " << depth << " step " << step << " " << what << " vertical " << v.Vertical << " direction "
-          << v.Direction << " wrap " << v.WrapMode << " scroll " << v.ScrollPos.x << "," << v.ScrollPos.y;
+      case 2:
+        if (rng() % 2) {
+          what = "select";
+          const CVkPos anchor = randomPos();
+          const CVkPos caret = randomPos();
+          v.SetSel(anchor, caret, FALSE, nullptr);
+        } else {  // the caret a few lines past either end of the view: the pixels move
+          what = "caret past the view";
+          const int line = rng() % 2 ? v.ScrollPos.y + v.VisibleLineCount() + pick(0, 3) : v.ScrollPos.y - pick(1, 3);
+          const CVkPos p = v.Layout.ClampPos(CVkPos(line, pick(0, 40)));
+          v.SetSel(p, p, FALSE, nullptr);
+        }
+        break;
+      case 3: {
+        what = "scroll";
+        const int x = rng() % 3 ? 0 : pick(-40, 3000);
+        v.ScrollTo(x, pick(-5, v.Layout.GetLineCount()), FALSE);
+        break;
+      }
+      case 4:
+        what = "orientation";
+        v.SetProStyle(pick(0, 1), pick(0, 1));
+        break;
+      case 5:
+        what = "wrap mode";
+        v.SetProTextWrap(pick(0, 2));
+        break;
+      default: {
+        what = "resize";
+        const bool tall = rng() % 3 == 0;  // past 50 visible lines
+        const int along = pick(1, 400), across = tall ? pick(1300, 1500) : pick(1, 300);
+        if (v.Vertical)
+          v.MoveWindow(0, 0, across, along);
+        else
+          v.MoveWindow(0, 0, along, across);
+        break;
+      }
     }
+    ASSERT_TRUE(SamePixels(Painted(v), FreshPaint(t.doc, v)))
+        << "depth " << depth << " step " << step << " " << what << " vertical " << v.Vertical << " direction "
+        << v.Direction << " wrap " << v.WrapMode << " scroll " << v.ScrollPos.x << "," << v.ScrollPos.y;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenDepths, PaintRandomSteps, ::testing::Values(32, 16));
 
 // Writes pictures of rows and columns of Mongolian and Chinese text into
 // $TMPDIR (run by hand with --gtest_also_run_disabled_tests).
