@@ -1,24 +1,40 @@
 # system_fuzz_test(NAME <test> FUZZER <program>
 #                  SOURCES <fuzz target and other files> [SOURCES_OF <targets>]
 #                  [INCLUDE <dirs>] [MODULES <targets>]
-#                  RUNS <n> MAX_LEN <n> SEEDS <dir> [DICT <file>])
+#                  SECONDS <n> MAX_LEN <n> SEEDS <dir> [DICT <file>])
 #
-# A libFuzzer test: the fuzz program is built with clang as a small project of
-# its own (cmake/fuzz), from the same sources as the libraries, so that all of
-# it carries clang's fuzzing and sanitizer instrumentation.  The platform
-# layer is a shared library there, as here.  The program is made of SOURCES
-# and the sources of the SOURCES_OF targets; each of the MODULES targets (an
-# "<name>_obj" object library or a library) becomes a shared library <name>
-# of that project, loaded by the program at run time from the path in the
-# macro <NAME>_PATH.  The test runs the program for RUNS inputs from a fixed
-# seed, under the address and undefined-behaviour sanitizers; it carries the
-# CTest label "fuzz".
+# A libFuzzer test.  Its program and everything it runs carry clang's address
+# and undefined-behaviour sanitizers; the program's own SOURCES and the
+# sources of the SOURCES_OF targets carry the fuzzer's coverage as well.
 #
-# Without clang the test is left out, with a message.
+# The instrumented code is built once and shared by every fuzz program: the
+# platform layer as the shared library fuzz_platform, the sources of each
+# SOURCES_OF target as the object library fuzz_cov_<target>, and each of the
+# MODULES targets (an "<name>_obj" object library or a library) as the shared
+# library fuzz_<name>, which the program loads at run time from the path in
+# the macro <NAME>_PATH.  Each copy is compiled with the include folders of
+# the target it copies, so it sees what the target sees.
+#
+# The test runs the program for SECONDS seconds from a fixed seed, starting
+# from the seeds (which keep the inputs that found faults before), so that
+# what it covers grows with the machine's speed but its outcome does not; it
+# carries the CTest label "fuzz".
+#
+# The fuzz programs need clang as the compiler of the build: with another
+# compiler (or MONGOL_FUZZ off) the tests are left out, with a message.
 include_guard(GLOBAL)
-find_program(SYSTEM_FUZZ_CLANGXX NAMES clang++ clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++-14)
-find_program(SYSTEM_FUZZ_CLANG NAMES clang clang-19 clang-18 clang-17 clang-16 clang-15 clang-14)
-include(ExternalProject)
+
+option(MONGOL_FUZZ "Build and run the libFuzzer tests (they need clang as the compiler)" ON)
+set(SYSTEM_FUZZ OFF)
+if(MONGOL_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_C_COMPILER_ID MATCHES "Clang")
+    set(SYSTEM_FUZZ ON)
+  else()
+    message(STATUS "The compiler is not clang: the fuzz tests are left out")
+  endif()
+endif()
+set(SYSTEM_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+set(SYSTEM_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 
 # The C and C++ sources of a target, with absolute paths.
 function(system_fuzz_target_sources target out)
@@ -37,59 +53,93 @@ function(system_fuzz_target_sources target out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(system_fuzz_test)
-  cmake_parse_arguments(F "" "NAME;FUZZER;RUNS;MAX_LEN;SEEDS;DICT" "SOURCES;SOURCES_OF;INCLUDE;MODULES" ${ARGN})
-  if(NOT SYSTEM_FUZZ_CLANGXX OR NOT SYSTEM_FUZZ_CLANG)
-    message(STATUS "No clang: the fuzz test ${F_NAME} is left out")
+# Gives the target <copy> the sources of <target>, with the files that
+# <target> keeps out of its unity build kept out of this one too (a source
+# file's properties belong to the folder that set them).
+function(system_fuzz_copy_sources copy target)
+  system_fuzz_target_sources(${target} sources)
+  foreach(s IN LISTS sources)
+    get_source_file_property(skip "${s}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      set_source_files_properties("${s}" TARGET_DIRECTORY ${copy} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  target_sources(${copy} PRIVATE ${sources})
+  target_include_directories(${copy} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+endfunction()
+
+# What every instrumented target shares: the sanitizers, and every symbol
+# visible, as a library built outside the system's export marks.
+function(system_fuzz_instrument target)
+  target_compile_options(${target} PRIVATE ${SYSTEM_FUZZ_SANITIZE} ${ARGN})
+  target_link_options(${target} PRIVATE ${SYSTEM_FUZZ_SANITIZE})
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET default C_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF
+    LIBRARY_OUTPUT_DIRECTORY ${SYSTEM_FUZZ_DIR} RUNTIME_OUTPUT_DIRECTORY ${SYSTEM_FUZZ_DIR}
+    BUILD_RPATH ${SYSTEM_FUZZ_DIR})
+endfunction()
+
+# The platform layer under the sanitizers, once.
+function(system_fuzz_platform)
+  if(TARGET fuzz_platform)
     return()
   endif()
+  add_library(fuzz_platform SHARED)
+  system_fuzz_copy_sources(fuzz_platform platform_obj)
+  system_fuzz_instrument(fuzz_platform)
+  get_target_property(links platform_obj LINK_LIBRARIES)
+  target_link_libraries(fuzz_platform PUBLIC ${links})
+  target_include_directories(fuzz_platform PUBLIC $<TARGET_PROPERTY:platform_obj,INTERFACE_INCLUDE_DIRECTORIES>)
+endfunction()
 
-  set(sources)
-  foreach(s IN LISTS F_SOURCES)
-    get_filename_component(s "${s}" ABSOLUTE)
-    list(APPEND sources "${s}")
-  endforeach()
+# The copy of <target> with coverage, linked into the programs: fuzz_cov_<target>.
+function(system_fuzz_covered target)
+  if(TARGET fuzz_cov_${target})
+    return()
+  endif()
+  add_library(fuzz_cov_${target} OBJECT)
+  system_fuzz_copy_sources(fuzz_cov_${target} ${target})
+  system_fuzz_instrument(fuzz_cov_${target} -fsanitize=fuzzer-no-link)
+endfunction()
+
+# The copy of <target> loaded by path at run time: the shared library fuzz_<name>.
+function(system_fuzz_module target name)
+  if(TARGET fuzz_${name})
+    return()
+  endif()
+  add_library(fuzz_${name} SHARED)
+  system_fuzz_copy_sources(fuzz_${name} ${target})
+  system_fuzz_instrument(fuzz_${name})
+  target_link_libraries(fuzz_${name} PRIVATE fuzz_platform)
+endfunction()
+
+function(system_fuzz_test)
+  cmake_parse_arguments(F "" "NAME;FUZZER;SECONDS;MAX_LEN;SEEDS;DICT" "SOURCES;SOURCES_OF;INCLUDE;MODULES" ${ARGN})
+  if(NOT SYSTEM_FUZZ)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    message(FATAL_ERROR "system_fuzz_test ${F_NAME} needs SECONDS")
+  endif()
+  system_fuzz_platform()
+
+  add_executable(${F_FUZZER} ${F_SOURCES})
+  target_include_directories(${F_FUZZER} PRIVATE ${F_INCLUDE})
+  system_fuzz_instrument(${F_FUZZER} -fsanitize=fuzzer-no-link)
+  target_link_options(${F_FUZZER} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${F_FUZZER} PRIVATE fuzz_platform)
   foreach(t IN LISTS F_SOURCES_OF)
-    system_fuzz_target_sources(${t} more)
-    list(APPEND sources ${more})
+    system_fuzz_covered(${t})
+    target_link_libraries(${F_FUZZER} PRIVATE fuzz_cov_${t})
   endforeach()
-  system_fuzz_target_sources(platform_obj platform_sources)
-
-  set(module_args)
-  set(modules)
+  # Modules are loaded by the program at run time from the path it is given.
   foreach(t IN LISTS F_MODULES)
     string(REGEX REPLACE "_obj$" "" m ${t})
-    list(APPEND modules ${m})
-    system_fuzz_target_sources(${t} module_sources)
-    get_target_property(module_include ${t} INCLUDE_DIRECTORIES)
-    string(REPLACE ";" "|" module_sources "${module_sources}")
-    string(REPLACE ";" "|" module_include "${module_include}")
-    list(APPEND module_args "-D${m}_SOURCES=${module_sources}" "-D${m}_INCLUDE=${module_include}")
+    system_fuzz_module(${t} ${m})
+    string(TOUPPER ${m} upper)
+    target_compile_definitions(${F_FUZZER} PRIVATE ${upper}_PATH="$<TARGET_FILE:fuzz_${m}>")
+    add_dependencies(${F_FUZZER} fuzz_${m})
   endforeach()
-  string(REPLACE ";" "|" sources "${sources}")
-  string(REPLACE ";" "|" platform_sources "${platform_sources}")
-  string(REPLACE ";" "|" include "${F_INCLUDE}")
-  string(REPLACE ";" "|" modules "${modules}")
-
-  set(binary_dir ${CMAKE_CURRENT_BINARY_DIR}/${F_FUZZER}-project)
-  ExternalProject_Add(${F_FUZZER}_project
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/fuzz
-    BINARY_DIR ${binary_dir}
-    LIST_SEPARATOR |
-    CMAKE_ARGS
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      -DCMAKE_C_COMPILER=${SYSTEM_FUZZ_CLANG}
-      -DCMAKE_CXX_COMPILER=${SYSTEM_FUZZ_CLANGXX}
-      -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}
-      -DFUZZER=${F_FUZZER}
-      -DFUZZER_SOURCES=${sources}
-      -DFUZZER_INCLUDE=${include}
-      -DPLATFORM_SOURCES=${platform_sources}
-      -DMODULES=${modules}
-      ${module_args}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    EXCLUDE_FROM_ALL OFF)
 
   set(dict_arg)
   if(F_DICT)
@@ -98,13 +148,14 @@ function(system_fuzz_test)
   endif()
   get_filename_component(seeds "${F_SEEDS}" ABSOLUTE)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_FUZZER}-work)
-  # Each run starts from an empty corpus beside the seeds, so that it tries
-  # the same inputs every time.
+  # Each run starts from an empty corpus beside the seeds, so that it begins
+  # with the same inputs every time.
   add_test(NAME ${F_NAME}
-    COMMAND sh -c "rm -rf \"$0/corpus\" && mkdir -p \"$0/corpus\" && cd \"$0\" && exec \"$1\" -runs=${F_RUNS} -seed=1 -max_len=${F_MAX_LEN} -len_control=20 -timeout=10 ${dict_arg} corpus \"$2\""
-            ${work} ${binary_dir}/${F_FUZZER} ${seeds})
-  # The time limit only catches a hang: a fixed number of runs on a busy
-  # machine (the whole suite runs in parallel) may take minutes.
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 400 LABELS fuzz
+    COMMAND sh -c "rm -rf \"$0/corpus\" && mkdir -p \"$0/corpus\" && cd \"$0\" && exec \"$1\" -max_total_time=${F_SECONDS} -seed=1 -max_len=${F_MAX_LEN} -len_control=20 -timeout=10 ${dict_arg} corpus \"$2\""
+            ${work} $<TARGET_FILE:${F_FUZZER}> ${seeds})
+  # The run ends by itself after its time; the limit only catches a hang
+  # (reading the seeds on a busy machine comes first and may take a while).
+  math(EXPR limit "${F_SECONDS} + 300")
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit} LABELS fuzz
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()

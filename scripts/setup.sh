@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   unicode-data fonts-noto-core python3-fonttools
   libharfbuzz-dev libharfbuzz-bin

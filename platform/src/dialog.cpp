@@ -53,7 +53,7 @@ bool FindTemplate(HINSTANCE module, UINT id, StoredTemplate& out) {
   return false;
 }
 
-std::atomic<PlatformDialogDriver*> g_driver{nullptr};
+std::atomic<PlatformDialogDriver*> g_dialogDriver{nullptr};
 
 }  // namespace
 
@@ -400,7 +400,7 @@ BOOL CDialog::CreateFromTemplate() {
 INT_PTR CDialog::DoModal() {
   m_bEnded = FALSE;
   m_nResult = IDCANCEL;
-  PlatformDialogDriver* driver = g_driver.load();
+  PlatformDialogDriver* driver = g_dialogDriver.load();
   if (!CreateFromTemplate()) {
     if (driver != nullptr) driver->DialogFailed(m_nTemplateId);
     return -1;
@@ -664,7 +664,7 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 PlatformDialogDriver::~PlatformDialogDriver() = default;
 
-PlatformDialogDriver* PlatformSetDialogDriver(PlatformDialogDriver* driver) { return g_driver.exchange(driver); }
+PlatformDialogDriver* PlatformSetDialogDriver(PlatformDialogDriver* driver) { return g_dialogDriver.exchange(driver); }
 
 PlatformScriptedDialogs::PlatformScriptedDialogs() : m_previous(PlatformSetDialogDriver(this)) {}
 

@@ -17,7 +17,7 @@ std::map<HWND, COleDropTarget*>& targets() {
   return *t;
 }
 
-PlatformDragDriver* g_driver = nullptr;
+PlatformDragDriver* g_dragdropDriver = nullptr;
 
 std::string Handle(HWND window) {
   char buffer[32];
@@ -102,7 +102,7 @@ HGLOBAL COleDataSource::CachedBlock(CLIPFORMAT format) const {
 DROPEFFECT COleDataSource::DoDragDrop(DWORD allowed, const RECT* startRect, void* dropSource) {
   (void)startRect;
   (void)dropSource;
-  PlatformDragDriver* driver = g_driver;
+  PlatformDragDriver* driver = g_dragdropDriver;
   if (driver == nullptr) return DROPEFFECT_NONE;
   PlatformDragSession session(this, allowed, &driver->Log);
   return driver->RunDrag(session);
@@ -259,13 +259,13 @@ DROPEFFECT PlatformDragSession::DropOutside(DROPEFFECT answer) {
 PlatformDragDriver::~PlatformDragDriver() = default;
 
 PlatformDragDriver* PlatformSetDragDriver(PlatformDragDriver* driver) {
-  PlatformDragDriver* old = g_driver;
-  g_driver = driver;
+  PlatformDragDriver* old = g_dragdropDriver;
+  g_dragdropDriver = driver;
   return old;
 }
 
 DROPEFFECT PlatformDragFromOutside(const std::string& text, DWORD allowed) {
-  PlatformDragDriver* driver = g_driver;
+  PlatformDragDriver* driver = g_dragdropDriver;
   if (driver == nullptr) return DROPEFFECT_NONE;
   PlatformDragSession session(text, allowed, &driver->Log);
   return driver->RunDrag(session);
@@ -274,7 +274,7 @@ DROPEFFECT PlatformDragFromOutside(const std::string& text, DWORD allowed) {
 PlatformScriptedDrag::PlatformScriptedDrag() : m_previous(PlatformSetDragDriver(this)) {}
 
 PlatformScriptedDrag::~PlatformScriptedDrag() {
-  if (g_driver == this) PlatformSetDragDriver(m_previous);
+  if (g_dragdropDriver == this) PlatformSetDragDriver(m_previous);
 }
 
 DROPEFFECT PlatformScriptedDrag::RunDrag(PlatformDragSession& session) {

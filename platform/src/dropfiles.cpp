@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_dropfilesLock;
 std::set<HWND>& Accepting() {
   static auto* windows = new std::set<HWND>();
   return *windows;
@@ -69,13 +69,13 @@ bool NamesOf(HDROP drop, std::vector<std::string>& names, POINT* point) {
 }  // namespace
 
 void platform_drop::WindowDestroyed(HWND window) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_dropfilesLock);
   Accepting().erase(window);
 }
 
 extern "C" void DragAcceptFiles(HWND window, BOOL accept) {
   if (!IsWindow(window)) return;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_dropfilesLock);
   if (accept)
     Accepting().insert(window);
   else
@@ -84,7 +84,7 @@ extern "C" void DragAcceptFiles(HWND window, BOOL accept) {
 
 extern "C" BOOL PlatformAcceptsFiles(HWND window) {
   if (!IsWindow(window)) return FALSE;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_dropfilesLock);
   return Accepting().count(window) ? TRUE : FALSE;
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::atomic<PlatformFileDialogDriver*> g_driver{nullptr};
+std::atomic<PlatformFileDialogDriver*> g_filedialogDriver{nullptr};
 thread_local DWORD g_lastError = 0;
 
 // The pairs of a filter of 0-separated pieces ended by an empty piece.
@@ -80,7 +80,7 @@ BOOL Run(LPOPENFILENAMEA ofn, BOOL open) {
   r.filters = FiltersOf(ofn->lpstrFilter);
   r.filterIndex = ofn->nFilterIndex == 0 ? 1 : ofn->nFilterIndex;
   r.flags = ofn->Flags;
-  PlatformFileDialogDriver* driver = g_driver.load();
+  PlatformFileDialogDriver* driver = g_filedialogDriver.load();
   if (driver == nullptr) return FALSE;
   std::string path;
   DWORD index = r.filterIndex;
@@ -142,7 +142,7 @@ BOOL Run(LPOPENFILENAMEA ofn, BOOL open) {
 PlatformFileDialogDriver::~PlatformFileDialogDriver() = default;
 
 PlatformFileDialogDriver* PlatformSetFileDialogDriver(PlatformFileDialogDriver* driver) {
-  return g_driver.exchange(driver);
+  return g_filedialogDriver.exchange(driver);
 }
 
 PlatformScriptedFileDialogs::PlatformScriptedFileDialogs() : m_previous(PlatformSetFileDialogDriver(this)) {}

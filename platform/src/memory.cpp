@@ -22,7 +22,7 @@ struct Block {
   SIZE_T mapped;  // the length of the block's own mapping; 0 for a heap block
 };
 
-std::mutex g_lock;
+std::mutex g_memoryLock;
 std::unordered_set<Block*>& liveBlocks() {
   static auto* blocks = new std::unordered_set<Block*>();
   return *blocks;
@@ -145,14 +145,14 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   unsigned char* data = allocBytes(bytes, flags & GMEM_ZEROINIT, mapped);
   if (!data) return nullptr;
   auto* b = new Block{data, bytes, 0, flags, mapped};
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   liveBlocks().insert(b);
   byData()[data] = b;
   return b;
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   Block* b = find(mem);
   if (!b) return nullptr;
   if (flags & GMEM_MODIFY) {
@@ -175,7 +175,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
 }
 
 LPVOID GlobalLock(HGLOBAL mem) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   Block* b = find(mem);
   if (!b) return nullptr;
   ++b->locks;
@@ -183,7 +183,7 @@ LPVOID GlobalLock(HGLOBAL mem) {
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   Block* b = find(mem);
   if (!b || b->locks == 0) return FALSE;
   --b->locks;
@@ -191,20 +191,20 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   Block* b = find(mem);
   return b ? b->size : 0;
 }
 
 UINT GlobalFlags(HGLOBAL mem) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   Block* b = find(mem);
   return b ? (b->locks & 0xff) : GMEM_INVALID_HANDLE;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
   if (!mem) return nullptr;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   Block* b = find(mem);
   if (!b) return mem;
   liveBlocks().erase(b);
@@ -215,7 +215,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
 }
 
 HGLOBAL GlobalHandle(LPCVOID locked) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   auto it = byData().find(locked);
   return it == byData().end() ? nullptr : it->second;
 }
@@ -232,7 +232,7 @@ void PlatformFailNextAllocations(int count) { g_failNext.store(count > 0 ? count
 int PlatformFailNthNextAllocation(int n) { return g_failIn.exchange(n > 0 ? n : 0); }
 
 long PlatformLiveBlockCount() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_memoryLock);
   return static_cast<long>(liveBlocks().size());
 }
 

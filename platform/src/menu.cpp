@@ -52,7 +52,7 @@ std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<HACCEL__>>& AcceleratorTabl
   return tables;
 }
 
-std::atomic<PlatformMenuDriver*> g_driver{nullptr};
+std::atomic<PlatformMenuDriver*> g_menuDriver{nullptr};
 
 UINT IdOfName(LPCSTR name) { return static_cast<UINT>(reinterpret_cast<uintptr_t>(name) & 0xFFFF); }
 
@@ -107,8 +107,6 @@ void Build(HMENU menu, const std::vector<PlatformMenuTemplateItem>& t, size_t* a
     menu->items.push_back(std::move(item));
   }
 }
-
-bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -251,7 +249,7 @@ extern "C" BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND o
     if (!Live(menu)) return FALSE;
     for (const HMENU__::Item& i : menu->items) shown.items.push_back(PlatformShownMenuItem{i.id, i.flags, i.text});
   }
-  PlatformMenuDriver* driver = g_driver.load();
+  PlatformMenuDriver* driver = g_menuDriver.load();
   // Without a driver a person chooses on the display, when there is one.
   UINT pick = driver                   ? driver->TrackPopupMenu(shown)
               : PlatformDisplayIsOpen() ? platform_menu::TrackPopup(menu, owner, POINT{x, y})
@@ -294,9 +292,9 @@ extern "C" int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {
       if (!(a.fVirt & FVIRTKEY) || a.key != msg->wParam) continue;
       if (state == 0) {
         state = FVIRTKEY;
-        if (KeyDown(VK_CONTROL)) state |= FCONTROL;
-        if (KeyDown(VK_SHIFT)) state |= FSHIFT;
-        if (KeyDown(VK_MENU)) state |= FALT;
+        if (PlatformKeyHeld(VK_CONTROL)) state |= FCONTROL;
+        if (PlatformKeyHeld(VK_SHIFT)) state |= FSHIFT;
+        if (PlatformKeyHeld(VK_MENU)) state |= FALT;
       }
       if ((a.fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT)) == state) {
         cmd = a.cmd;
@@ -313,7 +311,7 @@ extern "C" int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {
 
 PlatformMenuDriver::~PlatformMenuDriver() = default;
 
-PlatformMenuDriver* PlatformSetMenuDriver(PlatformMenuDriver* driver) { return g_driver.exchange(driver); }
+PlatformMenuDriver* PlatformSetMenuDriver(PlatformMenuDriver* driver) { return g_menuDriver.exchange(driver); }
 
 PlatformScriptedMenus::PlatformScriptedMenus() : m_previous(PlatformSetMenuDriver(this)) {}
 

@@ -7,14 +7,14 @@
 #include "platform/codepage.h"
 
 namespace {
-std::atomic<PlatformMessageBoxDriver*> g_driver{nullptr};
+std::atomic<PlatformMessageBoxDriver*> g_msgboxDriver{nullptr};
 }
 
 PlatformMessageBoxDriver::~PlatformMessageBoxDriver() = default;
 void PlatformMessageBoxDriver::Beep(UINT) {}
 
 PlatformMessageBoxDriver* PlatformSetMessageBoxDriver(PlatformMessageBoxDriver* driver) {
-  return g_driver.exchange(driver);
+  return g_msgboxDriver.exchange(driver);
 }
 
 PlatformScriptedMessageBoxes::PlatformScriptedMessageBoxes()
@@ -50,7 +50,7 @@ int PlatformDefaultMessageBoxAnswer(UINT type) {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string t = text ? text : "";
   std::string c = caption ? caption : "Error";
-  if (PlatformMessageBoxDriver* d = g_driver.load()) return d->MessageBox(owner, t, c, type);
+  if (PlatformMessageBoxDriver* d = g_msgboxDriver.load()) return d->MessageBox(owner, t, c, type);
   // Nobody to ask: tell standard error, readable on a UTF-8 terminal.
   std::string ct = PlatformCodePageToUtf8(c, 936), tt = PlatformCodePageToUtf8(t, 936);
   std::fprintf(stderr, "[%s] %s\n", ct.c_str(), tt.c_str());
@@ -58,7 +58,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 BOOL MessageBeep(UINT type) {
-  if (PlatformMessageBoxDriver* d = g_driver.load()) d->Beep(type);
+  if (PlatformMessageBoxDriver* d = g_msgboxDriver.load()) d->Beep(type);
   return TRUE;
 }
 

@@ -560,19 +560,13 @@ HRESULT COlePropertyPage::XPage::Show(CWnd* owner, INT_PTR* result) {
 
 namespace {
 
-std::string ModulePath(HMODULE module) {
-  char path[4096];
-  GetModuleFileNameA(module, path, sizeof path);
-  return path;
-}
-
 bool SetDefault(const std::string& key, const std::string& value) {
   return RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), 0) == ERROR_SUCCESS;
 }
 
 bool RegisterServerClass(HMODULE module, REFCLSID clsid, const char* progId, const char* typeName,
                          const char* threadingModel) {
-  const std::string id = PlatformGuidToString(clsid), path = ModulePath(module);
+  const std::string id = PlatformGuidToString(clsid), path = PlatformModulePath(module);
   const std::string key = "CLSID\\" + id;
   if (path.empty() || path[0] != '/') return false;
   bool ok = SetDefault(key, typeName ? typeName : "") && SetDefault(key + "\\InprocServer32", path);
@@ -593,7 +587,7 @@ bool RegisterServerClass(HMODULE module, REFCLSID clsid, const char* progId, con
 }  // namespace
 
 BOOL PlatformRegisterControlClass(HMODULE module, const PlatformControlRegistration& c) {
-  const std::string id = PlatformGuidToString(c.clsid), key = "CLSID\\" + id, path = ModulePath(module);
+  const std::string id = PlatformGuidToString(c.clsid), key = "CLSID\\" + id, path = PlatformModulePath(module);
   char misc[16], version[16];
   std::snprintf(misc, sizeof misc, "%lu", static_cast<unsigned long>(c.miscStatus));
   std::snprintf(version, sizeof version, "%u.%u", c.majorVersion, c.minorVersion);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_oleserverLock;
 std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibrary*>& Libraries() {
   static auto* libraries = new std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibrary*>();
   return *libraries;
@@ -86,12 +86,12 @@ class TemplateFactory : public PlatformComObject<IClassFactory> {
 }  // namespace
 
 extern "C" void PlatformRegisterServerTypeLib(HINSTANCE module, UINT id, const PlatformTypeLibrary* library) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_oleserverLock);
   Libraries()[{module, id}] = library;
 }
 
 const PlatformTypeLibrary* PlatformFindServerTypeLib(HINSTANCE module, UINT id) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_oleserverLock);
   auto found = Libraries().find({module, id});
   return found == Libraries().end() ? nullptr : found->second;
 }

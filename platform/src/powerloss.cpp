@@ -33,7 +33,7 @@ struct Watch {
   std::map<FileId, Kept> files;
 };
 
-std::mutex g_lock;
+std::mutex g_powerlossLock;
 Watch& watch() {
   static auto* w = new Watch();
   return *w;
@@ -79,7 +79,7 @@ bool IdOf(int fd, FileId& id) {
 // Keeps the file's bytes now as its durable state: always (`replace`), or
 // when none are kept yet.
 void Keep(int fd, bool replace) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   Watch& w = watch();
   FileId id;
   if (!w.on || w.off || !IdOf(fd, id)) return;
@@ -93,17 +93,17 @@ void Keep(int fd, bool replace) {
 namespace platform_file {
 
 bool powerWatched() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   return watch().on;
 }
 
 bool powerIsOff() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   return watch().off;
 }
 
 bool powerGoesNow() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   Watch& w = watch();
   if (w.off) return true;
   if (!w.on || w.left <= 0) return false;
@@ -116,12 +116,12 @@ void beforeChange(int fd) { Keep(fd, false); }
 void madeDurable(int fd) { Keep(fd, true); }
 
 std::string pathBeforeRename(const char* from) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   return watch().on ? Canonical(from) : std::string();
 }
 
 void renamed(const std::string& from, const char* to) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   Watch& w = watch();
   if (!w.on || from.empty()) return;
   const std::string target = Canonical(to);
@@ -140,7 +140,7 @@ void renamed(const std::string& from, const char* to) {
 extern "C" {
 
 void PlatformWatchPowerLoss(int n) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   Watch& w = watch();
   w.files.clear();
   w.on = true;
@@ -149,7 +149,7 @@ void PlatformWatchPowerLoss(int n) {
 }
 
 int PlatformPowerLoss() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_powerlossLock);
   Watch& w = watch();
   const int left = w.off ? 0 : w.left;
   for (const auto& file : w.files) {

@@ -37,7 +37,7 @@ struct Profile {
   std::vector<Line> lines;
 };
 
-std::mutex g_lock;
+std::mutex g_profileLock;
 std::map<std::string, Profile>& Profiles() {
   static auto* profiles = new std::map<std::string, Profile>();
   return *profiles;
@@ -108,7 +108,7 @@ void Load(const std::string& path, const Identity& id, Profile& p) {
   }
 }
 
-// The file as it is on disk now (read again when it changed).  Under g_lock.
+// The file as it is on disk now (read again when it changed).  Under g_profileLock.
 Profile& Current(const std::string& path) {
   Profile& p = Profiles()[path];
   const Identity id = identityOf(path);
@@ -183,7 +183,7 @@ std::string PlatformProfileNameOf(HINSTANCE module) {
 int PlatformProfileGetInt(const std::string& path, LPCSTR section, LPCSTR entry, int def) {
   std::string value;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_profileLock);
     const std::string* found = Find(Current(path), section, entry);
     if (found == nullptr) return def;
     value = *found;
@@ -202,7 +202,7 @@ int PlatformProfileGetInt(const std::string& path, LPCSTR section, LPCSTR entry,
 }
 
 std::string PlatformProfileGetString(const std::string& path, LPCSTR section, LPCSTR entry, LPCSTR def) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_profileLock);
   const std::string* found = Find(Current(path), section, entry);
   if (found != nullptr) return *found;
   return def != nullptr ? def : "";
@@ -221,7 +221,7 @@ BOOL PlatformProfileWrite(const std::string& path, LPCSTR section, LPCSTR entry,
   }
   if (HasLineBreak(value)) return FALSE;
 
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_profileLock);
   Profile& p = Current(path);
   if (!p.readable) return FALSE;  // writing would lose what the file holds
   std::vector<Line> lines = p.lines;

@@ -278,13 +278,13 @@ struct State {
   Key roots[kRoots];
 };
 
-std::mutex g_lock;
+std::mutex g_registryFileLock;
 State& TheState() {
   static auto* state = new State();
   return *state;
 }
 
-// The registry as the file holds it now.  Under g_lock.
+// The registry as the file holds it now.  Under g_registryFileLock.
 State& Current() {
   State& s = TheState();
   const std::string path = PlatformRegistryPath();
@@ -444,7 +444,7 @@ LSTATUS CopyName(const std::string& name, LPSTR out, LPDWORD chars) {
 LSTATUS OpenOrCreate(HKEY key, LPCSTR subKey, PHKEY result, LPDWORD disposition, bool create) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, subKey);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -473,7 +473,7 @@ LSTATUS SetValue(HKEY key, LPCSTR subKey, bool makeKey, LPCSTR name, DWORD type,
   } else if (type == REG_DWORD && size != 4) {
     return ERROR_INVALID_PARAMETER;
   }
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, subKey);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -505,7 +505,7 @@ LSTATUS SetValue(HKEY key, LPCSTR subKey, bool makeKey, LPCSTR name, DWORD type,
 // its subkey: ERROR_FILE_NOT_FOUND for a missing key; `found` tells whether
 // the key has the value.
 LSTATUS ReadValue(HKEY key, LPCSTR subKey, LPCSTR name, Value& value, bool& found) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, subKey);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -519,7 +519,7 @@ LSTATUS ReadValue(HKEY key, LPCSTR subKey, LPCSTR name, Value& value, bool& foun
 
 LSTATUS DeleteKey(HKEY key, LPCSTR subKey, bool tree) {
   if (!tree && (subKey == nullptr || subKey[0] == 0)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, subKey);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -570,7 +570,7 @@ LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) { return OpenOrCreate
 
 LSTATUS RegCloseKey(HKEY key) {
   if (RootIndex(key) >= 0) return ERROR_SUCCESS;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   return Handles().erase(reinterpret_cast<uintptr_t>(key)) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
@@ -588,7 +588,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE da
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, nullptr);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -609,7 +609,7 @@ LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey) { return DeleteKey(key, subKey, 
 
 LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
                       LPDWORD classChars, FILETIME* lastWrite) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, nullptr);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -625,7 +625,7 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDW
 
 LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD size) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryFileLock);
   State& s = Current();
   Target t = Resolve(s, key, nullptr);
   if (t.status != ERROR_SUCCESS) return t.status;
@@ -680,7 +680,7 @@ BOOL PlatformRegistryGetDword(HKEY key, LPCSTR subKey, LPCSTR name, DWORD& value
 BOOL PlatformRegistryDeleteIfEmpty(HKEY key, LPCSTR subKey) {
   if (subKey == nullptr || subKey[0] == 0) return FALSE;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_registryFileLock);
     State& s = Current();
     Target t = Resolve(s, key, subKey);
     if (t.status != ERROR_SUCCESS) return FALSE;

@@ -26,7 +26,7 @@ struct WindowBars {
   Bar bars[3];  // SB_HORZ, SB_VERT, SB_CTL
 };
 
-std::mutex g_lock;
+std::mutex g_scrollbarLock;
 std::map<HWND, WindowBars> g_bars;
 
 // The highest position the bar takes.
@@ -76,7 +76,7 @@ void SetEnabled(HWND window, int bar, Bar& b, bool enable) {
 namespace platform_wnd {
 
 void ScrollBarsGone(CWnd* window) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   g_bars.erase(window->GetSafeHwnd());
 }
 
@@ -85,7 +85,7 @@ void ScrollBarsGone(CWnd* window) {
 extern "C" {
 
 BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   if (bar == SB_BOTH) {
     Bar* h = Find(window, SB_HORZ);
     if (!h) return FALSE;
@@ -100,7 +100,7 @@ BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
 }
 
 int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   Bar* b = Find(window, bar);
   if (!b || !info) return 0;
   if (info->fMask & SIF_RANGE) {
@@ -124,7 +124,7 @@ int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL) {
 }
 
 BOOL GetScrollInfo(HWND window, int bar, LPSCROLLINFO info) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   if (!info || !IsWindow(window)) return FALSE;
   Bar* b = Find(window, bar);
   if (!b || !b->set) return FALSE;
@@ -166,7 +166,7 @@ int GetScrollPos(HWND window, int bar) {
 }
 
 BOOL EnableScrollBar(HWND window, int bar, UINT arrows) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   Bar* b = Find(window, bar);
   if (!b) return FALSE;
   SetEnabled(window, bar, *b, arrows != ESB_DISABLE_BOTH);
@@ -174,14 +174,14 @@ BOOL EnableScrollBar(HWND window, int bar, UINT arrows) {
 }
 
 BOOL PlatformIsScrollBarShown(HWND window, int bar) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   if (bar == SB_CTL) return IsWindow(window) && CWnd::FromHandle(window)->IsWindowVisible();
   Bar* b = Find(window, bar);
   return b && b->shown;
 }
 
 BOOL PlatformIsScrollBarEnabled(HWND window, int bar) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scrollbarLock);
   if (bar == SB_CTL) return IsWindow(window) && CWnd::FromHandle(window)->IsWindowEnabled();
   Bar* b = Find(window, bar);
   return b && b->enabled;
@@ -202,7 +202,7 @@ BOOL PlatformScrollBarAction(HWND window, int bar, int code, int thumb) {
   }
   int pos = 0;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_scrollbarLock);
     Bar* b = Find(window, bar);
     if (!b) return FALSE;
     if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {

@@ -9,14 +9,14 @@
 #include "platform/codepage.h"
 
 namespace {
-std::mutex g_lock;
+std::mutex g_stringtableLock;
 std::map<HINSTANCE, std::map<UINT, std::string>>& tables() {
   static auto* t = new std::map<HINSTANCE, std::map<UINT, std::string>>();
   return *t;
 }
 // A module may register several tables (one per source file): they add up.
 void AddTable(HINSTANCE module, std::map<UINT, std::string>& table) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_stringtableLock);
   auto& mine = tables()[module];
   for (auto& e : table) mine[e.first] = std::move(e.second);
 }
@@ -42,7 +42,7 @@ void PlatformRegisterStringBytes(HINSTANCE module, const PlatformStringBytesEntr
 }
 
 LPCSTR PlatformGetString(HINSTANCE module, UINT id) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_stringtableLock);
   auto t = tables().find(module);
   if (t == tables().end()) return nullptr;
   auto e = t->second.find(id);

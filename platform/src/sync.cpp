@@ -69,7 +69,7 @@ struct Entry {
   Section* section;
 };
 
-std::mutex g_lock;
+std::mutex g_syncLock;
 std::map<int, Entry>& handles() {
   static auto* m = new std::map<int, Entry>();
   return *m;
@@ -89,7 +89,7 @@ DWORD fail(DWORD error) {
 }
 
 void releaseSection(Section* s) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_syncLock);
   if (--s->refs == 0) {
     munmap(s->base, s->length);
     delete s;
@@ -267,7 +267,7 @@ bool safeName(LPCSTR name, std::string& out) {
 }
 
 HANDLE addHandle(Entry e) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_syncLock);
   // Numbers run from 1 and wrap, skipping those still in use.
   auto step = [](int n) { return n == INT_MAX ? 1 : n + 1; };
   while (handles().count(g_nextHandle)) g_nextHandle = step(g_nextHandle);
@@ -280,7 +280,7 @@ HANDLE addHandle(Entry e) {
 // Finds a handle of the given kind (0: any) and takes a reference to its
 // section, so that a concurrent close cannot unmap it under the caller.
 bool findHandle(HANDLE h, uint32_t kind, Entry& out) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_syncLock);
   auto it = handles().find(static_cast<int>(reinterpret_cast<intptr_t>(h)));
   if (it == handles().end() || (kind && it->second.kind != kind)) {
     fail(ERROR_INVALID_HANDLE);
@@ -520,7 +520,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
     return nullptr;
   }
   void* view = e.section->base + kHeaderBytes + offset;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_syncLock);
   views().emplace(view, e.section);  // keeps the reference findHandle took
   return view;
 }
@@ -528,7 +528,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
 BOOL UnmapViewOfFile(LPCVOID view) {
   Section* s = nullptr;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_syncLock);
     auto it = views().find(view);
     if (it == views().end()) {
       fail(ERROR_INVALID_PARAMETER);
@@ -544,7 +544,7 @@ BOOL UnmapViewOfFile(LPCVOID view) {
 BOOL CloseHandle(HANDLE handle) {
   Entry e;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_syncLock);
     auto it = handles().find(static_cast<int>(reinterpret_cast<intptr_t>(handle)));
     if (it == handles().end()) {
       fail(ERROR_INVALID_HANDLE);

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_typelibLock;
 std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibDescription*>& Resources() {
   static auto* resources = new std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibDescription*>();
   return *resources;
@@ -211,18 +211,12 @@ std::string VersionKey(REFGUID libid, WORD major, WORD minor) {
   return "TypeLib\\" + PlatformGuidToString(libid) + "\\" + version;
 }
 
-std::string ModulePath(HINSTANCE module) {
-  char path[4096];
-  GetModuleFileNameA(module, path, sizeof path);
-  return path;
-}
-
 }  // namespace
 
 extern "C" {
 
 void PlatformRegisterTypeLibResource(HINSTANCE module, UINT id, const PlatformTypeLibDescription* library) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_typelibLock);
   Resources()[{module, id}] = library;
 }
 
@@ -231,7 +225,7 @@ HRESULT PlatformLoadTypeLibResource(HINSTANCE module, UINT id, ITypeLib** librar
   *library = nullptr;
   const PlatformTypeLibDescription* d = nullptr;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_typelibLock);
     auto it = Resources().find({module, id});
     if (it == Resources().end()) return TYPE_E_CANTLOADLIBRARY;
     d = it->second;
@@ -255,9 +249,9 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLi
   HINSTANCE module = nullptr;
   bool found = false;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_typelibLock);
     for (const auto& entry : Resources())
-      if (*entry.second->libid == libid && ModulePath(entry.first.first) == path) {
+      if (*entry.second->libid == libid && PlatformModulePath(entry.first.first) == path) {
         module = entry.first.first;
         found = true;
       }

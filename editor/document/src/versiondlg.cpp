@@ -49,8 +49,6 @@ const PlatformDialogTemplate kVersionCompareTemplate = {
     kVersionCompareItems, sizeof(kVersionCompareItems) / sizeof(kVersionCompareItems[0])};
 PLATFORM_DIALOG_TEMPLATE(kVersionCompareTemplate);
 
-bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
 }  // namespace
 
 std::string FormatVersionTime(DWORD time) {
@@ -114,7 +112,7 @@ BOOL CVersionListDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void CVersionListDlg::OnLButtonDblClk(UINT flags, POINT point) {
-  if (Held(VK_CONTROL) && Held(VK_SHIFT) && Held(VK_MENU)) FillList(TRUE);
+  if (PlatformKeyHeld(VK_CONTROL) && PlatformKeyHeld(VK_SHIFT) && PlatformKeyHeld(VK_MENU)) FillList(TRUE);
   CDialog::OnLButtonDblClk(flags, point);
 }
 

@@ -9,12 +9,6 @@
 #include "platform/statusbar.h"
 #include "zentor/VkClassify.h"
 
-namespace {
-
-bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
-}  // namespace
-
 void CVkWTextView::SetSel(const CVkPos& anchor, const CVkPos& caret, BOOL keepGoal, HWND keepOff) {
   if (!HasText()) return;
   // Copies: a caller may pass the view's own Anchor or Caret.
@@ -82,7 +76,7 @@ void CVkWTextView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 
 BOOL CVkWTextView::MoveCaretByKey(UINT key, UINT repeat) {
   if (!HasText()) return FALSE;
-  const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT);
+  const bool ctrl = PlatformKeyHeld(VK_CONTROL), shift = PlatformKeyHeld(VK_SHIFT);
   int move;
   switch (MapArrowKey(key)) {
     case VK_LEFT: move = ctrl ? CARET_WORD_LEFT : CARET_PREV; break;

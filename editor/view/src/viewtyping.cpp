@@ -9,8 +9,6 @@
 
 namespace {
 
-bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
 // A repeat count of 0 (a message sent with lParam 0) is one key press.
 UINT RepeatOf(UINT repeat) { return repeat == 0 ? 1 : repeat; }
 
@@ -35,7 +33,7 @@ void CVkWTextView::OnChar(UINT code, UINT repeat, UINT flags) {
     MessageBeep(0);
     return;
   }
-  if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return;  // eaten, not passed on
+  if (PlatformKeyHeld(VK_CONTROL) || PlatformKeyHeld(VK_MENU)) return;  // eaten, not passed on
   BOOL taken = FALSE;
   if (HasText()) taken = HandleTypedChar(static_cast<BYTE>(code), RepeatOf(repeat));
   // Passed on marked, so that a default procedure that inserts characters

@@ -19,8 +19,6 @@ UINT g_nMsgInsertString2View = RegisterWindowMessage("KzEX_InsertString2View");
 
 namespace {
 
-bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
 // A repeat count of 0 (a message sent with lParam 0) is one key press.
 UINT RepeatOf(UINT repeat) { return repeat == 0 ? 1 : repeat; }
 
@@ -129,7 +127,7 @@ void CVkWEditView::ForwardChar(UINT ch, UINT repeat, UINT flags) {
     MessageBeep(0);
     return;
   }
-  if (ch == 13 && KeyDown(VK_SHIFT)) return;
+  if (ch == 13 && PlatformKeyHeld(VK_SHIFT)) return;
   CVkWTextView::OnChar(ch, repeat, flags);
 }
 

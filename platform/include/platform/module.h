@@ -1,6 +1,8 @@
 #pragma once
 // Loading libraries by name, and the module instance handle that identifies a
 // library (or the program) for its resources.
+#include <string>
+
 #include "platform/windef.h"
 
 extern "C" {
@@ -18,6 +20,13 @@ PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 PLATFORM_API HMODULE PlatformModuleOf(const void* address);
 // The last error of LoadLibraryA / GetProcAddress as text, for diagnostics.
 PLATFORM_API LPCSTR PlatformLastModuleError();
+}
+
+// The path of a module's file as a string (GetModuleFileNameA).
+inline std::string PlatformModulePath(HMODULE module) {
+  char path[4096];
+  GetModuleFileNameA(module, path, sizeof path);
+  return path;
 }
 
 // The instance handle of the module this line is compiled into.

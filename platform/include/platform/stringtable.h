@@ -36,7 +36,7 @@ PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 // Registers `table` (an array of PlatformStringEntry) for this module when the
 // module loads.
 #define PLATFORM_STRING_TABLE(table)                                                       \
-  static const bool platform_string_table_registered_ = [] {                               \
+  static const bool platform_string_table_registered_##table = [] {                         \
     PlatformRegisterStringTable(PLATFORM_THIS_MODULE(), table, sizeof(table) / sizeof(table[0])); \
     return true;                                                                           \
   }()
@@ -44,7 +44,7 @@ PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 // Registers `table` (an array of PlatformStringBytesEntry) for this module
 // when the module loads.
 #define PLATFORM_STRING_BYTES_TABLE(table)                                                  \
-  static const bool platform_string_bytes_registered_ = [] {                                \
+  static const bool platform_string_bytes_registered_##table = [] {                          \
     PlatformRegisterStringBytes(PLATFORM_THIS_MODULE(), table, sizeof(table) / sizeof(table[0])); \
     return true;                                                                            \
   }()

@@ -123,6 +123,8 @@ extern "C" {
 // The state of a virtual key: the high bit (0x8000) set while it is held,
 // the low bit toggled by each press.  Tests set it.
 PLATFORM_API SHORT GetKeyState(int virtualKey);
+// Whether a virtual key is held now.
+inline bool PlatformKeyHeld(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
 PLATFORM_API void PlatformSetKeyState(int virtualKey, BOOL down);
 // Lets go of every key.

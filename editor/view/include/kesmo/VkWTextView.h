@@ -320,7 +320,7 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // Runs one move from Caret and sets the selection (Shift held: extended
   // from Anchor, else collapsed at the new caret).
   void MoveCaret(int move, bool extend);
-  void MoveCaret(int move) { MoveCaret(move, (GetKeyState(VK_SHIFT) & 0x8000) != 0); }
+  void MoveCaret(int move) { MoveCaret(move, PlatformKeyHeld(VK_SHIFT)); }
   // The status pane `pane` of the parent frame's message bar shows the
   // description of the code after the caret.
   void UpdateStatusPane(int pane);
