@@ -90,6 +90,50 @@ short TypeOfFile(const std::string& path) {
   return txt ? kUcsFile : kUnicodeFile;
 }
 
+// The inner code of a Mongolian character of UTF-16 text, -1 for any other:
+// U+1800-U+18AF less 0x1800, and U+202F, U+200C, U+200D as 0xAD, 0x1E,
+// 0x1F, the codes that typed text gives them.
+int MongolianInnerCode(char16_t u) {
+  if (u >= 0x1800 && u <= 0x18AF) return u - 0x1800;
+  switch (u) {
+    case 0x202F: return 0xAD;
+    case 0x200C: return 0x1E;
+    case 0x200D: return 0x1F;
+    default: return -1;
+  }
+}
+
+// The control's UTF-16 text takes a Mongolian character only as its
+// quadruple 0x007F, a, b, 0x007F (a the selector byte 0x20 or 0x2B-0x2D,
+// b the Unicode value plus 0x20, 0x1820-0x18CF); a Mongolian unit by
+// itself would become '?'.  So each Mongolian character of a UTF-16 file
+// becomes its quadruple without a selector, and the quadruples of the
+// control's own files pass as they are.
+std::u16string MongolianAsQuadruples(const std::u16string& units) {
+  constexpr char16_t kMark = 0x007F;
+  auto isQuadruple = [&units](size_t at) {
+    if (units.size() - at < 4 || units[at] != kMark || units[at + 3] != kMark) return false;
+    const char16_t a = units[at + 1], b = units[at + 2];
+    return (a == 0x20 || (a >= 0x2B && a <= 0x2D)) && b >= 0x1820 && b <= 0x18CF;
+  };
+  std::u16string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (isQuadruple(i)) {
+      out.append(units, i, 4);
+      i += 3;
+      continue;
+    }
+    const int inner = MongolianInnerCode(units[i]);
+    if (inner < 0) {
+      out.push_back(units[i]);
+      continue;
+    }
+    out += {kMark, 0x20, static_cast<char16_t>(0x1800 + inner + 0x20), kMark};
+  }
+  return out;
+}
+
 }  // namespace
 
 BOOL TavrelFileExistsOrTell(const std::string& path) {
@@ -222,7 +266,7 @@ BOOL CTavrelView::LoadUnicodeFile(const std::string& path) {
     }
     return FALSE;
   }
-  m_ctrl.SetUnicodeString(units);
+  m_ctrl.SetUnicodeString(MongolianAsQuadruples(units));
   // The control's text now belongs to the path; the user's file is not
   // rewritten before the user saves.
   m_ctrl.SetTextFileName(path);

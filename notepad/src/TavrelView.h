@@ -72,8 +72,9 @@ class CTavrelView : public CFormView {
   void OnUpdateEditPaste(CCmdUI* cmdUI);
 
  private:
-  // Reads a file that starts with FF FE into the control; FALSE, with the
-  // text and the file as they were, when it cannot be read or lacks the mark.
+  // Reads a file that starts with FF FE into the control, each Mongolian
+  // character in the control's quadruple form; FALSE, with the text and the
+  // file as they were, when it cannot be read or lacks the mark.
   BOOL LoadUnicodeFile(const std::string& path);
 
   DECLARE_MESSAGE_MAP()

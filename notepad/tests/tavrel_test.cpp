@@ -191,13 +191,16 @@ TEST_F(Notepad, OpenEditAndSaveInEachFileTypeByteExact) {
     DWORD filter;
     std::string bytes;
     short type;
+    std::string saved;  // what Save writes of the text opened
   };
   const std::string wide = std::string("\xFF\xFE", 2) + std::string("a\0\x01\x18\x2D\x4E", 6);
+  // Unicode text holds U+1801 as the control's quadruple.
+  const std::string quad = std::string("\xFF\xFE", 2) + std::string("a\0\x7F\0 \0\x21\x18\x7F\0\x2D\x4E", 12);
   const Case cases[] = {
-      {"t.kql", 1, "plain", kTessinFile},
-      {"u.txt", 2, wide, kUcsFile},
-      {"w.wqx", 3, wide, kUnicodeFile},
-      {"x.xml", 3, wide, kUnicodeFile},
+      {"t.kql", 1, "plain", kTessinFile, "plain"},
+      {"u.txt", 2, wide, kUcsFile, wide},
+      {"w.wqx", 3, wide, kUnicodeFile, quad},
+      {"x.xml", 3, wide, kUnicodeFile, quad},
   };
   for (const Case& c : cases) {
     const std::string path = Path(c.name);
@@ -210,18 +213,63 @@ TEST_F(Notepad, OpenEditAndSaveInEachFileTypeByteExact) {
     EXPECT_EQ(Ctrl().m_fileName, path) << c.name;
     EXPECT_FALSE(Ctrl().m_bools[10]) << c.name;
     EXPECT_EQ(FrameTitle(), path + " - Tavrel") << c.name;
-    // Saved unchanged, it reads back the same; an edit is saved in the type.
+    // Saved unchanged, it is written as it came but for Unicode text's
+    // quadruples; an edit is saved in the type.
     Command(ID_FILE_SAVE);
-    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    EXPECT_EQ(ReadAll(path), c.saved) << c.name;
     Key(VK_TAB);
     Command(ID_FILE_SAVE);
-    EXPECT_EQ(ReadAll(path), c.type == kTessinFile ? c.bytes + "\t" : c.bytes + std::string("\t\0", 2)) << c.name;
+    EXPECT_EQ(ReadAll(path), c.type == kTessinFile ? c.saved + "\t" : c.saved + std::string("\t\0", 2)) << c.name;
   }
   EXPECT_TRUE(files.m_requests.size() == 4 && files.m_requests[0].open);
   EXPECT_EQ(files.m_requests[0].defaultExt, "kql");
   EXPECT_EQ(files.m_requests[0].initialName, "*.kql");
   ASSERT_EQ(files.m_requests[0].filters.size(), 3u);
   EXPECT_EQ(files.m_requests[0].filters[2].second, "*.wqx;*.xml");
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+// The control takes Mongolian in UTF-16 only as its quadruple 0x007F, a,
+// U + 0x20, 0x007F: a UCS or Unicode file hands it each Mongolian character
+// so, and the control's own quadruples as they stand.
+TEST_F(Notepad, UcsAndUnicodeFilesHandTheControlMongolianAsItsQuadruples) {
+  ASSERT_TRUE(Start());
+  PlatformScriptedFileDialogs files;
+  PlatformScriptedMessageBoxes boxes;
+  constexpr char16_t Q = 0x7F;
+  auto quad = [](char16_t b, char16_t a = 0x20) { return std::u16string{Q, a, b, Q}; };
+  struct Case {
+    const char* label;
+    std::u16string file;
+    std::u16string handed;
+  };
+  const Case cases[] = {
+      {"the block's ends", u"\u1800\u18AF", quad(0x1820) + quad(0x18CF)},
+      {"letters between Chinese and Latin", u"\u4E2D\u1820\u1821a", u"\u4E2D" + quad(0x1840) + quad(0x1841) + u"a"},
+      {"the narrow space and the joiners", u"\u202F\u200C\u200D", quad(0x18CD) + quad(0x183E) + quad(0x183F)},
+      {"neighbours of the block", u"\u17FF\u18B0\u200B\u200E\u202E\u2030", u"\u17FF\u18B0\u200B\u200E\u202E\u2030"},
+      {"the control's quadruples", quad(0x1840, 0x2B) + quad(0x1850) + quad(0x18CF, 0x2D),
+       quad(0x1840, 0x2B) + quad(0x1850) + quad(0x18CF, 0x2D)},
+      {"a quadruple beyond the block", quad(0x18D0), quad(0x18D0)},
+      {"0x007F before a letter", std::u16string{Q, 0x1820}, std::u16string{Q} + quad(0x1840)},
+      {"no selector byte", std::u16string{Q, 0x21, 0x1840, Q}, std::u16string{Q, 0x21} + quad(0x1860) + u"\u007F"},
+      {"a quadruple cut at the end", std::u16string{Q, 0x20, 0x1840}, std::u16string{Q, 0x20} + quad(0x1860)},
+  };
+  for (const Case& c : cases) {
+    for (DWORD filter : {2, 3}) {
+      const std::string path = Path(filter == 2 ? "m.txt" : "m.wqx");
+      std::string bytes("\xFF\xFE", 2);
+      for (char16_t u : c.file) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+      }
+      WriteAll(path, bytes);
+      files.Choose(path, filter);
+      Command(ID_FILE_OPEN);
+      EXPECT_EQ(Ctrl().m_text, c.handed) << c.label << ", filter " << filter;
+      EXPECT_EQ(ReadAll(path), bytes) << c.label << ", filter " << filter;
+    }
+  }
   EXPECT_TRUE(boxes.m_boxes.empty());
 }
 
