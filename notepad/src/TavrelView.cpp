@@ -20,6 +20,7 @@
 #include "tavrel/batchreplacedlg.h"
 #include "platform/colordlg.h"
 #include "platform/filedialog.h"
+#include "platform/framework.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 
@@ -144,9 +145,12 @@ BOOL TavrelFileExistsOrTell(const std::string& path) {
   return FALSE;
 }
 
-BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units, bool* tooBig) {
+BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units,
+                           TavrelUnicodeFault* fault) {
   units.clear();
-  if (tooBig) *tooBig = false;
+  TavrelUnicodeFault ignored;
+  TavrelUnicodeFault& why = fault ? *fault : ignored;
+  why = TavrelUnicodeFault::kUnreadable;
   // Read only: the user's file is never created or changed by opening it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FALSE;
@@ -157,12 +161,18 @@ BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16
   }
   if (st.st_size > maxBytes) {
     ::close(fd);
-    if (tooBig) *tooBig = true;
+    why = TavrelUnicodeFault::kTooBig;
     return FALSE;
   }
   unsigned char mark[2];
-  if (st.st_size < 2 || ::read(fd, mark, 2) != 2 || mark[0] != 0xFF || mark[1] != 0xFE) {
+  const ssize_t got = st.st_size < 2 ? 0 : ::read(fd, mark, 2);
+  if (got < 0) {
     ::close(fd);
+    return FALSE;
+  }
+  if (got != 2 || mark[0] != 0xFF || mark[1] != 0xFE) {
+    ::close(fd);
+    why = TavrelUnicodeFault::kNoMark;
     return FALSE;
   }
   // The rest in chunks, never more than the size said.
@@ -182,6 +192,7 @@ BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16
     const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
     if (unit != 0) units.push_back(unit);
   }
+  why = TavrelUnicodeFault::kNone;
   return TRUE;
 }
 
@@ -243,7 +254,7 @@ void CTavrelView::OnInitialUpdate() {
 BOOL CTavrelView::OpenPath(const std::string& path, short type) {
   BOOL opened = FALSE;
   if (type == kUcsFile || type == kUnicodeFile) {
-    opened = LoadUnicodeFile(path);
+    opened = LoadUnicodeFile(path, type);
   } else {
     m_ctrl.OpenFile(path);
     // A failed open leaves the control with another file (or none).
@@ -256,13 +267,18 @@ BOOL CTavrelView::OpenPath(const std::string& path, short type) {
   return opened;
 }
 
-BOOL CTavrelView::LoadUnicodeFile(const std::string& path) {
+BOOL CTavrelView::LoadUnicodeFile(const std::string& path, short type) {
   std::u16string units;
-  bool tooBig = false;
-  if (!TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &tooBig)) {
-    if (tooBig) {
+  TavrelUnicodeFault fault = TavrelUnicodeFault::kNone;
+  if (!TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &fault)) {
+    if (fault == TavrelUnicodeFault::kTooBig) {
       const std::string text = Ansi("文件 [ ") + path + Ansi(" ] 超过 256 MB，无法打开");
       AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    } else if (fault == TavrelUnicodeFault::kNoMark && type == kUcsFile) {
+      // Told as the framework tells a document it cannot read as its type.
+      std::string text;
+      AfxFormatString1(text, AFX_IDP_FAILED_INVALID_FORMAT, path.c_str());
+      AfxMessageBox(text.c_str(), MB_ICONEXCLAMATION, AFX_IDP_FAILED_INVALID_FORMAT);
     }
     return FALSE;
   }

@@ -25,6 +25,7 @@
 #include "platform/colordlg.h"
 #include "platform/dialog.h"
 #include "platform/filedialog.h"
+#include "platform/framework.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 #include "platform/registry.h"
@@ -273,6 +274,58 @@ TEST_F(Notepad, UcsAndUnicodeFilesHandTheControlMongolianAsItsQuadruples) {
   EXPECT_TRUE(boxes.m_boxes.empty());
 }
 
+// A file chosen as UCS text that does not start with FF FE is no UCS text:
+// the framework's message for a file of the wrong format tells so, and the
+// text, its file and the view stay as they were.  A Unicode-type file
+// without the mark is left unloaded without a word.
+TEST_F(Notepad, AUcsFileWithoutItsMarkIsToldAndChangesNothing) {
+  PlatformScriptedFileDialogs files;
+  const std::string first = Path("first.kql");
+  WriteAll(first, "one");
+  ASSERT_TRUE(Start({first}));
+  Key(VK_RETURN);
+  const std::u16string text = Ctrl().m_text;
+  const std::string title = FrameTitle();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    DWORD filter;
+    bool told;
+  };
+  const Case cases[] = {
+      {"nomark.txt", std::string("a\0b\0", 4), 2, true},
+      {"bigendian.txt", std::string("\xFE\xFF\0a", 4), 2, true},
+      {"empty.txt", "", 2, true},
+      {"onebyte.txt", "\xFF", 2, true},
+      {"nomark.wqx", std::string("a\0b\0", 4), 3, false},
+  };
+  for (const Case& c : cases) {
+    PlatformScriptedMessageBoxes boxes;
+    const std::string path = Path(c.name);
+    WriteAll(path, c.bytes);
+    const size_t from = Ctrl().m_calls.size();
+    files.Choose(path, c.filter);
+    Command(ID_FILE_OPEN);
+    if (c.told) {
+      std::string message;
+      AfxFormatString1(message, AFX_IDP_FAILED_INVALID_FORMAT, path.c_str());
+      ASSERT_EQ(boxes.m_boxes.size(), 1u) << c.name;
+      EXPECT_EQ(boxes.m_boxes[0].text, message) << c.name;
+      EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_ICONEXCLAMATION)) << c.name;
+    } else {
+      EXPECT_TRUE(boxes.m_boxes.empty()) << c.name;
+    }
+    EXPECT_EQ(CallsSince(from), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(Ctrl().m_text, text) << c.name;
+    EXPECT_TRUE(Ctrl().m_bools[10]) << c.name << ": the text is still modified";
+    EXPECT_EQ(Ctrl().m_fileName, first) << c.name;
+    EXPECT_EQ(View()->m_strPath, first) << c.name;
+    EXPECT_EQ(View()->m_nFileType, kTessinFile) << c.name;
+    EXPECT_EQ(FrameTitle(), title) << c.name;
+    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+  }
+}
+
 TEST_F(Notepad, FaultsOfTheFileCommands) {
   PlatformScriptedFileDialogs files;
   PlatformScriptedMessageBoxes boxes;
@@ -482,37 +535,41 @@ TEST_F(Notepad, RecentFilesAcrossTwoRuns) {
 
 TEST(UnicodeFiles, AreReadWithinTheirSize) {
   testsupport::TempFolder folder("tavrel-unicode-");
+  using Fault = TavrelUnicodeFault;
   struct Case {
     const char* label;
     std::string bytes;
     BOOL read;
     std::u16string units;
+    Fault fault;
   };
   const Case cases[] = {
-      {"empty", "", FALSE, u""},
-      {"one byte", "\xFF", FALSE, u""},
-      {"the mark alone", "\xFF\xFE", TRUE, u""},
-      {"no mark", std::string("a\0", 2), FALSE, u""},
-      {"odd length: the last byte dropped", std::string("\xFF\xFE" "a\0b", 5), TRUE, u"a"},
-      {"U+0000 units dropped, not cutting", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TRUE, u"ab"},
-      {"Mongolian units kept", std::string("\xFF\xFE\x20\x18\x2D\x4E", 6), TRUE, u"\u1820\u4E2D"},
+      {"empty", "", FALSE, u"", Fault::kNoMark},
+      {"one byte", "\xFF", FALSE, u"", Fault::kNoMark},
+      {"the mark alone", "\xFF\xFE", TRUE, u"", Fault::kNone},
+      {"no mark", std::string("a\0", 2), FALSE, u"", Fault::kNoMark},
+      {"odd length: the last byte dropped", std::string("\xFF\xFE" "a\0b", 5), TRUE, u"a", Fault::kNone},
+      {"U+0000 units dropped, not cutting", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TRUE, u"ab", Fault::kNone},
+      {"Mongolian units kept", std::string("\xFF\xFE\x20\x18\x2D\x4E", 6), TRUE, u"\u1820\u4E2D", Fault::kNone},
   };
   for (const Case& c : cases) {
     const std::string path = folder.Path("f");
     WriteAll(path, c.bytes);
     std::u16string units = u"old";
-    bool tooBig = true;
-    EXPECT_EQ(TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &tooBig), c.read) << c.label;
+    Fault fault = Fault::kTooBig;
+    EXPECT_EQ(TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &fault), c.read) << c.label;
     EXPECT_EQ(units, c.units) << c.label;
-    EXPECT_FALSE(tooBig) << c.label;
+    EXPECT_EQ(fault, c.fault) << c.label;
   }
   std::u16string units;
-  bool tooBig = false;
+  Fault fault = Fault::kNone;
   WriteAll(folder.Path("big"), std::string("\xFF\xFE" "abcd", 6));
-  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("big"), 5, units, &tooBig));
-  EXPECT_TRUE(tooBig);
-  EXPECT_FALSE(TavrelReadUnicodeFile(folder.path(), kTavrelMaxUnicodeFile, units, &tooBig));
-  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &tooBig));
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("big"), 5, units, &fault));
+  EXPECT_EQ(fault, Fault::kTooBig);
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.path(), kTavrelMaxUnicodeFile, units, &fault));
+  EXPECT_EQ(fault, Fault::kUnreadable);
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &fault));
+  EXPECT_EQ(fault, Fault::kUnreadable);
 }
 
 TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {
