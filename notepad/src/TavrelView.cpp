@@ -20,6 +20,7 @@
 #include "tavrel/batchreplacedlg.h"
 #include "platform/colordlg.h"
 #include "platform/filedialog.h"
+#include "platform/framework.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 
@@ -90,6 +91,50 @@ short TypeOfFile(const std::string& path) {
   return txt ? kUcsFile : kUnicodeFile;
 }
 
+// The inner code of a Mongolian character of UTF-16 text, -1 for any other:
+// U+1800-U+18AF less 0x1800, and U+202F, U+200C, U+200D as 0xAD, 0x1E,
+// 0x1F, the codes that typed text gives them.
+int MongolianInnerCode(char16_t u) {
+  if (u >= 0x1800 && u <= 0x18AF) return u - 0x1800;
+  switch (u) {
+    case 0x202F: return 0xAD;
+    case 0x200C: return 0x1E;
+    case 0x200D: return 0x1F;
+    default: return -1;
+  }
+}
+
+// The control's UTF-16 text takes a Mongolian character only as its
+// quadruple 0x007F, a, b, 0x007F (a the selector byte 0x20 or 0x2B-0x2D,
+// b the Unicode value plus 0x20, 0x1820-0x18CF); a Mongolian unit by
+// itself would become '?'.  So each Mongolian character of a UTF-16 file
+// becomes its quadruple without a selector, and the quadruples of the
+// control's own files pass as they are.
+std::u16string MongolianAsQuadruples(const std::u16string& units) {
+  constexpr char16_t kMark = 0x007F;
+  auto isQuadruple = [&units](size_t at) {
+    if (units.size() - at < 4 || units[at] != kMark || units[at + 3] != kMark) return false;
+    const char16_t a = units[at + 1], b = units[at + 2];
+    return (a == 0x20 || (a >= 0x2B && a <= 0x2D)) && b >= 0x1820 && b <= 0x18CF;
+  };
+  std::u16string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (isQuadruple(i)) {
+      out.append(units, i, 4);
+      i += 3;
+      continue;
+    }
+    const int inner = MongolianInnerCode(units[i]);
+    if (inner < 0) {
+      out.push_back(units[i]);
+      continue;
+    }
+    out += {kMark, 0x20, static_cast<char16_t>(0x1800 + inner + 0x20), kMark};
+  }
+  return out;
+}
+
 }  // namespace
 
 BOOL TavrelFileExistsOrTell(const std::string& path) {
@@ -100,9 +145,12 @@ BOOL TavrelFileExistsOrTell(const std::string& path) {
   return FALSE;
 }
 
-BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units, bool* tooBig) {
+BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units,
+                           TavrelUnicodeFault* fault) {
   units.clear();
-  if (tooBig) *tooBig = false;
+  TavrelUnicodeFault ignored;
+  TavrelUnicodeFault& why = fault ? *fault : ignored;
+  why = TavrelUnicodeFault::kUnreadable;
   // Read only: the user's file is never created or changed by opening it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FALSE;
@@ -113,12 +161,18 @@ BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16
   }
   if (st.st_size > maxBytes) {
     ::close(fd);
-    if (tooBig) *tooBig = true;
+    why = TavrelUnicodeFault::kTooBig;
     return FALSE;
   }
   unsigned char mark[2];
-  if (st.st_size < 2 || ::read(fd, mark, 2) != 2 || mark[0] != 0xFF || mark[1] != 0xFE) {
+  const ssize_t got = st.st_size < 2 ? 0 : ::read(fd, mark, 2);
+  if (got < 0) {
     ::close(fd);
+    return FALSE;
+  }
+  if (got != 2 || mark[0] != 0xFF || mark[1] != 0xFE) {
+    ::close(fd);
+    why = TavrelUnicodeFault::kNoMark;
     return FALSE;
   }
   // The rest in chunks, never more than the size said.
@@ -138,6 +192,7 @@ BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16
     const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
     if (unit != 0) units.push_back(unit);
   }
+  why = TavrelUnicodeFault::kNone;
   return TRUE;
 }
 
@@ -199,7 +254,7 @@ void CTavrelView::OnInitialUpdate() {
 BOOL CTavrelView::OpenPath(const std::string& path, short type) {
   BOOL opened = FALSE;
   if (type == kUcsFile || type == kUnicodeFile) {
-    opened = LoadUnicodeFile(path);
+    opened = LoadUnicodeFile(path, type);
   } else {
     m_ctrl.OpenFile(path);
     // A failed open leaves the control with another file (or none).
@@ -212,17 +267,22 @@ BOOL CTavrelView::OpenPath(const std::string& path, short type) {
   return opened;
 }
 
-BOOL CTavrelView::LoadUnicodeFile(const std::string& path) {
+BOOL CTavrelView::LoadUnicodeFile(const std::string& path, short type) {
   std::u16string units;
-  bool tooBig = false;
-  if (!TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &tooBig)) {
-    if (tooBig) {
+  TavrelUnicodeFault fault = TavrelUnicodeFault::kNone;
+  if (!TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &fault)) {
+    if (fault == TavrelUnicodeFault::kTooBig) {
       const std::string text = Ansi("文件 [ ") + path + Ansi(" ] 超过 256 MB，无法打开");
       AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    } else if (fault == TavrelUnicodeFault::kNoMark && type == kUcsFile) {
+      // Told as the framework tells a document it cannot read as its type.
+      std::string text;
+      AfxFormatString1(text, AFX_IDP_FAILED_INVALID_FORMAT, path.c_str());
+      AfxMessageBox(text.c_str(), MB_ICONEXCLAMATION, AFX_IDP_FAILED_INVALID_FORMAT);
     }
     return FALSE;
   }
-  m_ctrl.SetUnicodeString(units);
+  m_ctrl.SetUnicodeString(MongolianAsQuadruples(units));
   // The control's text now belongs to the path; the user's file is not
   // rewritten before the user saves.
   m_ctrl.SetTextFileName(path);

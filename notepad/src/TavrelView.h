@@ -18,6 +18,9 @@ enum TavrelFileType : short { kTessinFile = 0, kUcsFile = 1, kUnicodeFile = 2 };
 // Files read through the byte-order mark are refused above this size.
 constexpr long long kTavrelMaxUnicodeFile = 256LL * 1024 * 1024;
 
+// Why a file could not be read through its byte-order mark.
+enum class TavrelUnicodeFault { kNone, kUnreadable, kNoMark, kTooBig };
+
 class CTavrelView : public CFormView {
   DECLARE_DYNCREATE(CTavrelView)
 
@@ -72,9 +75,12 @@ class CTavrelView : public CFormView {
   void OnUpdateEditPaste(CCmdUI* cmdUI);
 
  private:
-  // Reads a file that starts with FF FE into the control; FALSE, with the
-  // text and the file as they were, when it cannot be read or lacks the mark.
-  BOOL LoadUnicodeFile(const std::string& path);
+  // Reads a file that starts with FF FE into the control, each Mongolian
+  // character in the control's quadruple form; FALSE, with the text and the
+  // file as they were, when it cannot be read or lacks the mark.  A file
+  // chosen as UCS text (`type`) without the mark is told as one of the wrong
+  // format.
+  BOOL LoadUnicodeFile(const std::string& path, short type);
 
   DECLARE_MESSAGE_MAP()
 };
@@ -85,6 +91,8 @@ BOOL TavrelFileExistsOrTell(const std::string& path);
 
 // The UTF-16 code units of a file that starts with FF FE, read within its
 // size: the units after the mark, a last odd byte dropped, U+0000 units
-// left out.  FALSE when the file cannot be opened for reading, is no
-// regular file, lacks the mark, or (with *tooBig set) exceeds `maxBytes`.
-BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units, bool* tooBig);
+// left out.  FALSE, with *fault saying why, when the file cannot be opened
+// for reading or is no regular file (kUnreadable), is shorter than the mark
+// or starts otherwise (kNoMark), or exceeds `maxBytes` (kTooBig).
+BOOL TavrelReadUnicodeFile(const std::string& path, long long maxBytes, std::u16string& units,
+                           TavrelUnicodeFault* fault);

@@ -14,6 +14,14 @@ DWORD g_cookie = 0;
 std::string TextArg(const VARIANT& v) { return v.vt == VT_BSTR ? PlatformBstrToAnsi(v.bstrVal) : std::string(); }
 
 IUnknown* MakeFake() { return static_cast<IDispatch*>(new FakeKesmo); }
+
+// The control's quadruple of a Mongolian character at `at`: 0x007F, a
+// selector byte (0x20, 0x2B-0x2D), the Unicode value plus 0x20, 0x007F.
+bool IsQuadruple(const std::u16string& text, size_t at) {
+  if (text.size() - at < 4 || text[at] != 0x7F || text[at + 3] != 0x7F) return false;
+  const char16_t a = text[at + 1], b = text[at + 2];
+  return (a == 0x20 || (a >= 0x2B && a <= 0x2D)) && b >= 0x1820 && b <= 0x18CF;
+}
 }  // namespace
 
 FakeKesmo::FakeKesmo() : m_points(static_cast<IDispatch*>(this), {DIID__DKesmoEvents}) {
@@ -113,13 +121,18 @@ HRESULT FakeKesmo::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* param
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       if (!out) return S_OK;  // the control reports it; the text stays modified
       if (type != 0) out << '\xFF' << '\xFE';
-      for (char16_t u : m_text) {
+      for (size_t i = 0; i < m_text.size(); ++i) {
+        char16_t u = m_text[i];
         if (type == 0) {
           out.put(static_cast<char>(u & 0xFF));
-        } else {
-          out.put(static_cast<char>(u & 0xFF));
-          out.put(static_cast<char>(u >> 8));
+          continue;
         }
+        if (type == 1 && IsQuadruple(m_text, i)) {
+          u = static_cast<char16_t>(m_text[i + 2] - 0x20);
+          i += 3;
+        }
+        out.put(static_cast<char>(u & 0xFF));
+        out.put(static_cast<char>(u >> 8));
       }
       out.close();
       m_fileName = path;

@@ -2,8 +2,10 @@
 // A stand-in for the editor control, registered under the control's class
 // id: it answers the dispatch ids the notepad calls, keeps a text of UTF-16
 // units, writes files as the control's SaveFileAs does (Tessin text as the
-// units' low bytes, UCS and Unicode text as FF FE and the units), logs
-// every call and raises the preview events to the notepad's sink.
+// units' low bytes, UCS and Unicode text as FF FE and the units, where UCS
+// text gives each Mongolian quadruple 0x007F, a, b, 0x007F as its Unicode
+// value b - 0x20), logs every call and raises the preview events to the
+// notepad's sink.
 #include <map>
 #include <string>
 #include <vector>

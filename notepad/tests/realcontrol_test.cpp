@@ -2,8 +2,9 @@
 // itself in the test's private registry, and the notepad reaches it by its
 // class id, as the program does.  What the stand-in control cannot show is
 // checked here: the template's property stream, files opened, edited and
-// saved through the control, the keys the control takes, and the batch
-// removal deleting the listed strings from the control's text.
+// saved through the control, the keys the control takes, the batch
+// removal deleting the listed strings from the control's text, and the
+// Mongolian of UCS and Unicode files reaching the control's cells.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -209,4 +210,113 @@ TEST_F(RealControl, TheFocusGivenToTheFrameReachesTheControlsView) {
   Key(VK_END, true);
   Key('Z');
   EXPECT_EQ(Text(), "abcz");
+}
+
+// ---- Mongolian in UCS and Unicode files -------------------------------------
+
+namespace {
+
+const char16_t kQuad = 0x007F;
+
+// The control's own UTF-16 form of a Mongolian character without a
+// variation selector: 0x007F, 0x20, the Unicode value of its inner code plus
+// 0x20, 0x007F.
+std::u16string Quadruple(unsigned inner) {
+  return {kQuad, 0x20, static_cast<char16_t>(0x1800 + inner + 0x20), kQuad};
+}
+
+// Every character of the Mongolian block, each a word of its own, so that
+// no variation selector joins the letter before it.
+std::u16string MongolianBlockAsCells() {
+  std::u16string text;
+  for (unsigned inner = 0; inner <= 0xAF; ++inner) text += Quadruple(inner) + u" ";
+  return text;
+}
+
+std::string Utf16File(const std::u16string& units) {
+  std::string bytes("\xFF\xFE", 2);
+  for (char16_t u : units) {
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  return bytes;
+}
+
+class RealControlUnicode : public RealControl {
+ protected:
+  // The control's whole text in its own UTF-16 form, one quadruple for each
+  // Mongolian cell.
+  std::u16string Units() {
+    BSTR text = nullptr;
+    View()->m_ctrl.InvokeHelper(69, DISPATCH_METHOD, VT_BSTR, &text, VTS_(VTS_NONE));
+    const std::u16string units = text ? std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text))
+                                      : std::u16string();
+    SysFreeString(text);
+    return units;
+  }
+  // A file the control writes: the cells of `units`, saved as `type`.
+  void WrittenByTheControl(const std::string& path, const std::u16string& units, short type) {
+    ASSERT_TRUE(Start());
+    View()->m_ctrl.SetUnicodeString(units);
+    ASSERT_EQ(Units(), units) << "the control holds the cells";
+    View()->m_ctrl.SaveFileAs(path, type);
+    Close();
+  }
+};
+
+}  // namespace
+
+// What the control saves as UCS text (each Mongolian character its Unicode
+// value) or as Unicode text (its quadruple), and a UTF-16 file of another
+// program, open through the file dialog as the cells they hold.
+TEST_F(RealControlUnicode, UcsAndUnicodeFilesOpenWithTheirMongolianCells) {
+  PlatformScriptedMessageBoxes boxes;
+  PlatformScriptedFileDialogs files;
+  const std::u16string block = MongolianBlockAsCells();
+  struct Case {
+    const char* name;
+    DWORD filter;
+    short writtenAs;  // by the control; -1: the file is `units` as they stand
+    std::u16string units;
+    std::u16string cells;
+  };
+  const Case cases[] = {
+      {"block.txt", 2, kUcsFile, block, block},
+      {"block.wqx", 3, kUnicodeFile, block, block},
+      {"other.txt", 2, -1, u"A\u1820\u1821 \u202F\u200C\u200D\u18AF\u4E2D",
+       u"A" + Quadruple(0x20) + Quadruple(0x21) + u" " + Quadruple(0xAD) + Quadruple(0x1E) + Quadruple(0x1F) +
+           Quadruple(0xAF) + u"\u4E2D"},
+      {"other.xml", 3, -1, u"\u1800\u180E\u1810", Quadruple(0x00) + Quadruple(0x0E) + Quadruple(0x10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    if (c.writtenAs < 0) {
+      WriteAll(path, Utf16File(c.units));
+    } else {
+      WrittenByTheControl(path, c.units, c.writtenAs);
+    }
+    const std::string bytes = ReadAll(path);
+    ASSERT_TRUE(Start());
+    files.Choose(path, c.filter);
+    Command(ID_FILE_OPEN);
+    EXPECT_EQ(Units(), c.cells);
+    EXPECT_EQ(View()->m_strPath, path);
+    EXPECT_EQ(ReadAll(path), bytes) << "opening leaves the file as it was";
+    Close();
+  }
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+// A UCS file the control saved, named on the command line, opens as the
+// cells it was saved from.
+TEST_F(RealControlUnicode, AUcsFileOnTheCommandLineOpensWithItsMongolianCells) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string path = Path("block.txt");
+  const std::u16string block = MongolianBlockAsCells();
+  WrittenByTheControl(path, block, kUcsFile);
+  ASSERT_TRUE(Start({path}));
+  EXPECT_EQ(View()->m_nFileType, kUcsFile);
+  EXPECT_EQ(Units(), block);
+  EXPECT_TRUE(boxes.m_boxes.empty());
 }

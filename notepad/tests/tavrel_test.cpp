@@ -25,6 +25,7 @@
 #include "platform/colordlg.h"
 #include "platform/dialog.h"
 #include "platform/filedialog.h"
+#include "platform/framework.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 #include "platform/registry.h"
@@ -191,13 +192,16 @@ TEST_F(Notepad, OpenEditAndSaveInEachFileTypeByteExact) {
     DWORD filter;
     std::string bytes;
     short type;
+    std::string saved;  // what Save writes of the text opened
   };
   const std::string wide = std::string("\xFF\xFE", 2) + std::string("a\0\x01\x18\x2D\x4E", 6);
+  // Unicode text holds U+1801 as the control's quadruple.
+  const std::string quad = std::string("\xFF\xFE", 2) + std::string("a\0\x7F\0 \0\x21\x18\x7F\0\x2D\x4E", 12);
   const Case cases[] = {
-      {"t.kql", 1, "plain", kTessinFile},
-      {"u.txt", 2, wide, kUcsFile},
-      {"w.wqx", 3, wide, kUnicodeFile},
-      {"x.xml", 3, wide, kUnicodeFile},
+      {"t.kql", 1, "plain", kTessinFile, "plain"},
+      {"u.txt", 2, wide, kUcsFile, wide},
+      {"w.wqx", 3, wide, kUnicodeFile, quad},
+      {"x.xml", 3, wide, kUnicodeFile, quad},
   };
   for (const Case& c : cases) {
     const std::string path = Path(c.name);
@@ -210,12 +214,13 @@ TEST_F(Notepad, OpenEditAndSaveInEachFileTypeByteExact) {
     EXPECT_EQ(Ctrl().m_fileName, path) << c.name;
     EXPECT_FALSE(Ctrl().m_bools[10]) << c.name;
     EXPECT_EQ(FrameTitle(), path + " - Tavrel") << c.name;
-    // Saved unchanged, it reads back the same; an edit is saved in the type.
+    // Saved unchanged, it is written as it came but for Unicode text's
+    // quadruples; an edit is saved in the type.
     Command(ID_FILE_SAVE);
-    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    EXPECT_EQ(ReadAll(path), c.saved) << c.name;
     Key(VK_TAB);
     Command(ID_FILE_SAVE);
-    EXPECT_EQ(ReadAll(path), c.type == kTessinFile ? c.bytes + "\t" : c.bytes + std::string("\t\0", 2)) << c.name;
+    EXPECT_EQ(ReadAll(path), c.type == kTessinFile ? c.saved + "\t" : c.saved + std::string("\t\0", 2)) << c.name;
   }
   EXPECT_TRUE(files.m_requests.size() == 4 && files.m_requests[0].open);
   EXPECT_EQ(files.m_requests[0].defaultExt, "kql");
@@ -223,6 +228,102 @@ TEST_F(Notepad, OpenEditAndSaveInEachFileTypeByteExact) {
   ASSERT_EQ(files.m_requests[0].filters.size(), 3u);
   EXPECT_EQ(files.m_requests[0].filters[2].second, "*.wqx;*.xml");
   EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+// The control takes Mongolian in UTF-16 only as its quadruple 0x007F, a,
+// U + 0x20, 0x007F: a UCS or Unicode file hands it each Mongolian character
+// so, and the control's own quadruples as they stand.
+TEST_F(Notepad, UcsAndUnicodeFilesHandTheControlMongolianAsItsQuadruples) {
+  ASSERT_TRUE(Start());
+  PlatformScriptedFileDialogs files;
+  PlatformScriptedMessageBoxes boxes;
+  constexpr char16_t Q = 0x7F;
+  auto quad = [](char16_t b, char16_t a = 0x20) { return std::u16string{Q, a, b, Q}; };
+  struct Case {
+    const char* label;
+    std::u16string file;
+    std::u16string handed;
+  };
+  const Case cases[] = {
+      {"the block's ends", u"\u1800\u18AF", quad(0x1820) + quad(0x18CF)},
+      {"letters between Chinese and Latin", u"\u4E2D\u1820\u1821a", u"\u4E2D" + quad(0x1840) + quad(0x1841) + u"a"},
+      {"the narrow space and the joiners", u"\u202F\u200C\u200D", quad(0x18CD) + quad(0x183E) + quad(0x183F)},
+      {"neighbours of the block", u"\u17FF\u18B0\u200B\u200E\u202E\u2030", u"\u17FF\u18B0\u200B\u200E\u202E\u2030"},
+      {"the control's quadruples", quad(0x1840, 0x2B) + quad(0x1850) + quad(0x18CF, 0x2D),
+       quad(0x1840, 0x2B) + quad(0x1850) + quad(0x18CF, 0x2D)},
+      {"a quadruple beyond the block", quad(0x18D0), quad(0x18D0)},
+      {"0x007F before a letter", std::u16string{Q, 0x1820}, std::u16string{Q} + quad(0x1840)},
+      {"no selector byte", std::u16string{Q, 0x21, 0x1840, Q}, std::u16string{Q, 0x21} + quad(0x1860) + u"\u007F"},
+      {"a quadruple cut at the end", std::u16string{Q, 0x20, 0x1840}, std::u16string{Q, 0x20} + quad(0x1860)},
+  };
+  for (const Case& c : cases) {
+    for (DWORD filter : {2, 3}) {
+      const std::string path = Path(filter == 2 ? "m.txt" : "m.wqx");
+      std::string bytes("\xFF\xFE", 2);
+      for (char16_t u : c.file) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+      }
+      WriteAll(path, bytes);
+      files.Choose(path, filter);
+      Command(ID_FILE_OPEN);
+      EXPECT_EQ(Ctrl().m_text, c.handed) << c.label << ", filter " << filter;
+      EXPECT_EQ(ReadAll(path), bytes) << c.label << ", filter " << filter;
+    }
+  }
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
+// A file chosen as UCS text that does not start with FF FE is no UCS text:
+// the framework's message for a file of the wrong format tells so, and the
+// text, its file and the view stay as they were.  A Unicode-type file
+// without the mark is left unloaded without a word.
+TEST_F(Notepad, AUcsFileWithoutItsMarkIsToldAndChangesNothing) {
+  PlatformScriptedFileDialogs files;
+  const std::string first = Path("first.kql");
+  WriteAll(first, "one");
+  ASSERT_TRUE(Start({first}));
+  Key(VK_RETURN);
+  const std::u16string text = Ctrl().m_text;
+  const std::string title = FrameTitle();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    DWORD filter;
+    bool told;
+  };
+  const Case cases[] = {
+      {"nomark.txt", std::string("a\0b\0", 4), 2, true},
+      {"bigendian.txt", std::string("\xFE\xFF\0a", 4), 2, true},
+      {"empty.txt", "", 2, true},
+      {"onebyte.txt", "\xFF", 2, true},
+      {"nomark.wqx", std::string("a\0b\0", 4), 3, false},
+  };
+  for (const Case& c : cases) {
+    PlatformScriptedMessageBoxes boxes;
+    const std::string path = Path(c.name);
+    WriteAll(path, c.bytes);
+    const size_t from = Ctrl().m_calls.size();
+    files.Choose(path, c.filter);
+    Command(ID_FILE_OPEN);
+    if (c.told) {
+      std::string message;
+      AfxFormatString1(message, AFX_IDP_FAILED_INVALID_FORMAT, path.c_str());
+      ASSERT_EQ(boxes.m_boxes.size(), 1u) << c.name;
+      EXPECT_EQ(boxes.m_boxes[0].text, message) << c.name;
+      EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_ICONEXCLAMATION)) << c.name;
+    } else {
+      EXPECT_TRUE(boxes.m_boxes.empty()) << c.name;
+    }
+    EXPECT_EQ(CallsSince(from), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(Ctrl().m_text, text) << c.name;
+    EXPECT_TRUE(Ctrl().m_bools[10]) << c.name << ": the text is still modified";
+    EXPECT_EQ(Ctrl().m_fileName, first) << c.name;
+    EXPECT_EQ(View()->m_strPath, first) << c.name;
+    EXPECT_EQ(View()->m_nFileType, kTessinFile) << c.name;
+    EXPECT_EQ(FrameTitle(), title) << c.name;
+    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+  }
 }
 
 TEST_F(Notepad, FaultsOfTheFileCommands) {
@@ -434,37 +535,41 @@ TEST_F(Notepad, RecentFilesAcrossTwoRuns) {
 
 TEST(UnicodeFiles, AreReadWithinTheirSize) {
   testsupport::TempFolder folder("tavrel-unicode-");
+  using Fault = TavrelUnicodeFault;
   struct Case {
     const char* label;
     std::string bytes;
     BOOL read;
     std::u16string units;
+    Fault fault;
   };
   const Case cases[] = {
-      {"empty", "", FALSE, u""},
-      {"one byte", "\xFF", FALSE, u""},
-      {"the mark alone", "\xFF\xFE", TRUE, u""},
-      {"no mark", std::string("a\0", 2), FALSE, u""},
-      {"odd length: the last byte dropped", std::string("\xFF\xFE" "a\0b", 5), TRUE, u"a"},
-      {"U+0000 units dropped, not cutting", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TRUE, u"ab"},
-      {"Mongolian units kept", std::string("\xFF\xFE\x20\x18\x2D\x4E", 6), TRUE, u"\u1820\u4E2D"},
+      {"empty", "", FALSE, u"", Fault::kNoMark},
+      {"one byte", "\xFF", FALSE, u"", Fault::kNoMark},
+      {"the mark alone", "\xFF\xFE", TRUE, u"", Fault::kNone},
+      {"no mark", std::string("a\0", 2), FALSE, u"", Fault::kNoMark},
+      {"odd length: the last byte dropped", std::string("\xFF\xFE" "a\0b", 5), TRUE, u"a", Fault::kNone},
+      {"U+0000 units dropped, not cutting", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TRUE, u"ab", Fault::kNone},
+      {"Mongolian units kept", std::string("\xFF\xFE\x20\x18\x2D\x4E", 6), TRUE, u"\u1820\u4E2D", Fault::kNone},
   };
   for (const Case& c : cases) {
     const std::string path = folder.Path("f");
     WriteAll(path, c.bytes);
     std::u16string units = u"old";
-    bool tooBig = true;
-    EXPECT_EQ(TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &tooBig), c.read) << c.label;
+    Fault fault = Fault::kTooBig;
+    EXPECT_EQ(TavrelReadUnicodeFile(path, kTavrelMaxUnicodeFile, units, &fault), c.read) << c.label;
     EXPECT_EQ(units, c.units) << c.label;
-    EXPECT_FALSE(tooBig) << c.label;
+    EXPECT_EQ(fault, c.fault) << c.label;
   }
   std::u16string units;
-  bool tooBig = false;
+  Fault fault = Fault::kNone;
   WriteAll(folder.Path("big"), std::string("\xFF\xFE" "abcd", 6));
-  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("big"), 5, units, &tooBig));
-  EXPECT_TRUE(tooBig);
-  EXPECT_FALSE(TavrelReadUnicodeFile(folder.path(), kTavrelMaxUnicodeFile, units, &tooBig));
-  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &tooBig));
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("big"), 5, units, &fault));
+  EXPECT_EQ(fault, Fault::kTooBig);
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.path(), kTavrelMaxUnicodeFile, units, &fault));
+  EXPECT_EQ(fault, Fault::kUnreadable);
+  EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &fault));
+  EXPECT_EQ(fault, Fault::kUnreadable);
 }
 
 TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {
