@@ -411,11 +411,13 @@ TEST_F(ControlTest, AFrameThatCannotBeMadeIsReportedAndLeavesNoDocument) {
 
 // ---- The frame's commands ----------------------------------------------------------------------
 
-// The check mark an update of command `id` through the frame gives.
+// The check mark the frame's own update handler gives command `id`.  An
+// update routed through the frame asks its active view first, whose marks
+// show the view's own state; these show the frame's stored copy.
 int CheckOf(CFrameWnd* frame, UINT id) {
   CCmdUI ui;
   ui.m_nID = id;
-  ui.DoUpdate(frame, TRUE);
+  frame->CWnd::OnCmdMsg(id, static_cast<int>(CN_UPDATE_COMMAND_UI), &ui, nullptr);
   return ui.m_nCheck;
 }
 

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KesmoTesting.h"
@@ -289,6 +291,63 @@ TEST_F(KesmoTest, NoTemporaryFileOutlivesTheControl) {
   for (const std::string& name : names) {
     EXPECT_NE(name.find("/~Kz"), std::string::npos) << name;
     EXPECT_NE(access(name.c_str(), F_OK), 0) << name;
+  }
+}
+
+// ---- The frame's check marks ------------------------------------------------------------------
+
+// The language format and the wrap mode marked among the frame's commands,
+// as an update through the frame (its active view first) gives them: the
+// one checked command of each range, -1 for none or several.
+std::pair<int, int> MarkedFormatAndWrap(CFrameWnd* frame) {
+  auto marked = [frame](UINT first, UINT last) {
+    int found = -1;
+    for (UINT id = first; id <= last; ++id) {
+      CCmdUI ui;
+      ui.m_nID = id;
+      ui.DoUpdate(frame, TRUE);
+      if (ui.m_nCheck != 0) found = found == -1 ? static_cast<int>(id - first) : -2;
+    }
+    return found < 0 ? -1 : found;
+  };
+  return {marked(ID_FORMAT_FIRST, ID_FORMAT_LAST), marked(ID_WRAP_FIRST, ID_WRAP_LAST)};
+}
+
+TEST_F(KesmoTest, TheFormatAndWrapMarksShowTheViewHoweverItWasTurned) {
+  Host host;
+  ASSERT_TRUE(host.ok);
+  CKesmoCtrl* control = host.Control();
+  CMainFrame* frame = control->Frame();
+  CVkWEditView* view = control->View();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    const char* path;
+    std::function<void()> change;
+    int format, wrap;  // as the view has them afterwards
+  };
+  const Case cases[] = {
+      {"a fresh control: columns from the left, words kept whole", [] {}, 2, 2},
+      {"the Vertical property off", [&] { control->SetVertical(FALSE); }, 0, 2},
+      {"the Vertical property on", [&] { control->SetVertical(TRUE); }, 2, 2},
+      {"the view turned directly", [&] { view->SetProStyle(1, 0); }, 1, 2},
+      {"the view's style message", [&] { view->SendMessage(g_nMsgSetProStyle, 0, 1); }, 3, 2},
+      {"the view's wrap set directly", [&] { view->SetProTextWrap(0); }, 3, 0},
+      {"the view's wrap message", [&] { view->SendMessage(g_nMsgSetProTextWrap, 1, 0); }, 3, 1},
+      // Inside the control the frame's commands reach no view: they change
+      // only the frame's stored copy, and the marks stay with the view.
+      {"the frame's format command", [&] { frame->SendMessage(WM_COMMAND, ID_FORMAT_FIRST + 0, 0); }, 3, 1},
+      {"the frame's wrap command", [&] { frame->SendMessage(WM_COMMAND, ID_WRAP_FIRST + 2, 0); }, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    c.change();
+    int vertical = 0, direction = 0;
+    frame->GetFormatFlags(c.format, &vertical, &direction);
+    ASSERT_EQ(view->IsVertical(), vertical);
+    ASSERT_EQ(view->Direction, direction);
+    ASSERT_EQ(view->WrapMode, c.wrap);
+    EXPECT_EQ(MarkedFormatAndWrap(frame), std::make_pair(c.format, c.wrap));
   }
 }
 

@@ -72,6 +72,9 @@ PLATFORM_DIALOG_TEMPLATE(kReplaceDialog);
 
 constexpr DWORD kNumber = kChild | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kSpin = kChild | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
+// The go-to spins' range.
+constexpr int kSpinLowest = 1;
+constexpr int kSpinHighest = 32767;
 
 const PlatformDialogItem kGotoItems[] = {
     {"Button", "按段字定位(&P)", IDC_GOTO_BY_PARAGRAPH, kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 7,
@@ -315,9 +318,13 @@ BOOL CGotoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const std::pair<CNumSpinButtonCtrl*, CNumEdit*> pairs[] = {
       {&ParagraphSpin, &ParagraphEdit}, {&CharSpin, &CharEdit}, {&LineSpin, &LineEdit}, {&ColumnSpin, &ColumnEdit}};
+  // The spins step within 1 to 32767; the numbers typed may go further
+  // (the data exchange checks them).  The edits carry the spins' range,
+  // which is what holds a stepped number at either end.
   for (const auto& pair : pairs) {
     pair.first->SetBuddy(pair.second);
-    pair.first->SendMessage(UDM_SETRANGE32, 1, 32767);
+    pair.first->SendMessage(UDM_SETRANGE32, kSpinLowest, kSpinHighest);
+    pair.second->SetRange(TRUE, kSpinLowest, kSpinHighest);
   }
   UpdateControls();
   return TRUE;

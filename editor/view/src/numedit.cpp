@@ -138,15 +138,22 @@ BOOL CNumSpinButtonCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lPara
   if (Buddy == nullptr || message != WM_NOTIFY || header == nullptr || header->code != UDN_DELTAPOS)
     return CSpinButtonCtrl::OnChildNotify(message, wParam, lParam, result);
   const auto* updown = reinterpret_cast<const NMUPDOWN*>(lParam);
+  // The up arrow moves the control's own position toward the upper end of
+  // its range, so the sign of its delta depends on the way that range runs:
+  // negative under the default reversed one (100 down to 0), positive
+  // under one set from low to high.  The number follows the arrow.
+  int lower = 0, upper = 0;
+  GetRange32(lower, upper);
+  const bool up = lower > upper ? updown->iDelta <= 0 : updown->iDelta > 0;
   int value = 0;
   if (Buddy->GetValue(&value, TRUE)) {
     // In 64 bits, so that a step past either end stops at it.
-    long long next = static_cast<long long>(value) + (updown->iDelta > 0 ? -1LL : 1LL) * Step;
+    long long next = static_cast<long long>(value) + (up ? 1LL : -1LL) * Step;
     if (next > INT_MAX) next = INT_MAX;
     if (next < INT_MIN) next = INT_MIN;
     Buddy->SetValue(static_cast<int>(next));  // which keeps it in the range
     return FALSE;
   }
-  if (Buddy->HasRange()) Buddy->SetValue(updown->iDelta > 0 ? Buddy->GetMin() : Buddy->GetMax());
+  if (Buddy->HasRange()) Buddy->SetValue(up ? Buddy->GetMax() : Buddy->GetMin());
   return CSpinButtonCtrl::OnChildNotify(message, wParam, lParam, result);
 }

@@ -145,5 +145,7 @@ void CVkWTextView::ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos) {
   else
     ScrollTo(ClampExtent(Saturate(nv)), ScrollPos.y, FALSE);
   UpdateScrollBars(axis);
-  RecordStep("UpdateCaretIfFocused");
+  // The caret keeps its text position; drawn where that position now shows
+  // (outside the window when it scrolled away).
+  UpdateCaretIfFocused();
 }

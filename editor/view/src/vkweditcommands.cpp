@@ -161,8 +161,12 @@ ON_COMMAND(ID_TOGGLE_UNDERLINE, OnToggleUnderline)
 ON_COMMAND(ID_SHOW_SYMBOL_BAR, OnShowSymbolBar)
 ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_BAR, OnUpdateShowSymbolBar)
 ON_COMMAND_RANGE(ID_PARA_MARK_FIRST, ID_PARA_MARK_LAST, OnParaMarkPhrase)
-// The language formats and wrap modes are the frame's, check marks
-// included: an update handler here would shadow the frame's.
+// The language formats and wrap modes are the frame's commands; their check
+// marks are the view's, since the view can be turned without the frame
+// (the control's Vertical property, the registered messages), and the
+// frame's own marks only stand in when no view is active.
+ON_UPDATE_COMMAND_UI_RANGE(ID_LANGUAGE_FORMAT_FIRST, ID_LANGUAGE_FORMAT_LAST, OnUpdateLanguageFormat)
+ON_UPDATE_COMMAND_UI_RANGE(ID_WRAP_MODE_FIRST, ID_WRAP_MODE_LAST, OnUpdateWrapMode)
 END_MESSAGE_MAP()
 
 // ---- Commands ----
@@ -268,6 +272,21 @@ void CVkWEditView::OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
 void CVkWEditView::OnUpdateEditReplace(CCmdUI* ui) { ui->Enable(HasCodes() && !ReadOnly); }
 void CVkWEditView::OnUpdateShowNominalCodes(CCmdUI* ui) { ui->SetCheck(NotDisplayVaryCode ? 1 : 0); }
 void CVkWEditView::OnUpdateShowSymbolBar(CCmdUI* ui) { ui->Enable(!ReadOnly); }
+
+int CVkWEditView::LanguageFormatIndex() const {
+  // The frame's language formats: (vertical, direction) (0, 0), (1, 0),
+  // (1, 1), (0, 1).
+  if (Vertical) return Direction ? 2 : 1;
+  return Direction ? 3 : 0;
+}
+
+void CVkWEditView::OnUpdateLanguageFormat(CCmdUI* ui) {
+  ui->SetCheck(ui->m_nID == static_cast<UINT>(ID_LANGUAGE_FORMAT_FIRST + LanguageFormatIndex()) ? 1 : 0);
+}
+
+void CVkWEditView::OnUpdateWrapMode(CCmdUI* ui) {
+  ui->SetCheck(ui->m_nID == static_cast<UINT>(ID_WRAP_MODE_FIRST + WrapMode) ? 1 : 0);
+}
 
 // ---- The context menu ----
 

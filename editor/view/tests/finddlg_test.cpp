@@ -246,4 +246,53 @@ TEST_F(Dialogs, GoToInBothModesWithClampingAndBadEntries) {
   EXPECT_EQ(Sel(), std::make_pair(2, 2));
 }
 
+TEST_F(Dialogs, GoToSpinsRaiseWithTheUpArrowAndStayInTheirRange) {
+  SetText("ab\r\ncd");
+  view.SetSelOffsets(4, 4);
+  struct Case {
+    int edit, spin;
+    const char* text;
+    BOOL up;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {IDC_GOTO_LINE, IDC_GOTO_LINE_SPIN, "2", TRUE, "3"},
+      {IDC_GOTO_LINE, IDC_GOTO_LINE_SPIN, "2", FALSE, "1"},
+      {IDC_GOTO_LINE, IDC_GOTO_LINE_SPIN, "1", FALSE, "1"},
+      {IDC_GOTO_LINE, IDC_GOTO_LINE_SPIN, "32767", TRUE, "32767"},
+      {IDC_GOTO_COLUMN, IDC_GOTO_COLUMN_SPIN, "7", TRUE, "8"},
+      {IDC_GOTO_COLUMN, IDC_GOTO_COLUMN_SPIN, "1", FALSE, "1"},
+      {IDC_GOTO_COLUMN, IDC_GOTO_COLUMN_SPIN, "32766", TRUE, "32767"},
+      {IDC_GOTO_PARAGRAPH, IDC_GOTO_PARAGRAPH_SPIN, "2", TRUE, "3"},
+      {IDC_GOTO_PARAGRAPH, IDC_GOTO_PARAGRAPH_SPIN, "1", FALSE, "1"},
+      {IDC_GOTO_PARAGRAPH, IDC_GOTO_PARAGRAPH_SPIN, "32767", TRUE, "32767"},
+      {IDC_GOTO_CHAR, IDC_GOTO_CHAR_SPIN, "5", FALSE, "4"},
+      {IDC_GOTO_CHAR, IDC_GOTO_CHAR_SPIN, "32767", TRUE, "32767"},
+  };
+  dialogs.Script([&](CDialog& d) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.edit) + " from " + c.text + (c.up ? " up" : " down"));
+      const bool byParagraph = c.edit == IDC_GOTO_PARAGRAPH || c.edit == IDC_GOTO_CHAR;
+      PlatformClickButton(d, byParagraph ? IDC_GOTO_BY_PARAGRAPH : IDC_GOTO_BY_LINE);
+      d.GetDlgItem(c.edit)->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+      auto* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, d.GetDlgItem(c.spin));
+      ASSERT_NE(spin, nullptr);
+      ASSERT_TRUE(spin->ClickArrow(c.up));
+      EXPECT_EQ(d.GetDlgItem(c.edit)->GetWindowText(), c.shown);
+    }
+    // Two clicks up from line 1 and one down, then go there.
+    PlatformClickButton(d, IDC_GOTO_BY_LINE);
+    d.GetDlgItem(IDC_GOTO_LINE)->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("1"));
+    d.GetDlgItem(IDC_GOTO_COLUMN)->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("1"));
+    auto* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, d.GetDlgItem(IDC_GOTO_LINE_SPIN));
+    ASSERT_NE(spin, nullptr);
+    for (BOOL up : {TRUE, TRUE, FALSE}) spin->ClickArrow(up);
+    EXPECT_EQ(d.GetDlgItem(IDC_GOTO_LINE)->GetWindowText(), "2");
+    PlatformClickButton(d, IDOK);
+  });
+  view.GoTo();
+  EXPECT_TRUE(boxes.m_boxes.empty());
+  EXPECT_EQ(Sel(), std::make_pair(3, 3));  // line 2, column 1
+}
+
 }  // namespace

@@ -255,6 +255,38 @@ TEST_F(NumEditTest, SpinClicksStepTheBuddy) {
   }
 }
 
+TEST_F(NumEditTest, TheUpArrowRaisesWhicheverWayTheControlsRangeRuns) {
+  // The control's own range turns the sign of the delta a click reports;
+  // the arrow alone says which way the number goes.
+  struct Case {
+    int lower, upper;
+    const char* text;
+    BOOL up;
+    const char* shown;
+    BoxKind box;
+  } cases[] = {
+      {100, 0, "50", TRUE, "51", noBox},          {100, 0, "50", FALSE, "49", noBox},
+      {1, 32767, "50", TRUE, "51", noBox},        {1, 32767, "50", FALSE, "49", noBox},
+      {1, 32767, "100", TRUE, "100", noBox},      {1, 32767, "5", FALSE, "5", noBox},
+      {1, 32767, "abc", TRUE, "100", notANumber}, {1, 32767, "abc", FALSE, "5", notANumber},
+      {7, 7, "50", TRUE, "51", noBox},            {7, 7, "50", FALSE, "49", noBox},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.lower) + ".." + std::to_string(c.upper) + " " + c.text +
+                             (c.up ? " up" : " down");
+    Make(TRUE, 5, 100, nullptr, FALSE);
+    m_spin.SetBuddy(m_edit.get());
+    m_spin.SetRange32(c.lower, c.upper);
+    m_edit->SetWindowText(c.text);
+    m_boxes.m_boxes.clear();
+    EXPECT_TRUE(m_spin.ClickArrow(c.up)) << name;
+    EXPECT_EQ(m_edit->GetWindowText(), c.shown) << name;
+    ExpectBox(c.box, "", name, false);
+    m_spin.SetBuddy(static_cast<CNumEdit*>(nullptr));
+    TearDown();
+  }
+}
+
 TEST_F(NumEditTest, SpinWithoutBuddyOnlyMovesItself) {
   Make(TRUE, 5, 100, nullptr, FALSE);
   m_edit->SetWindowText("50");

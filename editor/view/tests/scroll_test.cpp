@@ -233,6 +233,54 @@ TEST_F(Scroll, LongTextsAreHalvedAndReachTheirEnd) {
   EXPECT_EQ(v.ScrollPos.y, 0);
 }
 
+TEST_F(Scroll, TheCaretFollowsItsTextWhenABarScrolls) {
+  // A long first line and 40 short ones, not wrapped: both axes scroll.
+  // The caret stays at its text position and is drawn where that position
+  // now shows, on either axis, plain or mirrored.
+  struct Case {
+    int vertical, direction;
+    UINT message, code;
+    int thumb;
+  } cases[] = {
+      {0, 0, WM_VSCROLL, SB_LINEDOWN, 0},    {0, 0, WM_VSCROLL, SB_PAGEDOWN, 0},
+      {0, 0, WM_VSCROLL, SB_THUMBTRACK, 20}, {0, 0, WM_VSCROLL, SB_THUMBPOSITION, 5},
+      {0, 0, WM_VSCROLL, SB_BOTTOM, 0},      {0, 0, WM_HSCROLL, SB_LINEDOWN, 0},
+      {0, 0, WM_HSCROLL, SB_PAGEDOWN, 0},    {0, 1, WM_HSCROLL, SB_LINEUP, 0},
+      {1, 0, WM_HSCROLL, SB_LINEUP, 0},      {1, 0, WM_HSCROLL, SB_PAGEUP, 0},
+      {1, 0, WM_HSCROLL, SB_THUMBTRACK, 10}, {1, 1, WM_HSCROLL, SB_LINEDOWN, 0},
+      {1, 1, WM_VSCROLL, SB_LINEDOWN, 0},    {1, 1, WM_VSCROLL, SB_THUMBTRACK, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vertical) + std::to_string(c.direction) + " message " + std::to_string(c.message) +
+                 " code " + std::to_string(c.code));
+    ViewWithDocument d(200, 200);
+    CVkWTextView& v = d.view;
+    v.SetProTextWrap(0);
+    v.SetProStyle(c.vertical, c.direction);
+    d.SetText(std::string(300, 'a') + "\n" + Lines(40));
+    v.ScrollTo(0, 0, FALSE);
+    v.UpdateScrollBars(0);
+    v.SetFocus();
+    const CVkPos at(2, 1);
+    v.SetSel(at, at, FALSE, nullptr);
+    const POINT scrolled = v.ScrollPos;
+    PlatformCaret before{};
+    ASSERT_TRUE(PlatformGetCaret(&before));
+    v.SendMessage(c.message, c.code | (static_cast<WPARAM>(c.thumb) << 16));
+    ASSERT_TRUE(v.ScrollPos.x != scrolled.x || v.ScrollPos.y != scrolled.y) << "the bar did not scroll";
+    EXPECT_EQ(v.Caret, at);
+    EXPECT_EQ(v.Anchor, at);
+    PlatformCaret caret{};
+    ASSERT_TRUE(PlatformGetCaret(&caret));
+    EXPECT_EQ(caret.owner, v.GetSafeHwnd());
+    const POINT shown = v.CaretOrigin(at);
+    EXPECT_EQ(caret.position.x, shown.x);
+    EXPECT_EQ(caret.position.y, shown.y);
+    EXPECT_TRUE(caret.position.x != before.position.x || caret.position.y != before.position.y);
+    ::SetFocus(nullptr);
+  }
+}
+
 // A view whose vertical bar is a sibling control, as in a splitter.
 class SplitView : public CVkWTextView {
  public:

@@ -53,10 +53,11 @@ class CNumSpinButtonCtrl : public CSpinButtonCtrl {
   CWnd* SetBuddy(CNumEdit* edit);
   CNumEdit* GetNumBuddy() const { return Buddy; }
 
-  // UDN_DELTAPOS: steps the buddy's number by Step (down for a positive
-  // delta, up otherwise), saturated to 32 bits, then kept in its range.  A
-  // buddy text that is no acceptable number is reported, and with a range
-  // the buddy is set to its end in the direction of the click.
+  // UDN_DELTAPOS: steps the buddy's number by Step, up for the up arrow and
+  // down for the down arrow (the arrow told from the delta and the way the
+  // control's own range runs), saturated to 32 bits, then kept in its
+  // range.  A buddy text that is no acceptable number is reported, and with
+  // a range the buddy is set to its end in the direction of the click.
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:

@@ -93,8 +93,10 @@ class CVkWEditFrameSettings {
 #define ID_SHOW_SYMBOL_BAR 32812
 #define ID_PARA_MARK_FIRST 32776  // phrase 1 .. 32: 32776 .. 32807
 #define ID_PARA_MARK_LAST 32807
-#define ID_LANGUAGE_FORMAT_FIRST 49488  // 49488 .. 49491, the frame's
-#define ID_WRAP_MODE_FIRST 49504        // 49504 .. 49506, the frame's
+#define ID_LANGUAGE_FORMAT_FIRST 49488  // 49488 .. 49491, the frame's commands
+#define ID_LANGUAGE_FORMAT_LAST 49491
+#define ID_WRAP_MODE_FIRST 49504  // 49504 .. 49506, the frame's commands
+#define ID_WRAP_MODE_LAST 49506
 // The context menu and the accelerator table of the view's module.
 #define IDR_EDIT_CONTEXT_MENU 201
 #define IDR_EDIT_ACCELERATORS 128
@@ -167,6 +169,13 @@ class CVkWEditView : public CVkWTextView {
   void OnUpdateEditReplace(CCmdUI* ui);
   void OnUpdateShowNominalCodes(CCmdUI* ui);
   void OnUpdateShowSymbolBar(CCmdUI* ui);
+  // The check marks of the frame's language formats and wrap modes, from
+  // the view's own flags and wrap mode.
+  void OnUpdateLanguageFormat(CCmdUI* ui);
+  void OnUpdateWrapMode(CCmdUI* ui);
+  // The language format (0-3) that the view's vertical and direction flags
+  // make.
+  int LanguageFormatIndex() const;
 
   // ---- Messages ----
   void OnContextMenu(CWnd* window, POINT point);
