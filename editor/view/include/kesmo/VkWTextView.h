@@ -7,8 +7,9 @@
 //
 // It paints each display line once into a bitmap kept by its line-bitmap
 // cache and answers WM_PAINT by copying the cached bitmaps.  Every step of
-// a reformat or a selection change is recorded in `Steps` (one text a
-// call), so that callers can be checked for what they asked.
+// a reformat or a selection change is told to the step observer, when one
+// is installed (tests install one to check what callers asked for; the
+// view keeps no record of its own, so a long session costs nothing).
 //
 // Messages that arrive before the initial update (a frame sizes its view
 // first) or after the view left its document keep the settings they give
@@ -559,9 +560,19 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   CUIntArray PageStarts;   // PageStarts[i]: the code offset where page i + 1 begins
   CFontManager PrinterFonts;
 
-  // What the steps of later parts were asked (one text a call).
-  void RecordStep(const std::string& step) { Steps.push_back(step); }
-  std::vector<std::string> Steps;
+  // Told the name of each step of a reformat or a selection change as it
+  // runs ("Reformat", "Relayout", "RecreateCaret", "UpdateCaretPos",
+  // "UpdateStatusPane", "UpdateScrollBars", "UpdateCaretIfFocused").
+  class CStepObserver {
+   public:
+    virtual ~CStepObserver() = default;
+    virtual void OnStep(const char* step) = 0;
+  };
+  // None by default: the steps then go nowhere.
+  CStepObserver* StepObserver = nullptr;
+  void RecordStep(const char* step) {
+    if (StepObserver != nullptr) StepObserver->OnStep(step);
+  }
 
   // TRUE while the layout reads the document's text.
   BOOL HasText() const { return Layout.Text != nullptr; }
