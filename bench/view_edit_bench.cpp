@@ -54,7 +54,6 @@ struct EditViewOf {
 
   void Home() {
     view.SetSelOffsets(at, at);
-    view.Steps.clear();
   }
   template <class F>
   double Timed(F f) {

@@ -58,7 +58,6 @@ struct ViewedDocument {
     view.MoveWindow(0, 0, 800, 600);
     view.OnInitialUpdate();
     view.SetProTextWrap(wrapMode);
-    view.Steps.clear();
   }
   ~ViewedDocument() { doc.RemoveView(&view); }
   ViewedDocument(const ViewedDocument&) = delete;
@@ -75,7 +74,6 @@ struct ViewedDocument {
     const int followed = view.OnTextReplaced(at, removed, count + d, &before, &after);
     auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(followed);
-    view.Steps.clear();
     return std::chrono::duration<double>(end - start).count();
   }
 

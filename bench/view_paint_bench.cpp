@@ -45,7 +45,6 @@ struct PaintedView {
     view.Create("VkWTextView", "", WS_VISIBLE, r, nullptr, 0);
     view.OnInitialUpdate();
     view.SetProStyle(vertical, 0);
-    view.Steps.clear();
     Paint();
   }
   ~PaintedView() { doc.RemoveView(&view); }
@@ -54,7 +53,6 @@ struct PaintedView {
 
   void Paint() {
     view.UpdateWindow();
-    view.Steps.clear();
   }
   double Timed(void (PaintedView::*piece)()) {
     auto t0 = std::chrono::steady_clock::now();

@@ -46,7 +46,6 @@ struct TypingView {
     const int perParagraph = doc.GetCodeCount() / paragraphs;
     at = (paragraphs / 2) * perParagraph + 2;  // inside "Text"
     view.SetSelOffsets(at, at);
-    view.Steps.clear();
   }
   ~TypingView() {
     if (IsWindow(view.GetSafeHwnd())) view.DestroyWindow();
@@ -64,7 +63,6 @@ struct TypingView {
     const auto end = std::chrono::steady_clock::now();
     view.Undo();
     view.SetSelOffsets(at, at);
-    view.Steps.clear();
     return std::chrono::duration<double>(end - start).count();
   }
 
@@ -86,7 +84,6 @@ struct TypingView {
     view.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
     const auto end = std::chrono::steady_clock::now();
     view.SendMessage(WM_KEYDOWN, VK_UP, 1);
-    view.Steps.clear();
     return std::chrono::duration<double>(end - start).count();
   }
 

@@ -97,9 +97,12 @@ void CKesmoctrl::SetUnicodeString(const std::u16string& text) {
   InvokeHelper(70, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR), static_cast<LPCOLESTR>(wide.data()));
 }
 
-void CKesmoctrl::ReplaceString(LPCWSTR text, LPCWSTR replacement) {
-  InvokeHelper(72, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_(VTS_BSTR VTS_BSTR), static_cast<LPCOLESTR>(text),
-               static_cast<LPCOLESTR>(replacement));
+long CKesmoctrl::ReplaceString(LPCWSTR text, LPCWSTR replacement, BOOL report) {
+  LONG replaced = -1;
+  if (FAILED(InvokeHelper(72, DISPATCH_METHOD, VT_I4, &replaced, VTS_(VTS_BSTR VTS_BSTR VTS_BOOL),
+                          static_cast<LPCOLESTR>(text), static_cast<LPCOLESTR>(replacement), report)))
+    return -1;
+  return replaced;
 }
 
 void CKesmoctrl::SetBackgroundColor(unsigned long color) {

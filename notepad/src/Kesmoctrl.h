@@ -52,8 +52,10 @@ class CKesmoctrl : public CWnd {
   // The text given as UTF-16 code units (no terminator inside).
   void SetUnicodeString(const std::u16string& text);
   // Replaces every occurrence of `text` by `replacement` (both UTF-16,
-  // NUL-terminated) under the find settings' options.
-  void ReplaceString(LPCWSTR text, LPCWSTR replacement);
+  // NUL-terminated) under the find settings' options: the number replaced,
+  // -1 when the control looked for none.  With `report` FALSE the control
+  // shows no count of its own.
+  long ReplaceString(LPCWSTR text, LPCWSTR replacement, BOOL report);
   void SetBackgroundColor(unsigned long color);
 
  private:

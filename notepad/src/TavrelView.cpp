@@ -386,10 +386,11 @@ void CTavrelView::OnDeleteSpecialSymbols() {
 }
 
 // Every string of the list deleted from the text: the empty replacement is
-// given, so that whatever the find settings last held is never inserted.
+// given, so that whatever the find settings last held is never inserted,
+// and the control reports no count: the batch reports them all at its end.
 void CTavrelView::OnBatchDeleteSpecial() {
   static const WCHAR kNothing[] = {0};
-  BatchRemoveSpecialCodes(this, [this](LPCWSTR text) { m_ctrl.ReplaceString(text, kNothing); });
+  BatchRemoveSpecialCodes(this, [this](LPCWSTR text) { return m_ctrl.ReplaceString(text, kNothing, FALSE); });
 }
 
 void CTavrelView::OnUpdateEditUndo(CCmdUI* cmdUI) { cmdUI->Enable(m_ctrl.GetCanUndo()); }

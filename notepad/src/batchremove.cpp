@@ -62,6 +62,15 @@ std::string Shown(const std::string& gb18030) {
   return shown;
 }
 
+// What the control says of one string's replacement: the number of
+// occurrences, or that there was none.
+std::string CountLine(long count) {
+  if (count == 0) return tavrel::Ansi("找不到匹配的字符串！");
+  std::string line = tavrel::Ansi("一共完成了 %d 处替换！");
+  line.replace(line.find("%d"), 2, std::to_string(count));
+  return line;
+}
+
 }  // namespace
 
 BOOL BatchRemoveSpecialCodes(CWnd* view, const ReplaceStringCall& replace) {
@@ -72,6 +81,9 @@ BOOL BatchRemoveSpecialCodes(CWnd* view, const ReplaceStringCall& replace) {
                 tavrel::Ansi("错误").c_str(), MB_OK);
     return FALSE;
   }
+  // One line per string the control looked for: its count in the words of
+  // the control's own report of one replacement.
+  std::string text;
   std::vector<std::string> skipped;
   for (const std::string& s : strings) {
     std::vector<WCHAR> units;
@@ -80,12 +92,17 @@ BOOL BatchRemoveSpecialCodes(CWnd* view, const ReplaceStringCall& replace) {
       continue;
     }
     units.push_back(0);
-    if (replace) replace(units.data());
+    const long removed = replace ? replace(units.data()) : -1;
+    if (removed < 0) continue;
+    if (!text.empty()) text += "\n";
+    text += "[ " + s + " ] " + CountLine(removed);
   }
   if (!skipped.empty()) {
-    std::string text = tavrel::Ansi("以下字符串含有GBK以外的字符，无法在文本中查找，未删除：");
+    if (!text.empty()) text += "\n";
+    text += tavrel::Ansi("以下字符串含有GBK以外的字符，无法在文本中查找，未删除：");
     for (const std::string& s : skipped) text += "\n" + Shown(s);
-    MessageBoxA(owner, text.c_str(), tavrel::Ansi("批量删除").c_str(), MB_OK | MB_ICONWARNING);
   }
+  if (!text.empty())
+    MessageBoxA(owner, text.c_str(), tavrel::Ansi("批量删除").c_str(), MB_OK | (skipped.empty() ? 0 : MB_ICONWARNING));
   return TRUE;
 }

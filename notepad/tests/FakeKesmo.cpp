@@ -157,9 +157,25 @@ HRESULT FakeKesmo::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* param
       m_calls.push_back(s.str());
       return S_OK;
     }
-    case 72: {  // ReplaceString: logged with its replacement, "-" when none is given
-      if (n < 1 || n > 2) return DISP_E_BADPARAMCOUNT;
-      m_calls.push_back("ReplaceString " + TextArg(arg(0)) + " " + (n == 2 ? "[" + TextArg(arg(1)) + "]" : "-"));
+    case 72: {
+      // ReplaceString: logged with its replacement ("-" when none is given)
+      // and "quiet" when it is not to report; the text's bytes replaced,
+      // and their number answered.
+      if (n < 1 || n > 3) return DISP_E_BADPARAMCOUNT;
+      const std::string what = TextArg(arg(0)), with = n >= 2 ? TextArg(arg(1)) : std::string();
+      m_calls.push_back("ReplaceString " + what + " " + (n >= 2 ? "[" + with + "]" : "-") +
+                        (n == 3 && arg(2).boolVal == VARIANT_FALSE ? " quiet" : ""));
+      std::u16string from, to;  // one unit a byte, as the text holds them
+      for (unsigned char b : what) from.push_back(b);
+      for (unsigned char b : with) to.push_back(b);
+      long count = 0;
+      for (size_t at = from.empty() ? std::u16string::npos : m_text.find(from); at != std::u16string::npos;
+           at = m_text.find(from, at + to.size()), ++count)
+        m_text.replace(at, from.size(), to);
+      if (result != nullptr) {
+        result->vt = VT_I4;
+        result->lVal = count;
+      }
       return S_OK;
     }
     default: {

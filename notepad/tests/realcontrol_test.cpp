@@ -132,11 +132,15 @@ TEST_F(RealControl, TheBatchRemovalDeletesTheListedStringsFromTheControlsText) {
   ASSERT_EQ(Text(), "a-b*c-d*e");
   Command(ID_BATCH_DELETE_SPECIAL);
   EXPECT_EQ(Text(), "abcde");
-  // Each string's replacement reports its count, as the control's
-  // ReplaceString does for every caller.
-  std::vector<std::string> texts;
-  for (const auto& box : boxes.m_boxes) texts.push_back(box.text);
-  EXPECT_EQ(texts, std::vector<std::string>(2, Ansi("一共完成了 2 处替换！")));
+  // One message after the batch, a line for each string's count in the
+  // words the control's ReplaceString reports one string with.
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(boxes.m_boxes[0].text, "[ - ] " + Ansi("一共完成了 2 处替换！") + "\n[ * ] " + Ansi("一共完成了 2 处替换！"));
+  EXPECT_EQ(boxes.m_boxes[0].caption, Ansi("批量删除"));
+  // A second batch finds nothing left.
+  Command(ID_BATCH_DELETE_SPECIAL);
+  ASSERT_EQ(boxes.m_boxes.size(), 2u);
+  EXPECT_EQ(boxes.m_boxes[1].text, "[ - ] " + Ansi("找不到匹配的字符串！") + "\n[ * ] " + Ansi("找不到匹配的字符串！"));
 }
 
 // After the replace dialog held "X" as its replacement, the batch removal
@@ -164,7 +168,7 @@ TEST_F(RealControl, AfterAReplaceWithXTheBatchRemovalInsertsNothing) {
   const size_t before = boxes.m_boxes.size();
   Command(ID_BATCH_DELETE_SPECIAL);
   EXPECT_EQ(Text(), "abXc");
-  EXPECT_EQ(boxes.m_boxes.size(), before + 2);
+  EXPECT_EQ(boxes.m_boxes.size(), before + 1);
 }
 
 // Ctrl+A end to end: the notepad's frame has no accelerator for it, and a

@@ -595,7 +595,9 @@ TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {
 
 // The view's two commands of the special characters: the batch-removal
 // dialog, made afresh each time, and the batch removal, which hands each
-// string of the list to the control with an empty replacement.
+// string of the list to the control with an empty replacement and no
+// report of its own, then shows the counts the control answered in one
+// message.
 TEST_F(Notepad, TheSpecialCharacterCommandsOpenTheDialogAndRemoveTheListsStrings) {
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
@@ -611,9 +613,15 @@ TEST_F(Notepad, TheSpecialCharacterCommandsOpenTheDialogAndRemoveTheListsStrings
   for (const auto& shown : dialogs.m_shown) EXPECT_EQ(shown.templateId, 139u);
 
   WriteAll(dir_ + "/BatchReplace.dat", Ansi("甲乙") + "\r" + "x\r");
+  Ctrl().m_text.clear();
+  for (unsigned char b : "x" + Ansi("甲乙") + "y" + Ansi("甲乙")) Ctrl().m_text.push_back(b);
   const size_t from = Ctrl().m_calls.size();
   Command(ID_BATCH_DELETE_SPECIAL);
-  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"ReplaceString " + Ansi("甲乙") + " []", "ReplaceString x []"}));
-  EXPECT_TRUE(boxes.m_boxes.empty());
+  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"ReplaceString " + Ansi("甲乙") + " [] quiet",
+                                                        "ReplaceString x [] quiet"}));
+  EXPECT_EQ(Ctrl().m_text, u"y");
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(boxes.m_boxes[0].text,
+            "[ " + Ansi("甲乙") + " ] " + Ansi("一共完成了 2 处替换！") + "\n[ x ] " + Ansi("一共完成了 1 处替换！"));
   ASSERT_EQ(chdir(here), 0);
 }

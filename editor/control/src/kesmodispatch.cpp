@@ -280,11 +280,12 @@ const PlatformDispatchTable<CKesmoCtrl>& CKesmoCtrl::DispatchTable() {
      [](CKesmoCtrl& c, Call& k) { c.SetUnicodeString(k.Wide(0)); }},
     {71, "SetBackgroundColor", kMethod, VT_EMPTY, {{VT_UI4, "colour"}}, "the background colour (an OLE colour)",
      [](CKesmoCtrl& c, Call& k) { c.SetBackgroundColor(k.Unsigned(0)); }},
-    {72, "ReplaceString", kMethod, VT_EMPTY, {bstrText, {VT_BSTR, "replacement", true}},
-     "replaces every occurrence of a text",
+    {72, "ReplaceString", kMethod, VT_I4, {bstrText, {VT_BSTR, "replacement", true}, {VT_BOOL, "report", true}},
+     "replaces every occurrence of a text: the number replaced, -1 when none was looked for",
      [](CKesmoCtrl& c, Call& k) {
        const std::string replacement = k.Text(1);
-       c.ReplaceString(k.Text(0).c_str(), k.Has(1) ? replacement.c_str() : nullptr);
+       k.ReturnNumber(c.ReplaceString(k.Text(0).c_str(), k.Has(1) ? replacement.c_str() : nullptr,
+                                      k.Has(2) ? k.Bool(2) : TRUE));
      }},
   });
   return table;
@@ -349,13 +350,15 @@ void CKesmoCtrl::PrintFile(LPCSTR path) {
   if (m_pMainFrame != nullptr) m_pMainFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
 }
 
-void CKesmoCtrl::ReplaceString(LPCSTR text, const char* replacement) {
-  if (m_pView == nullptr) return;
+LONG CKesmoCtrl::ReplaceString(LPCSTR text, const char* replacement, BOOL report) {
+  if (m_pView == nullptr) return -1;
   // The replacement is this call's: the shared settings keep their own.
   const std::string with = replacement != nullptr ? replacement : "";
-  m_pView->ReplaceString(text != nullptr ? text : "", replacement != nullptr ? &with : nullptr);
+  const int replaced =
+      m_pView->ReplaceString(text != nullptr ? text : "", replacement != nullptr ? &with : nullptr, report);
   m_pView->Invalidate();
   m_pView->UpdateWindow();
+  return replaced;
 }
 
 BOOL CKesmoCtrl::OpenRawData2(LPCSTR bundlePath) {

@@ -579,8 +579,8 @@ TEST_F(KesmoAutomation, InvokeRefusesWhatDoesNotFitTheMember) {
       {"too few", kSaveFileAs, DISPATCH_METHOD, [] { return std::vector<VARIANT>{Text("x")}; },
        DISP_E_BADPARAMCOUNT, 0},
       {"too many", kCopy, DISPATCH_METHOD, [] { return std::vector<VARIANT>{I2(1)}; }, DISP_E_BADPARAMCOUNT, 0},
-      {"ReplaceString with three", kReplaceString, DISPATCH_METHOD,
-       [] { return std::vector<VARIANT>{Text("a"), Text("b"), Text("c")}; }, DISP_E_BADPARAMCOUNT, 0},
+      {"ReplaceString with four", kReplaceString, DISPATCH_METHOD,
+       [] { return std::vector<VARIANT>{Text("a"), Text("b"), Bool(false), Text("c")}; }, DISP_E_BADPARAMCOUNT, 0},
       {"a text for a short", kSaveFileAs, DISPATCH_METHOD, [] { return std::vector<VARIANT>{Text("x"), Text("y")}; },
        DISP_E_TYPEMISMATCH, 0},
       {"a short out of range", kSaveFileAs, DISPATCH_METHOD,
@@ -630,6 +630,54 @@ TEST_F(KesmoAutomation, ReplaceStringTakesItsOptionalReplacement) {
   g_FindSettings.SetReplaceText("");
 }
 
+// ReplaceString answers how many occurrences it replaced, and shows that
+// count (or that there was none) unless the caller says it reports itself.
+TEST_F(KesmoAutomation, ReplaceStringAnswersItsCountAndReportsUnlessToldNot) {
+  PlatformScriptedMessageBoxes boxes;
+  Hosted hosted;
+  ASSERT_TRUE(hosted.host.ok);
+  hosted->Method(kSetString, {Text("ababa")});
+  struct Case {
+    const char* what;
+    std::function<std::vector<VARIANT>()> args;
+    const char* answer;
+    const char* message;  // null: none
+  } cases[] = {
+      {"reported", [] { return std::vector<VARIANT>{Text("a"), Text("x")}; }, "3", "一共完成了 3 处替换！"},
+      {"told to report", [] { return std::vector<VARIANT>{Text("x"), Text("y"), Bool(true)}; }, "3",
+       "一共完成了 3 处替换！"},
+      {"quiet", [] { return std::vector<VARIANT>{Text("b"), Text(""), Bool(false)}; }, "2", nullptr},
+      {"none found", [] { return std::vector<VARIANT>{Text("b")}; }, "0", "找不到匹配的字符串！"},
+      {"none found, quiet", [] { return std::vector<VARIANT>{Text("b"), Text(""), Bool(false)}; }, "0", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.m_boxes.clear();
+    EXPECT_EQ(hosted->Returned(kReplaceString, c.args()), c.answer);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(boxes.m_boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.m_boxes.size(), 1u);
+      EXPECT_EQ(boxes.m_boxes[0].text, Ansi(c.message));
+    }
+  }
+  EXPECT_EQ(hosted->Returned(kGetString), "yyy");
+  // Nothing looked for: a read-only text (a beep), and a control without
+  // its view.
+  boxes.m_boxes.clear();
+  hosted->Put(kReadOnly, Bool(true));
+  EXPECT_EQ(hosted->Returned(kReplaceString, {Text("y"), Text("")}), "-1");
+  EXPECT_EQ(hosted->Returned(kGetString), "yyy");
+  EXPECT_EQ(boxes.m_beeps.size(), 1u);
+  Windowless bare;
+  VARIANT r;
+  VariantInit(&r);
+  EXPECT_EQ(bare->Call(kReplaceString, DISPATCH_METHOD, {Text("y")}, &r), S_OK);
+  EXPECT_EQ(r.vt, VT_I4);
+  EXPECT_EQ(r.lVal, -1);
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}
+
 // ---- The type library ---------------------------------------------------------------------------
 
 TEST_F(KesmoAutomation, TheTypeLibraryDescribesWhatInvokeAnswers) {
@@ -653,7 +701,7 @@ TEST_F(KesmoAutomation, TheTypeLibraryDescribesWhatInvokeAnswers) {
       {37, "OpenFile", {"path"}, {PARAMFLAG_NONE}},
       {44, "SaveFileAs", {"path", "fileType"}, {PARAMFLAG_NONE, PARAMFLAG_NONE}},
       {61, "SetFontInfo", {"face", "size", "forcedLigature"}, {PARAMFLAG_NONE, PARAMFLAG_NONE, PARAMFLAG_NONE}},
-      {72, "ReplaceString", {"text", "replacement"}, {PARAMFLAG_NONE, PARAMFLAG_FOPT}},
+      {72, "ReplaceString", {"text", "replacement", "report"}, {PARAMFLAG_NONE, PARAMFLAG_FOPT, PARAMFLAG_FOPT}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

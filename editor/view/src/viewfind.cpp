@@ -179,14 +179,14 @@ void CVkWTextView::CollectMatches(int lo, int hi, const tagVkCode* pattern, int 
   }
 }
 
-BOOL CVkWTextView::ReplaceMatches(int lo, int hi, const std::string* with) {
+int CVkWTextView::ReplaceMatches(int lo, int hi, const std::string* with, BOOL report) {
   Cells pattern, replacement;
   GetFindPattern(&pattern.data, &pattern.count, 0);
   std::vector<std::pair<int, int>> matches;
   CollectMatches(lo, hi, pattern.data, pattern.count, &matches);
   if (matches.empty()) {
-    ReportNotFound(TRUE);
-    return FALSE;
+    ReportNotFound(report);
+    return 0;
   }
   if (with != nullptr)
     StringToCodes(GetPasteKind(), with->data(), static_cast<int>(with->size()), &replacement.data, &replacement.count);
@@ -217,9 +217,9 @@ BOOL CVkWTextView::ReplaceMatches(int lo, int hi, const std::string* with) {
   built.clear();
   if (!Layout.Text->KeepsWorkingBlock(built.capacity()))
     std::vector<tagVkCode>().swap(built);
-  if (!edited) return FALSE;
-  ReportMatchCount(TRUE, static_cast<int>(matches.size()), TRUE);
-  return TRUE;
+  if (!edited) return -1;
+  ReportMatchCount(report, static_cast<int>(matches.size()), TRUE);
+  return static_cast<int>(matches.size());
 }
 
 void CVkWTextView::ReplaceFindRepeat(HWND dialog) {
@@ -282,15 +282,15 @@ void CVkWTextView::ReplaceAll(HWND dialog) {
   ReplaceMatches(lo, hi);
 }
 
-void CVkWTextView::ReplaceString(const std::string& text, const std::string* with) {
+int CVkWTextView::ReplaceString(const std::string& text, const std::string* with, BOOL report) {
   if (IsReadOnly()) {
     MessageBeep(0);
-    return;
+    return -1;
   }
-  if (text.empty() || !HasText()) return;
+  if (text.empty() || !HasText()) return -1;
   g_FindSettings.SetFindText(text);
   g_FindSettings.SetScope(FINDSCOPE_ALL);
-  ReplaceMatches(0, Layout.Text->GetCount(), with);
+  return ReplaceMatches(0, Layout.Text->GetCount(), with, report);
 }
 
 // ---- Dialog reports ------------------------------------------------------------------------

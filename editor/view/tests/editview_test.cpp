@@ -13,6 +13,7 @@
 
 #include "ViewCells.h"
 #include "ViewFixture.h"
+#include "ViewSteps.h"
 #include "kesmo/MngFontDlg.h"
 #include "kesmo/VkWEditView.h"
 #include "platform/clipboard.h"
@@ -608,14 +609,14 @@ TEST_F(EditView, InsertionBlocks) {
 TEST_F(EditView, InsertionReplacesTheSelectionAndKeepsTheLayoutAsAFullReformatWould) {
   SetText("abc\ndef\nghi");
   view.SetSelOffsets(6, 1);  // backwards
-  view.Steps.clear();
+  viewtest::StepLog steps(view);
   view.InsertString("X\nY");
   EXPECT_EQ(Text(), "aX\r\nYf\r\nghi");
   EXPECT_EQ(Sel(), std::make_pair(4, 4));
   EXPECT_EQ(view.ScrollPos.x, 0);
   viewtest::ExpectLayoutAsFresh(doc, view);
   // No relayout of every line was asked for.
-  EXPECT_EQ(std::count(view.Steps.begin(), view.Steps.end(), "Relayout"), 0);
+  EXPECT_EQ(steps.Count("Relayout"), 0);
   // AppendString goes to the end first.
   view.SetSelOffsets(0, 2);
   view.AppendString("!");
@@ -637,12 +638,12 @@ TEST_F(EditView, TheInsertionEndsWhereAFullReformatWould) {
   const int at = 30 * 121 + 100;
   view.SetSelOffsets(at, at);
   view.ScrollTo(300, 25, FALSE);
-  view.Steps.clear();
+  viewtest::StepLog steps(view);
   view.InsertString("XY");
   EXPECT_EQ(Sel(), std::make_pair(at + 2, at + 2));
   EXPECT_EQ(view.ScrollPos.x, 0);  // a full reformat scrolls back to the lines' start
   const POINT scroll = view.ScrollPos;
-  EXPECT_EQ(std::count(view.Steps.begin(), view.Steps.end(), "Relayout"), 0);
+  EXPECT_EQ(steps.Count("Relayout"), 0);
   // A full reformat now finds nothing to change.
   view.Reformat(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE);
   EXPECT_EQ(view.ScrollPos.x, scroll.x);
@@ -1030,9 +1031,9 @@ TEST_F(EditView, FontSizeAndRowGap) {
   SetText("abc\ndef");
   view.SetSelOffsets(5, 5);
   // The current size changes nothing.
-  view.Steps.clear();
+  viewtest::StepLog steps(view);
   view.SetFontSize(14);
-  EXPECT_EQ(std::count(view.Steps.begin(), view.Steps.end(), "Reformat"), 0);
+  EXPECT_EQ(steps.Count("Reformat"), 0);
   EXPECT_EQ(Caret(), 5);
   EXPECT_EQ(frame.saves, 0);
   struct Case {

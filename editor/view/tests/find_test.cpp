@@ -310,7 +310,7 @@ TEST_F(Find, ReadOnlyViewsBeepAndChangeNothingButFind) {
     PlatformClickButton(d, IDOK);  // find works
     EXPECT_EQ(Sel(), std::make_pair(2, 3));
   });
-  view.ReplaceString("a");
+  EXPECT_EQ(view.ReplaceString("a"), -1);  // nothing looked for
   EXPECT_EQ(Text(), "aXa");
   EXPECT_EQ(boxes.m_beeps, (std::vector<UINT>{0, 0, 0}));
   EXPECT_TRUE(Boxes().empty());
@@ -321,18 +321,26 @@ TEST_F(Find, ReplaceStringWorksOnTheWholeTextAndLeavesTheHistories) {
   g_FindSettings.SetReplaceText("c");
   g_FindSettings.SetScope(FINDSCOPE_BEFORE);
   view.SetSelOffsets(1, 1);
-  view.ReplaceString("");  // nothing
+  EXPECT_EQ(view.ReplaceString(""), -1);  // nothing
   EXPECT_EQ(Text(), "abXab");
   EXPECT_TRUE(Boxes().empty());
-  view.ReplaceString("ab");
+  EXPECT_EQ(view.ReplaceString("ab"), 2);
   EXPECT_EQ(Text(), "cXc");
   EXPECT_EQ(g_FindSettings.GetFindText(), "ab");
   EXPECT_EQ(g_FindSettings.GetScope(), FINDSCOPE_ALL);
   EXPECT_TRUE(g_FindSettings.FindHistory.IsEmpty());
   EXPECT_TRUE(g_FindSettings.ReplaceHistory.IsEmpty());
   EXPECT_EQ(Boxes(), std::vector<std::string>{Gbk("一共完成了 2 处替换！")});
-  view.ReplaceString("zz");
+  EXPECT_EQ(view.ReplaceString("zz"), 0);
   EXPECT_EQ(Boxes().back(), Gbk("找不到匹配的字符串！"));
+  // A caller that reports the counts itself: the same replacements, no
+  // message.
+  const size_t shown = Boxes().size();
+  const std::string nothing;
+  EXPECT_EQ(view.ReplaceString("c", &nothing, FALSE), 2);
+  EXPECT_EQ(Text(), "X");
+  EXPECT_EQ(view.ReplaceString("c", &nothing, FALSE), 0);
+  EXPECT_EQ(Boxes().size(), shown);
 }
 
 TEST_F(Find, TheReplaceMessagesActOnlyForALiveReplaceDialog) {

@@ -6,6 +6,7 @@
 
 #include "ViewCells.h"
 #include "ViewFixture.h"
+#include "ViewSteps.h"
 #include "kesmo/VkWTextView.h"
 
 namespace {
@@ -135,13 +136,13 @@ TEST_F(TextView, TwoViewsFollowRandomEditsInEveryMode) {
 }
 
 TEST_F(TextView, SettingsAtTheirCurrentValuesDoNothing) {
-  a.Steps.clear();
+  viewtest::StepLog steps(a);
   a.SetProStyle(0, 0);
   a.SetProTextWrap(2);
   a.SetProNotDisplayVaryCode(0);
   a.SetProTextWrap(3);  // refused: the mode stays
   a.SetProTextWrap(-1);
-  EXPECT_TRUE(a.Steps.empty());
+  EXPECT_TRUE(steps.steps.empty());
   EXPECT_EQ(a.WrapMode, 2);
   a.SetProNotDisplayVaryCode(7);  // any non-zero flag is 1
   EXPECT_EQ(a.NotDisplayVaryCode, 1);
@@ -161,25 +162,31 @@ TEST_F(TextView, ReformatCallersRunTheirSteps) {
   };
   struct Case {
     const char* name;
-    void (*call)(CVkWTextView&);
+    void (*call)(CVkWTextView&, viewtest::StepLog&);
     std::vector<std::string> steps;
   } cases[] = {
-      {"wrap mode", [](CVkWTextView& v) { v.SetProTextWrap(0); },
+      {"wrap mode", [](CVkWTextView& v, viewtest::StepLog&) { v.SetProTextWrap(0); },
        steps({"Reformat"}, true, {"Relayout", "UpdateCaretPos", "UpdateScrollBars"})},
-      {"nominal forms", [](CVkWTextView& v) { v.SetProNotDisplayVaryCode(1); },
+      {"nominal forms", [](CVkWTextView& v, viewtest::StepLog&) { v.SetProNotDisplayVaryCode(1); },
        steps({"Reformat"}, true, {"Relayout", "UpdateCaretPos", "UpdateScrollBars"})},
-      {"direction only", [](CVkWTextView& v) { v.SetProStyle(0, 1); },
+      {"direction only", [](CVkWTextView& v, viewtest::StepLog&) { v.SetProStyle(0, 1); },
        steps({"Reformat"}, false, {"UpdateCaretPos", "UpdateScrollBars"})},
-      {"turned, mode 0", [](CVkWTextView& v) { v.SetProStyle(1, 1); },
+      {"turned, mode 0", [](CVkWTextView& v, viewtest::StepLog&) { v.SetProStyle(1, 1); },
        steps({"Reformat"}, false, {"RecreateCaret", "UpdateCaretPos", "UpdateScrollBars"})},
-      {"turned in a wrap mode relays out", [](CVkWTextView& v) { v.SetProTextWrap(1); v.Steps.clear(); v.SetProStyle(0, 0); },
+      {"turned in a wrap mode relays out",
+       [](CVkWTextView& v, viewtest::StepLog& log) {
+         v.SetProTextWrap(1);
+         log.Clear();
+         v.SetProStyle(0, 0);
+       },
        steps({"Reformat"}, true, {"Relayout", "RecreateCaret", "UpdateCaretPos", "UpdateScrollBars"})},
   };
+  viewtest::StepLog log(a);
   for (const Case& c : cases) {
-    a.Steps.clear();
+    log.Clear();
     for (int l = 0; l < 2; ++l) a.LineBitmaps.Store(l, viewtest::NumberedBlock(l));
-    c.call(a);
-    EXPECT_EQ(a.Steps, c.steps) << c.name;
+    c.call(a, log);
+    EXPECT_EQ(log.steps, c.steps) << c.name;
     EXPECT_EQ(a.LineBitmaps.GetCount(), 0) << c.name;  // every caller drops the bitmaps
     int an = 0, ca = 0;
     a.GetSelOffsets(&an, &ca);
@@ -190,8 +197,9 @@ TEST_F(TextView, ReformatCallersRunTheirSteps) {
 
 TEST_F(TextView, NotificationsBeforeTheTextAndWithNullCounts) {
   CVkWTextView lone;
+  viewtest::StepLog steps(lone);
   EXPECT_EQ(lone.OnTextReplaced(0, 0, 3, nullptr, nullptr), 0);  // no text yet: ignored
-  EXPECT_TRUE(lone.Steps.empty());
+  EXPECT_TRUE(steps.steps.empty());
   std::vector<tagVkCode> cells = Cells("abc");
   doc.GetCodeBuffer().SpliceCodes(0, 0, cells.data(), 3);
   EXPECT_EQ(a.OnTextInserted(0, 3, nullptr, nullptr), 1);

@@ -1,6 +1,7 @@
 // The caret, the selection and navigation; the key composer; every way a
 // typed character reaches the text; the insert messages.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -16,9 +17,31 @@
 #include "platform/statusbar.h"
 #include "zentor/VkClassify.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TYPING_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TYPING_TEST_ASAN 1
+#endif
+#endif
+#ifdef TYPING_TEST_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using viewtest::ViewWithDocument;
+
+// The bytes held in allocated blocks now, the process's whole heap (the
+// sanitizer's allocator when it replaces the C library's).
+size_t HeapBytesInUse() {
+#ifdef TYPING_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
 
 // The text as one byte a cell (the low byte of each code), '\n' for breaks.
 std::string Text(CVkWTextDoc& doc) {
@@ -284,6 +307,38 @@ TEST(Navigation, TheCaretFollowsTheSelectionWhileFocused) {
   ::SetFocus(nullptr);
   PlatformCaret caret{};
   EXPECT_FALSE(PlatformGetCaret(&caret) && caret.exists);
+}
+
+// A long editing session: every caret move updates the caret, the status
+// pane and the scroll bars, and none of it may leave memory behind.
+TEST(Navigation, ManyCaretMovesLeaveTheViewsMemoryWhereItWas) {
+  CVkWTextDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  doc.OnNewDocument();
+  CFrameWnd frame;
+  frame.Create(nullptr, "frame");
+  CStatusBar bar;
+  ASSERT_TRUE(bar.CreateBar(&frame, 2));
+  CVkWTextView v;
+  doc.AddView(&v);
+  v.Create("VkWTextView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &frame, 1);
+  v.OnInitialUpdate();
+  std::vector<tagVkCode> cells = viewtest::Cells("abc\ndef");
+  doc.EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), static_cast<int>(cells.size()), &v, TRUE);
+  v.SetFocus();
+  // To the end of the text and back, over the line break.
+  auto moves = [&](int n) {
+    for (int i = 0; i < n; ++i) v.MoveCaretByKey(i % 14 < 7 ? VK_RIGHT : VK_LEFT, 1);
+  };
+  moves(140);  // whatever is made on first use is made now
+  ASSERT_TRUE(v.Caret == CVkPos(0, 0));
+  const size_t before = HeapBytesInUse();
+  moves(14 * 7143);  // 100,002 moves
+  EXPECT_TRUE(v.Caret == CVkPos(0, 0));
+  // A byte kept per move would be more than this.
+  EXPECT_LT(HeapBytesInUse(), before + 64 * 1024) << "held before the moves: " << before;
+  ::SetFocus(nullptr);
+  doc.RemoveView(&v);
 }
 
 // ---- The key composer ----

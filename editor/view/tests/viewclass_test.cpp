@@ -8,6 +8,7 @@
 
 #include "ViewCells.h"
 #include "ViewFixture.h"
+#include "ViewSteps.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
@@ -259,17 +260,17 @@ TEST_F(TwoViews, RegisteredMessagesRoundTrip) {
   }
   // The settings at their current values: no reformat, no invalidation.
   PlatformPaintPendingWindows();
-  a.Steps.clear();
+  viewtest::StepLog steps(a);
   EXPECT_EQ(a.SendMessage(g_nMsgSetProStyle, 0, 0), 0);
   EXPECT_EQ(a.SendMessage(g_nMsgSetProTextWrap, 2, 0), 0);
   EXPECT_EQ(a.SendMessage(g_nMsgSetProNotDisplayVaryCode, 0, 0), 0);
-  EXPECT_TRUE(a.Steps.empty());
+  EXPECT_TRUE(steps.steps.empty());
   EXPECT_TRUE(PlatformGetUpdateRegion(a.GetSafeHwnd()).empty());
   // A wrap mode beyond 0-2 is refused whole, not narrowed to a valid one.
   a.SendMessage(g_nMsgSetProTextWrap, static_cast<WPARAM>(0x100000001ULL), 0);
   a.SendMessage(g_nMsgSetProTextWrap, static_cast<WPARAM>(-1), 0);
   EXPECT_EQ(a.WrapMode, 2);
-  EXPECT_TRUE(a.Steps.empty());
+  EXPECT_TRUE(steps.steps.empty());
   // New values take effect.
   a.SendMessage(g_nMsgSetProStyle, 5, 7);
   EXPECT_EQ(a.Vertical, 1);
@@ -338,13 +339,14 @@ TEST(ViewClass, SizingFollowsTheModuleWideMaximisedFlag) {
     bool reformats;
   } cases[] = {{FALSE, false, true}, {TRUE, false, false}, {FALSE, true, true}, {TRUE, true, false}};
   int width = 120;
+  viewtest::StepLog steps(v);
   for (const Case& c : cases) {
     CVkWTextView::s_bMaximized = c.flagBefore;
     v.ModifyStyle(WS_MAXIMIZE, c.zoomed ? WS_MAXIMIZE : 0);
-    v.Steps.clear();
+    steps.Clear();
     v.MoveWindow(0, 0, width, 200);
     width = width == 120 ? 150 : 120;
-    EXPECT_EQ(!v.Steps.empty() && v.Steps.front() == "Reformat", c.reformats) << c.flagBefore << c.zoomed;
+    EXPECT_EQ(!steps.steps.empty() && steps.steps.front() == "Reformat", c.reformats) << c.flagBefore << c.zoomed;
     EXPECT_EQ(CVkWTextView::s_bMaximized, c.zoomed ? TRUE : FALSE);
   }
   CVkWTextView::s_bMaximized = FALSE;

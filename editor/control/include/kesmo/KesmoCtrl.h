@@ -92,8 +92,10 @@ class CKesmoCtrl : public CActiveXDocControl, public CVkWEditControlSink {
   // The view's preview; BeginPrintPreview when it started.
   void PrintPreview();
   // Every occurrence of `text` replaced in one modification, by
-  // `replacement` when given, else by the shared find settings' text.
-  void ReplaceString(LPCSTR text, const char* replacement);
+  // `replacement` when given, else by the shared find settings' text.  The
+  // number replaced, -1 when none was looked for (no view, a read-only
+  // view); the view shows the count only with `report` set.
+  LONG ReplaceString(LPCSTR text, const char* replacement, BOOL report);
 
   // The automation interface: one row per member, in dispatch-id order
   // (the type library is made from it too), and the event interface's

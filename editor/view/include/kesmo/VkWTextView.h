@@ -7,8 +7,9 @@
 //
 // It paints each display line once into a bitmap kept by its line-bitmap
 // cache and answers WM_PAINT by copying the cached bitmaps.  Every step of
-// a reformat or a selection change is recorded in `Steps` (one text a
-// call), so that callers can be checked for what they asked.
+// a reformat or a selection change is told to the step observer, when one
+// is installed (tests install one to check what callers asked for; the
+// view keeps no record of its own, so a long session costs nothing).
 //
 // Messages that arrive before the initial update (a frame sizes its view
 // first) or after the view left its document keep the settings they give
@@ -221,7 +222,12 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // The control's replace method: every match of `text` in the whole text
   // becomes the current replacement (or `with`, for this call only), in one
   // edit; histories and dialogs are left alone.  A read-only view beeps.
-  virtual void ReplaceString(const std::string& text, const std::string* with = nullptr);
+  // The number of matches replaced (0: none was found), -1 when nothing
+  // was looked for (a read-only view, an empty text, no text) or the edit
+  // was refused.  The count or the not-found message is shown only with
+  // `report` set; a caller that replaces several strings reports them
+  // itself.
+  virtual int ReplaceString(const std::string& text, const std::string* with = nullptr, BOOL report = TRUE);
   // A live find or replace dialog reloads the settings and its histories.
   virtual int RefreshFindDialog(HWND dialog);
   virtual BOOL ReportNotFound(BOOL show);
@@ -235,10 +241,12 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // The matches in [lo, hi), each searched from the end of the one before.
   void CollectMatches(int lo, int hi, const tagVkCode* pattern, int count, std::vector<std::pair<int, int>>* out);
   // Every match of the pattern in [lo, hi) replaced in one edit (one undo
-  // step), each replacement with its match's underline; the count reported.
-  // FALSE when nothing was found or the edit was refused.  The replacement
-  // is the settings' replace text, or `with` when given.
-  BOOL ReplaceMatches(int lo, int hi, const std::string* with = nullptr);
+  // step), each replacement with its match's underline; the count (or that
+  // nothing was found) reported when `report` is set.  The number of
+  // matches replaced, 0 when nothing was found, -1 when the edit was
+  // refused.  The replacement is the settings' replace text, or `with`
+  // when given.
+  int ReplaceMatches(int lo, int hi, const std::string* with = nullptr, BOOL report = TRUE);
   // The cells a replace-all puts together, kept for the next one as
   // CCodeBuffer::KeepsWorkingBlock allows.
   std::vector<tagVkCode> ReplaceBlock;
@@ -559,9 +567,19 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   CUIntArray PageStarts;   // PageStarts[i]: the code offset where page i + 1 begins
   CFontManager PrinterFonts;
 
-  // What the steps of later parts were asked (one text a call).
-  void RecordStep(const std::string& step) { Steps.push_back(step); }
-  std::vector<std::string> Steps;
+  // Told the name of each step of a reformat or a selection change as it
+  // runs ("Reformat", "Relayout", "RecreateCaret", "UpdateCaretPos",
+  // "UpdateStatusPane", "UpdateScrollBars", "UpdateCaretIfFocused").
+  class CStepObserver {
+   public:
+    virtual ~CStepObserver() = default;
+    virtual void OnStep(const char* step) = 0;
+  };
+  // None by default: the steps then go nowhere.
+  CStepObserver* StepObserver = nullptr;
+  void RecordStep(const char* step) {
+    if (StepObserver != nullptr) StepObserver->OnStep(step);
+  }
 
   // TRUE while the layout reads the document's text.
   BOOL HasText() const { return Layout.Text != nullptr; }
