@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/dialog.h"
+#include "platform/filedialog.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
