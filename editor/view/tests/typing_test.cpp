@@ -260,18 +260,28 @@ TEST(Navigation, SelectAllAndClampedPositions) {
   EXPECT_TRUE(v.Caret == v.Layout.GetEndPos());
 }
 
-TEST(Navigation, TheStatusPaneDescribesTheCodeAfterTheCaret) {
+// A view of a new document in a frame with a status bar of two panes, as
+// the editor shows it.
+class ViewInFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.m_bAutoDelete = FALSE;
+    doc.OnNewDocument();
+    frame.Create(nullptr, "frame");
+    ASSERT_TRUE(bar.CreateBar(&frame, 2));
+    doc.AddView(&v);
+    v.Create("VkWTextView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &frame, 1);
+    v.OnInitialUpdate();
+  }
+  void TearDown() override { doc.RemoveView(&v); }
+
   CVkWTextDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  doc.OnNewDocument();
   CFrameWnd frame;
-  frame.Create(nullptr, "frame");
   CStatusBar bar;
-  ASSERT_TRUE(bar.CreateBar(&frame, 2));
   CVkWTextView v;
-  doc.AddView(&v);
-  v.Create("VkWTextView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &frame, 1);
-  v.OnInitialUpdate();
+};
+
+TEST_F(ViewInFrame, TheStatusPaneDescribesTheCodeAfterTheCaret) {
   std::vector<tagVkCode> cells = viewtest::Cells("ab\n");
   doc.EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), 3, &v, TRUE);
   EXPECT_EQ(bar.GetPaneText(0), "");  // at the end of the text
@@ -283,7 +293,6 @@ TEST(Navigation, TheStatusPaneDescribesTheCodeAfterTheCaret) {
   std::string d;
   v.GetCodeDescription(&d, CVkPos(9, 9));
   EXPECT_EQ(d, "");
-  doc.RemoveView(&v);
 }
 
 TEST(Navigation, TheCaretFollowsTheSelectionWhileFocused) {
@@ -311,18 +320,7 @@ TEST(Navigation, TheCaretFollowsTheSelectionWhileFocused) {
 
 // A long editing session: every caret move updates the caret, the status
 // pane and the scroll bars, and none of it may leave memory behind.
-TEST(Navigation, ManyCaretMovesLeaveTheViewsMemoryWhereItWas) {
-  CVkWTextDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  doc.OnNewDocument();
-  CFrameWnd frame;
-  frame.Create(nullptr, "frame");
-  CStatusBar bar;
-  ASSERT_TRUE(bar.CreateBar(&frame, 2));
-  CVkWTextView v;
-  doc.AddView(&v);
-  v.Create("VkWTextView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &frame, 1);
-  v.OnInitialUpdate();
+TEST_F(ViewInFrame, ManyCaretMovesLeaveTheViewsMemoryWhereItWas) {
   std::vector<tagVkCode> cells = viewtest::Cells("abc\ndef");
   doc.EditCodes(EDITOP_PASTE, 0, 0, 0, cells.data(), static_cast<int>(cells.size()), &v, TRUE);
   v.SetFocus();
@@ -338,7 +336,6 @@ TEST(Navigation, ManyCaretMovesLeaveTheViewsMemoryWhereItWas) {
   // A byte kept per move would be more than this.
   EXPECT_LT(HeapBytesInUse(), before + 64 * 1024) << "held before the moves: " << before;
   ::SetFocus(nullptr);
-  doc.RemoveView(&v);
 }
 
 // ---- The key composer ----
