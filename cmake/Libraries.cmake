@@ -156,15 +156,6 @@ function(system_tests)
   cmake_parse_arguments(T "" "NAME;REFERENCE" "SOURCES;LINK" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LINK} GTest::gmock GTest::gtest GTest::gtest_main)
-  # Test sources are large and mostly code to optimise, not headers to read:
-  # gcc takes longer on a batch of them than on its parts, and a batch keeps
-  # the other cores waiting at the end of a build; clang gains from small
-  # batches.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
-  else()
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE 4)
-  endif()
   set(environment "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
   if(T_REFERENCE)
     gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${T_REFERENCE}"
