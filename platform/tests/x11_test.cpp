@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "testing/XvfbServer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
@@ -38,58 +39,6 @@
 
 namespace {
 
-// A virtual X server on a free display number.
-class Server {
- public:
-  Server() {
-    const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
-    std::string binary;
-    for (const char* p : paths)
-      if (access(p, X_OK) == 0) binary = p;
-    if (binary.empty()) return;
-    for (int n = 40 + getpid() % 200; n < 400; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      struct stat st;
-      if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-      name_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execl(binary.c_str(), "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-              "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      // Up once a client can connect.
-      for (int i = 0; i < 200; ++i) {
-        if (Display* d = XOpenDisplay(name_.c_str())) {
-          XCloseDisplay(d);
-          return;
-        }
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
-        usleep(25000);
-      }
-      Stop();
-    }
-  }
-  ~Server() { Stop(); }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  bool Running() const { return pid_ > 0; }
-  const std::string& Name() const { return name_; }
-
- private:
-  std::string name_;
-  pid_t pid_ = -1;
-};
 
 // A window painting a pattern that shows any pixel out of place, logging
 // the messages that reach it.
@@ -129,9 +78,11 @@ class Patterned : public CWnd {
   }
 };
 
+using testsupport::XvfbServer;
+
 class X11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new Server; }
+  static void SetUpTestSuite() { server_ = new XvfbServer; }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -223,13 +174,13 @@ class X11 : public ::testing::Test {
     XTestFakeButtonEvent(test_, button, False, CurrentTime);
   }
 
-  static Server* server_;
+  static XvfbServer* server_;
   Display* test_ = nullptr;
   std::string oldDisplay_;
   bool hadDisplay_ = false;
 };
 
-Server* X11::server_ = nullptr;
+XvfbServer* X11::server_ = nullptr;
 
 TEST_F(X11, AWindowShowsItsComposedPixelsAlsoAfterTheUserResizesIt) {
   Patterned top, child;
@@ -475,7 +426,7 @@ TEST_F(X11, TimersFireOnTheRealClock) {
 
 TEST_F(X11, ALostConnectionEndsTheLoopWithAMessage) {
   PlatformCloseDisplay();
-  Server other;
+  XvfbServer other;
   ASSERT_TRUE(other.Running());
   setenv("DISPLAY", other.Name().c_str(), 1);
   std::string why;
