@@ -18,29 +18,15 @@ jobs=$(nproc)
 status=0
 started=$SECONDS
 # The sanitizer configuration builds with gcc and the normal one with clang,
-# so that both compilers see every line; warnings are errors in both.  The
-# fuzz programs (which need clang) and the benchmarks are built once, in the
-# normal configuration.
+# so that both compilers see every line (scripts/configure.sh).
 for config in sanitize normal; do
   dir=build/$config
-  if [ "$config" = sanitize ]; then
-    san=ON cc=gcc cxx=g++ once=OFF
-  else
-    san=OFF cc=clang cxx=clang++ once=ON
-  fi
-  # A build folder made with another compiler is made anew.
-  if [ -f "$dir/CMakeCache.txt" ] &&
-     ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$cxx")\$" "$dir/CMakeCache.txt"; then
-    rm -rf "$dir"
-  fi
   step=$SECONDS
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONGOL_SANITIZE=$san \
-    -DMONGOL_WERROR=ON -DMONGOL_FUZZ=$once -DMONGOL_BUILD_BENCH=$once \
-    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+  bash scripts/configure.sh "$config"
   cmake --build "$dir" -j "$jobs"
-  echo "== build: $config ($cxx): $((SECONDS - step)) s"
+  echo "== build: $config: $((SECONDS - step)) s"
   step=$SECONDS
-  echo "== tests: $config build ($cxx)"
+  echo "== tests: $config build"
   if ! (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 600); then
     status=1
   fi

@@ -9,7 +9,33 @@
 #include "TavrelDoc.h"
 #include "TavrelView.h"
 #include "platform/codepage.h"
+#include "platform/com.h"
 #include "platform/stringtable.h"
+
+namespace {
+
+// The editor control reached by its class id, as the form view will make
+// it; when it cannot be, what is wrong and how to set it right, for the one
+// box start-up shows before it ends.  Empty when the control is there.
+std::string ControlMissing() {
+  IClassFactory* factory = nullptr;
+  const HRESULT hr =
+      CoGetClassObject(CLSID_Kesmo, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (SUCCEEDED(hr) && factory != nullptr) {
+    factory->Release();
+    return std::string();
+  }
+  const char* what = hr == REGDB_E_CLASSNOTREG ? "编辑控件没有注册，无法建立文档。"
+                     : hr == CO_E_DLLNOTFOUND  ? "编辑控件已注册，但它的库无法载入（已移动或删除），无法建立文档。"
+                                               : "编辑控件无法建立，无法建立文档。";
+  return PlatformUtf8ToCodePage(std::string(what) +
+                                    "\n\n请先注册编辑控件，再启动本程序：\n"
+                                    "build/normal/bin/platform_regsvr build/normal/lib/libKesmo.so\n"
+                                    "（bash scripts/run.sh 会先注册，再启动本程序。）",
+                                936);
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CTavrelApp, CWinApp)
 ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
@@ -62,6 +88,16 @@ BOOL CTavrelApp::InitInstance() {
   // text rather than no window.
   const bool opens = info.m_nShellCommand == CCommandLineInfo::FileNew ||
                      info.m_nShellCommand == CCommandLineInfo::FileOpen;
+  // Without the control no document can be made: one box that says why,
+  // rather than the framework's two about a document it could not make.
+  if (opens) {
+    const std::string missing = ControlMissing();
+    if (!missing.empty()) {
+      AfxMessageBox(missing.c_str(), MB_ICONSTOP);
+      m_nExitCode = 1;
+      return FALSE;
+    }
+  }
   if (!ProcessShellCommand(info)) {
     if (!opens || m_pMainWnd != nullptr) return FALSE;  // printed, registered: the program ends
     info.m_nShellCommand = CCommandLineInfo::FileNew;

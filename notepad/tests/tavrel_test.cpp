@@ -31,6 +31,7 @@
 #include "platform/registry.h"
 #include "testing/EnvVar.h"
 #include "testing/FolderTest.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -624,4 +625,36 @@ TEST_F(Notepad, TheSpecialCharacterCommandsOpenTheDialogAndRemoveTheListsStrings
   EXPECT_EQ(boxes.m_boxes[0].text,
             "[ " + Ansi("甲乙") + " ] " + Ansi("一共完成了 2 处替换！") + "\n[ x ] " + Ansi("一共完成了 1 处替换！"));
   ASSERT_EQ(chdir(here), 0);
+}
+
+// Without the control behind its class id, start-up shows one box that
+// says what is wrong and the command that registers the control, then
+// ends with a failure; a class whose library is gone is told apart.
+TEST(NotepadWithoutControl, StartUpSaysWhatIsMissingAndHowToRegisterInOneBox) {
+  struct Case {
+    const char* name;
+    const char* library;  // registered as the control's server; null: none
+    const char* says;
+  };
+  const Case cases[] = {
+      {"not registered", nullptr, "编辑控件没有注册"},
+      {"library gone", "/nonexistent/libKesmo.so", "它的库无法载入"},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempFolder folder;
+    testsupport::EnvVar config("XDG_CONFIG_HOME", folder.path().c_str());
+    if (c.library != nullptr) {
+      const std::string key = "CLSID\\" + PlatformGuidToString(CLSID_Kesmo) + "\\InprocServer32";
+      ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, c.library, 0), ERROR_SUCCESS) << c.name;
+    }
+    PlatformScriptedMessageBoxes boxes;
+    CTavrelApp app;
+    EXPECT_FALSE(app.InitInstance()) << c.name;
+    EXPECT_EQ(app.m_pMainWnd, nullptr) << c.name;
+    EXPECT_NE(app.ExitInstance(), 0) << c.name;
+    ASSERT_EQ(boxes.m_boxes.size(), 1u) << c.name;
+    const std::string& text = boxes.m_boxes[0].text;
+    EXPECT_NE(text.find(Ansi(c.says)), std::string::npos) << c.name;
+    EXPECT_NE(text.find("platform_regsvr build/normal/lib/libKesmo.so"), std::string::npos) << c.name;
+  }
 }
