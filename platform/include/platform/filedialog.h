@@ -86,7 +86,8 @@ class PLATFORM_API PlatformFileDialogDriver {
  public:
   virtual ~PlatformFileDialogDriver();
   // Acts as the user: TRUE with a path and the chosen filter index (from
-  // 1), FALSE to cancel.  `path` and `filterIndex` come in as the request's.
+  // 1), FALSE to cancel.  `path` and `filterIndex` come in as the request's,
+  // or, when the dialog asks again after refusing an answer, as that answer.
   virtual BOOL ChooseFile(const PlatformFileDialogRequest& request, std::string& path, DWORD& filterIndex) = 0;
 };
 
