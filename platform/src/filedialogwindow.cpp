@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "docpath.h"
 #include "fileshared.h"
 #include "uidraw.h"
 #include "uifont.h"
@@ -36,26 +37,6 @@ std::string ShownName(const std::string& utf8) { return PlatformUtf8ToCodePage(u
 
 std::string Joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// An absolute path with "." and ".." gone and no doubled or ending '/'.
-std::string Normalised(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  while (from <= path.size()) {
-    size_t slash = path.find('/', from);
-    if (slash == std::string::npos) slash = path.size();
-    const std::string part = path.substr(from, slash - from);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    from = slash + 1;
-  }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? std::string("/") : out;
 }
 
 std::string WorkingFolder() {
@@ -201,8 +182,7 @@ BOOL FileDialogWindow::Make(const std::string& path, DWORD filterIndex) {
     folder = path[0] == '/' ? platform_file::folderPart(path) : Joined(folder, path.substr(0, slash));
     name = path.substr(slash + 1);
   }
-  if (folder[0] != '/') folder = Joined(WorkingFolder(), folder);
-  if (!Go(Normalised(folder)) && !Go(WorkingFolder()) && !Go("/")) return FALSE;
+  if (!Go(platform_doc::FullPath(folder)) && !Go(WorkingFolder()) && !Go("/")) return FALSE;
   // A pattern is no name to choose.
   if (name.find_first_of("*?") == std::string::npos) ShowName(name);
   ModifyStyle(0, WS_VISIBLE);
@@ -331,7 +311,7 @@ void FileDialogWindow::OnOK() {
     return;
   }
   const std::string typed = PlatformCodePageToUtf8(text, 936);
-  Take(Normalised(typed[0] == '/' ? typed : Joined(m_folder, typed)));
+  Take(platform_doc::FullPath(typed[0] == '/' ? typed : Joined(m_folder, typed)));
 }
 
 BOOL FileDialogWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
