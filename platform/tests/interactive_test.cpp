@@ -557,10 +557,10 @@ class InteractiveFiles : public Interactive {
   };
   // The dialog in `open` mode started in the folder, the user acting by the
   // steps in turn.
-  Outcome Run(BOOL open, std::vector<std::function<void()>> steps) {
+  Outcome Run(BOOL open, std::vector<std::function<void()>> steps, const std::string& folder = std::string()) {
     PlatformResetMessageLoop();
     CFileDialog dialog(open, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFileFilter, nullptr);
-    dialog.m_ofn.lpstrInitialDir = m_folder.path().c_str();
+    dialog.m_ofn.lpstrInitialDir = folder.empty() ? m_folder.path().c_str() : folder.c_str();
     m_helper.m_steps = std::move(steps);
     m_helper.PostInTurn();
     const INT_PTR result = dialog.DoModal();
@@ -689,6 +689,52 @@ TEST_F(InteractiveFiles, AFileIsOpenedByItsOwnBytesFromTheListOrTheNameField) {
     EXPECT_EQ(outcome.path, c.path) << c.name;
     EXPECT_TRUE(m_owner.IsWindowEnabled()) << c.name;
   }
+}
+
+// More files than the list has rows: the list turns to show the one the
+// keys select, and the wheel turns it.
+TEST_F(InteractiveFiles, AFolderLongerThanTheListTurnsWithTheKeysAndTheWheel) {
+  testsupport::TempFolder many("InteractiveMany-");
+  ASSERT_TRUE(many.ok());
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%02d.kql", i);
+    return std::string(text);
+  };
+  for (int i = 0; i < 40; ++i) std::ofstream(many.Path(name(i))) << "x";
+  std::vector<std::string> atStart, atEnd, afterWheel, afterHome;
+  auto list = [] { return FolderListOf(FileDialogShown()); };
+  const Outcome outcome = Run(TRUE,
+                              {[&] {
+                                 atStart = ItemsOf(list());
+                                 Key(list()->GetSafeHwnd(), VK_END);
+                               },
+                               [&] {
+                                 atEnd = ItemsOf(list());
+                                 PostMessage(list()->GetSafeHwnd(), WM_MOUSEWHEEL, MAKELONG(0, 120), 0);
+                               },
+                               [&] {
+                                 afterWheel = ItemsOf(list());
+                                 Key(list()->GetSafeHwnd(), VK_HOME);
+                               },
+                               [&] {
+                                 afterHome = ItemsOf(list());
+                                 Key(list()->GetSafeHwnd(), VK_END);
+                                 Key(NameFieldOf(FileDialogShown()), VK_RETURN);
+                               }},
+                              many.path());
+  const int rows = static_cast<int>(atStart.size());
+  ASSERT_GT(rows, 3);
+  ASSERT_LT(rows, 40);
+  EXPECT_EQ(atStart.front(), name(0));
+  ASSERT_EQ(atEnd.size(), atStart.size());
+  EXPECT_EQ(atEnd.front(), name(40 - rows));
+  EXPECT_EQ(atEnd.back(), name(39));
+  ASSERT_FALSE(afterWheel.empty());
+  EXPECT_EQ(afterWheel.front(), name(40 - rows - 3));
+  EXPECT_EQ(afterHome, atStart);
+  EXPECT_EQ(outcome.result, IDOK);
+  EXPECT_EQ(outcome.path, many.Path(name(39)));
 }
 
 TEST_F(InteractiveFiles, SavingAddsTheExtensionAndAsksBeforeReplacingAFile) {
