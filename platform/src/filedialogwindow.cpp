@@ -58,6 +58,14 @@ bool MatchesFilter(const std::string& patterns, const std::string& shown) {
   }
 }
 
+// The height of a row of the list as the display paints it: a line of the
+// dialog font and 4 pixels.
+int FolderRowHeight(CWnd* list) {
+  CClientDC dc(list);
+  dc.SelectObject(platform_ui::DialogFont());
+  return platform_ui::LineHeight(dc) + 4;
+}
+
 class FileDialogWindow;
 
 // The folder's entries.  A double click acts on the item the click before
@@ -131,7 +139,9 @@ class FileDialogWindow : public CDialog {
 
 LRESULT FolderList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDBLCLK && m_dialog != nullptr) {
-    m_dialog->Activate();
+    // Only on an item: below the last one there is nothing to open.
+    const int row = (static_cast<SHORT>(HIWORD(lParam)) - 1) / FolderRowHeight(this);
+    if (row >= 0 && row < GetItemCount()) m_dialog->Activate();
     return 0;
   }
   if (message == WM_MOUSEWHEEL && m_dialog != nullptr) {
@@ -229,11 +239,9 @@ void FileDialogWindow::GoUp() {
 }
 
 int FileDialogWindow::VisibleRows() {
-  CClientDC dc(&m_list);
-  dc.SelectObject(platform_ui::DialogFont());
   RECT r;
   m_list.GetClientRect(&r);
-  return std::max<int>((r.bottom - 2) / (platform_ui::LineHeight(dc) + 4), 1);
+  return std::max<int>((r.bottom - 2) / FolderRowHeight(&m_list), 1);
 }
 
 void FileDialogWindow::Refill() {

@@ -681,6 +681,13 @@ TEST_F(InteractiveFiles, AFileIsOpenedByItsOwnBytesFromTheListOrTheNameField) {
           Key(field(), VK_RETURN);
         }},
        IDOK, m_folder.Path("a.kql")},
+      {"a double click below the last item opens nothing",
+       {[=] {
+         ClickRow(list(), 2, false);
+         ClickRow(list(), 8, true);
+         Key(field(), VK_ESCAPE);
+       }},
+       IDCANCEL, ""},
       {"Cancel", {[=] { Click(FileDialogShown()->GetDlgItem(IDCANCEL)->GetSafeHwnd()); }}, IDCANCEL, ""},
   };
   for (const Case& c : cases) {
