@@ -33,6 +33,9 @@ struct FolderEntry {
   bool folder;
 };
 
+// A name of the file system (UTF-8) as the dialog shows it: in code page
+// 936, with a '?' for each character that cannot show (or byte that is no
+// UTF-8).
 std::string ShownName(const std::string& utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
 
 std::string Joined(const std::string& folder, const std::string& name) {

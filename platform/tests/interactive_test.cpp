@@ -546,7 +546,9 @@ class InteractiveFiles : public Interactive {
     ASSERT_TRUE(m_folder.ok());
     for (const std::string& name : {std::string("b.kql"), std::string("a.kql"), std::string("c.txt"), kBadName,
                                      kChineseName, std::string(".hidden.kql"), std::string("sub/inner.kql")}) {
-      if (name == "sub/inner.kql") ASSERT_EQ(::mkdir(m_folder.Path("sub").c_str(), 0700), 0);
+      if (name == "sub/inner.kql") {
+        ASSERT_EQ(::mkdir(m_folder.Path("sub").c_str(), 0700), 0);
+      }
       std::ofstream(m_folder.Path(name)) << "x";
     }
     ASSERT_EQ(::mkdir(m_folder.Path("Zed").c_str(), 0700), 0);
