@@ -74,6 +74,14 @@ bool SamePath(const std::string& a, const std::string& b) {
   return x == y;
 }
 
+// The folder of the text's file, where the file dialogs start; empty (the
+// working folder) for a text without a file.
+std::string FolderOfText(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // The file type a file opened through the application takes: one that
 // starts with FF FE is UCS text with ".txt", else Unicode text; any other
 // is Tessin text.
@@ -316,14 +324,21 @@ void CTavrelView::OnSize(UINT type, int cx, int cy) {
 // ---- File commands ----
 
 void CTavrelView::OnFileNew() {
-  m_strPath.clear();
+  // The control asks first whether to save a changed text; when the user
+  // cancels there it keeps the text on its file, and so does the view: the
+  // path, the type and the title stay.
+  const std::string before = m_ctrl.GetTextFileName();
   m_ctrl.New();
+  if (!before.empty() && SamePath(m_ctrl.GetTextFileName(), before)) return;
+  m_strPath.clear();
   if (CTavrelDoc* doc = GetDocument()) doc->SetTitle(Ansi("未命名").c_str());
 }
 
 void CTavrelView::OnFileOpen() {
   const std::string filter = Ansi(kOpenFilter);
   CFileDialog dlg(TRUE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), nullptr);
+  const std::string folder = FolderOfText(m_ctrl.GetTextFileName());
+  if (!folder.empty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
   if (dlg.DoModal() != IDOK) {
     RefreshTitle();
     return;
@@ -340,6 +355,8 @@ void CTavrelView::OnFileOpen() {
 void CTavrelView::OnFileSaveAs() {
   const std::string filter = Ansi(kSaveFilter);
   CFileDialog dlg(FALSE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), nullptr);
+  const std::string folder = FolderOfText(m_ctrl.GetTextFileName());
+  if (!folder.empty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
   if (dlg.DoModal() != IDOK) return;
   m_strPath = dlg.GetPathName();
   const DWORD index = dlg.m_ofn.nFilterIndex;

@@ -188,6 +188,34 @@ TEST_F(RealControl, CtrlASelectsNothingAndTheMenuItemSelectsAll) {
   EXPECT_TRUE(Bool(9));
 }
 
+// New asks whether to save the changed text first; Cancel there keeps the
+// text as it was: on its file, under its title, still changed, and Ctrl+S
+// writes it to that file.
+TEST_F(RealControl, NewCancelledAtTheSaveQuestionKeepsTheTextOnItsFile) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string path = dir_ + "/n.kql";
+  WriteAll(path, "abc");
+  ASSERT_TRUE(Start({path}));
+  View()->m_ctrl.SetFocus();
+  Key(VK_HOME, true);
+  Key('X');
+  ASSERT_EQ(Text(), "xabc");
+  const std::string title = Frame()->GetWindowText();
+  boxes.Answer(IDCANCEL);
+  Command(ID_FILE_NEW);
+  ASSERT_EQ(boxes.m_boxes.size(), 1u) << "the save question";
+  EXPECT_EQ(Text(), "xabc");
+  EXPECT_TRUE(Bool(10)) << "still changed";
+  EXPECT_EQ(View()->m_ctrl.GetTextFileName(), path);
+  EXPECT_EQ(View()->m_strPath, path);
+  EXPECT_EQ(Frame()->GetWindowText(), title);
+  View()->m_ctrl.SetFocus();
+  Key('S', true);
+  EXPECT_EQ(ReadAll(path), "xabc");
+  EXPECT_FALSE(Bool(10));
+  EXPECT_EQ(boxes.m_boxes.size(), 1u) << "Ctrl+S asks nothing";
+}
+
 // Keys pressed at the control go the message loop's way: the walk before
 // dispatch, translation into characters, then the view types them.
 TEST_F(RealControl, KeysTypedThroughTheLoopReachTheText) {

@@ -458,6 +458,23 @@ TEST_F(Notepad, SaveAfterNewAsksForANameAndSaveAsChoosesTheType) {
   EXPECT_EQ(View()->m_nFileType, kUcsFile);
 }
 
+// Open and Save As start in the folder of the text's file; a text without
+// a file leaves the dialog in the working folder.
+TEST_F(Notepad, TheFileDialogsStartInTheFolderOfTheText) {
+  PlatformScriptedFileDialogs files;  // no script: each dialog is cancelled
+  const std::string path = Path("here.kql");
+  WriteAll(path, "abc");
+  ASSERT_TRUE(Start({path}));
+  Command(ID_FILE_OPEN);
+  Command(ID_FILE_SAVE_AS);
+  Command(ID_FILE_NEW);
+  Command(ID_FILE_OPEN);
+  ASSERT_EQ(files.m_requests.size(), 3u);
+  EXPECT_EQ(files.m_requests[0].initialDir, dir_);
+  EXPECT_EQ(files.m_requests[1].initialDir, dir_);
+  EXPECT_EQ(files.m_requests[2].initialDir, "");
+}
+
 TEST_F(Notepad, CommandsAreEnabledFromTheControlsStateOnEveryPass) {
   ASSERT_TRUE(Start());
   HMENU edit = GetSubMenu(Frame()->GetMenu(), 1);

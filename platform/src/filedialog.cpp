@@ -84,9 +84,12 @@ BOOL Run(LPOPENFILENAMEA ofn, BOOL open) {
   if (driver == nullptr) return FALSE;
   std::string path;
   DWORD index = r.filterIndex;
+  // A choice refused below is offered again as the start of the next ask.
+  std::string refused;
+  DWORD refusedIndex = 0;
   for (;;) {
-    path = r.initialName;
-    index = r.filterIndex;
+    path = refused.empty() ? r.initialName : refused;
+    index = refused.empty() ? r.filterIndex : refusedIndex;
     if (!driver->ChooseFile(r, path, index) || path.empty()) return FALSE;
     if (index == 0 || index > r.filters.size()) index = r.filters.empty() ? r.filterIndex : 1;
     if (path[0] != '/') {
@@ -100,6 +103,8 @@ BOOL Run(LPOPENFILENAMEA ofn, BOOL open) {
       if (ext.empty()) ext = r.defaultExt;
       if (!ext.empty()) path += "." + ext;
     }
+    refused = path;
+    refusedIndex = index;
     if ((r.flags & OFN_PATHMUSTEXIST) && !Exists(platform_file::folderPart(path), true)) {
       Ask(r, path, "\n路径不存在。\n请检查路径是否正确。", MB_OK | MB_ICONWARNING);
       continue;

@@ -16,6 +16,15 @@ inline std::string folderPart(const std::string& path) {
   return path.substr(0, slash);
 }
 
+inline bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether `name` matches the wildcard `pattern` as a folder search matches
+// its entries (findfile.h): '*' any run, '?' one character of code page 936.
+bool matchesPattern(const std::string& pattern, const std::string& name);
+
 // A file is read-only when nobody may write it or this process may not.  The
 // first half holds for the superuser too, as a read-only file does on the
 // system the program comes from.

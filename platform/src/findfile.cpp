@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fileshared.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -72,6 +73,14 @@ bool Matches(const std::string& pattern, const std::string& name) {
   while (pi < p.size() && p[pi] == "*") ++pi;
   return pi == p.size();
 }
+
+}  // namespace
+
+bool platform_file::matchesPattern(const std::string& pattern, const std::string& name) {
+  return Matches(pattern, name);
+}
+
+namespace {
 
 // The sort key: ASCII letters in lower case, double-byte characters as they are.
 std::string SortKey(const std::string& name) {

@@ -650,10 +650,12 @@ class PreviewWindow : public CWnd {
   PlatformPixels m_pixels;
 };
 
-std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false};
+std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false},
+    g_installedFileDialogs{false};
 PlatformInteractiveDialogs g_dialogs;
 PlatformInteractiveMessageBoxes g_boxes;
 PlatformInteractivePreview g_preview;
+PlatformInteractiveFileDialogs g_fileDialogs;
 
 }  // namespace
 
@@ -791,6 +793,9 @@ extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
     PlatformPreviewDriver* previews = PlatformSetPreviewDriver(nullptr);
     PlatformSetPreviewDriver(previews != nullptr ? previews : &g_preview);
     if (previews == nullptr) g_installedPreview = true;
+    PlatformFileDialogDriver* files = PlatformSetFileDialogDriver(nullptr);
+    PlatformSetFileDialogDriver(files != nullptr ? files : &g_fileDialogs);
+    if (files == nullptr) g_installedFileDialogs = true;
     return;
   }
   platform_loop::SetPlainPainter(nullptr);
@@ -807,5 +812,9 @@ extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
   if (g_installedPreview.exchange(false)) {
     PlatformPreviewDriver* current = PlatformSetPreviewDriver(nullptr);
     if (current != &g_preview) PlatformSetPreviewDriver(current);
+  }
+  if (g_installedFileDialogs.exchange(false)) {
+    PlatformFileDialogDriver* current = PlatformSetFileDialogDriver(nullptr);
+    if (current != &g_fileDialogs) PlatformSetFileDialogDriver(current);
   }
 }

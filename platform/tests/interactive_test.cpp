@@ -4,10 +4,13 @@
 #include "platform/interactive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,11 @@
 #include "platform/document.h"
 #include "platform/framework.h"
 #include "platform/editctrl.h"
+#include "platform/filedialog.h"
 #include "platform/module.h"
 #include "platform/msgloop.h"
 #include "platform/paint.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -45,14 +50,23 @@ class Helper : public CWnd {
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kAct && wParam < m_steps.size()) {
       m_steps[wParam]();
+      if (m_inTurn && wParam + 1 < m_steps.size()) PostMessage(GetSafeHwnd(), kAct, wParam + 1, 0);
       return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
   }
   // Posts the steps, to run one after the other once the loop takes them.
   void PostSteps() {
+    m_inTurn = false;
     for (size_t i = 0; i < m_steps.size(); ++i) PostMessage(GetSafeHwnd(), kAct, i, 0);
   }
+  // Posts the first step; each step posts the next once it ran, so that the
+  // input a step posts arrives before the next step runs.
+  void PostInTurn() {
+    m_inTurn = true;
+    PostMessage(GetSafeHwnd(), kAct, 0, 0);
+  }
+  bool m_inTurn = false;
 };
 
 class FindDialog : public CDialog {
@@ -479,6 +493,302 @@ TEST_F(Interactive, APreviewShowsItsPagesInAWindowUntilTheUserEndsIt) {
   }
   EXPECT_EQ(view.ended, 2);
   view.DestroyWindow();
+}
+
+// ---- The file dialog ----
+
+const char kFileFilter[] = "Tessin (*.kql)|*.kql|All (*.*)|*.*||";
+const std::string kBadName = "bad\xFF.kql";             // no UTF-8
+const std::string kChineseName = "\xE4\xB8\xAD\xE6\x96\x87.kql";  // 中文.kql in UTF-8
+
+std::string Gbk(const std::string& utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+
+// The file dialog's window: where the focus is (it starts in the name field).
+CWnd* FileDialogShown() {
+  CWnd* focus = CWnd::GetFocus();
+  return focus != nullptr ? focus->GetParent() : nullptr;
+}
+// The dialog's `nth` child of a class.
+CWnd* ChildOf(CWnd* dialog, const char* className, int nth = 0) {
+  for (CWnd* child : dialog->GetChildren())
+    if (child->GetClassName() == className && nth-- == 0) return child;
+  return nullptr;
+}
+CListCtrl* FolderListOf(CWnd* dialog) { return DYNAMIC_DOWNCAST(CListCtrl, ChildOf(dialog, "SysListView32")); }
+HWND NameFieldOf(CWnd* dialog) { return ChildOf(dialog, "Edit")->GetSafeHwnd(); }
+// The folder shown above the list: the second static text.
+std::string FolderShownIn(CWnd* dialog) { return ChildOf(dialog, "Static", 1)->GetWindowText(); }
+std::vector<std::string> ItemsOf(CListCtrl* list) {
+  std::vector<std::string> items;
+  for (int i = 0; i < list->GetItemCount(); ++i) items.push_back(list->GetItemText(i, 0));
+  return items;
+}
+void TypeInto(HWND to, const std::string& text) {
+  for (char c : text) PostMessage(to, WM_CHAR, static_cast<BYTE>(c), 1);
+}
+// A click on the list's row `row`, or a double click (rows under no heading).
+void ClickRow(CListCtrl* list, int row, bool twice) {
+  const LPARAM at = MAKELONG(8, 1 + row * RowHeight() + RowHeight() / 2);
+  const HWND to = list->GetSafeHwnd();
+  PostMessage(to, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessage(to, WM_LBUTTONUP, 0, at);
+  if (!twice) return;
+  PostMessage(to, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessage(to, WM_LBUTTONUP, 0, at);
+}
+
+// A folder of Tessin files, a text file, a file whose name is no UTF-8 and
+// one with a Chinese name, a hidden file, and two subfolders.
+class InteractiveFiles : public Interactive {
+ protected:
+  void SetUp() override {
+    Interactive::SetUp();
+    ASSERT_TRUE(m_folder.ok());
+    for (const std::string& name : {std::string("b.kql"), std::string("a.kql"), std::string("c.txt"), kBadName,
+                                     kChineseName, std::string(".hidden.kql"), std::string("sub/inner.kql")}) {
+      if (name == "sub/inner.kql") {
+        ASSERT_EQ(::mkdir(m_folder.Path("sub").c_str(), 0700), 0);
+      }
+      std::ofstream(m_folder.Path(name)) << "x";
+    }
+    ASSERT_EQ(::mkdir(m_folder.Path("Zed").c_str(), 0700), 0);
+  }
+  struct Outcome {
+    INT_PTR result;
+    std::string path;
+  };
+  // The dialog in `open` mode started in the folder, the user acting by the
+  // steps in turn.
+  Outcome Run(BOOL open, std::vector<std::function<void()>> steps, const std::string& folder = std::string()) {
+    PlatformResetMessageLoop();
+    CFileDialog dialog(open, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFileFilter, nullptr);
+    dialog.m_ofn.lpstrInitialDir = folder.empty() ? m_folder.path().c_str() : folder.c_str();
+    m_helper.m_steps = std::move(steps);
+    m_helper.PostInTurn();
+    const INT_PTR result = dialog.DoModal();
+    return Outcome{result, dialog.GetPathName()};
+  }
+  testsupport::TempFolder m_folder{"InteractiveFiles-"};
+};
+
+TEST_F(InteractiveFiles, TheFolderShowsItsSubfoldersThenTheFilesOfTheFilterInCodePage936) {
+  std::string folderShown, innerFolderShown, folderAfterBackspace;
+  std::vector<std::string> tessinFiles, allFiles, innerFiles, afterBackspace;
+  std::vector<COLORREF> rows;
+  const Outcome outcome = Run(TRUE, {
+      [&] {
+        CWnd* d = FileDialogShown();
+        folderShown = FolderShownIn(d);
+        tessinFiles = ItemsOf(FolderListOf(d));
+        Key(ChildOf(d, "ComboBox")->GetSafeHwnd(), VK_DOWN);  // the second filter
+      },
+      [&] {
+        CWnd* d = FileDialogShown();
+        allFiles = ItemsOf(FolderListOf(d));
+        ClickRow(FolderListOf(d), 0, true);
+      },
+      [&] {
+        CWnd* d = FileDialogShown();
+        innerFolderShown = FolderShownIn(d);
+        innerFiles = ItemsOf(FolderListOf(d));
+        Key(FolderListOf(d)->GetSafeHwnd(), VK_BACK);
+      },
+      [&] {
+        CWnd* d = FileDialogShown();
+        folderAfterBackspace = FolderShownIn(d);
+        afterBackspace = ItemsOf(FolderListOf(d));
+        d->UpdateWindow();
+        for (CWnd* child : d->GetChildren()) child->UpdateWindow();
+        if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG"))
+          PlatformWriteComposedPng(d->GetSafeHwnd(), (std::string(dir) + "/filedialog.png").c_str());
+        const PlatformPixels shown = PlatformGetComposedPixels(d->GetSafeHwnd());
+        CListCtrl* list = FolderListOf(d);
+        RECT r;
+        list->GetClientRect(&r);
+        for (int row : {0, 1}) {
+          POINT p{r.right - 4, 1 + row * RowHeight() + RowHeight() / 2};
+          ::ClientToScreen(list->GetSafeHwnd(), &p);
+          ::ScreenToClient(d->GetSafeHwnd(), &p);
+          rows.push_back(shown.At(p.x, p.y));
+        }
+        Key(NameFieldOf(d), VK_ESCAPE);
+      },
+  });
+  EXPECT_EQ(outcome.result, IDCANCEL);
+  EXPECT_EQ(folderShown, m_folder.path());
+  const std::vector<std::string> tessin = {"sub/", "Zed/", "a.kql", "b.kql", "bad?.kql", Gbk("中文.kql")};
+  EXPECT_EQ(tessinFiles, tessin);
+  const std::vector<std::string> all = {"sub/", "Zed/", "a.kql", "b.kql", "bad?.kql", "c.txt", Gbk("中文.kql")};
+  EXPECT_EQ(allFiles, all);
+  EXPECT_EQ(innerFolderShown, m_folder.Path("sub"));
+  EXPECT_EQ(innerFiles, std::vector<std::string>{"inner.kql"});
+  EXPECT_EQ(folderAfterBackspace, m_folder.path());
+  EXPECT_EQ(afterBackspace, all) << "the filter chosen stays";
+  const std::vector<COLORREF> painted = {RGB(0, 120, 215), RGB(255, 255, 255)};
+  EXPECT_EQ(rows, painted) << "the folder just left is selected";
+}
+
+TEST_F(InteractiveFiles, AFileIsOpenedByItsOwnBytesFromTheListOrTheNameField) {
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> steps;
+    INT_PTR result;
+    std::string path;
+  };
+  auto list = [] { return FolderListOf(FileDialogShown()); };
+  auto field = [] { return NameFieldOf(FileDialogShown()); };
+  const Case cases[] = {
+      {"a double click on the name that is no UTF-8", {[=] { ClickRow(list(), 4, true); }}, IDOK,
+       m_folder.Path(kBadName)},
+      {"End in the list, then Enter: the Chinese name",
+       {[=] {
+         Key(list()->GetSafeHwnd(), VK_END);
+         Key(list()->GetSafeHwnd(), VK_RETURN);
+       }},
+       IDOK, m_folder.Path(kChineseName)},
+      {"Enter on a folder goes into it, then a double click opens",
+       {[=] {
+          ClickRow(list(), 0, false);
+          Key(list()->GetSafeHwnd(), VK_RETURN);
+        },
+        [=] { ClickRow(list(), 0, true); }},
+       IDOK, m_folder.Path("sub/inner.kql")},
+      {"a path typed",
+       {[=] {
+         TypeInto(field(), "sub/inner.kql");
+         Key(field(), VK_RETURN);
+       }},
+       IDOK, m_folder.Path("sub/inner.kql")},
+      {"a folder typed, then a name without its extension",
+       {[=] {
+          TypeInto(field(), "sub");
+          Key(field(), VK_RETURN);
+        },
+        [=] {
+          TypeInto(field(), "inner");
+          Key(field(), VK_RETURN);
+        }},
+       IDOK, m_folder.Path("sub/inner.kql")},
+      {"a Chinese name typed", {[=] {
+         TypeInto(field(), Gbk("中文.kql"));
+         Key(field(), VK_RETURN);
+       }},
+       IDOK, m_folder.Path(kChineseName)},
+      {"the up button, then the folder's name typed",
+       {[=] { Click(ChildOf(FileDialogShown(), "Button")->GetSafeHwnd()); },
+        [=] {
+          const std::string folder = m_folder.path();
+          Click(field());  // the focus back from the button
+          TypeInto(field(), folder.substr(folder.rfind('/') + 1) + "/a.kql");
+          Key(field(), VK_RETURN);
+        }},
+       IDOK, m_folder.Path("a.kql")},
+      {"a double click below the last item opens nothing",
+       {[=] {
+         ClickRow(list(), 2, false);
+         ClickRow(list(), 8, true);
+         Key(field(), VK_ESCAPE);
+       }},
+       IDCANCEL, ""},
+      {"Cancel", {[=] { Click(FileDialogShown()->GetDlgItem(IDCANCEL)->GetSafeHwnd()); }}, IDCANCEL, ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(TRUE, c.steps);
+    EXPECT_EQ(outcome.result, c.result) << c.name;
+    EXPECT_EQ(outcome.path, c.path) << c.name;
+    EXPECT_TRUE(m_owner.IsWindowEnabled()) << c.name;
+  }
+}
+
+// More files than the list has rows: the list turns to show the one the
+// keys select, and the wheel turns it.
+TEST_F(InteractiveFiles, AFolderLongerThanTheListTurnsWithTheKeysAndTheWheel) {
+  testsupport::TempFolder many("InteractiveMany-");
+  ASSERT_TRUE(many.ok());
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%02d.kql", i);
+    return std::string(text);
+  };
+  for (int i = 0; i < 40; ++i) std::ofstream(many.Path(name(i))) << "x";
+  std::vector<std::string> atStart, atEnd, afterWheel, afterHome;
+  auto list = [] { return FolderListOf(FileDialogShown()); };
+  const Outcome outcome = Run(TRUE,
+                              {[&] {
+                                 atStart = ItemsOf(list());
+                                 Key(list()->GetSafeHwnd(), VK_END);
+                               },
+                               [&] {
+                                 atEnd = ItemsOf(list());
+                                 PostMessage(list()->GetSafeHwnd(), WM_MOUSEWHEEL, MAKELONG(0, 120), 0);
+                               },
+                               [&] {
+                                 afterWheel = ItemsOf(list());
+                                 Key(list()->GetSafeHwnd(), VK_HOME);
+                               },
+                               [&] {
+                                 afterHome = ItemsOf(list());
+                                 Key(list()->GetSafeHwnd(), VK_END);
+                                 Key(NameFieldOf(FileDialogShown()), VK_RETURN);
+                               }},
+                              many.path());
+  const int rows = static_cast<int>(atStart.size());
+  ASSERT_GT(rows, 3);
+  ASSERT_LT(rows, 40);
+  EXPECT_EQ(atStart.front(), name(0));
+  ASSERT_EQ(atEnd.size(), atStart.size());
+  EXPECT_EQ(atEnd.front(), name(40 - rows));
+  EXPECT_EQ(atEnd.back(), name(39));
+  ASSERT_FALSE(afterWheel.empty());
+  EXPECT_EQ(afterWheel.front(), name(40 - rows - 3));
+  EXPECT_EQ(afterHome, atStart);
+  EXPECT_EQ(outcome.result, IDOK);
+  EXPECT_EQ(outcome.path, many.Path(name(39)));
+}
+
+TEST_F(InteractiveFiles, SavingAddsTheExtensionAndAsksBeforeReplacingAFile) {
+  std::string question, fieldAgain, folderAgain;
+  auto field = [] { return NameFieldOf(FileDialogShown()); };
+  auto typeA = [=] {
+    TypeInto(field(), "a");
+    Key(field(), VK_RETURN);
+  };
+  // The question's text, as the message box shows it.
+  auto readQuestion = [&] { question = ChildOf(FileDialogShown(), "Static")->GetWindowText(); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> steps;
+    INT_PTR result;
+    std::string path;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"a new name",
+       {[=] {
+         TypeInto(field(), "new");
+         Key(field(), VK_RETURN);
+       }},
+       IDOK, m_folder.Path("new.kql"), false},
+      {"an existing name, answered Yes", {typeA, readQuestion, [] { Key(::GetFocus(), VK_RETURN); }}, IDOK,
+       m_folder.Path("a.kql"), true},
+      {"an existing name, answered No: asked again where it was, then cancelled",
+       {typeA, readQuestion, [] { Key(::GetFocus(), VK_TAB); }, [] { Key(::GetFocus(), VK_SPACE); },
+        [&] {
+          fieldAgain = CWnd::GetFocus()->GetWindowText();
+          folderAgain = FolderShownIn(FileDialogShown());
+          Key(::GetFocus(), VK_ESCAPE);
+        }},
+       IDCANCEL, "", true},
+  };
+  for (const Case& c : cases) {
+    question.clear();
+    const Outcome outcome = Run(FALSE, c.steps);
+    EXPECT_EQ(outcome.result, c.result) << c.name;
+    EXPECT_EQ(outcome.path, c.path) << c.name;
+    EXPECT_EQ(question, c.asked ? m_folder.Path("a.kql") + Gbk(" 已存在。\n要替换它吗？") : "") << c.name;
+  }
+  EXPECT_EQ(fieldAgain, "a.kql");
+  EXPECT_EQ(folderAgain, m_folder.path());
 }
 
 }  // namespace

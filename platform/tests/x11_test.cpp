@@ -18,17 +18,20 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "testing/TempFolder.h"
 #include "testing/XvfbServer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
 #include "platform/dialog.h"
+#include "platform/filedialog.h"
 #include "platform/frame.h"
 #include "platform/menu.h"
 #include "platform/display.h"
@@ -1271,4 +1274,52 @@ TEST_F(X11Menus, AWindowClosingEndsTheMenusFirst) {
   EXPECT_FALSE(frame_.overran);
   EXPECT_TRUE(closedAfterMenus);
   EXPECT_TRUE(frame_.commands.empty());
+}
+
+namespace {
+
+// A window whose posted message runs a step inside a modal loop.
+class X11Step : public CWnd {
+ public:
+  std::function<void()> m_step;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER + 5 && m_step) {
+      m_step();
+      return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+// With the display open the file dialog is the display's own window, over
+// the folder, taking the name typed into its field.
+TEST_F(X11, TheFileDialogIsAWindowOfTheDisplay) {
+  testsupport::TempFolder folder("X11FileDialog-");
+  ASSERT_TRUE(folder.ok());
+  for (const char* name : {"a.kql", "b.kql", "c.txt", "\xE4\xB8\xAD\xE6\x96\x87.kql"}) std::ofstream(folder.Path(name)) << "x";
+  ASSERT_EQ(mkdir(folder.Path("sub").c_str(), 0700), 0);
+  X11Step helper;
+  ASSERT_TRUE(helper.Create("Helper", "", 0, RECT{0, 0, 1, 1}, nullptr, 0));
+  bool onTheDisplay = false;
+  helper.m_step = [&] {
+    CWnd* field = CWnd::GetFocus();
+    if (field == nullptr || field->GetParent() == nullptr) return;
+    CWnd* dialog = field->GetParent();
+    Settle();
+    onTheDisplay = dialog->IsWindowVisible() && PlatformDisplayWindowId(dialog->GetSafeHwnd()) != 0 &&
+                   Differences(dialog->GetSafeHwnd()) == 0;
+    if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG"))
+      PlatformWriteComposedPng(dialog->GetSafeHwnd(), (std::string(dir) + "/filedialog-x11.png").c_str());
+    PostMessage(field->GetSafeHwnd(), WM_CHAR, 'a', 1);
+    PostMessage(field->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 1);
+  };
+  PostMessage(helper.GetSafeHwnd(), WM_USER + 5, 0, 0);
+  CFileDialog dialog(TRUE, "kql", "*.kql", OFN_HIDEREADONLY, "Tessin (*.kql)|*.kql|All (*.*)|*.*||", nullptr);
+  dialog.m_ofn.lpstrInitialDir = folder.path().c_str();
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetPathName(), folder.Path("a.kql"));
+  EXPECT_TRUE(onTheDisplay);
+  helper.DestroyWindow();
 }

@@ -3,7 +3,9 @@
 // under.  Like message boxes and dialogs it asks a replaceable driver, which
 // acts as the user: it gets the request (mode, filters, initial name ...)
 // and answers with a path and a filter index, or cancels.  Tests install a
-// scripted driver.  With no driver every file dialog is cancelled.
+// scripted driver; while the display is open and no other driver is
+// installed, the display's own dialog serves (interactive.h).  With no
+// driver every file dialog is cancelled.
 //
 // What the dialog does itself with the driver's answer, as the system's
 // dialog does: a relative path is taken from the current folder; a name
@@ -86,7 +88,8 @@ class PLATFORM_API PlatformFileDialogDriver {
  public:
   virtual ~PlatformFileDialogDriver();
   // Acts as the user: TRUE with a path and the chosen filter index (from
-  // 1), FALSE to cancel.  `path` and `filterIndex` come in as the request's.
+  // 1), FALSE to cancel.  `path` and `filterIndex` come in as the request's,
+  // or, when the dialog asks again after refusing an answer, as that answer.
   virtual BOOL ChooseFile(const PlatformFileDialogRequest& request, std::string& path, DWORD& filterIndex) = 0;
 };
 

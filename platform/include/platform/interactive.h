@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/print.h"
 
@@ -51,6 +52,25 @@ class PLATFORM_API PlatformInteractivePreview : public PlatformPreviewDriver {
  private:
   struct Shown;
   std::vector<Shown*> m_shown;
+};
+
+// The file dialog of the display: the folder it looks at (at first the
+// folder of the path it is given, else the request's initial folder, else
+// the working folder) with an "上一级" button above the list of its
+// subfolders (first, each name followed by '/') and then its files that
+// match the chosen filter, each part sorted by name, hidden entries left
+// out.  Names are shown in code page 936, what that cannot show as '?',
+// and an entry is still chosen by its own bytes.  Below the list the file
+// name field, the filter list, and the open or save button and "取消".
+// A double click or Enter on a folder goes into it, on a file chooses it;
+// Backspace in the list goes up.  Enter in the name field takes the name
+// or path typed (code page 936, from the folder shown unless it starts
+// with '/'): a folder is gone into, anything else chosen.  What the common
+// file dialog does with a choice (the extension, the overwrite question)
+// stays its own (filedialog.h).
+class PLATFORM_API PlatformInteractiveFileDialogs : public PlatformFileDialogDriver {
+ public:
+  BOOL ChooseFile(const PlatformFileDialogRequest& request, std::string& path, DWORD& filterIndex) override;
 };
 
 extern "C" {
