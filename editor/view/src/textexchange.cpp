@@ -68,6 +68,28 @@ struct PieceWriter {
   }
 };
 
+// The format characters that Mongolian text keeps as inner codes of its
+// own: their Unicode value and the value of their escape.
+struct FormatCharacter {
+  WCHAR unicode, escape;
+};
+constexpr FormatCharacter kFormatCharacters[] = {{0x200C, 0x181E}, {0x200D, 0x181F}, {0x202F, 0x18AD}};
+
+// The Unicode character other programs read for a Mongolian escape's value.
+WCHAR letterOfEscape(WCHAR value) {
+  for (const FormatCharacter& f : kFormatCharacters)
+    if (f.escape == value) return f.unicode;
+  return value;
+}
+
+// The escape's value for a character of other programs; 0 when it is no
+// Mongolian character.
+WCHAR escapeOfLetter(WCHAR u) {
+  for (const FormatCharacter& f : kFormatCharacters)
+    if (f.unicode == u) return f.escape;
+  return between(u, 0x1800, 0x18AF) ? u : 0;
+}
+
 bool isHighSurrogate(WCHAR u) { return u >= 0xD800 && u < 0xDC00; }
 bool isLowSurrogate(WCHAR u) { return u >= 0xDC00 && u < 0xE000; }
 
@@ -132,6 +154,10 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const std::string& text, BOOL plain) {
 }
 
 std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL plain) {
+  return TessinToUnicode(text, length, plain ? MongolianUnits::Values : MongolianUnits::Quadruples);
+}
+
+std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, MongolianUnits units) {
   if (!text || length == 0) return nullptr;
   try {
     if (length > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
@@ -150,7 +176,10 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL p
         // Byte 5 tells whether 0x20 was added to the low byte of U.
         WCHAR u = static_cast<WCHAR>(b[7] << 8 | b[8]);
         if (b[5] != 0x20) u = static_cast<WCHAR>(u - 0x20);
-        if (plain) {
+        if (units == MongolianUnits::Letters) {
+          *out++ = letterOfEscape(u);
+          if (between(b[6], 0x2B, 0x2D)) *out++ = static_cast<WCHAR>(0x180B + (b[6] - 0x2B));
+        } else if (units == MongolianUnits::Values) {
           *out++ = u;
         } else {
           *out++ = kQuadMark;
@@ -175,6 +204,11 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL p
 }
 
 void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write) {
+  UnicodeToTessin(text, write, MongolianUnits::Quadruples);
+}
+
+void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write,
+                     MongolianUnits units) {
   if (!text) return;
   size_t len = 0;
   while (text[len]) ++len;
@@ -199,6 +233,24 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
       pos += 4;
       continue;
     }
+    if (units == MongolianUnits::Letters) {
+      if (const WCHAR value = escapeOfLetter(u)) {
+        // The document's own form: byte 5 = 0x21, 0x20 added to the low byte.
+        const char escape[10] = {static_cast<char>(SO),
+                                 static_cast<char>(0xFC),
+                                 0x01,
+                                 static_cast<char>(0xFF),
+                                 0x01,
+                                 0x21,
+                                 0x20,
+                                 static_cast<char>(value >> 8),
+                                 static_cast<char>((value & 0xFF) + 0x20),
+                                 static_cast<char>(SI)};
+        out.Emit(escape, sizeof escape);
+        ++pos;
+        continue;
+      }
+    }
     // A surrogate pair is one character: one '?'.
     const int units = isHighSurrogate(u) && len - pos >= 2 && isLowSurrogate(text[pos + 1]) ? 2 : 1;
     char bytes[4];
@@ -213,9 +265,11 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
   out.Flush();
 }
 
-std::string UnicodeToTessin(const WCHAR* text) {
+std::string UnicodeToTessin(const WCHAR* text) { return UnicodeToTessin(text, MongolianUnits::Quadruples); }
+
+std::string UnicodeToTessin(const WCHAR* text, MongolianUnits units) {
   std::string all;
-  UnicodeToTessin(text, [&all](const char* p, size_t n) { all.append(p, n); });
+  UnicodeToTessin(text, [&all](const char* p, size_t n) { all.append(p, n); }, units);
   return all;
 }
 

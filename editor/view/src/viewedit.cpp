@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kesmo/CodeBuffer.h"
+#include "kesmo/TextExchange.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
@@ -33,6 +34,34 @@ class OpenedClipboard {
  private:
   bool m_open;
 };
+
+// The text format the clipboard's text was made in: the first of CF_TEXT
+// and CF_UNICODETEXT in the clipboard's order (0 for none).  A program of
+// this system puts CF_TEXT first, other programs' text is Unicode.
+UINT MadeInTextFormat() {
+  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
+    if (format == CF_TEXT || format == CF_UNICODETEXT) return format;
+  return 0;
+}
+
+// The Unicode form of a Tessin text for other programs, in a new block of
+// UTF-16 units ending with a 0 unit; null for none.
+HGLOBAL UnicodeBlockOf(const char* text, size_t length) {
+  std::unique_ptr<WCHAR[]> units = TessinToUnicode(text, length, MongolianUnits::Letters);
+  if (!units) return nullptr;
+  size_t n = 0;
+  while (units[n]) ++n;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (n + 1) * sizeof(WCHAR));
+  if (!block) return nullptr;
+  void* p = GlobalLock(block);
+  if (!p) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(p, units.get(), (n + 1) * sizeof(WCHAR));
+  GlobalUnlock(block);
+  return block;
+}
 
 }  // namespace
 
@@ -85,7 +114,9 @@ void CVkWTextView::DeleteRange(const CVkPos& from, const CVkPos& to) {
 
 // ---- The clipboard ----
 
-BOOL CVkWTextView::CanPaste() const { return IsClipboardFormatAvailable(CF_TEXT); }
+BOOL CVkWTextView::CanPaste() const {
+  return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT);
+}
 
 void CVkWTextView::Cut() {
   if (IsReadOnly()) {
@@ -116,10 +147,36 @@ BOOL CVkWTextView::CopyToClipboard() {
   int length = 0;
   VkCodeTextConvert(Layout.Text->GetTextKind(), Layout.Text->GetAt(o), c, &g_ExtFontTable, text.Out(), length);
   if (!text) return FALSE;  // nothing to offer: the clipboard keeps what it held
+  // The same text as other programs read it, made while the block is ours.
+  CGlobalBlock units;
+  {
+    CGlobalLock<const char> lock(text.Get());
+    if (lock.Get() && length > 0) units.Reset(UnicodeBlockOf(lock.Get(), static_cast<size_t>(length)));
+  }
   if (!EmptyClipboard()) return FALSE;
   if (!SetClipboardData(CF_TEXT, text.Get())) return FALSE;  // refused: the block is freed here
   text.Release();  // the clipboard's now
+  // CF_TEXT comes first: it is what the programs of this system read.
+  if (units && SetClipboardData(CF_UNICODETEXT, units.Get())) units.Release();
   return TRUE;
+}
+
+BOOL CVkWTextView::UnicodeBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count) {
+  count = 0;
+  cells.Reset();
+  if (!block) return FALSE;
+  CGlobalLock<const char> lock(block);
+  if (!lock.Get()) return FALSE;
+  // Within the block's size, up to a first 0 unit.
+  const SIZE_T size = std::min<SIZE_T>(GlobalSize(block), INT_MAX) / sizeof(WCHAR);
+  std::unique_ptr<WCHAR[]> units(new WCHAR[size + 1]);
+  std::memcpy(units.get(), lock.Get(), size * sizeof(WCHAR));
+  units[size] = 0;
+  const std::string text = UnicodeToTessin(units.get(), MongolianUnits::Letters);
+  return VkCodeTextRevConvert(GetPasteKind(), text.data(), static_cast<int>(text.size()), cells.Out(), count,
+                              &g_ExtFontTable)
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CVkWTextView::TextBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count) {
@@ -145,7 +202,11 @@ BOOL CVkWTextView::PasteFromClipboard() {
   GetSelRange(Anchor, Caret, nullptr, nullptr, &o, nullptr, &c);
   CGlobalBlock cells;
   int count = 0;
-  if (!TextBlockToCells(GetClipboardData(CF_TEXT), cells, count)) return FALSE;
+  // Another program's text is read as Unicode, ours as the bytes we put.
+  const BOOL read = MadeInTextFormat() == CF_UNICODETEXT
+                        ? UnicodeBlockToCells(GetClipboardData(CF_UNICODETEXT), cells, count)
+                        : TextBlockToCells(GetClipboardData(CF_TEXT), cells, count);
+  if (!read) return FALSE;
   board.Close();  // before the document changes
   CGlobalLock<tagVkCode> lock(cells.Get());
   // With no cells the selection is only deleted.
