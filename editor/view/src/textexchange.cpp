@@ -2,8 +2,10 @@
 #include "kesmo/TextExchange.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 
+#include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/framework.h"
@@ -235,6 +237,9 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
     }
     if (units == MongolianUnits::Letters) {
       if (const WCHAR value = escapeOfLetter(u)) {
+        // A letter takes the variation selector after it into its escape.
+        const WCHAR next = len - pos >= 2 ? text[pos + 1] : 0;
+        const bool folds = between(value, 0x1820, 0x18AA) && between(next, 0x180B, 0x180D);
         // The document's own form: byte 5 = 0x21, 0x20 added to the low byte.
         const char escape[10] = {static_cast<char>(SO),
                                  static_cast<char>(0xFC),
@@ -242,12 +247,12 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
                                  static_cast<char>(0xFF),
                                  0x01,
                                  0x21,
-                                 0x20,
+                                 static_cast<char>(folds ? 0x2B + (next - 0x180B) : 0x20),
                                  static_cast<char>(value >> 8),
                                  static_cast<char>((value & 0xFF) + 0x20),
                                  static_cast<char>(SI)};
         out.Emit(escape, sizeof escape);
-        ++pos;
+        pos += folds ? 2 : 1;
         continue;
       }
     }
@@ -271,6 +276,43 @@ std::string UnicodeToTessin(const WCHAR* text, MongolianUnits units) {
   std::string all;
   UnicodeToTessin(text, [&all](const char* p, size_t n) { all.append(p, n); }, units);
   return all;
+}
+
+HGLOBAL TessinToUnicodeBlock(const char* text, size_t length) {
+  std::unique_ptr<WCHAR[]> units = TessinToUnicode(text, length, MongolianUnits::Letters);
+  if (!units) return nullptr;
+  size_t n = 0;
+  while (units[n]) ++n;
+  const size_t bytes = (n + 1) * sizeof(WCHAR);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!block) return nullptr;
+  void* p = GlobalLock(block);
+  if (!p) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(p, units.get(), bytes);
+  GlobalUnlock(block);
+  return block;
+}
+
+bool UnicodeBlockToTessin(HGLOBAL block, std::string& tessin) {
+  tessin.clear();
+  const void* p = block ? GlobalLock(block) : nullptr;
+  if (!p) return false;
+  const size_t size = GlobalSize(block) / sizeof(WCHAR);
+  std::unique_ptr<WCHAR[]> units(new WCHAR[size + 1]);
+  std::memcpy(units.get(), p, size * sizeof(WCHAR));
+  GlobalUnlock(block);
+  units[size] = 0;
+  tessin = UnicodeToTessin(units.get(), MongolianUnits::Letters);
+  return true;
+}
+
+UINT ClipboardTextMadeIn() {
+  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
+    if (format == CF_TEXT || format == CF_UNICODETEXT) return format;
+  return 0;
 }
 
 std::string WriteUnicodeTempFile(const WCHAR* text) {

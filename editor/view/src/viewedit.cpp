@@ -35,34 +35,6 @@ class OpenedClipboard {
   bool m_open;
 };
 
-// The text format the clipboard's text was made in: the first of CF_TEXT
-// and CF_UNICODETEXT in the clipboard's order (0 for none).  A program of
-// this system puts CF_TEXT first, other programs' text is Unicode.
-UINT MadeInTextFormat() {
-  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
-    if (format == CF_TEXT || format == CF_UNICODETEXT) return format;
-  return 0;
-}
-
-// The Unicode form of a Tessin text for other programs, in a new block of
-// UTF-16 units ending with a 0 unit; null for none.
-HGLOBAL UnicodeBlockOf(const char* text, size_t length) {
-  std::unique_ptr<WCHAR[]> units = TessinToUnicode(text, length, MongolianUnits::Letters);
-  if (!units) return nullptr;
-  size_t n = 0;
-  while (units[n]) ++n;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (n + 1) * sizeof(WCHAR));
-  if (!block) return nullptr;
-  void* p = GlobalLock(block);
-  if (!p) {
-    GlobalFree(block);
-    return nullptr;
-  }
-  std::memcpy(p, units.get(), (n + 1) * sizeof(WCHAR));
-  GlobalUnlock(block);
-  return block;
-}
-
 }  // namespace
 
 // ---- Deleting ----
@@ -151,7 +123,7 @@ BOOL CVkWTextView::CopyToClipboard() {
   CGlobalBlock units;
   {
     CGlobalLock<const char> lock(text.Get());
-    if (lock.Get() && length > 0) units.Reset(UnicodeBlockOf(lock.Get(), static_cast<size_t>(length)));
+    if (lock.Get() && length > 0) units.Reset(TessinToUnicodeBlock(lock.Get(), static_cast<size_t>(length)));
   }
   if (!EmptyClipboard()) return FALSE;
   if (!SetClipboardData(CF_TEXT, text.Get())) return FALSE;  // refused: the block is freed here
@@ -164,15 +136,8 @@ BOOL CVkWTextView::CopyToClipboard() {
 BOOL CVkWTextView::UnicodeBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count) {
   count = 0;
   cells.Reset();
-  if (!block) return FALSE;
-  CGlobalLock<const char> lock(block);
-  if (!lock.Get()) return FALSE;
-  // Within the block's size, up to a first 0 unit.
-  const SIZE_T size = std::min<SIZE_T>(GlobalSize(block), INT_MAX) / sizeof(WCHAR);
-  std::unique_ptr<WCHAR[]> units(new WCHAR[size + 1]);
-  std::memcpy(units.get(), lock.Get(), size * sizeof(WCHAR));
-  units[size] = 0;
-  const std::string text = UnicodeToTessin(units.get(), MongolianUnits::Letters);
+  std::string text;
+  if (!UnicodeBlockToTessin(block, text) || text.size() > static_cast<size_t>(INT_MAX)) return FALSE;
   return VkCodeTextRevConvert(GetPasteKind(), text.data(), static_cast<int>(text.size()), cells.Out(), count,
                               &g_ExtFontTable)
              ? TRUE
@@ -203,7 +168,7 @@ BOOL CVkWTextView::PasteFromClipboard() {
   CGlobalBlock cells;
   int count = 0;
   // Another program's text is read as Unicode, ours as the bytes we put.
-  const BOOL read = MadeInTextFormat() == CF_UNICODETEXT
+  const BOOL read = ClipboardTextMadeIn() == CF_UNICODETEXT
                         ? UnicodeBlockToCells(GetClipboardData(CF_UNICODETEXT), cells, count)
                         : TextBlockToCells(GetClipboardData(CF_TEXT), cells, count);
   if (!read) return FALSE;

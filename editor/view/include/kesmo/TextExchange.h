@@ -76,14 +76,31 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, Mongol
 // With Letters the Mongolian characters of other programs are read too:
 // each of U+1800-U+18AF, U+200C, U+200D and U+202F becomes the Mongolian
 // escape of its Unicode value (of its inner code for the last three) as the
-// document writes it, 0E FC 01 FF 01 21 20 uh (ul + 0x20) 0F, a free
-// variation selector one of its own.
+// document writes it, 0E FC 01 FF 01 21 f uh (ul + 0x20) 0F: f is 0x20, or
+// 0x2B-0x2D for a letter (U+1820-U+18AA) with the free variation selector
+// U+180B-U+180D after it, which it takes; any other selector is an escape
+// of its own.
 void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write);
 void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write,
                      MongolianUnits units);
 // The same, all pieces in one string.
 std::string UnicodeToTessin(const WCHAR* text);
 std::string UnicodeToTessin(const WCHAR* text, MongolianUnits units);
+
+// ---- Text for other programs on the clipboard ----
+// The UTF-16 form (MongolianUnits::Letters) of a Tessin text in a new
+// moveable block, ending with a 0 unit, as CF_UNICODETEXT holds it; null
+// for an empty text or when no block can be had.
+HGLOBAL TessinToUnicodeBlock(const char* text, size_t length);
+// The Tessin text (UnicodeToTessin with MongolianUnits::Letters) of a block
+// of UTF-16 units, read within its size up to a first 0 unit; false when
+// the block cannot be locked (no live block).
+bool UnicodeBlockToTessin(HGLOBAL block, std::string& tessin);
+// The text format the open clipboard's text was made in: the first of
+// CF_TEXT and CF_UNICODETEXT in the clipboard's order; 0 for none.  The
+// programs of this system put CF_TEXT first, other programs' text is
+// Unicode text.
+UINT ClipboardTextMadeIn();
 
 // Writes UnicodeToTessin of `text` into a new file of the platform's private
 // temporary folder (prefix "~UN"), opened for create, read-write and deny-
