@@ -688,29 +688,11 @@ TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
   ASSERT_TRUE(CloseClipboard());
 
   // Another program reads it as UTF-8 while the loop answers.
-  const Atom clipboard = XInternAtom(test_, "CLIPBOARD", False), utf8 = XInternAtom(test_, "UTF8_STRING", False);
-  const Atom property = XInternAtom(test_, "TEST_PASTE", False);
-  const Window reader = XCreateSimpleWindow(test_, DefaultRootWindow(test_), 0, 0, 1, 1, 0, 0, 0);
-  XConvertSelection(test_, clipboard, utf8, property, reader, CurrentTime);
-  XFlush(test_);
-  XEvent e;
-  bool answered = false;
-  for (int i = 0; i < 200 && !answered; ++i) {
-    Settle();
-    answered = XCheckTypedWindowEvent(test_, reader, SelectionNotify, &e);
-  }
-  ASSERT_TRUE(answered);
-  ASSERT_EQ(e.xselection.property, property);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(test_, reader, property, 0, 1000, True, AnyPropertyType, &type, &format, &count,
-                               &after, &data),
-            Success);
-  EXPECT_EQ(type, utf8);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), PlatformCodePageToUtf8(ours, 936));
-  XFree(data);
+  std::string read;
+  Atom type = None;
+  ASSERT_TRUE(testsupport::ReadClipboard(test_, "UTF8_STRING", [this] { Settle(); }, &read, &type));
+  EXPECT_EQ(type, XInternAtom(test_, "UTF8_STRING", False));
+  EXPECT_EQ(read, PlatformCodePageToUtf8(ours, 936));
   // Pasted here, its own bytes come back unchanged.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_EQ(GetClipboardData(CF_TEXT), block);
@@ -731,7 +713,6 @@ TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
     CloseClipboard();
     EXPECT_EQ(owner.Answered(), 2);  // which targets it offers, then its UTF-8
   }
-  XDestroyWindow(test_, reader);
   PlatformResetClipboard();
 }
 

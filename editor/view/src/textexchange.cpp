@@ -70,6 +70,15 @@ struct PieceWriter {
   }
 };
 
+// Emits the Mongolian escape 0E FC 01 FF 01 mark selector high low 0F.
+void emitMongolianEscape(PieceWriter& out, unsigned mark, unsigned selector, unsigned high, unsigned low) {
+  const char escape[10] = {static_cast<char>(SO),       static_cast<char>(0xFC), 0x01,
+                           static_cast<char>(0xFF),     0x01,                    static_cast<char>(mark),
+                           static_cast<char>(selector), static_cast<char>(high), static_cast<char>(low),
+                           static_cast<char>(SI)};
+  out.Emit(escape, sizeof escape);
+}
+
 // The format characters that Mongolian text keeps as inner codes of its
 // own: their Unicode value and the value of their escape.
 struct FormatCharacter {
@@ -210,7 +219,7 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
 }
 
 void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write,
-                     MongolianUnits units) {
+                     MongolianUnits form) {
   if (!text) return;
   size_t len = 0;
   while (text[len]) ++len;
@@ -221,37 +230,17 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
         between(text[pos + 2], 0x1820, 0x18CF)) {
       // Byte 5 = 0x20: byte 8 is the low byte of the Unicode value itself.
       const WCHAR a = text[pos + 1], b = text[pos + 2];
-      const char escape[10] = {static_cast<char>(SO),
-                               static_cast<char>(0xFC),
-                               0x01,
-                               static_cast<char>(0xFF),
-                               0x01,
-                               0x20,
-                               static_cast<char>(a & 0xFF),
-                               static_cast<char>(b >> 8),
-                               static_cast<char>((b & 0xFF) - 0x20),
-                               static_cast<char>(SI)};
-      out.Emit(escape, sizeof escape);
+      emitMongolianEscape(out, 0x20, a & 0xFF, b >> 8, (b & 0xFF) - 0x20);
       pos += 4;
       continue;
     }
-    if (units == MongolianUnits::Letters) {
+    if (form == MongolianUnits::Letters) {
       if (const WCHAR value = escapeOfLetter(u)) {
         // A letter takes the variation selector after it into its escape.
         const WCHAR next = len - pos >= 2 ? text[pos + 1] : 0;
         const bool folds = between(value, 0x1820, 0x18AA) && between(next, 0x180B, 0x180D);
         // The document's own form: byte 5 = 0x21, 0x20 added to the low byte.
-        const char escape[10] = {static_cast<char>(SO),
-                                 static_cast<char>(0xFC),
-                                 0x01,
-                                 static_cast<char>(0xFF),
-                                 0x01,
-                                 0x21,
-                                 static_cast<char>(folds ? 0x2B + (next - 0x180B) : 0x20),
-                                 static_cast<char>(value >> 8),
-                                 static_cast<char>((value & 0xFF) + 0x20),
-                                 static_cast<char>(SI)};
-        out.Emit(escape, sizeof escape);
+        emitMongolianEscape(out, 0x21, folds ? 0x2B + (next - 0x180B) : 0x20, value >> 8, (value & 0xFF) + 0x20);
         pos += folds ? 2 : 1;
         continue;
       }
