@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "loopstate.h"
 #include "platform/imm.h"
@@ -21,6 +22,7 @@ struct Clipboard {
   int failSets = 0;
   bool changed = false;  // emptied or filled since it was opened
   std::map<UINT, HANDLE> blocks;
+  std::vector<UINT> order;  // the formats of `blocks` in the order they were put
 };
 
 Clipboard& board() {
@@ -31,7 +33,42 @@ Clipboard& board() {
 void freeBlocks(Clipboard& c) {
   for (auto& entry : c.blocks) GlobalFree(entry.second);
   c.blocks.clear();
+  c.order.clear();
 }
+
+// Puts `block` for `format` (the lock held): a block it replaces is freed
+// and the format keeps its place in the order.
+void putBlock(Clipboard& c, UINT format, HANDLE block) {
+  auto it = c.blocks.find(format);
+  if (it == c.blocks.end()) {
+    c.order.push_back(format);
+  } else if (it->second != block) {
+    GlobalFree(it->second);
+  }
+  c.blocks[format] = block;
+}
+
+// Drops the block of `format` (the lock held), freeing it.
+void dropBlock(Clipboard& c, UINT format) {
+  auto it = c.blocks.find(format);
+  if (it == c.blocks.end()) return;
+  GlobalFree(it->second);
+  c.blocks.erase(it);
+  c.order.erase(std::find(c.order.begin(), c.order.end(), format));
+}
+
+// A new moveable block of `bytes` followed by `zeros` zero bytes; null when
+// memory runs out.
+HGLOBAL blockOf(const std::string& bytes, size_t zeros) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::max<size_t>(bytes.size() + zeros, 1));
+  if (block == nullptr) return nullptr;
+  char* p = static_cast<char*>(GlobalLock(block));
+  std::memcpy(p, bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+bool isTextFormat(UINT format) { return format == CF_TEXT || format == CF_UNICODETEXT; }
 
 }  // namespace
 
@@ -86,9 +123,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     --c.failSets;
     return nullptr;
   }
-  auto it = c.blocks.find(format);
-  if (it != c.blocks.end() && it->second != data) GlobalFree(it->second);
-  c.blocks[format] = data;
+  putBlock(c, format, data);
   c.changed = true;
   return data;
 }
@@ -100,24 +135,15 @@ HANDLE GetClipboardData(UINT format) {
     if (!c.open) return nullptr;
   }
   // Another program's text on a display is fetched into a block of our
-  // own (with a 0 after it); this process's own bytes are read unchanged.
+  // own (with a 0 after it); this process's own blocks are read unchanged.
   platform_loop::DisplayBackend* display = platform_loop::Backend();
-  if (format == CF_TEXT && display != nullptr && display->ClipboardIsForeign()) {
-    std::string text;
-    const bool fetched = display->FetchClipboardText(text);
-    HGLOBAL block = fetched ? GlobalAlloc(GMEM_MOVEABLE, text.size() + 1) : nullptr;
-    if (block != nullptr) {
-      char* p = static_cast<char*>(GlobalLock(block));
-      std::memcpy(p, text.c_str(), text.size() + 1);
-      GlobalUnlock(block);
-    }
+  if (isTextFormat(format) && display != nullptr && display->ClipboardIsForeign()) {
+    std::string bytes;
+    const bool fetched = display->FetchClipboardData(format, bytes);
+    HGLOBAL block = fetched ? blockOf(bytes, format == CF_UNICODETEXT ? 2 : 1) : nullptr;
     std::lock_guard<std::mutex> guard(c.lock);
-    auto it = c.blocks.find(CF_TEXT);
-    if (it != c.blocks.end()) {
-      GlobalFree(it->second);
-      c.blocks.erase(it);
-    }
-    if (block != nullptr) c.blocks[CF_TEXT] = block;
+    dropBlock(c, format);
+    if (block != nullptr) putBlock(c, format, block);
     return block;
   }
   std::lock_guard<std::mutex> guard(c.lock);
@@ -127,10 +153,25 @@ HANDLE GetClipboardData(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   platform_loop::DisplayBackend* display = platform_loop::Backend();
-  if (display != nullptr && display->ClipboardIsForeign()) return format == CF_TEXT ? TRUE : FALSE;
+  if (display != nullptr && display->ClipboardIsForeign()) return isTextFormat(format) ? TRUE : FALSE;
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
   return c.blocks.count(format) ? TRUE : FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  Clipboard& c = board();
+  std::vector<UINT> order;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (!c.open) return 0;
+    order = c.order;
+  }
+  platform_loop::DisplayBackend* display = platform_loop::Backend();
+  if (display != nullptr && display->ClipboardIsForeign()) order = display->ForeignClipboardFormats();
+  if (format == 0) return order.empty() ? 0 : order.front();
+  auto it = std::find(order.begin(), order.end(), format);
+  return it == order.end() || it + 1 == order.end() ? 0 : *(it + 1);
 }
 
 void PlatformFailClipboardOpens(int count) {
@@ -176,16 +217,39 @@ void PlatformSetClipboardText(const std::string& text) {
 
 void PlatformSetClipboardBytes(const std::string& bytes) {
   // A block of no bytes cannot be had: length 0 is one byte of 0.
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::max<size_t>(bytes.size(), 1));
+  HGLOBAL block = blockOf(bytes, 0);
   if (block == nullptr) return;
-  char* p = static_cast<char*>(GlobalLock(block));
-  std::memcpy(p, bytes.data(), bytes.size());
-  GlobalUnlock(block);
   Clipboard& c = board();
   std::lock_guard<std::mutex> guard(c.lock);
-  auto it = c.blocks.find(CF_TEXT);
-  if (it != c.blocks.end()) GlobalFree(it->second);
-  c.blocks[CF_TEXT] = block;
+  putBlock(c, CF_TEXT, block);
+}
+
+std::u16string PlatformClipboardUnicode() {
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.blocks.find(CF_UNICODETEXT);
+  if (it == c.blocks.end()) return std::u16string();
+  const SIZE_T units = GlobalSize(it->second) / sizeof(char16_t);
+  const char* p = static_cast<const char*>(GlobalLock(it->second));
+  if (p == nullptr) return std::u16string();
+  std::u16string text;
+  for (SIZE_T i = 0; i < units; ++i) {
+    char16_t u;
+    std::memcpy(&u, p + i * sizeof u, sizeof u);
+    if (u == 0) break;
+    text.push_back(u);
+  }
+  GlobalUnlock(it->second);
+  return text;
+}
+
+void PlatformSetClipboardUnicode(const std::u16string& text) {
+  HGLOBAL block = blockOf(std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)),
+                          sizeof(char16_t));
+  if (block == nullptr) return;
+  Clipboard& c = board();
+  std::lock_guard<std::mutex> guard(c.lock);
+  putBlock(c, CF_UNICODETEXT, block);
 }
 
 // ---- The input method's context ---------------------------------------------------------

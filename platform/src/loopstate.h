@@ -36,12 +36,16 @@ class DisplayBackend {
   virtual void ClipboardClaimed() {}
   // Another program holds the display's clipboard.
   virtual bool ClipboardIsForeign() { return false; }
-  // That program's text, asked for as UTF-8 and given as code page 936;
-  // false when it gave none.
-  virtual bool FetchClipboardText(std::string& text) {
-    (void)text;
+  // That program's text as the bytes of a block of `format` (CF_TEXT:
+  // code page 936; CF_UNICODETEXT: UTF-16 units), with no 0 after it; false
+  // when it gave none.
+  virtual bool FetchClipboardData(UINT format, std::string& bytes) {
+    (void)format;
+    (void)bytes;
     return false;
   }
+  // The text formats that program's text has, the one it was made in first.
+  virtual std::vector<UINT> ForeignClipboardFormats() { return {}; }
 };
 
 // Installs the backend (null: headless again).  The caller keeps it alive.

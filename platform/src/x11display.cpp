@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <clocale>
+#include <cstring>
 #include <functional>
 #include <cstdlib>
 #include <map>
@@ -106,6 +107,7 @@ class X11Display : public platform_loop::DisplayBackend {
     m_clipboard = XInternAtom(d, "CLIPBOARD", False);
     m_targets = XInternAtom(d, "TARGETS", False);
     m_fetched = XInternAtom(d, "PLATFORM_CLIPBOARD_TEXT", False);
+    m_ownText = XInternAtom(d, "PLATFORM_CF_TEXT", False);
     // The clipboard's own window: never shown, it owns the selection and
     // receives what other programs give.
     m_clipWindow = XCreateSimpleWindow(d, RootWindow(d, m_screen), 0, 0, 1, 1, 0, 0, 0);
@@ -166,7 +168,8 @@ class X11Display : public platform_loop::DisplayBackend {
     return static_cast<int>(kBlinkMs - since % kBlinkMs);
   }
 
-  // ---- The clipboard: the X CLIPBOARD selection, text as UTF8_STRING ----
+  // ---- The clipboard: the X CLIPBOARD selection, text as UTF8_STRING and,
+  // for the programs of this system, the CF_TEXT bytes as PLATFORM_CF_TEXT ----
   void ClipboardClaimed() override {
     if (g_ioLost) return;
     XSetSelectionOwner(m_d, m_clipboard, m_clipWindow, CurrentTime);
@@ -180,7 +183,8 @@ class X11Display : public platform_loop::DisplayBackend {
     return owner != None && owner != m_clipWindow;
   }
 
-  bool FetchClipboardText(std::string& text) override;
+  bool FetchClipboardData(UINT format, std::string& bytes) override;
+  std::vector<UINT> ForeignClipboardFormats() override;
 
   unsigned long WindowId(HWND window) {
     auto it = m_tops.find(window);
@@ -255,6 +259,11 @@ class X11Display : public platform_loop::DisplayBackend {
   void Motion(HWND top, XMotionEvent& m);
   // Another program asks for the clipboard's text (or what it offers).
   void AnswerSelectionRequest(const XSelectionRequestEvent& r);
+  // The clipboard owner's data converted to `target`, when it answers with
+  // data of type `type`, in one property.
+  bool ConvertClipboard(Atom target, Atom type, std::string& data);
+  // The targets the clipboard's owner offers (none when it does not say).
+  std::vector<Atom> ClipboardTargets();
   // The window a mouse message at (x, y) of the top-level window goes to,
   // with the point moved into its client coordinates.
   HWND MouseTarget(HWND top, POINT& p);
@@ -264,7 +273,7 @@ class X11Display : public platform_loop::DisplayBackend {
   Visual* m_visual = nullptr;
   int m_depth = 0;
   Atom m_deleteWindow = 0, m_protocols = 0, m_netName = 0, m_utf8 = 0;
-  Atom m_clipboard = 0, m_targets = 0, m_fetched = 0;
+  Atom m_clipboard = 0, m_targets = 0, m_fetched = 0, m_ownText = 0;
   Window m_clipWindow = 0;
   bool m_ownsClipboard = false;
   XIM m_im = nullptr;
@@ -941,10 +950,10 @@ void X11Display::Motion(HWND top, XMotionEvent& m) {
   platform_loop::PostInput(msg);
 }
 
-bool X11Display::FetchClipboardText(std::string& text) {
+bool X11Display::ConvertClipboard(Atom target, Atom type, std::string& bytes) {
   if (g_ioLost) return false;
   XDeleteProperty(m_d, m_clipWindow, m_fetched);
-  XConvertSelection(m_d, m_clipboard, m_utf8, m_fetched, m_clipWindow, CurrentTime);
+  XConvertSelection(m_d, m_clipboard, target, m_fetched, m_clipWindow, CurrentTime);
   XFlush(m_d);
   // The owner answers with SelectionNotify; other events stay queued for
   // the loop.  A program that does not answer within a second gives none.
@@ -959,22 +968,83 @@ bool X11Display::FetchClipboardText(std::string& text) {
     poll(&p, 1, 20);
   }
   if (!answered || e.xselection.property == None) return false;
-  Atom type = None;
+  Atom gotType = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int got = XGetWindowProperty(m_d, m_clipWindow, m_fetched, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
-                                     &format, &count, &after, &data);
+  const int got = XGetWindowProperty(m_d, m_clipWindow, m_fetched, 0, LONG_MAX / 4, True, AnyPropertyType,
+                                     &gotType, &format, &count, &after, &data);
   bool ok = false;
-  // Only a whole UTF-8 text of one property is taken (no incremental
-  // transfers of large texts).
-  if (got == Success && data != nullptr && type == m_utf8 && format == 8 && after == 0) {
-    text = PlatformUtf8ToCodePage(std::string(reinterpret_cast<const char*>(data), count), 936);
+  // Only whole data of one property is taken (no incremental transfers of
+  // large texts).  Items of 32 bits come as longs.
+  if (got == Success && data != nullptr && gotType == type && after == 0 && (format == 8 || format == 32)) {
+    const size_t item = format == 8 ? 1 : sizeof(long);
+    bytes.assign(reinterpret_cast<const char*>(data), count * item);
     ok = true;
   }
   if (data != nullptr) XFree(data);
   return ok;
 }
+
+std::vector<Atom> X11Display::ClipboardTargets() {
+  std::string data;
+  std::vector<Atom> targets;
+  if (!ConvertClipboard(m_targets, XA_ATOM, data)) return targets;
+  for (size_t at = 0; at + sizeof(long) <= data.size(); at += sizeof(long)) {
+    long atom = 0;
+    std::memcpy(&atom, data.data() + at, sizeof atom);
+    targets.push_back(static_cast<Atom>(atom));
+  }
+  return targets;
+}
+
+std::vector<UINT> X11Display::ForeignClipboardFormats() {
+  const std::vector<Atom> targets = ClipboardTargets();
+  if (std::find(targets.begin(), targets.end(), m_ownText) != targets.end()) return {CF_TEXT, CF_UNICODETEXT};
+  return {CF_UNICODETEXT, CF_TEXT};
+}
+
+bool X11Display::FetchClipboardData(UINT format, std::string& bytes) {
+  if (format == CF_TEXT) {
+    // A program of this system gives its bytes as they stand.
+    const std::vector<Atom> targets = ClipboardTargets();
+    if (std::find(targets.begin(), targets.end(), m_ownText) != targets.end())
+      return ConvertClipboard(m_ownText, m_ownText, bytes);
+  }
+  std::string utf8;
+  if (!ConvertClipboard(m_utf8, m_utf8, utf8)) return false;
+  if (format == CF_TEXT) {
+    bytes = PlatformUtf8ToCodePage(utf8, 936);
+    return true;
+  }
+  if (format != CF_UNICODETEXT) return false;
+  bytes.clear();
+  if (utf8.empty()) return true;
+  if (utf8.size() > static_cast<size_t>(INT_MAX)) return false;
+  const int n = static_cast<int>(utf8.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
+  if (units <= 0) return false;
+  std::vector<WCHAR> wide(static_cast<size_t>(units));
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, wide.data(), units);
+  bytes.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(WCHAR));
+  return true;
+}
+
+namespace {
+
+// The UTF-8 form of UTF-16 units.
+std::string utf8OfUnits(const std::u16string& units) {
+  if (units.empty() || units.size() > static_cast<size_t>(INT_MAX)) return std::string();
+  const LPCWSTR wide = reinterpret_cast<LPCWSTR>(units.data());
+  const int n = static_cast<int>(units.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, n, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, n, &utf8[0], bytes, nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace
 
 void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& r) {
   XSelectionEvent n{};
@@ -986,18 +1056,27 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& r) {
   n.time = r.time;
   n.property = None;  // refused unless answered below
   const Atom property = r.property != None ? r.property : r.target;
-  if (r.selection == m_clipboard && m_ownsClipboard && IsClipboardFormatAvailable(CF_TEXT)) {
+  const bool bytes = IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+  const bool units = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+  auto give = [&](Atom type, const std::string& data) {
+    XChangeProperty(m_d, r.requestor, property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    n.property = property;
+  };
+  if (r.selection == m_clipboard && m_ownsClipboard && (bytes || units)) {
     if (r.target == m_targets) {
-      const Atom offered[] = {m_targets, m_utf8};
+      std::vector<Atom> offered = {m_targets, m_utf8};
+      if (bytes) offered.push_back(m_ownText);
       XChangeProperty(m_d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(offered), 2);
+                      reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
       n.property = property;
     } else if (r.target == m_utf8) {
-      // The clipboard's bytes up to their first 0, as UTF-8.
-      const std::string utf8 = PlatformCodePageToUtf8(PlatformClipboardText(), 936);
-      XChangeProperty(m_d, r.requestor, property, m_utf8, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-      n.property = property;
+      // The Unicode text when there is one, else the bytes up to their
+      // first 0 through code page 936.
+      give(m_utf8,
+           units ? utf8OfUnits(PlatformClipboardUnicode()) : PlatformCodePageToUtf8(PlatformClipboardText(), 936));
+    } else if (r.target == m_ownText && bytes) {
+      give(m_ownText, PlatformClipboardText());
     }
   }
   XSendEvent(m_d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));

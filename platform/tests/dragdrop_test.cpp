@@ -71,6 +71,39 @@ TEST(Clipboard, BusyRefusedBlocksAndRawBytes) {
   EXPECT_EQ(PlatformLiveBlockCount(), blocks);
 }
 
+TEST(Clipboard, FormatsEnumerateInTheOrderTheyWerePut) {
+  PlatformResetClipboard();
+  const long blocks = PlatformLiveBlockCount();
+  auto formats = [] {
+    std::vector<UINT> all;
+    for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) all.push_back(f);
+    return all;
+  };
+  EXPECT_EQ(EnumClipboardFormats(0), 0u);  // not open
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(formats().empty());
+  const std::string units("a\0b\0\0\0", 6);  // UTF-16 "ab" and its 0 unit
+  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, Block(units)), nullptr);
+  ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("ab", 3))), nullptr);
+  EXPECT_EQ(formats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT}));
+  // A block replaced keeps its place; a format not held has none after it.
+  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, Block(units)), nullptr);
+  EXPECT_EQ(formats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT}));
+  EXPECT_EQ(EnumClipboardFormats(7), 0u);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  CloseClipboard();
+  EXPECT_EQ(PlatformClipboardUnicode(), u"ab");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  EXPECT_TRUE(formats().empty());
+  CloseClipboard();
+  // Another program's Unicode text, read up to its first 0 unit.
+  PlatformSetClipboardUnicode(std::u16string(u"\u1820x\0y", 4));
+  EXPECT_EQ(PlatformClipboardUnicode(), u"\u1820x");
+  PlatformResetClipboard();
+  EXPECT_EQ(PlatformLiveBlockCount(), blocks);
+}
+
 namespace {
 
 // A view that logs its drop notifications and answers as told.

@@ -26,6 +26,7 @@
 
 #include "platform/clipboard.h"
 #include "testing/TempFolder.h"
+#include "testing/X11ClipboardPeer.h"
 #include "testing/XvfbServer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -507,61 +508,7 @@ TEST_F(X11, TheCaretShowsOverThePutImageOnly) {
 
 namespace {
 
-// Another program that owns the clipboard and gives `utf8` as UTF8_STRING,
-// answering from a thread (and a connection) of its own while the
-// platform waits for it.
-class ClipboardOwner {
- public:
-  ClipboardOwner(const std::string& display, const std::string& utf8) : m_utf8(utf8) {
-    m_thread = std::thread([this, display] { Run(display); });
-    while (!m_ready) usleep(1000);
-  }
-  ~ClipboardOwner() {
-    m_stop = true;
-    m_thread.join();
-  }
-  int Answered() const { return m_answered; }
-
- private:
-  void Run(const std::string& name) {
-    Display* d = XOpenDisplay(name.c_str());
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(d, clipboard, w, CurrentTime);
-    XSync(d, False);
-    m_ready = true;
-    while (!m_stop) {
-      while (XPending(d) > 0) {
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type != SelectionRequest) continue;
-        const XSelectionRequestEvent& r = e.xselectionrequest;
-        XSelectionEvent n{};
-        n.type = SelectionNotify;
-        n.requestor = r.requestor;
-        n.selection = r.selection;
-        n.target = r.target;
-        n.time = r.time;
-        n.property = None;
-        if (r.target == utf8) {
-          XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(m_utf8.data()), static_cast<int>(m_utf8.size()));
-          n.property = r.property;
-        }
-        ++m_answered;  // counted before the requestor can read it
-        XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
-        XFlush(d);
-      }
-      usleep(2000);
-    }
-    XCloseDisplay(d);
-  }
-
-  std::string m_utf8;
-  std::thread m_thread;
-  std::atomic<bool> m_ready{false}, m_stop{false};
-  std::atomic<int> m_answered{0};
-};
+using testsupport::ClipboardOwner;
 
 // A window's own bar shows at its client area's edge and is worked there:
 // the arrow, the page beside the thumb and a thumb drag send the window its
@@ -744,29 +691,11 @@ TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
   ASSERT_TRUE(CloseClipboard());
 
   // Another program reads it as UTF-8 while the loop answers.
-  const Atom clipboard = XInternAtom(test_, "CLIPBOARD", False), utf8 = XInternAtom(test_, "UTF8_STRING", False);
-  const Atom property = XInternAtom(test_, "TEST_PASTE", False);
-  const Window reader = XCreateSimpleWindow(test_, DefaultRootWindow(test_), 0, 0, 1, 1, 0, 0, 0);
-  XConvertSelection(test_, clipboard, utf8, property, reader, CurrentTime);
-  XFlush(test_);
-  XEvent e;
-  bool answered = false;
-  for (int i = 0; i < 200 && !answered; ++i) {
-    Settle();
-    answered = XCheckTypedWindowEvent(test_, reader, SelectionNotify, &e);
-  }
-  ASSERT_TRUE(answered);
-  ASSERT_EQ(e.xselection.property, property);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(test_, reader, property, 0, 1000, True, AnyPropertyType, &type, &format, &count,
-                               &after, &data),
-            Success);
-  EXPECT_EQ(type, utf8);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), PlatformCodePageToUtf8(ours, 936));
-  XFree(data);
+  std::string read;
+  Atom type = None;
+  ASSERT_TRUE(testsupport::ReadClipboard(test_, "UTF8_STRING", [this] { Settle(); }, &read, &type));
+  EXPECT_EQ(type, XInternAtom(test_, "UTF8_STRING", False));
+  EXPECT_EQ(read, PlatformCodePageToUtf8(ours, 936));
   // Pasted here, its own bytes come back unchanged.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_EQ(GetClipboardData(CF_TEXT), block);
@@ -785,9 +714,63 @@ TEST_F(X11, TheClipboardIsTheDisplaysClipboardSelection) {
     EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(theirs))), "\xD6\xD0\xCE\xC4 ok");
     GlobalUnlock(theirs);
     CloseClipboard();
-    EXPECT_EQ(owner.Answered(), 1);
+    EXPECT_EQ(owner.Answered(), 2);  // which targets it offers, then its UTF-8
   }
-  XDestroyWindow(test_, reader);
+  PlatformResetClipboard();
+}
+
+// Text other programs read and give as UTF-8 is the clipboard's Unicode
+// text, letter for letter; a program of this system gives its bytes too.
+TEST_F(X11, UnicodeTextCrossesTheClipboardSelectionBothWays) {
+  // Mongolian (with a selector, a narrow no-break space and ZWJ), Chinese
+  // and Latin.
+  const std::u16string units = u"\u182E\u1820\u180B\u202F\u1844\u200D\u4E2D\u6587 ok";
+  const std::string utf8 = "\xE1\xA0\xAE\xE1\xA0\xA0\xE1\xA0\x8B\xE2\x80\xAF\xE1\xA1\x84\xE2\x80\x8D"
+                           "\xE4\xB8\xAD\xE6\x96\x87 ok";
+  const std::string ours = "\xD6\xD0\xCE\xC4 x\x0E\xFC\x01\xFF\x01\x21\x20\x18\x40\x0F";
+  const auto pump = [this] { Settle(); };
+  PlatformResetClipboard();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  CloseClipboard();
+  PlatformSetClipboardText(ours);
+  PlatformSetClipboardUnicode(units);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  CloseClipboard();
+  std::string got;
+  Atom type = None;
+  ASSERT_TRUE(testsupport::ReadClipboard(test_, "UTF8_STRING", pump, &got, &type));
+  EXPECT_EQ(got, utf8);
+  EXPECT_EQ(type, XInternAtom(test_, "UTF8_STRING", False));
+  ASSERT_TRUE(testsupport::ReadClipboard(test_, "PLATFORM_CF_TEXT", pump, &got));
+  EXPECT_EQ(got, ours);
+
+  struct Case {
+    const char* what;
+    ClipboardOwner::Targets targets;
+    std::vector<UINT> formats;  // in the clipboard's order
+    std::string bytes;          // CF_TEXT
+  } cases[] = {
+      {"another program's UTF-8", {{"UTF8_STRING", utf8}}, {CF_UNICODETEXT, CF_TEXT},
+       PlatformUtf8ToCodePage(utf8, 936)},
+      {"a program of this system", {{"UTF8_STRING", utf8}, {"PLATFORM_CF_TEXT", ours}}, {CF_TEXT, CF_UNICODETEXT},
+       ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipboardOwner owner(server_->Name(), c.targets);
+    Settle();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    std::vector<UINT> formats;
+    for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) formats.push_back(f);
+    EXPECT_EQ(formats, c.formats);
+    ASSERT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+    ASSERT_NE(GetClipboardData(CF_TEXT), nullptr);
+    CloseClipboard();
+    EXPECT_EQ(PlatformClipboardUnicode(), units);
+    EXPECT_EQ(PlatformClipboardText(), c.bytes);
+  }
   PlatformResetClipboard();
 }
 

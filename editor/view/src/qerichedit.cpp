@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "halvex/Halvex.h"
+#include "kesmo/TextExchange.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/imm.h"
@@ -483,23 +484,35 @@ void CQERichEditCtrl::CopyShadowText() {
     char* p = static_cast<char*>(GlobalLock(block));
     std::memcpy(p, text.c_str(), text.size() + 1);
     GlobalUnlock(block);
-    if (SetClipboardData(CF_TEXT, block) == nullptr) GlobalFree(block);
+    if (SetClipboardData(CF_TEXT, block) == nullptr) {
+      GlobalFree(block);
+    } else if (HGLOBAL units = TessinToUnicodeBlock(text.data(), text.size())) {
+      // After the bytes, the same text as other programs read it.
+      if (SetClipboardData(CF_UNICODETEXT, units) == nullptr) GlobalFree(units);
+    }
   }
   CloseClipboard();
 }
 
 void CQERichEditCtrl::PasteShadowText() {
   if (!OpenClipboard(GetSafeHwnd())) return;
-  HANDLE block = IsClipboardFormatAvailable(CF_TEXT) ? ::GetClipboardData(CF_TEXT) : nullptr;
-  if (block != nullptr) {
+  std::string text;
+  bool read = false;
+  if (ClipboardTextMadeIn() == CF_UNICODETEXT) {
+    // Another program's text.
+    read = UnicodeBlockToTessin(::GetClipboardData(CF_UNICODETEXT), text);
+  } else if (HANDLE block = IsClipboardFormatAvailable(CF_TEXT) ? ::GetClipboardData(CF_TEXT) : nullptr) {
     // Read within the block, whether or not it holds a terminator.
     const char* p = static_cast<const char*>(GlobalLock(block));
     if (p != nullptr) {
-      const std::string text(p, strnlen(p, GlobalSize(block)));
+      text.assign(p, strnlen(p, GlobalSize(block)));
       GlobalUnlock(block);
-      InsertText("", FALSE);
-      InsertText(text.c_str(), FALSE);
+      read = true;
     }
+  }
+  if (read) {
+    InsertText("", FALSE);
+    InsertText(text.c_str(), FALSE);
   }
   CloseClipboard();
 }

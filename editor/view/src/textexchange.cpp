@@ -2,8 +2,10 @@
 #include "kesmo/TextExchange.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 
+#include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/framework.h"
@@ -67,6 +69,37 @@ struct PieceWriter {
     used = 0;
   }
 };
+
+// Emits the Mongolian escape 0E FC 01 FF 01 mark selector high low 0F.
+void emitMongolianEscape(PieceWriter& out, unsigned mark, unsigned selector, unsigned high, unsigned low) {
+  const char escape[10] = {static_cast<char>(SO),       static_cast<char>(0xFC), 0x01,
+                           static_cast<char>(0xFF),     0x01,                    static_cast<char>(mark),
+                           static_cast<char>(selector), static_cast<char>(high), static_cast<char>(low),
+                           static_cast<char>(SI)};
+  out.Emit(escape, sizeof escape);
+}
+
+// The format characters that Mongolian text keeps as inner codes of its
+// own: their Unicode value and the value of their escape.
+struct FormatCharacter {
+  WCHAR unicode, escape;
+};
+constexpr FormatCharacter kFormatCharacters[] = {{0x200C, 0x181E}, {0x200D, 0x181F}, {0x202F, 0x18AD}};
+
+// The Unicode character other programs read for a Mongolian escape's value.
+WCHAR letterOfEscape(WCHAR value) {
+  for (const FormatCharacter& f : kFormatCharacters)
+    if (f.escape == value) return f.unicode;
+  return value;
+}
+
+// The escape's value for a character of other programs; 0 when it is no
+// Mongolian character.
+WCHAR escapeOfLetter(WCHAR u) {
+  for (const FormatCharacter& f : kFormatCharacters)
+    if (f.unicode == u) return f.escape;
+  return between(u, 0x1800, 0x18AF) ? u : 0;
+}
 
 bool isHighSurrogate(WCHAR u) { return u >= 0xD800 && u < 0xDC00; }
 bool isLowSurrogate(WCHAR u) { return u >= 0xDC00 && u < 0xE000; }
@@ -132,6 +165,10 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const std::string& text, BOOL plain) {
 }
 
 std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL plain) {
+  return TessinToUnicode(text, length, plain ? MongolianUnits::Values : MongolianUnits::Quadruples);
+}
+
+std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, MongolianUnits units) {
   if (!text || length == 0) return nullptr;
   try {
     if (length > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
@@ -150,7 +187,10 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL p
         // Byte 5 tells whether 0x20 was added to the low byte of U.
         WCHAR u = static_cast<WCHAR>(b[7] << 8 | b[8]);
         if (b[5] != 0x20) u = static_cast<WCHAR>(u - 0x20);
-        if (plain) {
+        if (units == MongolianUnits::Letters) {
+          *out++ = letterOfEscape(u);
+          if (between(b[6], 0x2B, 0x2D)) *out++ = static_cast<WCHAR>(0x180B + (b[6] - 0x2B));
+        } else if (units == MongolianUnits::Values) {
           *out++ = u;
         } else {
           *out++ = kQuadMark;
@@ -175,6 +215,11 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL p
 }
 
 void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write) {
+  UnicodeToTessin(text, write, MongolianUnits::Quadruples);
+}
+
+void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write,
+                     MongolianUnits form) {
   if (!text) return;
   size_t len = 0;
   while (text[len]) ++len;
@@ -185,19 +230,20 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
         between(text[pos + 2], 0x1820, 0x18CF)) {
       // Byte 5 = 0x20: byte 8 is the low byte of the Unicode value itself.
       const WCHAR a = text[pos + 1], b = text[pos + 2];
-      const char escape[10] = {static_cast<char>(SO),
-                               static_cast<char>(0xFC),
-                               0x01,
-                               static_cast<char>(0xFF),
-                               0x01,
-                               0x20,
-                               static_cast<char>(a & 0xFF),
-                               static_cast<char>(b >> 8),
-                               static_cast<char>((b & 0xFF) - 0x20),
-                               static_cast<char>(SI)};
-      out.Emit(escape, sizeof escape);
+      emitMongolianEscape(out, 0x20, a & 0xFF, b >> 8, (b & 0xFF) - 0x20);
       pos += 4;
       continue;
+    }
+    if (form == MongolianUnits::Letters) {
+      if (const WCHAR value = escapeOfLetter(u)) {
+        // A letter takes the variation selector after it into its escape.
+        const WCHAR next = len - pos >= 2 ? text[pos + 1] : 0;
+        const bool folds = between(value, 0x1820, 0x18AA) && between(next, 0x180B, 0x180D);
+        // The document's own form: byte 5 = 0x21, 0x20 added to the low byte.
+        emitMongolianEscape(out, 0x21, folds ? 0x2B + (next - 0x180B) : 0x20, value >> 8, (value & 0xFF) + 0x20);
+        pos += folds ? 2 : 1;
+        continue;
+      }
     }
     // A surrogate pair is one character: one '?'.
     const int units = isHighSurrogate(u) && len - pos >= 2 && isLowSurrogate(text[pos + 1]) ? 2 : 1;
@@ -213,10 +259,49 @@ void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, si
   out.Flush();
 }
 
-std::string UnicodeToTessin(const WCHAR* text) {
+std::string UnicodeToTessin(const WCHAR* text) { return UnicodeToTessin(text, MongolianUnits::Quadruples); }
+
+std::string UnicodeToTessin(const WCHAR* text, MongolianUnits units) {
   std::string all;
-  UnicodeToTessin(text, [&all](const char* p, size_t n) { all.append(p, n); });
+  UnicodeToTessin(text, [&all](const char* p, size_t n) { all.append(p, n); }, units);
   return all;
+}
+
+HGLOBAL TessinToUnicodeBlock(const char* text, size_t length) {
+  std::unique_ptr<WCHAR[]> units = TessinToUnicode(text, length, MongolianUnits::Letters);
+  if (!units) return nullptr;
+  size_t n = 0;
+  while (units[n]) ++n;
+  const size_t bytes = (n + 1) * sizeof(WCHAR);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!block) return nullptr;
+  void* p = GlobalLock(block);
+  if (!p) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(p, units.get(), bytes);
+  GlobalUnlock(block);
+  return block;
+}
+
+bool UnicodeBlockToTessin(HGLOBAL block, std::string& tessin) {
+  tessin.clear();
+  const void* p = block ? GlobalLock(block) : nullptr;
+  if (!p) return false;
+  const size_t size = GlobalSize(block) / sizeof(WCHAR);
+  std::unique_ptr<WCHAR[]> units(new WCHAR[size + 1]);
+  std::memcpy(units.get(), p, size * sizeof(WCHAR));
+  GlobalUnlock(block);
+  units[size] = 0;
+  tessin = UnicodeToTessin(units.get(), MongolianUnits::Letters);
+  return true;
+}
+
+UINT ClipboardTextMadeIn() {
+  for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format))
+    if (format == CF_TEXT || format == CF_UNICODETEXT) return format;
+  return 0;
 }
 
 std::string WriteUnicodeTempFile(const WCHAR* text) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kesmo/CodeBuffer.h"
+#include "kesmo/TextExchange.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
@@ -85,7 +86,9 @@ void CVkWTextView::DeleteRange(const CVkPos& from, const CVkPos& to) {
 
 // ---- The clipboard ----
 
-BOOL CVkWTextView::CanPaste() const { return IsClipboardFormatAvailable(CF_TEXT); }
+BOOL CVkWTextView::CanPaste() const {
+  return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT);
+}
 
 void CVkWTextView::Cut() {
   if (IsReadOnly()) {
@@ -116,10 +119,29 @@ BOOL CVkWTextView::CopyToClipboard() {
   int length = 0;
   VkCodeTextConvert(Layout.Text->GetTextKind(), Layout.Text->GetAt(o), c, &g_ExtFontTable, text.Out(), length);
   if (!text) return FALSE;  // nothing to offer: the clipboard keeps what it held
+  // The same text as other programs read it, made while the block is ours.
+  CGlobalBlock units;
+  {
+    CGlobalLock<const char> lock(text.Get());
+    if (lock.Get() && length > 0) units.Reset(TessinToUnicodeBlock(lock.Get(), static_cast<size_t>(length)));
+  }
   if (!EmptyClipboard()) return FALSE;
   if (!SetClipboardData(CF_TEXT, text.Get())) return FALSE;  // refused: the block is freed here
   text.Release();  // the clipboard's now
+  // CF_TEXT comes first: it is what the programs of this system read.
+  if (units && SetClipboardData(CF_UNICODETEXT, units.Get())) units.Release();
   return TRUE;
+}
+
+BOOL CVkWTextView::UnicodeBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count) {
+  count = 0;
+  cells.Reset();
+  std::string text;
+  if (!UnicodeBlockToTessin(block, text) || text.size() > static_cast<size_t>(INT_MAX)) return FALSE;
+  return VkCodeTextRevConvert(GetPasteKind(), text.data(), static_cast<int>(text.size()), cells.Out(), count,
+                              &g_ExtFontTable)
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CVkWTextView::TextBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count) {
@@ -145,7 +167,11 @@ BOOL CVkWTextView::PasteFromClipboard() {
   GetSelRange(Anchor, Caret, nullptr, nullptr, &o, nullptr, &c);
   CGlobalBlock cells;
   int count = 0;
-  if (!TextBlockToCells(GetClipboardData(CF_TEXT), cells, count)) return FALSE;
+  // Another program's text is read as Unicode, ours as the bytes we put.
+  const BOOL read = ClipboardTextMadeIn() == CF_UNICODETEXT
+                        ? UnicodeBlockToCells(GetClipboardData(CF_UNICODETEXT), cells, count)
+                        : TextBlockToCells(GetClipboardData(CF_TEXT), cells, count);
+  if (!read) return FALSE;
   board.Close();  // before the document changes
   CGlobalLock<tagVkCode> lock(cells.Get());
   // With no cells the selection is only deleted.

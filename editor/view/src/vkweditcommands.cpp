@@ -264,7 +264,7 @@ BOOL CVkWEditView::HasCodes() const { return CodeCount() > 0; }
 
 void CVkWEditView::OnUpdateNeedsSelection(CCmdUI* ui) { ui->Enable(CanCopy()); }
 void CVkWEditView::OnUpdateNeedsEditableSelection(CCmdUI* ui) { ui->Enable(CanCopy() && !ReadOnly); }
-void CVkWEditView::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(IsClipboardFormatAvailable(CF_TEXT) && !ReadOnly); }
+void CVkWEditView::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(CanPaste() && !ReadOnly); }
 void CVkWEditView::OnUpdateNeedsText(CCmdUI* ui) { ui->Enable(HasCodes()); }
 void CVkWEditView::OnUpdateEditUndo(CCmdUI* ui) { ui->Enable(CanUndo()); }
 void CVkWEditView::OnUpdateEditRedo(CCmdUI* ui) { ui->Enable(CanRedo()); }
@@ -315,7 +315,7 @@ void CVkWEditView::OnContextMenu(CWnd* window, POINT point) {
   for (UINT id : {ID_EDIT_COPY, ID_EDIT_COPY_PLAIN_TEXT, ID_EDIT_CUT, ID_EDIT_CLEAR}) enable(id, selection);
   RemoveMenu(popup, ID_TOGGLE_UNDERLINE, MF_BYCOMMAND);
   enable(ID_SHOW_SYMBOL_BAR, !ReadOnly);
-  enable(ID_EDIT_PASTE, IsClipboardFormatAvailable(CF_TEXT) != 0);
+  enable(ID_EDIT_PASTE, CanPaste() != 0);
   for (UINT id : {ID_EDIT_FIND, ID_EDIT_REPLACE, ID_EDIT_GOTO, ID_EDIT_SELECT_ALL}) enable(id, HasCodes() != 0);
   enable(ID_EDIT_UNDO, CanUndo() != 0);
   enable(ID_EDIT_REDO, CanRedo() != 0);

@@ -461,6 +461,22 @@ TEST_F(Field, ClipboardCarriesTessinTextWithCrLf) {
   EXPECT_EQ(field_.Shadow, "a\r\n" + Mng(0x20) + "b");
 }
 
+TEST_F(Field, OtherProgramsReadAndGiveMongolianLettersAsUnicode) {
+  const std::string zhong = PlatformUtf8ToCodePage("中", 936);
+  field_.SetText(Mng(0x2E) + Mng(0x20) + zhong + "b");
+  field_.SetSel(0, -1);
+  Key('C', true);
+  EXPECT_EQ(PlatformClipboardText(), Mng(0x2E) + Mng(0x20) + zhong + "b");
+  EXPECT_EQ(PlatformClipboardUnicode(), u"\u182E\u1820\u4E2Db");
+  // Another program's Unicode text only: Mongolian escapes in the text, the
+  // letter's variation selector in its escape.
+  PlatformResetClipboard();
+  PlatformSetClipboardUnicode(u"a\u1820\u180B\u4E2D");
+  field_.SetText("");
+  Key('V', true);
+  EXPECT_EQ(field_.Shadow, "a" + std::string(Mng(0x20)).replace(6, 1, "\x2B") + zhong);
+}
+
 TEST_F(Field, DisplayGlyphEscapesNeverEnterTheText) {
   const std::string g = Glyph(0xB041);
   field_.SetText("a" + g + "b");

@@ -214,6 +214,37 @@ TEST(TextExchange, UnicodeWriterBytes) {
   EXPECT_EQ(UnicodeToTessin(empty), "");
 }
 
+TEST(TextExchange, OtherProgramsLettersBothWays) {
+  // Each pair is the Tessin text the document writes and the letters other
+  // programs read; each side converts to the other.
+  struct Case {
+    const char* what;
+    std::string tessin;
+    Units units;
+  } cases[] = {
+      {"a letter", MongolianEscape(0x20), {0x1820}},
+      {"letters with each selector", MongolianEscape(0x20, 0x0B) + MongolianEscape(0x44, 0x0C) +
+       MongolianEscape(0x2E, 0x0D), {0x1820, 0x180B, 0x1844, 0x180C, 0x182E, 0x180D}},
+      {"the lowest and highest values", MongolianEscape(0x00) + MongolianEscape(0xAA), {0x1800, 0x18AA}},
+      {"ZWNJ, ZWJ and the narrow no-break space", MongolianEscape(0x1E) + MongolianEscape(0x1F) +
+       MongolianEscape(0xAD), {0x200C, 0x200D, 0x202F}},
+      {"a selector after no letter is its own", MongolianEscape(0xAD) + MongolianEscape(0x0B), {0x202F, 0x180B}},
+      {"Chinese, Latin and a line break", "\xB0\xA1x\r\n", {0x554A, 'x', '\r', '\n'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(UnitsOf(TessinToUnicode(c.tessin.data(), c.tessin.size(), MongolianUnits::Letters)), c.units);
+    Units units = c.units;
+    units.push_back(0);
+    EXPECT_EQ(Hex(UnicodeToTessin(units.data(), MongolianUnits::Letters)), Hex(c.tessin));
+  }
+  // A quadruple is still read; what code page 936 lacks and is no Mongolian
+  // character is '?'.
+  const Units quadruple = {0x7F, 0x2B, 0x1840, 0x7F, 0x0E01, 0};
+  EXPECT_EQ(Hex(UnicodeToTessin(quadruple.data(), MongolianUnits::Letters)),
+            Hex(B({0x0E, 0xFC, 0x01, 0xFF, 0x01, 0x20, 0x2B, 0x18, 0x20, 0x0F}) + "?"));
+}
+
 TEST(TextExchange, AQuadrupleGoesBackToTheSameMongolianCharacter) {
   for (int fvs : {0, 0x0B, 0x0C, 0x0D}) {
     const std::string escape = MongolianEscape(0x20, fvs);

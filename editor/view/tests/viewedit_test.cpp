@@ -253,6 +253,68 @@ TEST_F(EditViews, CutCopyAndPaste) {
   EXPECT_EQ(PlatformClipboardText(), "ae");
 }
 
+namespace {
+
+// The clipboard's formats in its order.
+std::vector<UINT> ClipboardFormats() {
+  std::vector<UINT> formats;
+  if (!OpenClipboard(nullptr)) return formats;
+  for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) formats.push_back(f);
+  CloseClipboard();
+  return formats;
+}
+
+// The cells of the document as (type, script, code, vary code).
+std::vector<std::vector<int>> Shaped(CVkWTextDoc& doc) {
+  std::vector<std::vector<int>> cells;
+  for (int i = 0; i < doc.GetCodeCount(); ++i) {
+    const tagVkCode* c = doc.GetCodeBuffer().GetAt(i);
+    cells.push_back({int{c->Type}, int{c->Script}, int{c->Code}, int{c->VaryCode}});
+  }
+  return cells;
+}
+
+}  // namespace
+
+TEST_F(EditViews, OtherProgramsReadAndGiveTheMongolianLettersAsUnicode) {
+  Open(b);
+  // Latin, Mongolian letters (one with its first variation selector folded
+  // into it, one of the Manchu script), the narrow no-break space, ZWNJ and
+  // ZWJ, and Chinese.
+  const std::string zhong = "\xD6\xD0";
+  SetCells(TessinCells("x" + MongolianEscape(0x2E) + MongolianEscape(0x20, 0x0B) + MongolianEscape(0xAD) +
+                       MongolianEscape(0x1E) + MongolianEscape(0x44, 0, VKSCRIPT_MANCHU) + MongolianEscape(0x1F) +
+                       zhong + "b"));
+  const int n = doc.GetCodeCount();
+  ASSERT_EQ(n, 9) << "a cell for each character";
+  const std::vector<std::vector<int>> copied = Shaped(doc);
+  Select(a, 0, n);
+  a.Copy();
+  EXPECT_EQ(PlatformClipboardUnicode(), u"x\u182E\u1820\u180B\u202F\u200C\u1844\u200D\u4E2Db");
+  EXPECT_EQ(ClipboardFormats(), (std::vector<UINT>{CF_TEXT, CF_UNICODETEXT}));
+  // Pasted here, the bytes put first are read: the script stays, which
+  // Unicode does not carry.
+  Select(b, n, n);
+  b.Paste();
+  std::vector<std::vector<int>> twice = copied;
+  twice.insert(twice.end(), copied.begin(), copied.end());
+  EXPECT_EQ(Shaped(doc), twice);
+
+  // Another program's Unicode text only: the letters become Mongolian cells
+  // (of the traditional script), shaped as the same characters written by
+  // the document.
+  SetCells(TessinCells("x" + MongolianEscape(0x2E) + MongolianEscape(0x20) + MongolianEscape(0x0B) +
+                       MongolianEscape(0xAD) + MongolianEscape(0x1E) + MongolianEscape(0x44) + MongolianEscape(0x1F) +
+                       zhong + "b"));
+  const std::vector<std::vector<int>> written = Shaped(doc);
+  PlatformResetClipboard();
+  PlatformSetClipboardUnicode(u"x\u182E\u1820\u180B\u202F\u200C\u1844\u200D\u4E2Db");
+  EXPECT_TRUE(a.CanPaste());
+  Select(a, 0, doc.GetCodeCount());
+  EXPECT_TRUE(a.PasteFromClipboard());
+  EXPECT_EQ(Shaped(doc), written);
+}
+
 TEST_F(EditViews, PastedBytesOfAnyKind) {
   struct Case {
     const char* name;

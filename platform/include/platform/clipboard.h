@@ -4,16 +4,28 @@
 // belongs to the clipboard from then on (it frees it when emptied).  Tests
 // make the next opens fail to see what callers do then.
 //
+// Text comes in two formats: CF_TEXT, bytes of code page 936 (for the
+// programs of this system Tessin text, escapes included), and
+// CF_UNICODETEXT, UTF-16 units, the text as every other program reads it.
+// A program may put either or both; EnumClipboardFormats tells them in the
+// order they were put, so that a reader takes the one the text was made in.
+//
 // With a display open (display.h) it is also the display's CLIPBOARD
-// selection, text as UTF8_STRING converted from and to code page 936: once
-// this process has emptied or filled the clipboard, closing it offers the
-// text to other programs, and while this process owns the selection its
-// own bytes are read unchanged (escapes included, which UTF-8 would not
-// keep).  While another program owns it, CF_TEXT is that program's text,
-// fetched when GetClipboardData asks for it.
+// selection: once this process has emptied or filled the clipboard, closing
+// it offers the text to other programs as UTF8_STRING (from CF_UNICODETEXT
+// when there is one, else from CF_TEXT through code page 936) and, for the
+// programs of this system, as PLATFORM_CF_TEXT, the CF_TEXT bytes exactly
+// (escapes included, which UTF-8 would not keep).  While this process owns
+// the selection its own blocks are read unchanged.  While another program
+// owns it, its text is fetched when GetClipboardData asks for it: CF_TEXT
+// is its PLATFORM_CF_TEXT when it offers one (a program of this system),
+// else its UTF-8 in code page 936; CF_UNICODETEXT is its UTF-8 in UTF-16.
+// Its formats enumerate CF_TEXT first when it offers PLATFORM_CF_TEXT, else
+// CF_UNICODETEXT first.
 #include "platform/windef.h"
 
 #define CF_TEXT 1
+#define CF_UNICODETEXT 13
 
 extern "C" {
 // FALSE when the clipboard is open already (by another window) or a test
@@ -29,6 +41,10 @@ PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
 // The block of `format` (still the clipboard's); null when not open or none.
 PLATFORM_API HANDLE GetClipboardData(UINT format);
 PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
+// The format after `format` in the order the clipboard's blocks were put
+// (a block replaced keeps its place); the first for 0; 0 after the last,
+// for a format the clipboard does not hold, or when it is not open.
+PLATFORM_API UINT EnumClipboardFormats(UINT format);
 
 // Test hooks: the next `count` opens fail; the next `count` blocks given
 // to SetClipboardData are refused (left the caller's); the clipboard
@@ -47,3 +63,9 @@ PLATFORM_API void PlatformSetClipboardText(const std::string& text);
 // Puts exactly these bytes on the clipboard as CF_TEXT, with no 0 added,
 // as another program's block may hold them (no bytes: a block of one 0).
 PLATFORM_API void PlatformSetClipboardBytes(const std::string& bytes);
+// The clipboard's CF_UNICODETEXT up to its first 0 unit or its block's
+// end; empty when there is none.
+PLATFORM_API std::u16string PlatformClipboardUnicode();
+// Puts `text` (and a 0 unit) on the clipboard as CF_UNICODETEXT, as another
+// program would; the other formats stay.
+PLATFORM_API void PlatformSetClipboardUnicode(const std::u16string& text);

@@ -39,12 +39,25 @@ int CellDisplayBytes(const tagVkCode& cell, char out[3]);
 // The display bytes of `count` cells, one after the other.
 std::string CellsToDisplayBytes(const tagVkCode* cells, int count);
 
+// How a UTF-16 text holds the Mongolian characters of Tessin text.
+enum class MongolianUnits {
+  // The quadruples above: what the control's own texts cross as.
+  Quadruples,
+  // The escape's Unicode value alone, its selector left out.
+  Values,
+  // The characters as other programs read them: the escape's Unicode value
+  // (U+1800-U+18AF), followed by its free variation selector (U+180B-
+  // U+180D) when it has one; the inner codes of ZWNJ, ZWJ and the narrow
+  // no-break space (0x181E, 0x181F, 0x18AD) are U+200C, U+200D and U+202F.
+  Letters,
+};
+
 // The UTF-16 form of a Tessin text, in a new array ending with a 0 unit; null
 // for an empty text, or (after the box "分配内存时出错！\n错误原因：内存不足！")
 // when memory runs out.  The text is walked with the code model's reader
 // (document kind, a font table of its own), and the bytes of each character
-// it reads are converted: a Mongolian escape gives its Unicode value with
-// `plain`, else its quadruple; a Corlin escape gives its code as one
+// it reads are converted: a Mongolian escape as `units` tells (`plain` is
+// Values, else Quadruples); a Corlin escape gives its code as one
 // character of code page 936; everything else, unknown escapes and bytes that
 // are no character included, crosses through code page 936 (a lead byte with
 // the byte after it one unit, any other byte one unit).  No unit before the
@@ -52,6 +65,7 @@ std::string CellsToDisplayBytes(const tagVkCode* cells, int count);
 std::unique_ptr<WCHAR[]> TessinToUnicode(const std::string& text, BOOL plain);
 // The same for the first `length` bytes at `text` (null is empty).
 std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL plain);
+std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, MongolianUnits units);
 
 // The Tessin text of a UTF-16 text (its units up to the first 0; null is
 // empty), handed to `write` in pieces of at most kUnicodeWriteBuffer bytes:
@@ -59,9 +73,34 @@ std::unique_ptr<WCHAR[]> TessinToUnicode(const char* text, size_t length, BOOL p
 // 0x1820-0x18CF becomes the Mongolian escape 0E FC 01 FF 01 20 a b>>8
 // (b & 0xFF)-0x20 0F; every other unit its code-page-936 bytes ('?' for what
 // code page 936 lacks, one '?' for a surrogate pair), 0x007F the byte 7F.
+// With Letters the Mongolian characters of other programs are read too:
+// each of U+1800-U+18AF, U+200C, U+200D and U+202F becomes the Mongolian
+// escape of its Unicode value (of its inner code for the last three) as the
+// document writes it, 0E FC 01 FF 01 21 f uh (ul + 0x20) 0F: f is 0x20, or
+// 0x2B-0x2D for a letter (U+1820-U+18AA) with the free variation selector
+// U+180B-U+180D after it, which it takes; any other selector is an escape
+// of its own.
 void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write);
+void UnicodeToTessin(const WCHAR* text, const std::function<void(const char*, size_t)>& write,
+                     MongolianUnits units);
 // The same, all pieces in one string.
 std::string UnicodeToTessin(const WCHAR* text);
+std::string UnicodeToTessin(const WCHAR* text, MongolianUnits units);
+
+// ---- Text for other programs on the clipboard ----
+// The UTF-16 form (MongolianUnits::Letters) of a Tessin text in a new
+// moveable block, ending with a 0 unit, as CF_UNICODETEXT holds it; null
+// for an empty text or when no block can be had.
+HGLOBAL TessinToUnicodeBlock(const char* text, size_t length);
+// The Tessin text (UnicodeToTessin with MongolianUnits::Letters) of a block
+// of UTF-16 units, read within its size up to a first 0 unit; false when
+// the block cannot be locked (no live block).
+bool UnicodeBlockToTessin(HGLOBAL block, std::string& tessin);
+// The text format the open clipboard's text was made in: the first of
+// CF_TEXT and CF_UNICODETEXT in the clipboard's order; 0 for none.  The
+// programs of this system put CF_TEXT first, other programs' text is
+// Unicode text.
+UINT ClipboardTextMadeIn();
 
 // Writes UnicodeToTessin of `text` into a new file of the platform's private
 // temporary folder (prefix "~UN"), opened for create, read-write and deny-

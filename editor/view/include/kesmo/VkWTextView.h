@@ -486,14 +486,18 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   void Cut();
   // A read-only view beeps; else PasteFromClipboard.
   void Paste();
-  // The selection as the document's text (CF_TEXT) on the clipboard.  TRUE
-  // when it is there; FALSE, the clipboard as it was, for an empty
-  // selection, a busy clipboard or a conversion that gave nothing.  A memory
-  // exception goes on out, the clipboard closed.
+  // The selection as the document's text (CF_TEXT) on the clipboard, and
+  // after it as Unicode text for other programs (CF_UNICODETEXT, Mongolian
+  // as MongolianUnits::Letters).  TRUE when CF_TEXT is there; FALSE, the
+  // clipboard as it was, for an empty selection, a busy clipboard or a
+  // conversion that gave nothing.  A memory exception goes on out, the
+  // clipboard closed.
   BOOL CopyToClipboard();
   // The clipboard's text, read within its block and in either escape form,
-  // replaces the selection.  FALSE when the clipboard is busy or holds no
-  // text (or a handle of no live block).
+  // replaces the selection: CF_TEXT when it comes before CF_UNICODETEXT in
+  // the clipboard's order (the programs of this system), else the Unicode
+  // text of another program through UnicodeBlockToCells.  FALSE when the
+  // clipboard is busy or holds no text (or a handle of no live block).
   BOOL PasteFromClipboard();
   // The case of the selected codes; modes CaseUpper .. CaseInvert (others
   // change nothing).  Read-only is not asked here.
@@ -507,6 +511,10 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // as cells in a new block (none for a text that encodes nothing).  FALSE
   // when the block cannot be locked (no live block).
   BOOL TextBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count);
+  // The same for a block of UTF-16 units (read within its size up to a
+  // first 0 unit), Mongolian characters as other programs write them
+  // (UnicodeToTessin with MongolianUnits::Letters).
+  BOOL UnicodeBlockToCells(HGLOBAL block, CGlobalBlock& cells, int& count);
 
   // ---- The mouse (viewmouse.cpp) and drag and drop (viewdrag.cpp) ----
   // The position under a client point (points outside clamp to the text).
