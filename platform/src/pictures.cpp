@@ -274,6 +274,10 @@ const PlatformCommandPictureEntry kCommandPictures[] = {
     {ID_EDIT_REPLACE, kPictureReplace},
 };
 
+// A colour as the rows of a 32-bit bitmap hold it: blue, green, red and an
+// unused byte in memory order, a DWORD of 0x00RRGGBB.
+DWORD PictureQuad(COLORREF c) { return static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+
 }  // namespace
 
 COLORREF PlatformPictureColor(char key) {
@@ -284,12 +288,11 @@ COLORREF PlatformPictureColor(char key) {
 
 std::vector<DWORD> PlatformPictureRows(const char* const* const* pictures, int count, int width, int height,
                                        int stripWidth) {
-  if (stripWidth == 0) stripWidth = count * width;
-  if (!pictures || count < 1 || width < 1 || height < 1 || stripWidth < count * width) return {};
-  const size_t stride = static_cast<size_t>(stripWidth);
-  std::vector<DWORD> rows(stride * static_cast<size_t>(height), 0);
-  const COLORREF face = PlatformPictureColor('.');
-  for (DWORD& p : rows) p = static_cast<DWORD>(GetRValue(face)) << 16 | GetGValue(face) << 8 | GetBValue(face);
+  if (!pictures || count < 1 || width < 1 || height < 1 || height > 32767) return {};
+  const long long wide = static_cast<long long>(count) * width;
+  if (wide > 32767 || stripWidth < 0 || stripWidth > 32767 || (stripWidth != 0 && stripWidth < wide)) return {};
+  const size_t stride = stripWidth != 0 ? static_cast<size_t>(stripWidth) : static_cast<size_t>(wide);
+  std::vector<DWORD> rows(stride * static_cast<size_t>(height), PictureQuad(PlatformPictureColor('.')));
   for (int i = 0; i < count; ++i) {
     if (!pictures[i]) return {};
     for (int y = 0; y < height; ++y) {
@@ -298,9 +301,7 @@ std::vector<DWORD> PlatformPictureRows(const char* const* const* pictures, int c
       for (int x = 0; x < width; ++x) {
         const COLORREF c = PlatformPictureColor(row[x]);
         if (c == CLR_INVALID) return {};
-        // Blue, green, red, unused: a DWORD of 0x00RRGGBB in memory order.
-        rows[static_cast<size_t>(y) * stride + static_cast<size_t>(i * width + x)] =
-            static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+        rows[static_cast<size_t>(y) * stride + static_cast<size_t>(i * width + x)] = PictureQuad(c);
       }
     }
   }

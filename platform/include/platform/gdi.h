@@ -585,9 +585,9 @@ PLATFORM_API COLORREF PlatformPictureColor(char key);
 // high, 32 bits a pixel top-down as PlatformRegisterBitmapResource takes
 // them; what the pictures leave is face.  A picture is `height` rows of
 // `width` characters; rows after those are not read (a bar of lower buttons
-// takes the top rows of taller pictures).  Empty when a size is below 1,
-// the strip is narrower than the pictures, or a picture is null, has a row
-// of another length or a character of no colour.
+// takes the top rows of taller pictures).  Empty when a size is below 1 or
+// above 32767, the strip is narrower than the pictures, or a picture is
+// null, has a row of another length or a character of no colour.
 PLATFORM_API std::vector<DWORD> PlatformPictureRows(const char* const* const* pictures, int count, int width,
                                                     int height, int stripWidth = 0);
 // Registers the pictures' rows as bitmap resource `id` of the module; FALSE,
