@@ -562,9 +562,13 @@ TEST_F(ControlTest, EveryButtonOfTheBarsShowsAPictureOfItsOwn) {
     ASSERT_LT(left, right);
     EXPECT_GE(top, c.lowestTop);
     EXPECT_LE(bottom, c.highestBottom);
-    if (c.shape == '=') EXPECT_GE(right - left, 4 * (bottom - top));
-    if (c.shape == '-') EXPECT_GT(right - left, bottom - top);
-    if (c.shape == '|') EXPECT_GT(bottom - top, right - left);
+    if (c.shape == '=') {
+      EXPECT_GE(right - left, 4 * (bottom - top));
+    } else if (c.shape == '-') {
+      EXPECT_GT(right - left, bottom - top);
+    } else if (c.shape == '|') {
+      EXPECT_GT(bottom - top, right - left);
+    }
   }
 }
 
