@@ -1,8 +1,6 @@
 // The notepad's resources, registered with the program when it loads:
 // strings, menu 128, accelerators 128, tool bar 128 with its images, the
 // form 101 that hosts the editor control, and type library 1.
-#include <vector>
-
 #include "KesmoIds.h"
 #include "Resource.h"
 #include "platform/bars.h"
@@ -89,116 +87,75 @@ constexpr UINT kToolBar[] = {ID_FILE_NEW,    ID_FILE_OPEN,  ID_FILE_SAVE,       
                          ID_SEPARATOR,   ID_EDIT_FIND,  ID_EDIT_REPLACE,        ID_SEPARATOR,
                          ID_EDIT_UNDO,   ID_EDIT_REDO,  ID_SEPARATOR,           ID_SET_FONT,
                          ID_SET_BACKGROUND_COLOR};
-// The number of ids above that are no separators: one image each.
-constexpr int CountButtons() {
-  int n = 0;
-  for (UINT id : kToolBar) n += id != ID_SEPARATOR ? 1 : 0;
-  return n;
-}
-constexpr int kButtons = CountButtons();
-
-// The buttons' pictures, 16 x 16, in the bar's order: a blank page, an
-// open folder, a disk, a printer, a page under a lens, scissors, two pages,
-// a clipboard, a red cross, a lens, a lens over "ab", the arrows back and
-// forth, a letter A and a paint pot.  Each letter is a colour of kPalette;
-// '.' is the bar's face.
-const char* const kPictures[][16] = {
-    {"................", "...kkkkkkkk.....", "...kwwwwwwkk....", "...kwwwwwwkwk...", "...kwwwwwwkkkk..",
-     "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..",
-     "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kwwwwwwwwwk..", "...kkkkkkkkkkk..",
-     "................"},
-    {"................", "................", "..........kkk...", ".........k...k.k", "..............kk",
-     ".kkk.........kkk", "kyWyWkkkkkkk....", "kWyWyWyWyWyk....", "kyWyWyWyWyWk....", "kWyWykkkkkkkkkkk",
-     "kyWykooooooooook", "kWykooooooooook.", "kykooooooooook..", "kkooooooooook...", "kkkkkkkkkkkk....",
-     "................"},
-    {"................", ".kkkkkkkkkkkkkk.", ".kbkwwwwwwwwkbk.", ".kbkwwwwwwwwkkk.", ".kbkwwwwwwwwkbk.",
-     ".kbkwwwwwwwwkbk.", ".kbbkkkkkkkkbbk.", ".kbbbbbbbbbbbbk.", ".kbbkkkkkkkkbbk.", ".kbbkkkkkkwwkbk.",
-     ".kbbkkkkkkwwkbk.", ".kbbkkkkkkwwkbk.", "..kbkkkkkkkkkbk.", "...kkkkkkkkkkkk.", "................",
-     "................"},
-    {"................", "....kkkkkkkkk...", "....kwwwwwwwk...", "....kwkkkkkwk...", "....kwwwwwwwk...",
-     "...kwkkkkkkwkk..", "..kwwwwwwwwwwwk.", ".kkkkkkkkkkkkkkk", ".kwwwwwwwwwwwwwk", ".kwwwwwwwwwgGGwk",
-     ".kwwwwwwwwwwwwwk", ".kkkkkkkkkkkkkkk", "..kwwwwwwwwwwk..", "...kkkkkkkkkkk..", "................",
-     "................"},
-    {"................", ".kkkkkkkkk......", ".kwwwwwwwkk.....", ".kwkkkkwwkwk....", ".kwwwwwwwkkkk...",
-     ".kwkkkkkkwwwk...", ".kwwwwwwkkkwk...", ".kwkkkkkcwwckk..", ".kwwwwwkcwwwck..", ".kwkkkkkcwwwck..",
-     ".kwwwwwwkcckk...", ".kwwwwwwwkkkkk..", ".kkkkkkkkkkkkkk.", "...........kkkk.", "............kk..",
-     "................"},
-    {"................", "....k.....k.....", "....k.....k.....", "....k.....k.....", ".....k...k......",
-     ".....k...k......", "......k.k.......", ".......k........", "......k.k.......", "....bbb.bbb.....",
-     "...b...b...b....", "..b....b....b...", "..b....b....b...", "..b...b.b...b...", "...bbb...bbb....",
-     "................"},
-    {"................", "kkkkkkk.........", "kwwwwwkk........", "kwkkkkwwk.......", "kwwwwwkkkkkkk...",
-     "kwkkkkkwwwwwkk..", "kwwwwwkwkkkkwwk.", "kwkkkkkwwwwwkkkk", "kwwwwwkwkkkkkwwk", "kkkkkkkwwwwwwwwk",
-     "......kwkkkkkkwk", "......kwwwwwwwwk", "......kwkkkkkkwk", "......kwwwwwwwwk", "......kkkkkkkkkk",
-     "................"},
-    {"................", ".....kkkkk......", "..kkkkyyykkkk...", ".koookkkkkoook..", ".koooooooooook..",
-     ".kooookkkkkkkkk.", ".koookwwwwwwwkk.", ".koookwkkkkwwkwk", ".koookwwwwwwkkkk", ".koookwkkkkkkwwk",
-     ".koookwwwwwwwwwk", ".koookwkkkkkkkwk", ".koookwwwwwwwwwk", "..kkkkwwwwwwwwwk", "......kkkkkkkkkk",
-     "................"},
-    {"................", "................", "..rr........rr..", "..rrr......rrr..", "...rrr....rrr...",
-     "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......", "......rrrr......", ".....rrrrrr.....",
-     "....rrr..rrr....", "...rrr....rrr...", "..rrr......rrr..", "..rr........rr..", "................",
-     "................"},
-    {"................", "....kkkk........", "...kcccck.......", "..kcwwcccck.....", "..kcwccccck.....",
-     "..kcccccccck....", "..kcccccccck....", "...kcccccck.....", "....kkkkkkkk....", "..........kkk...",
-     "...........kkk..", "............kkk.", ".............kk.", "................", "................",
-     "................"},
-    {"................", "...kkkk.........", "..kcwcck........", ".kcwcccck.......", ".kcccccck.......",
-     ".kcccccck.......", "..kcccck........", "...kkkkkk.......", ".......kkk......", "........kkk.....",
-     ".....bb..kk.bb..", "....b..b...b..b.", "....bbbb...bbb..", "....b..b...b..b.", "....b..b...bbb..",
-     "................"},
-    {"................", "................", "....b...........", "...bb...........", "..bbbbbbbbb.....",
-     ".bbbbbbbbbbb....", "..bbbbbbbbbbb...", "...bb......bbb..", "....b.......bb..", "............bb..",
-     "............bb..", "...........bb...", "..........bb....", "........bbb.....", "................",
-     "................"},
-    {"................", "................", "...........b....", "...........bb...", ".....bbbbbbbbb..",
-     "....bbbbbbbbbbb.", "...bbbbbbbbbbb..", "..bbb......bb...", "..bb.......b....", "..bb............",
-     "..bb............", "...bb...........", "....bb..........", ".....bbb........", "................",
-     "................"},
-    {"................", "......kkk.......", "......kkk.......", ".....kk.kk......", ".....kk.kk......",
-     "....kk...kk.....", "....kk...kk.....", "...kkkkkkkkk....", "...kk.....kk....", "..kk.......kk...",
-     "..kk.......kk...", ".kkk.......kkk..", "................", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
-     "................"},
-    {"................", "......kk........", ".....kwwk.......", "....kwwwwk......", "...kwwwwwwk.....",
-     "..kwwwwwwwwk....", ".kkkkkkkkkkkk...", ".krrrrrrrrrkrk..", "..krrrrrrrk.rrk.", "...krrrrrk..rrk.",
-     "....krrrk...rrk.", ".....krk.....r..", "......k.......r.", "................", "gggggggggggggggg",
-     "gggggggggggggggg"},
+// The pictures of the notepad's own commands, in the palette of the
+// platform's pictures; the framework's commands take the framework's.
+// Delete: a red cross.
+const char* const kPictureDelete[16] = {
+    "................",
+    "................",
+    "..rr........rr..",
+    "..rrr......rrr..",
+    "...rrr....rrr...",
+    "....rrr..rrr....",
+    ".....rrrrrr.....",
+    "......rrrr......",
+    "......rrrr......",
+    ".....rrrrrr.....",
+    "....rrr..rrr....",
+    "...rrr....rrr...",
+    "..rrr......rrr..",
+    "..rr........rr..",
+    "................",
+    "................",
 };
-static_assert(sizeof kPictures / sizeof kPictures[0] == kButtons, "one picture for each button");
-
-DWORD PaletteColour(char c) {
-  switch (c) {
-    case 'k': return 0x000000;
-    case 'w': return 0xFFFFFF;
-    case 'g': return 0x808080;
-    case 'G': return 0x00C000;
-    case 'y': return 0xFFFF00;
-    case 'W': return 0xFFFFC0;
-    case 'o': return 0xC0A000;
-    case 'b': return 0x000080;
-    case 'c': return 0x80E0FF;
-    case 'r': return 0xE00000;
-    default: return 0xC0C0C0;  // the face
-  }
-}
-
-// The buttons' images, 16 x 16 each side by side.
-std::vector<DWORD> ButtonImages() {
-  const int w = 16, h = 16, width = kButtons * w;
-  std::vector<DWORD> rows(static_cast<size_t>(width) * h, 0xC0C0C0);
-  for (int i = 0; i < kButtons; ++i)
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        rows[static_cast<size_t>(y) * width + static_cast<size_t>(i * w + x)] = PaletteColour(kPictures[i][y][x]);
-  return rows;
-}
+// Font: a letter A over a red line.
+const char* const kPictureFont[16] = {
+    "................",
+    "......kkk.......",
+    "......kkk.......",
+    ".....kk.kk......",
+    ".....kk.kk......",
+    "....kk...kk.....",
+    "....kk...kk.....",
+    "...kkkkkkkkk....",
+    "...kk.....kk....",
+    "..kk.......kk...",
+    "..kk.......kk...",
+    ".kkk.......kkk..",
+    "................",
+    "rrrrrrrrrrrrrrrr",
+    "rrrrrrrrrrrrrrrr",
+    "................",
+};
+// Background colour: a paint pot over a grey ground.
+const char* const kPictureBackground[16] = {
+    "................",
+    "......kk........",
+    ".....kwwk.......",
+    "....kwwwwk......",
+    "...kwwwwwwk.....",
+    "..kwwwwwwwwk....",
+    ".kkkkkkkkkkkk...",
+    ".krrrrrrrrrkrk..",
+    "..krrrrrrrk.rrk.",
+    "...krrrrrk..rrk.",
+    "....krrrk...rrk.",
+    ".....krk.....r..",
+    "......k.......r.",
+    "................",
+    "gggggggggggggggg",
+    "gggggggggggggggg",
+};
+const PlatformCommandPictureEntry kOwnPictures[] = {
+    {ID_EDIT_DELETE_SELECTION, kPictureDelete},
+    {ID_SET_FONT, kPictureFont},
+    {ID_SET_BACKGROUND_COLOR, kPictureBackground},
+};
 
 const bool kToolBarRegistered = [] {
-  HINSTANCE module = PLATFORM_THIS_MODULE();
-  PlatformRegisterToolBarResource(module, IDR_MAINFRAME, 16, 16, kToolBar,
-                                  static_cast<int>(sizeof kToolBar / sizeof kToolBar[0]));
-  const std::vector<DWORD> images = ButtonImages();
-  PlatformRegisterBitmapResource(module, IDR_MAINFRAME, kButtons * 16, 16, 32, images.data());
+  PlatformRegisterToolBarPictures(PLATFORM_THIS_MODULE(), IDR_MAINFRAME, 16, 16, kToolBar,
+                                  static_cast<int>(sizeof kToolBar / sizeof kToolBar[0]), kOwnPictures,
+                                  static_cast<int>(sizeof kOwnPictures / sizeof kOwnPictures[0]));
   return true;
 }();
 

@@ -29,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 #include "platform/registry.h"
+#include "testing/BarPictures.h"
 #include "testing/EnvVar.h"
 #include "testing/FolderTest.h"
 #include "testing/TempFolder.h"
@@ -588,6 +589,31 @@ TEST(UnicodeFiles, AreReadWithinTheirSize) {
   EXPECT_EQ(fault, Fault::kUnreadable);
   EXPECT_FALSE(TavrelReadUnicodeFile(folder.Path("missing"), kTavrelMaxUnicodeFile, units, &fault));
   EXPECT_EQ(fault, Fault::kUnreadable);
+}
+
+// Every button of the tool bar shows a picture of its own; the framework's
+// commands show the framework's pictures of them.
+TEST_F(Notepad, EveryToolBarButtonShowsAPictureOfItsOwn) {
+  PlatformScriptedMessageBoxes boxes;
+  ASSERT_TRUE(Start());
+  CToolBar& bar = Frame()->m_wndToolBar;
+  const CImageList* images = bar.GetToolBarCtrl().GetImageList();
+  ASSERT_NE(images, nullptr);
+  std::vector<std::string> names;
+  int framework = 0;
+  for (int i = 0; i < bar.GetCount(); ++i) {
+    const UINT id = bar.GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    if (const char* const* picture = PlatformCommandPicture(id)) {
+      EXPECT_EQ(testsupport::ImageCells(*images, static_cast<int>(names.size())),
+                testsupport::PictureCells(picture, 16, 16))
+          << id;
+      ++framework;
+    }
+    names.push_back("command " + std::to_string(id));
+  }
+  EXPECT_EQ(framework, 12) << "all but delete, font and background colour are the framework's";
+  testsupport::ExpectPicturesOfTheirOwn(*images, names);
 }
 
 TEST_F(Notepad, WithoutADisplayTheWindowGoesIntoAPictureWhosePathIsPrinted) {

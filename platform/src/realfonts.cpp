@@ -284,6 +284,59 @@ class RealFonts : public FontBackend {
     }
   }
 
+  // PlatformDrawRealText: the code points of a text in a family at an em of
+  // `pixels`, `spacing` apart, the family found first when nothing was
+  // loaded yet.
+  bool DrawText(int family, const std::vector<uint32_t>& text, int pixels, int spacing, PlatformTextPicture& out) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!loaded_) Load();
+    if (family < 0 || family >= PLATFORM_REAL_FAMILY_COUNT || !families_[family].face || text.empty()) return false;
+    Instance* in = Plain(family, pixels);
+    if (!in) return false;
+    FT_Face f = families_[family].face;
+    struct Placed {
+      const GlyphImage* image;
+      int pen;
+    };
+    std::vector<Placed> placed;
+    int pen = 0;
+    for (uint32_t u : text) {
+      const FT_UInt gid = FT_Get_Char_Index(f, u);
+      if (gid == 0) return false;
+      const GlyphImage& image = Rendered(*in, gid);  // stays in place: the map's nodes do not move
+      placed.push_back(Placed{&image, pen});
+      pen += image.advance + spacing;
+    }
+    // The ink's box, x to the right of the pen's start, y up from the baseline.
+    int left = INT32_MAX, right = INT32_MIN, top = INT32_MIN, bottom = INT32_MAX;
+    for (const Placed& p : placed) {
+      if (p.image->width <= 0 || p.image->rows <= 0) continue;
+      left = std::min(left, p.pen + p.image->left);
+      right = std::max(right, p.pen + p.image->left + p.image->width);
+      top = std::max(top, p.image->top);
+      bottom = std::min(bottom, p.image->top - p.image->rows);
+    }
+    const long long above = f->ascender, below = -static_cast<long long>(f->descender);
+    out.emAbove = above + below > 0 ? static_cast<int>((pixels * above + (above + below) / 2) / (above + below)) : pixels;
+    out.emBelow = pixels - out.emAbove;
+    if (left >= right) return true;
+    out.width = right - left;
+    out.height = top - bottom;
+    out.top = top;
+    out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
+    for (const Placed& p : placed) {
+      const GlyphImage& image = *p.image;
+      for (int r = 0; r < image.rows; ++r) {
+        for (int c = 0; c < image.width; ++c) {
+          const size_t at = static_cast<size_t>(top - image.top + r) * static_cast<size_t>(out.width) +
+                            static_cast<size_t>(p.pen + image.left + c - left);
+          out.coverage[at] = std::max(out.coverage[at], image.gray[static_cast<size_t>(r) * image.width + c]);
+        }
+      }
+    }
+    return true;
+  }
+
  private:
   // Where text-space cells (u along the text, v down from the baseline) go:
   // (x + u, y + v) at escapement 0; turned a quarter clockwise, the cell
@@ -389,6 +442,9 @@ class RealFonts : public FontBackend {
     for (auto& i : instances_)
       if (i.second->size) FT_Done_Size(i.second->size);
     instances_.clear();
+    for (auto& i : plain_)
+      if (i.second->size) FT_Done_Size(i.second->size);
+    plain_.clear();
     last_ = nullptr;
     for (Family& f : families_) {
       if (f.face) FT_Done_Face(f.face);
@@ -534,6 +590,24 @@ class RealFonts : public FontBackend {
     return in.characters.emplace(c, d).first->second;
   }
 
+  // An instance of a family at an em of `pixels` without the metrics of a
+  // LOGFONT (PlatformDrawRealText's); null when FreeType refuses the size.
+  Instance* Plain(int family, int pixels) {
+    const auto key = std::make_pair(family, pixels);
+    auto found = plain_.find(key);
+    if (found != plain_.end()) return found->second.get();
+    auto in = std::make_unique<Instance>();
+    in->family = family;
+    FT_Face f = families_[family].face;
+    if (FT_New_Size(f, &in->size) != 0) return nullptr;
+    FT_Activate_Size(in->size);
+    if (FT_Set_Pixel_Sizes(f, static_cast<FT_UInt>(pixels), static_cast<FT_UInt>(pixels)) != 0) {
+      FT_Done_Size(in->size);
+      return nullptr;
+    }
+    return plain_.emplace(key, std::move(in)).first->second.get();
+  }
+
   // The glyph loaded with light hinting: its advance in whole pixels.
   GlyphImage& Loaded(Instance& in, FT_UInt gid) {
     GlyphImage& image = in.glyphs[gid];
@@ -575,6 +649,7 @@ class RealFonts : public FontBackend {
   bool loaded_ = false;
   Family families_[PLATFORM_REAL_FAMILY_COUNT];
   std::map<std::tuple<int, int, int, BYTE>, std::unique_ptr<Instance>> instances_;
+  std::map<std::pair<int, int>, std::unique_ptr<Instance>> plain_;
   unsigned generation_ = 0;
   Instance* last_ = nullptr;
   LOGFONTA lastFont_{};
@@ -657,6 +732,31 @@ int PlatformRealFamilyOfFace(const char* name, BYTE charset) {
                                                                                 : PLATFORM_REAL_SERIF_SC;
   }
   return PLATFORM_REAL_NONE;
+}
+
+BOOL PlatformDrawRealText(int family, const char* utf8, int pixels, int spacing, PlatformTextPicture* picture) {
+  if (!picture) return FALSE;
+  *picture = PlatformTextPicture{};
+  if (!utf8 || pixels < 1 || pixels > 256 || spacing < 0 || spacing > 64) return FALSE;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (units <= 1) return FALSE;
+  std::vector<WCHAR> wide(static_cast<size_t>(units));
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), units);
+  std::vector<uint32_t> text;
+  for (int i = 0; i + 1 < units; ++i) {
+    const uint32_t u = wide[static_cast<size_t>(i)];
+    const uint32_t next = wide[static_cast<size_t>(i) + 1];
+    if (u >= 0xD800 && u < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+      text.push_back(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+      ++i;
+    } else {
+      text.push_back(u);
+    }
+  }
+  RealFonts* backend = Backend();
+  if (backend->DrawText(family, text, pixels, spacing, *picture)) return TRUE;
+  *picture = PlatformTextPicture{};
+  return FALSE;
 }
 
 PlatformRealFamilyInfo PlatformRealFamilyState(int family) {

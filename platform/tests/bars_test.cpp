@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +343,100 @@ TEST_F(Bars, CommandsGoToTheViewThenTheFrameThenTheApplication) {
 }
 
 // ---- Images -----------------------------------------------------------------------------------
+
+// ---- Pictures written as character maps ----------------------------------------------------
+
+TEST(Pictures, CharacterMapsBecomeRowsOfTheirPaletteColoursOrNothing) {
+  const char* const first[] = {"kr.", "wgb", "yyy"};
+  const char* const second[] = {"Gc.", "...", "oWB"};
+  const char* const* both[] = {first, second};
+  const std::vector<DWORD> rows = PlatformPictureRows(both, 2, 3, 2, 8);
+  // Two rows (the third of each picture is not read) eight wide: the
+  // pictures side by side, the rest face; 0x00RRGGBB as the rows take them.
+  const std::vector<DWORD> expected = {0x000000, 0xE00000, 0xC0C0C0, 0x00C000, 0x80E0FF, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0,
+                                       0xFFFFFF, 0x808080, 0x000080, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0};
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(PlatformPictureRows(both, 2, 3, 3).size(), 18u) << "as wide as the pictures by default";
+  EXPECT_EQ(PlatformPictureColor('l'), RGB(223, 223, 223));
+  EXPECT_EQ(PlatformPictureColor('?'), CLR_INVALID);
+
+  const char* const shortRow[] = {"kr.", "wg", "yyy"};
+  const char* const longRow[] = {"kr.", "wgbb", "yyy"};
+  const char* const unknown[] = {"kr.", "wgx", "yyy"};
+  const char* const* const none[] = {first, nullptr};
+  const struct {
+    const char* what;
+    const char* const* picture;
+    int width, height, strip;
+  } bad[] = {
+      {"a row too short", shortRow, 3, 3, 0}, {"a row too long", longRow, 3, 3, 0},
+      {"a character of no colour", unknown, 3, 3, 0}, {"a strip narrower than the picture", first, 3, 3, 2},
+      {"no width", first, 0, 3, 0}, {"no height", first, 3, 0, 0},
+  };
+  for (const auto& b : bad) {
+    const char* const* one[] = {b.picture};
+    EXPECT_TRUE(PlatformPictureRows(one, 1, b.width, b.height, b.strip).empty()) << b.what;
+    EXPECT_FALSE(PlatformRegisterPictureResource(PLATFORM_THIS_MODULE(), 320, one, 1, b.width, b.height, b.strip))
+        << b.what;
+  }
+  EXPECT_TRUE(PlatformPictureRows(none, 2, 3, 3).empty()) << "a missing picture";
+  EXPECT_EQ(LoadBitmapA(PLATFORM_THIS_MODULE(), MAKEINTRESOURCEA(320)), nullptr) << "nothing registered";
+}
+
+TEST(Pictures, EveryStandardCommandHasAPictureOfItsOwnWithAFaceRowLast) {
+  const UINT commands[] = {ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_EDIT_CUT,
+                           ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_REDO,  ID_EDIT_FIND,          ID_EDIT_REPLACE};
+  std::vector<std::vector<DWORD>> seen;
+  for (UINT id : commands) {
+    const char* const* picture = PlatformCommandPicture(id);
+    ASSERT_NE(picture, nullptr) << id;
+    const char* const* one[] = {picture};
+    const std::vector<DWORD> rows = PlatformPictureRows(one, 1, 16, 16);
+    ASSERT_EQ(rows.size(), 256u) << id << ": 16 rows of 16 palette characters";
+    EXPECT_EQ(std::string(picture[15]), std::string(16, '.')) << id << ": a bar 15 high loses nothing";
+    EXPECT_GT(std::count_if(rows.begin(), rows.end(), [](DWORD p) { return p != 0xC0C0C0; }), 0) << id;
+    for (const std::vector<DWORD>& other : seen) EXPECT_NE(other, rows) << id;
+    seen.push_back(rows);
+  }
+  EXPECT_EQ(PlatformCommandPicture(ID_APP_EXIT), nullptr);
+  EXPECT_EQ(PlatformCommandPicture(ID_SEPARATOR), nullptr);
+}
+
+TEST_F(Bars, ATooBarsPicturesAreTheModulesOwnBeforeTheFrameworks) {
+  // Two rows of the module's own: one for a command of its own, one in
+  // place of the framework's for Copy.
+  const std::string red(16, 'r'), navy(16, 'b');
+  const char* const own[] = {red.c_str(), red.c_str()};
+  const char* const copy[] = {navy.c_str(), navy.c_str()};
+  const PlatformCommandPictureEntry entries[] = {{700, own}, {ID_EDIT_COPY, copy}};
+  const UINT ids[] = {ID_FILE_NEW, ID_SEPARATOR, 700, ID_EDIT_COPY};
+  ASSERT_TRUE(PlatformRegisterToolBarPictures(PLATFORM_THIS_MODULE(), 321, 16, 2, ids, 4, entries, 2));
+  CToolBar bar;
+  ASSERT_TRUE(bar.CreateEx(frame));
+  ASSERT_TRUE(bar.LoadToolBar(321));
+  EXPECT_EQ(bar.GetCount(), 4);
+  const CImageList* images = bar.GetToolBarCtrl().GetImageList();
+  ASSERT_EQ(images->GetImageCount(), 3) << "the separator takes none";
+  // New's top two rows (face, the system's), then the module's two.
+  const char* const* newPicture = PlatformCommandPicture(ID_FILE_NEW);
+  for (int i = 0; i < 3; ++i) {
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const COLORREF expected = i == 1   ? RGB(224, 0, 0)
+                                  : i == 2 ? RGB(0, 0, 128)
+                                  : newPicture[y][x] == '.' ? GetSysColor(COLOR_BTNFACE)
+                                                            : PlatformPictureColor(newPicture[y][x]);
+        EXPECT_EQ(images->GetPixel(i, x, y), expected) << i << " " << x << " " << y;
+      }
+    }
+  }
+
+  const UINT unknown[] = {ID_FILE_NEW, 701};
+  EXPECT_FALSE(PlatformRegisterToolBarPictures(PLATFORM_THIS_MODULE(), 322, 16, 16, unknown, 2, nullptr, 0))
+      << "a button of no picture";
+  EXPECT_EQ(LoadBitmapA(PLATFORM_THIS_MODULE(), MAKEINTRESOURCEA(322)), nullptr);
+  EXPECT_FALSE(PlatformRegisterToolBarPictures(PLATFORM_THIS_MODULE(), 323, 0, 16, unknown, 1, nullptr, 0));
+}
 
 TEST(Images, ButtonGreysBecomeTheSystemsAndListsCutWholeImages) {
   constexpr UINT kGreys = 310;

@@ -475,4 +475,64 @@ TEST_F(RealFonts, MissingSubstitutedOrRefusedFamiliesAreNotedAndDrawBoxes) {
   EXPECT_TRUE(PlatformUseRealFonts(nullptr));
 }
 
+// A text drawn in a family for a picture, while the process keeps drawing
+// with the deterministic fonts: FreeType's glyphs side by side, the ink's
+// box and the em square's split at the baseline.
+TEST(RealText, ATextDrawsInItsFamilyWhileTheProcessKeepsItsFonts) {
+  PlatformUseDeterministicFonts();
+  PlatformTextPicture one;
+  REQUIRE_REFERENCE(PlatformDrawRealText(PLATFORM_REAL_SANS, "I", 20, 0, &one), "Liberation Sans");
+  EXPECT_FALSE(PlatformUsesRealFonts());
+  OwnFace own(PlatformRealFamilyState(PLATFORM_REAL_SANS));
+  own.SetEm(20);
+  ASSERT_EQ(FT_Load_Char(own.face(), 'I', FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER), 0);
+  const FT_GlyphSlot slot = own.face()->glyph;
+  ASSERT_EQ(one.width, static_cast<int>(slot->bitmap.width));
+  ASSERT_EQ(one.height, static_cast<int>(slot->bitmap.rows));
+  EXPECT_EQ(one.top, slot->bitmap_top);
+  std::vector<BYTE> ink;
+  for (unsigned r = 0; r < slot->bitmap.rows; ++r)
+    for (unsigned c = 0; c < slot->bitmap.width; ++c) ink.push_back(slot->bitmap.buffer[r * slot->bitmap.pitch + c]);
+  EXPECT_EQ(one.coverage, ink);
+  const long long above = own.face()->ascender, below = -static_cast<long long>(own.face()->descender);
+  EXPECT_EQ(one.emAbove + one.emBelow, 20);
+  EXPECT_EQ(one.emAbove, static_cast<int>((20 * above + (above + below) / 2) / (above + below)));
+
+  // Two of them: the second an advance (and the spacing) further on.
+  const int advance = own.Advance(FT_Get_Char_Index(own.face(), 'I'));
+  for (int spacing : {0, 3}) {
+    PlatformTextPicture two;
+    ASSERT_TRUE(PlatformDrawRealText(PLATFORM_REAL_SANS, "II", 20, spacing, &two));
+    EXPECT_EQ(two.width, advance + spacing + one.width) << spacing;
+    EXPECT_EQ(two.height, one.height);
+    for (int c = 0; c < one.width; ++c)
+      EXPECT_EQ(two.coverage[static_cast<size_t>(advance + spacing + c)], one.coverage[static_cast<size_t>(c)]);
+  }
+
+  const struct {
+    const char* what;
+    int family;
+    const char* text;
+    int pixels, spacing;
+  } refused[] = {
+      {"a character the font lacks", PLATFORM_REAL_SANS, "I\u3013", 20, 0},
+      {"a face of no family", PLATFORM_REAL_NONE, "I", 20, 0},
+      {"no text", PLATFORM_REAL_SANS, "", 20, 0},
+      {"no size", PLATFORM_REAL_SANS, "I", 0, 0},
+      {"a size past 256", PLATFORM_REAL_SANS, "I", 257, 0},
+      {"a negative spacing", PLATFORM_REAL_SANS, "II", 20, -1},
+  };
+  for (const auto& r : refused) {
+    PlatformTextPicture picture = one;
+    EXPECT_FALSE(PlatformDrawRealText(r.family, r.text, r.pixels, r.spacing, &picture)) << r.what;
+    EXPECT_EQ(picture.width, 0) << r.what;
+    EXPECT_TRUE(picture.coverage.empty()) << r.what;
+  }
+  PlatformTextPicture space;
+  EXPECT_TRUE(PlatformDrawRealText(PLATFORM_REAL_SANS, " ", 20, 0, &space));
+  EXPECT_EQ(space.width, 0) << "no ink";
+  EXPECT_EQ(space.emAbove, one.emAbove);
+  EXPECT_FALSE(PlatformUsesRealFonts());
+}
+
 }  // namespace

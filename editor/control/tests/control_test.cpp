@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,16 +20,22 @@
 #include "kesmo/MngFontDlg.h"
 #include "kesmo/VkWEditView.h"
 #include "platform/codepage.h"
+#include "platform/realfonts.h"
 #include "platform/dialog.h"
 #include "platform/stringtable.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
+#include "testing/BarPictures.h"
+#include "testing/Reference.h"
 #include "testing/TempFolder.h"
 #include "zentor/VkCode.h"
 
 namespace {
 
+using testsupport::ExpectPicturesOfTheirOwn;
+using testsupport::ImageCells;
+using testsupport::PictureCells;
 using testsupport::TempFolder;
 using testsupport::WriteWholeFile;
 
@@ -490,6 +497,79 @@ TEST_F(ControlTest, TheSymbolBarCarriesTheTwentySymbolsAndTheirImages) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(tools.GetItemID(i), expected[i]) << i;
   EXPECT_EQ(tools.GetButtonStyle(3), static_cast<UINT>(TBBS_SEPARATOR));
   EXPECT_EQ(tools.GetButtonSize().cx, 16 + 7);
+}
+
+// Every button of the two bars shows a picture of its own: the tool bar the
+// framework's pictures of its commands (their top 15 rows), the symbol bar
+// each symbol's mark drawn from the real fonts, in its place on the line.
+TEST_F(ControlTest, EveryButtonOfTheBarsShowsAPictureOfItsOwn) {
+  TestHost host;
+  ASSERT_TRUE(host.ok);
+  CMainFrame* frame = host.Control()->Frame();
+  CToolBar& tools = frame->GetToolBar();
+  const CImageList* toolImages = tools.GetToolBarCtrl().GetImageList();
+  ASSERT_NE(toolImages, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < tools.GetCount(); ++i) {
+    const UINT id = tools.GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    const char* const* picture = PlatformCommandPicture(id);
+    ASSERT_NE(picture, nullptr) << id;
+    EXPECT_EQ(ImageCells(*toolImages, static_cast<int>(names.size())), PictureCells(picture, 16, 15)) << id;
+    names.push_back("command " + std::to_string(id));
+  }
+  EXPECT_EQ(names.size(), 7u);
+  ExpectPicturesOfTheirOwn(*toolImages, names);
+
+  PlatformTextPicture probe;
+  REQUIRE_REFERENCE(PlatformDrawRealText(PLATFORM_REAL_SERIF_SC, "\u3013", 16, 0, &probe) &&
+                        PlatformDrawRealText(PLATFORM_REAL_SANS, "S", 16, 0, &probe),
+                    "Noto Serif CJK SC and Liberation Sans");
+  const CImageList& symbols = frame->GetSymbolImages();
+  names.clear();
+  for (const CControlSymbol& s : g_ControlSymbols) names.push_back("symbol " + std::to_string(s.id));
+  ExpectPicturesOfTheirOwn(symbols, names);
+
+  // Where a symbol's ink lies in its 22 x 21 image: its box's rows and its
+  // shape ('=' a line at least four times as wide as high, '-' wider than
+  // high, '|' higher than wide, ' ' any).
+  struct Case {
+    UINT id;
+    const char* what;
+    int lowestTop, highestBottom;  // the box's top row at least, its bottom row (past the ink) at most
+    char shape;
+  };
+  const Case cases[] = {
+      {61448, "an arrow up", 0, 21, '|'},      {61555, "an arrow to the right", 0, 21, '-'},
+      {61561, "a line high up", 0, 6, '='},    {61562, "two dashes in a line", 6, 15, '='},
+      {61563, "two ellipses in a line", 6, 15, '='}, {61564, "a closing quote high up", 0, 10, ' '},
+      {61565, "a full stop low down", 11, 21, ' '},  {61566, "a comma low down", 11, 21, ' '},
+  };
+  for (const Case& c : cases) {
+    int index = -1;
+    for (int i = 0; i < CONTROL_SYMBOL_COUNT; ++i)
+      if (g_ControlSymbols[i].id == c.id) index = i;
+    ASSERT_GE(index, 0) << c.id;
+    int left = 22, right = 0, top = 21, bottom = 0;
+    for (int y = 0; y < 21; ++y) {
+      for (int x = 0; x < 22; ++x) {
+        if (symbols.GetPixel(index, x, y) == GetSysColor(COLOR_BTNFACE)) continue;
+        left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+    SCOPED_TRACE(std::string(c.what) + ": ink in columns " + std::to_string(left) + "-" + std::to_string(right) +
+                 ", rows " + std::to_string(top) + "-" + std::to_string(bottom));
+    ASSERT_LT(left, right);
+    EXPECT_GE(top, c.lowestTop);
+    EXPECT_LE(bottom, c.highestBottom);
+    if (c.shape == '=') {
+      EXPECT_GE(right - left, 4 * (bottom - top));
+    } else if (c.shape == '-') {
+      EXPECT_GT(right - left, bottom - top);
+    } else if (c.shape == '|') {
+      EXPECT_GT(bottom - top, right - left);
+    }
+  }
 }
 
 // ---- Symbol buttons and the font command ----------------------------------------------------------

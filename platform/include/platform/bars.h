@@ -69,6 +69,25 @@ extern "C" {
 // a negative count, or no ids with a count.
 PLATFORM_API BOOL PlatformRegisterToolBarResource(HINSTANCE module, UINT id, int width, int height, const UINT* ids,
                                                   int count);
+// The framework's picture of a standard command: 16 rows of 16 characters
+// of the picture palette (gdi.h), the last row face, so that a bar of
+// buttons 15 high takes all of it.  New, Open, Save, Print, Print Preview,
+// Cut, Copy, Paste, Undo, Redo, Find and Replace have one; null for any
+// other command.
+PLATFORM_API const char* const* PlatformCommandPicture(UINT command);
+// A command of a module's own and its picture, rows of palette characters.
+struct PlatformCommandPictureEntry {
+  UINT command;
+  const char* const* picture;
+};
+// Registers tool bar `id` as PlatformRegisterToolBarResource does, with its
+// bitmap drawn from pictures (PlatformRegisterPictureResource): each button
+// that is no separator, in order, takes the picture that `own` gives its
+// command, else the framework's.  FALSE when the bar cannot be registered,
+// or, with the bar registered but no bitmap, when a button has no picture
+// or a picture is malformed.
+PLATFORM_API BOOL PlatformRegisterToolBarPictures(HINSTANCE module, UINT id, int width, int height, const UINT* ids,
+                                                  int count, const PlatformCommandPictureEntry* own, int ownCount);
 // A bitmap resource (IMAGE_BITMAP only; the sizes must be 0: no stretching).
 // LR_LOADMAP3DCOLORS maps the three grey shades of button faces to the
 // system's colours: RGB(128, 128, 128) to COLOR_BTNSHADOW, RGB(192, 192, 192)

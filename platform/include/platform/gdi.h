@@ -567,6 +567,34 @@ PLATFORM_API BOOL PlatformRegisterBitmapResource(HINSTANCE module, UINT id, int 
 PLATFORM_API BOOL PlatformWriteBitmapPng(HBITMAP bitmap, LPCSTR path);
 }
 
+// ---- Pictures written as character maps ----
+// A small picture (a button's image) as a person reads it in the source:
+// rows of characters, one a pixel, each a colour of this palette:
+//   '.' face RGB(192, 192, 192)   'g' shadow RGB(128, 128, 128)
+//   'l' light RGB(223, 223, 223)  'k' black       'w' white
+//   'r' red RGB(224, 0, 0)        'b' navy RGB(0, 0, 128)
+//   'B' blue RGB(0, 0, 255)       'c' sky RGB(128, 224, 255)
+//   'y' yellow RGB(255, 255, 0)   'W' cream RGB(255, 255, 192)
+//   'o' ochre RGB(192, 160, 0)    'G' green RGB(0, 192, 0)
+// The three greys are those LoadImageA's LR_LOADMAP3DCOLORS turns into the
+// system's button colours, so a picture's face is the bar's own.
+// The colour of a palette character; CLR_INVALID for any other.
+PLATFORM_API COLORREF PlatformPictureColor(char key);
+// `count` pictures of `width` by `height` side by side from the left in the
+// rows of a bitmap `stripWidth` pixels wide (0: count * width) and `height`
+// high, 32 bits a pixel top-down as PlatformRegisterBitmapResource takes
+// them; what the pictures leave is face.  A picture is `height` rows of
+// `width` characters; rows after those are not read (a bar of lower buttons
+// takes the top rows of taller pictures).  Empty when a size is below 1 or
+// above 32767, the strip is narrower than the pictures, or a picture is
+// null, has a row of another length or a character of no colour.
+PLATFORM_API std::vector<DWORD> PlatformPictureRows(const char* const* const* pictures, int count, int width,
+                                                    int height, int stripWidth = 0);
+// Registers the pictures' rows as bitmap resource `id` of the module; FALSE,
+// with nothing registered, when PlatformPictureRows gives none.
+PLATFORM_API BOOL PlatformRegisterPictureResource(HINSTANCE module, UINT id, const char* const* const* pictures,
+                                                  int count, int width, int height, int stripWidth = 0);
+
 // Pixels as a test reads them: COLORREF values, rows top-down.  A window's
 // pixels that nothing has painted since they appeared read as
 // PLATFORM_UNPAINTED_PIXEL, which no COLORREF equals.

@@ -38,6 +38,7 @@
 // loaded (PlatformRegisterMongolianGlyphs); without them, or for a display
 // code registered with no glyph, a hollow box.
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/windef.h"
@@ -80,6 +81,26 @@ PLATFORM_API PlatformRealFamilyInfo PlatformRealFamilyState(int family);
 // (which then loads every family afresh): a family name for fontconfig, or
 // a font file's absolute path; empty gives the table's family again.
 PLATFORM_API void PlatformSetRealFamilySource(int family, const std::string& source);
+
+// A text drawn in a family of the face table, whatever fonts the process
+// draws with: the family's font is found the first time (as
+// PlatformUseRealFonts finds it) and the process's drawing stays as it is.
+struct PlatformTextPicture {
+  int width = 0;   // the ink's box, in pixels
+  int height = 0;
+  int top = 0;     // rows of the ink's box above the baseline
+  int emAbove = 0;  // rows of the em square above and below the baseline
+  int emBelow = 0;
+  std::vector<BYTE> coverage;  // width x height, rows top-down: 0 paper to 255 ink
+};
+// `utf8` at an em of `pixels` (1-256), its glyphs side by side by their
+// advances with light hinting and `spacing` pixels more between each two
+// (0-64), anti-aliased.  FALSE, with an empty picture,
+// when the family is missing, the text is empty, or a character has no glyph
+// in the family's font.  A text of glyphs without ink (spaces) gives TRUE
+// and a box of width and height 0.
+PLATFORM_API BOOL PlatformDrawRealText(int family, const char* utf8, int pixels, int spacing,
+                                       PlatformTextPicture* picture);
 
 // One Mongolian display code and the glyphs of Noto Sans Mongolian that
 // draw it, by name, in a row (a ligature the font lacks drawn as its parts);
