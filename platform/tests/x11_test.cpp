@@ -4,6 +4,7 @@
 // keys and buttons give, closing, titles, size hints, real timers and a
 // lost connection.  Skipped, with a message, where Xvfb is not installed.
 #include <gtest/gtest.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -307,12 +309,19 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   Click(3);
   Click(4);
   Click(5);
+  Click(6);
+  Click(7);
   Settle();
+  // The right button's release asks for the context menu (the default
+  // window procedure); buttons 6 and 7 turn the horizontal wheel.
   const std::vector<Expect> mouse{
       {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},  {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0},
       {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+      {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child.GetSafeHwnd())},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, WHEEL_DELTA)))},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, -WHEEL_DELTA)))},
+      {WM_MOUSEHWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, -WHEEL_DELTA)))},
+      {WM_MOUSEHWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, WHEEL_DELTA)))},
   };
   ASSERT_EQ(child.got.size(), mouse.size());
   for (size_t i = 0; i < mouse.size(); ++i) {
@@ -320,7 +329,8 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
     EXPECT_EQ(child.got[i].wParam, mouse[i].wParam) << i;
   }
   EXPECT_EQ(child.got[0].lParam, MAKELONG(10, 10));
-  EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the wheel's point is the screen's
+  EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the context menu's point is the screen's
+  EXPECT_EQ(child.got[7].lParam, MAKELONG(60, 50));  // and so is the wheel's
   // Moving over it, the window is asked for its cursor first.
   ASSERT_FALSE(child.cursorAsks.empty());
   EXPECT_EQ(child.cursorAsks.back().wParam, reinterpret_cast<WPARAM>(child.GetSafeHwnd()));
@@ -338,6 +348,122 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   EXPECT_EQ(top.got[2].message, static_cast<UINT>(WM_CAPTURECHANGED));
   EXPECT_EQ(top.got[0].lParam, MAKELONG(60, 50));
   EXPECT_TRUE(child.got.empty());
+}
+
+// The keyboard's messages of a window, characters included: (message, wParam).
+std::vector<std::pair<UINT, WPARAM>> TypedInto(const Patterned& w) {
+  std::vector<std::pair<UINT, WPARAM>> typed;
+  for (const MSG& m : w.got)
+    if (m.message == WM_KEYDOWN || m.message == WM_CHAR || m.message == WM_IME_CHAR)
+      typed.emplace_back(m.message, m.wParam);
+  return typed;
+}
+
+// A second keyboard group of Mongolian letters, chosen as the current
+// layout: typing gives its letters, but Ctrl (or Alt) with a key means the
+// key of the first, Latin, group.  A mapping changed while the program
+// runs is read again, so keys mapped afterwards still type.
+TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayoutAndAChangedMappingIsRead) {
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  Settle();
+  XSetInputFocus(test_, PlatformDisplayWindowId(top.GetSafeHwnd()), RevertToParent, CurrentTime);
+  Settle();
+  top.SetFocus();
+  // S and Z carry the letters SA (U+1830) and ZA (U+183D) in group 2.
+  const KeyCode s = XKeysymToKeycode(test_, XK_s), z = XKeysymToKeycode(test_, XK_z);
+  int min = 0, max = 0;
+  XDisplayKeycodes(test_, &min, &max);
+  int per = 0;
+  KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
+  ASSERT_NE(old, nullptr);
+  // A key code with no symbol at all, mapped later.
+  KeyCode spare = 0;
+  for (int code = max; code >= min && spare == 0; --code) {
+    bool none = true;
+    for (int i = 0; i < per; ++i) none = none && old[(code - min) * per + i] == NoSymbol;
+    if (none) spare = static_cast<KeyCode>(code);
+  }
+  ASSERT_NE(spare, 0);
+  KeySym sSyms[] = {XK_s, XK_S, 0x1001830, 0x1001830};
+  KeySym zSyms[] = {XK_z, XK_Z, 0x100183D, 0x100183D};
+  XChangeKeyboardMapping(test_, s, 4, sSyms, 1);
+  XChangeKeyboardMapping(test_, z, 4, zSyms, 1);
+  XkbLockGroup(test_, XkbUseCoreKbd, 1);
+  XSync(test_, False);
+  Settle();
+  auto press = [&](KeyCode code) {
+    XTestFakeKeyEvent(test_, code, True, CurrentTime);
+    XTestFakeKeyEvent(test_, code, False, CurrentTime);
+  };
+  top.got.clear();
+  Key(XK_Control_L, true);
+  press(s);
+  press(z);
+  Key(XK_Control_L, false);
+  Key(XK_Alt_L, true);
+  press(s);
+  Key(XK_Alt_L, false);
+  press(s);
+  press(z);
+  Settle();
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  const Typed layout{
+      {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 0x13},  {WM_KEYDOWN, 'Z'},      {WM_CHAR, 0x1A},
+      {WM_KEYDOWN, 'S'},        {WM_IME_CHAR, 0x1830}, {WM_KEYDOWN, 'Z'}, {WM_IME_CHAR, 0x183D},
+  };
+  // Alt+S is a system key: its WM_SYSKEYDOWN is not listed, its character is Latin.
+  Typed typed = TypedInto(top);
+  EXPECT_EQ(typed, layout);
+  bool altLatin = false;
+  for (const MSG& m : top.got) altLatin = altLatin || (m.message == WM_SYSCHAR && m.wParam == 's');
+  EXPECT_TRUE(altLatin) << "Alt+S gives the Latin s";
+
+  // The layout back to group 1, and the spare key mapped to q while the
+  // program runs: what is typed after the change all arrives.
+  XkbLockGroup(test_, XkbUseCoreKbd, 0);
+  KeySym qSyms[] = {XK_q, XK_Q};
+  XChangeKeyboardMapping(test_, spare, 2, qSyms, 1);
+  XSync(test_, False);
+  Settle();
+  top.got.clear();
+  press(spare);
+  press(s);
+  press(spare);
+  Settle();
+  typed = TypedInto(top);
+  EXPECT_EQ(typed, (Typed{{WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 's'},
+                          {WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}}));
+
+  // The server's mapping as it was, for the other tests.
+  XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
+  XFree(old);
+  XSync(test_, False);
+  Settle();
+}
+
+// The lock keys' states are the server's, also when they changed while
+// another window had the focus.
+TEST_F(X11, TheLockKeysStatesComeFromTheServer) {
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  Settle();
+  const Window xid = PlatformDisplayWindowId(top.GetSafeHwnd());
+  for (bool on : {true, false}) {
+    XSetInputFocus(test_, DefaultRootWindow(test_), RevertToParent, CurrentTime);
+    XkbLockModifiers(test_, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(test_, False);
+    Settle();
+    XSetInputFocus(test_, xid, RevertToParent, CurrentTime);
+    Settle();
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, on ? 1 : 0) << on;
+  }
+  // Caps Lock pressed in the window: on, and once more: off.
+  for (int expected : {1, 0}) {
+    Tap(XK_Caps_Lock);
+    Settle();
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, expected);
+  }
 }
 
 TEST_F(X11, TheWindowManagersCloseDestroysTheWindowAndEventsForItAreIgnored) {
