@@ -361,9 +361,8 @@ std::vector<std::pair<UINT, WPARAM>> TypedInto(const Patterned& w) {
 
 // A second keyboard group of Mongolian letters, chosen as the current
 // layout: typing gives its letters, but Ctrl (or Alt) with a key means the
-// key of the first, Latin, group.  A mapping changed while the program
-// runs is read again, so keys mapped afterwards still type.
-TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayoutAndAChangedMappingIsRead) {
+// key of the first, Latin, group.
+TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayout) {
   Patterned top;
   ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
   Settle();
@@ -377,14 +376,6 @@ TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayoutAndAChangedMappingIsRe
   int per = 0;
   KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
   ASSERT_NE(old, nullptr);
-  // A key code with no symbol at all, mapped later.
-  KeyCode spare = 0;
-  for (int code = max; code >= min && spare == 0; --code) {
-    bool none = true;
-    for (int i = 0; i < per; ++i) none = none && old[(code - min) * per + i] == NoSymbol;
-    if (none) spare = static_cast<KeyCode>(code);
-  }
-  ASSERT_NE(spare, 0);
   KeySym sSyms[] = {XK_s, XK_S, 0x1001830, 0x1001830};
   KeySym zSyms[] = {XK_z, XK_Z, 0x100183D, 0x100183D};
   XChangeKeyboardMapping(test_, s, 4, sSyms, 1);
@@ -419,23 +410,61 @@ TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayoutAndAChangedMappingIsRe
   for (const MSG& m : top.got) altLatin = altLatin || (m.message == WM_SYSCHAR && m.wParam == 's');
   EXPECT_TRUE(altLatin) << "Alt+S gives the Latin s";
 
-  // The layout back to group 1, and the spare key mapped to q while the
-  // program runs: what is typed after the change all arrives.
   XkbLockGroup(test_, XkbUseCoreKbd, 0);
+  // The server's mapping as it was, for the other tests.
+  XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
+  XFree(old);
+  XSync(test_, False);
+  Settle();
+}
+
+// A key mapped while the program runs types, also where the program's
+// Xlib reads the core keyboard mapping (its keyboard extension switched off
+// by XKB_DISABLE), which it keeps until told the mapping changed.
+TEST_F(X11, AKeyMappedWhileTheProgramRunsTypes) {
+  PlatformCloseDisplay();
+  setenv("XKB_DISABLE", "1", 1);
+  std::string why;
+  const bool opened = PlatformOpenDisplay(&why);
+  unsetenv("XKB_DISABLE");
+  ASSERT_TRUE(opened) << why;
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  Settle();
+  XSetInputFocus(test_, PlatformDisplayWindowId(top.GetSafeHwnd()), RevertToParent, CurrentTime);
+  Settle();
+  top.SetFocus();
+  int min = 0, max = 0;
+  XDisplayKeycodes(test_, &min, &max);
+  int per = 0;
+  KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
+  ASSERT_NE(old, nullptr);
+  // A key code with no symbol at all.
+  KeyCode spare = 0;
+  for (int code = max; code >= min && spare == 0; --code) {
+    bool none = true;
+    for (int i = 0; i < per; ++i) none = none && old[(code - min) * per + i] == NoSymbol;
+    if (none) spare = static_cast<KeyCode>(code);
+  }
+  ASSERT_NE(spare, 0);
+  auto press = [&](KeyCode code) {
+    XTestFakeKeyEvent(test_, code, True, CurrentTime);
+    XTestFakeKeyEvent(test_, code, False, CurrentTime);
+  };
+  Tap(XK_a);  // the program has looked up its keys once
+  Settle();
   KeySym qSyms[] = {XK_q, XK_Q};
   XChangeKeyboardMapping(test_, spare, 2, qSyms, 1);
   XSync(test_, False);
   Settle();
   top.got.clear();
   press(spare);
-  press(s);
+  Tap(XK_s);
   press(spare);
   Settle();
-  typed = TypedInto(top);
-  EXPECT_EQ(typed, (Typed{{WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 's'},
-                          {WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}}));
-
-  // The server's mapping as it was, for the other tests.
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  EXPECT_EQ(TypedInto(top), (Typed{{WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 's'},
+                                   {WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}}));
   XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
   XFree(old);
   XSync(test_, False);
