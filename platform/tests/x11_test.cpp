@@ -175,6 +175,16 @@ class X11 : public ::testing::Test {
     XTestFakeButtonEvent(test_, button, True, CurrentTime);
     XTestFakeButtonEvent(test_, button, False, CurrentTime);
   }
+  // `top` made a top-level window and given the display's and the
+  // program's focus.
+  bool ShowFocused(Patterned& top) {
+    if (!top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0)) return false;
+    Settle();
+    XSetInputFocus(test_, PlatformDisplayWindowId(top.GetSafeHwnd()), RevertToParent, CurrentTime);
+    Settle();
+    top.SetFocus();
+    return true;
+  }
 
   static XvfbServer* server_;
   Display* test_ = nullptr;
@@ -364,11 +374,7 @@ std::vector<std::pair<UINT, WPARAM>> TypedInto(const Patterned& w) {
 // key of the first, Latin, group.
 TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayout) {
   Patterned top;
-  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
-  Settle();
-  XSetInputFocus(test_, PlatformDisplayWindowId(top.GetSafeHwnd()), RevertToParent, CurrentTime);
-  Settle();
-  top.SetFocus();
+  ASSERT_TRUE(ShowFocused(top));
   // S and Z carry the letters SA (U+1830) and ZA (U+183D) in group 2.
   const KeyCode s = XKeysymToKeycode(test_, XK_s), z = XKeysymToKeycode(test_, XK_z);
   int min = 0, max = 0;
@@ -429,11 +435,7 @@ TEST_F(X11, AKeyMappedWhileTheProgramRunsTypes) {
   unsetenv("XKB_DISABLE");
   ASSERT_TRUE(opened) << why;
   Patterned top;
-  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
-  Settle();
-  XSetInputFocus(test_, PlatformDisplayWindowId(top.GetSafeHwnd()), RevertToParent, CurrentTime);
-  Settle();
-  top.SetFocus();
+  ASSERT_TRUE(ShowFocused(top));
   int min = 0, max = 0;
   XDisplayKeycodes(test_, &min, &max);
   int per = 0;
