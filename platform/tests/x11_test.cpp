@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
+#include "platform/statusbar.h"
 #include "platform/dialog.h"
 #include "platform/frame.h"
 #include "platform/menu.h"
@@ -959,6 +960,7 @@ class MenuFrame : public CFrameWnd {
  public:
   std::vector<UINT> commands;
   std::vector<HMENU> prepared;
+  std::vector<std::pair<UINT, UINT>> selected;  // WM_MENUSELECT: id (or position) and flags
   UINT grayed = 0;
   std::vector<std::function<bool()>> steps;
   bool overran = false;
@@ -988,6 +990,7 @@ class MenuFrame : public CFrameWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_INITMENUPOPUP) prepared.push_back(reinterpret_cast<HMENU>(wParam));
+    if (message == WM_MENUSELECT) selected.emplace_back(LOWORD(wParam), HIWORD(wParam));
     if (message == kTrackMessage && onApp) {
       onApp();
       return 0;
@@ -1254,6 +1257,40 @@ TEST_F(X11Menus, KeysMoveThroughTheBarAndItsPopUpsAndEscapeCloses) {
   EXPECT_EQ(subOpen, 2u);
   EXPECT_EQ(afterEscape, 0u);
   EXPECT_EQ(afterSecondEscape, 0u);
+}
+
+// The owner hears of each item highlighted while the menus are open, and
+// of their close, which a frame's message pane shows.
+TEST_F(X11Menus, TheOwnerHearsOfTheItemsHighlightedAndOfTheClose) {
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(&frame_));
+  const UINT panes[] = {ID_SEPARATOR};
+  ASSERT_TRUE(status.SetIndicators(panes, 1));
+  std::string whileOpen;
+  frame_.steps = {
+      [&] {
+        Press({XK_F10, XK_Down});  // File opens at Open
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        Press({XK_Down, XK_Down});  // past the separator to Gray, then More
+        return true;
+      },
+      [&] {
+        whileOpen = status.GetPaneText(0);
+        Press({XK_Escape, XK_Escape});
+        return true;
+      },
+      [&] { return Popups().empty(); },
+  };
+  frame_.Run();
+  EXPECT_FALSE(frame_.overran);
+  using Selected = std::vector<std::pair<UINT, UINT>>;
+  EXPECT_EQ(frame_.selected, (Selected{{101, 0}, {102, MF_GRAYED}, {3, MF_POPUP}, {0, 0xFFFF}}));
+  EXPECT_EQ(whileOpen, "") << "More, a pop-up, has no prompt";
+  EXPECT_EQ(status.GetPaneText(0), AfxLoadFrameworkString(AFX_IDS_IDLEMESSAGE)) << "closed: the idle text";
+  EXPECT_FALSE(status.GetPaneText(0).empty());
 }
 
 TEST_F(X11Menus, TrackPopupMenuShowsTheMenuAndAnswersAsItsFlagsSay) {
