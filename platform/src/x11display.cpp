@@ -106,6 +106,9 @@ class X11Display : public platform_loop::DisplayBackend {
     m_clipboard = XInternAtom(d, "CLIPBOARD", False);
     m_targets = XInternAtom(d, "TARGETS", False);
     m_fetched = XInternAtom(d, "PLATFORM_CLIPBOARD_TEXT", False);
+    m_lockIndicators[0] = XInternAtom(d, "Caps Lock", False);
+    m_lockIndicators[1] = XInternAtom(d, "Num Lock", False);
+    m_lockIndicators[2] = XInternAtom(d, "Scroll Lock", False);
     // The clipboard's own window: never shown, it owns the selection and
     // receives what other programs give.
     m_clipWindow = XCreateSimpleWindow(d, RootWindow(d, m_screen), 0, 0, 1, 1, 0, 0, 0);
@@ -267,6 +270,7 @@ class X11Display : public platform_loop::DisplayBackend {
   int m_depth = 0;
   Atom m_deleteWindow = 0, m_protocols = 0, m_netName = 0, m_utf8 = 0;
   Atom m_clipboard = 0, m_targets = 0, m_fetched = 0;
+  Atom m_lockIndicators[3] = {0, 0, 0};  // the indicators of Caps, Num and Scroll Lock
   Window m_clipWindow = 0;
   bool m_ownsClipboard = false;
   XIM m_im = nullptr;
@@ -1017,11 +1021,10 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& r) {
 
 void X11Display::ReadLocks() {
   // The server's lock indicators; without them, the Caps Lock modifier.
-  static const char* const kNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
   static const int kKeys[] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
   for (size_t i = 0; i < sizeof kKeys / sizeof kKeys[0]; ++i) {
     Bool on = False;
-    if (XkbGetNamedIndicator(m_d, XInternAtom(m_d, kNames[i], False), nullptr, &on, nullptr, nullptr)) {
+    if (XkbGetNamedIndicator(m_d, m_lockIndicators[i], nullptr, &on, nullptr, nullptr)) {
       PlatformSetKeyToggled(kKeys[i], on ? TRUE : FALSE);
     } else if (kKeys[i] == VK_CAPITAL) {
       XkbStateRec state{};
