@@ -359,7 +359,9 @@ TEST_F(Shortcuts, TheControlsOwnShortcutsDoWhatTheViewsCommandsDo) {
     });
     const Outcome sent = Run([&] { ::SendMessage(GetFocus(), WM_COMMAND, c.command, 0); });
     EXPECT_EQ(pressed, sent) << c.name;
-    if (c.seen) EXPECT_NE(pressed, nothing) << c.name << " did something";
+    if (c.seen) {
+      EXPECT_NE(pressed, nothing) << c.name << " did something";
+    }
   }
 }
 
