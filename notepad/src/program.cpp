@@ -36,6 +36,7 @@ int TavrelMain(int argc, const char* const* argv, bool useDisplay) {
     } else {
       const char* env = std::getenv("TAVREL_PNG");
       const std::string png = env && *env ? env : "tavrel-window.png";
+      app.OnIdle(0);  // as the loop would before its first wait: the bars and panes up to date
       PlatformPaintPendingWindows();
       if (PlatformWriteComposedPng(app.m_pMainWnd->GetSafeHwnd(), png.c_str())) {
         std::printf("%s\n", png.c_str());

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,9 +24,11 @@
 #include "TavrelApp.h"
 #include "TavrelView.h"
 #include "platform/codepage.h"
+#include "platform/clipboard.h"
 #include "platform/com.h"
 #include "platform/dialog.h"
 #include "platform/filedialog.h"
+#include "platform/menu.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
@@ -176,14 +181,18 @@ TEST_F(RealControl, AfterAReplaceWithXTheBatchRemovalInsertsNothing) {
 // key meets one accelerator table at most, the host's first, so the
 // control's view does not apply its own: nothing is selected and nothing
 // typed.  The menu item selects the whole text.
-TEST_F(RealControl, CtrlASelectsNothingAndTheMenuItemSelectsAll) {
+// A key the notepad's accelerators do not hold goes on to the control's
+// own: Ctrl+A selects all, as the menu item does.
+TEST_F(RealControl, CtrlASelectsAllAsTheMenuItemDoes) {
   const std::string path = dir_ + "/d.kql";
   WriteAll(path, "abc");
   ASSERT_TRUE(Start({path}));
   View()->m_ctrl.SetFocus();
   Key('A', true);
-  EXPECT_FALSE(Bool(9));
+  EXPECT_TRUE(Bool(9));
   EXPECT_EQ(Text(), "abc");
+  Key('X');
+  EXPECT_EQ(Text(), "x") << "the whole text was selected";
   Command(ID_EDIT_SELECT_ALL_TEXT);
   EXPECT_TRUE(Bool(9));
 }
@@ -214,6 +223,174 @@ TEST_F(RealControl, NewCancelledAtTheSaveQuestionKeepsTheTextOnItsFile) {
   EXPECT_EQ(ReadAll(path), "xabc");
   EXPECT_FALSE(Bool(10));
   EXPECT_EQ(boxes.m_boxes.size(), 1u) << "Ctrl+S asks nothing";
+}
+
+namespace {
+
+// What the user sees and hears of a command: the text (with an x typed
+// after the command, which shows what it selected), the file on disk, the
+// clipboard, the message boxes, dialogs and file dialogs it asked, and its
+// beeps.
+struct Outcome {
+  std::string text, file, clipboard;
+  std::vector<std::string> boxes;
+  std::vector<UINT> dialogs;
+  size_t fileDialogs = 0, beeps = 0;
+  bool operator==(const Outcome& o) const {
+    return text == o.text && file == o.file && clipboard == o.clipboard && boxes == o.boxes &&
+           dialogs == o.dialogs && fileDialogs == o.fileDialogs && beeps == o.beeps;
+  }
+  bool operator!=(const Outcome& o) const { return !(*this == o); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  out << "text \"" << o.text << "\" file \"" << o.file << "\" clipboard \"" << o.clipboard << "\" boxes "
+      << o.boxes.size() << " dialogs";
+  for (UINT d : o.dialogs) out << " " << d;
+  return out << " file dialogs " << o.fileDialogs << " beeps " << o.beeps;
+}
+
+// The shortcut a menu item's text shows after its tab ("Ctrl+X", "F3",
+// "Shift+F3"), as a virtual key and its modifiers; FALSE for an item that
+// shows none.
+BOOL ShortcutOf(const std::string& text, UINT& key, bool& ctrl, bool& shift) {
+  const size_t tab = text.find('\t');
+  if (tab == std::string::npos) return FALSE;
+  std::string keys = text.substr(tab + 1);
+  keys = keys.substr(0, keys.find('('));  // the mnemonic
+  ctrl = shift = false;
+  for (;;) {
+    if (keys.compare(0, 5, "Ctrl+") == 0) {
+      ctrl = true;
+      keys.erase(0, 5);
+    } else if (keys.compare(0, 6, "Shift+") == 0) {
+      shift = true;
+      keys.erase(0, 6);
+    } else {
+      break;
+    }
+  }
+  if (keys.size() == 1) {
+    key = static_cast<UINT>(keys[0]);
+    return TRUE;
+  }
+  if (keys.size() >= 2 && keys[0] == 'F') {
+    key = VK_F1 + static_cast<UINT>(std::atoi(keys.c_str() + 1)) - 1;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class Shortcuts : public RealControl {
+ protected:
+  // A run on "abc" with "b" selected and "Q" on the clipboard, the text
+  // changed by one edit and a second one undone; then `act`.
+  Outcome Run(const std::function<void()>& act) {
+    const std::string path = dir_ + "/g.kql";
+    WriteAll(path, "abc");
+    PlatformScriptedMessageBoxes boxes;
+    PlatformScriptedDialogs dialogs;
+    PlatformScriptedFileDialogs files;
+    Outcome o;
+    if (!Start({path})) {
+      ADD_FAILURE() << "no start";
+      return o;
+    }
+    View()->m_ctrl.SetFocus();
+    Key(VK_END, true);
+    Key('D');
+    Key(VK_HOME, true);
+    Key('E');
+    Command(ID_EDIT_UNDO);  // something to undo and something to redo
+    Key(VK_DOWN);  // the form's text runs in columns: Down goes on along the text
+    PlatformSetKeyState(VK_SHIFT, TRUE);
+    Key(VK_DOWN);
+    PlatformSetKeyState(VK_SHIFT, FALSE);
+    PlatformSetClipboardText("Q");
+    act();
+    Key('X');
+    o.text = Text();
+    o.file = ReadAll(path);
+    o.clipboard = PlatformClipboardText();
+    for (const auto& b : boxes.m_boxes) o.boxes.push_back(b.text);
+    for (const auto& d : dialogs.m_shown) o.dialogs.push_back(d.templateId);
+    o.fileDialogs = files.m_requests.size();
+    o.beeps = boxes.m_beeps.size();
+    Close();
+    return o;
+  }
+};
+
+}  // namespace
+
+// Every shortcut the notepad's menus show does what its menu item does:
+// pressed at the control, it reaches the notepad's accelerators or, for a
+// key they do not hold, the control's own.
+TEST_F(Shortcuts, EveryShortcutTheMenusShowDoesWhatItsItemDoes) {
+  const Outcome nothing = Run([] {});
+  ASSERT_TRUE(Start());
+  HMENU bar = Frame()->GetMenu();
+  ASSERT_NE(bar, nullptr);
+  struct Item {
+    UINT id;
+    std::string text;
+  };
+  std::vector<Item> items;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    HMENU popup = GetSubMenu(bar, i);
+    for (int j = 0; popup != nullptr && j < GetMenuItemCount(popup); ++j) {
+      char text[256] = {};
+      GetMenuStringA(popup, static_cast<UINT>(j), text, sizeof text, MF_BYPOSITION);
+      items.push_back(Item{GetMenuItemID(popup, j), text});
+    }
+  }
+  Close();
+  int shortcuts = 0;
+  for (const Item& item : items) {
+    UINT key = 0;
+    bool ctrl = false, shift = false;
+    if (!ShortcutOf(item.text, key, ctrl, shift)) continue;
+    ++shortcuts;
+    const Outcome pressed = Run([&] {
+      PlatformSetKeyState(VK_SHIFT, shift);
+      Key(key, ctrl);
+      PlatformSetKeyState(VK_SHIFT, FALSE);
+    });
+    const Outcome chosen = Run([&] { Command(item.id); });
+    const std::string name = PlatformCodePageToUtf8(item.text, 936);
+    EXPECT_EQ(pressed, chosen) << name;
+    EXPECT_NE(pressed, nothing) << name << " did something";
+  }
+  EXPECT_GE(shortcuts, 12);
+}
+
+// The control's own shortcuts that the notepad's accelerators do not hold
+// reach the control's view: each does what the view's command does.
+TEST_F(Shortcuts, TheControlsOwnShortcutsDoWhatTheViewsCommandsDo) {
+  const Outcome nothing = Run([] {});
+  struct Case {
+    const char* name;
+    UINT key;
+    bool ctrl, shift;
+    UINT command;
+    bool seen;  // F3 finds nothing when nothing was looked for before
+  } cases[] = {
+      {"Ctrl+G", 'G', true, false, 49451, true},     // go to
+      {"F3", VK_F1 + 2, false, false, 49449, false},  // find on
+      {"Shift+Delete", VK_DELETE, false, true, ID_EDIT_CUT, true},
+  };
+  for (const Case& c : cases) {
+    const Outcome pressed = Run([&] {
+      PlatformSetKeyState(VK_SHIFT, c.shift);
+      Key(c.key, c.ctrl);
+      PlatformSetKeyState(VK_SHIFT, FALSE);
+    });
+    const Outcome sent = Run([&] { ::SendMessage(GetFocus(), WM_COMMAND, c.command, 0); });
+    EXPECT_EQ(pressed, sent) << c.name;
+    if (c.seen) {
+      EXPECT_NE(pressed, nothing) << c.name << " did something";
+    }
+  }
 }
 
 // Keys pressed at the control go the message loop's way: the walk before

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeKesmo.h"
@@ -26,10 +27,12 @@
 #include "platform/dialog.h"
 #include "platform/filedialog.h"
 #include "platform/framework.h"
+#include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 #include "platform/registry.h"
 #include "testing/BarPictures.h"
+#include "platform/statusbar.h"
 #include "testing/EnvVar.h"
 #include "testing/FolderTest.h"
 #include "testing/TempFolder.h"
@@ -128,6 +131,81 @@ TEST_F(Notepad, AcceleratorsEnterAndTabReachTheControlOnce) {
   const size_t from = Ctrl().m_calls.size();
   Command(ID_EDIT_SELECT_ALL_TEXT);
   EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"SelectAll"}));
+}
+
+namespace {
+
+// A menu driver standing for a person who moves over items of the menu
+// before closing it: each is highlighted (WM_MENUSELECT to the owner) and
+// the message pane is read while the menu is open.
+class Hovering : public PlatformMenuDriver {
+ public:
+  Hovering(CStatusBar& bar, std::vector<std::pair<UINT, UINT>> items) : m_bar(bar), m_items(std::move(items)) {
+    m_previous = PlatformSetMenuDriver(this);
+  }
+  ~Hovering() override { PlatformSetMenuDriver(m_previous); }
+  UINT TrackPopupMenu(const PlatformShownMenu& menu) override {
+    for (const auto& item : m_items) {
+      ::SendMessage(menu.owner, WM_MENUSELECT, MAKELONG(item.first, item.second), 1);
+      m_seen.push_back(PlatformCodePageToUtf8(m_bar.GetPaneText(0), 936));
+    }
+    return 0;
+  }
+  std::vector<std::string> m_seen;
+
+ private:
+  CStatusBar& m_bar;
+  std::vector<std::pair<UINT, UINT>> m_items;
+  PlatformMenuDriver* m_previous;
+};
+
+}  // namespace
+
+// The status bar: the idle text once the program is idle, the prompt of
+// the menu item under the pointer while a menu is open, the idle text again
+// when it closes, and the lock indicators from the keys' states.
+TEST_F(Notepad, TheStatusBarShowsTheIdleTextPromptsAndTheLockKeys) {
+  ASSERT_TRUE(Start());
+  CStatusBar& bar = Frame()->m_wndStatusBar;
+  auto panes = [&] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < bar.GetPaneCount(); ++i) texts.push_back(PlatformCodePageToUtf8(bar.GetPaneText(i), 936));
+    return texts;
+  };
+  using Texts = std::vector<std::string>;
+  PlatformSetKeyToggled(VK_CAPITAL, FALSE);
+  PlatformSetKeyToggled(VK_NUMLOCK, FALSE);
+  PlatformSetKeyToggled(VK_SCROLL, FALSE);
+  m_app->OnIdle(0);
+  EXPECT_EQ(panes(), (Texts{"就绪", "", "", ""}));
+  struct Case {
+    bool caps, num, scroll;
+    Texts shown;
+  } cases[] = {
+      {true, false, false, {"就绪", "大写", "", ""}},
+      {false, true, true, {"就绪", "", "数字", "滚动"}},
+      {false, false, false, {"就绪", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    PlatformSetKeyToggled(VK_CAPITAL, c.caps);
+    PlatformSetKeyToggled(VK_NUMLOCK, c.num);
+    PlatformSetKeyToggled(VK_SCROLL, c.scroll);
+    m_app->OnIdle(0);
+    EXPECT_EQ(panes(), c.shown);
+  }
+
+  // Over New (the framework's prompt), Font (the notepad's own), a pop-up
+  // and a separator (none).
+  Hovering hover(bar, {{ID_FILE_NEW, MF_STRING},
+                       {ID_SET_FONT, MF_STRING},
+                       {0, MF_POPUP},
+                       {0, MF_SEPARATOR},
+                       {ID_EDIT_SELECT_ALL_TEXT, MF_STRING}});
+  HMENU menu = GetSubMenu(Frame()->GetMenu(), 0);
+  TrackPopupMenu(menu, TPM_LEFTALIGN, 10, 10, 0, Frame()->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(hover.m_seen, (Texts{"新建一个文档", "改变字体", "", "", "选择整个文档"}));
+  EXPECT_EQ(panes()[0], "就绪") << "the menu closed";
+
 }
 
 TEST_F(Notepad, CommandLines) {

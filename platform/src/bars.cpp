@@ -173,6 +173,23 @@ BOOL CControlBar::CreateBarWindow(LPCSTR className, CWnd* parent, DWORD style, U
   return TRUE;
 }
 
+namespace {
+bool IsChildOfWindow(const CWnd* parent, const CWnd* child) {
+  if (parent == nullptr || child == nullptr || parent->GetSafeHwnd() == nullptr) return false;
+  const std::vector<CWnd*>& children = parent->GetChildren();
+  return std::find(children.begin(), children.end(), child) != children.end();
+}
+}  // namespace
+
+void PlatformSendIdleUpdate(CWnd* window) {
+  const std::vector<CWnd*> children = window->GetChildren();  // an update may make or remove windows
+  for (CWnd* child : children) {
+    if (!IsChildOfWindow(window, child) || child->IsBeingDestroyed()) continue;
+    child->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    if (IsChildOfWindow(window, child)) PlatformSendIdleUpdate(child);
+  }
+}
+
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
   if (IsBeingDestroyed() || (GetStyle() & WS_VISIBLE) == 0) return 0;
   CWnd* parent = GetParent();

@@ -192,6 +192,9 @@ ON_MESSAGE(WM_GETMINMAXINFO, OnMinMaxMessage)
 ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMessage)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageStringMessage)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
 ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
@@ -353,6 +356,51 @@ LRESULT CFrameWnd::OnSysCommandMessage(WPARAM wParam, LPARAM lParam) {
     default:
       return Default();
   }
+}
+
+std::string CFrameWnd::GetMessageString(UINT id) const {
+  if (id == 0) return std::string();
+  LPCSTR own = PlatformGetString(PlatformModuleOf(GetRuntimeClass()), id);
+  std::string text = own != nullptr ? std::string(own) : AfxLoadFrameworkString(id);
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+void CFrameWnd::SetMessageText(LPCSTR text) {
+  if (CStatusBar* bar = GetMessageBar()) bar->SetPaneText(0, text, TRUE);
+}
+
+void CFrameWnd::SetMessageText(UINT id) {
+  m_nIDLastMessage = id;
+  SetMessageText(GetMessageString(id).c_str());
+}
+
+LRESULT CFrameWnd::OnMenuSelectMessage(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), flags = HIWORD(wParam);
+  if (flags == 0xFFFF && lParam == 0) {
+    m_nIDTracking = AFX_IDS_IDLEMESSAGE;  // the menus closed
+  } else if (flags & (MF_POPUP | MF_SEPARATOR)) {
+    m_nIDTracking = 0;  // a pop-up or a separator has no prompt
+  } else {
+    m_nIDTracking = id;
+  }
+  SendMessage(WM_SETMESSAGESTRING, m_nIDTracking, 0);
+  return 0;
+}
+
+LRESULT CFrameWnd::OnSetMessageStringMessage(WPARAM wParam, LPARAM lParam) {
+  if (lParam != 0) {
+    m_nIDLastMessage = 0;
+    SetMessageText(reinterpret_cast<LPCSTR>(lParam));
+  } else {
+    SetMessageText(static_cast<UINT>(wParam));
+  }
+  return 0;
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUIMessage(WPARAM, LPARAM) {
+  if (GetMessageBar() != nullptr && m_nIDTracking != m_nIDLastMessage) SetMessageText(m_nIDTracking);
+  return 0;
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {

@@ -254,6 +254,8 @@ extern "C" BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND o
   UINT pick = driver                   ? driver->TrackPopupMenu(shown)
               : PlatformDisplayIsOpen() ? platform_menu::TrackPopup(menu, owner, POINT{x, y})
                                         : 0;
+  // The display's menus tell their close themselves.
+  if (driver != nullptr && ::IsWindow(owner)) ::SendMessage(owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
   {
     // Only an enabled command item of the menu (or of its pop-ups) can be
     // chosen.
@@ -303,6 +305,7 @@ extern "C" int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {
     }
   }
   if (cmd == 0 || !::IsWindow(window)) return 0;
+  PlatformAcceleratorTranslated(msg);
   ::SendMessage(window, WM_COMMAND, static_cast<WPARAM>(MAKELONG(cmd, 1)), 0);
   return 1;
 }

@@ -170,15 +170,21 @@ void LayOutBar(Measure& m, std::vector<Entry>& entries, int width) {
 
 class MenuWindow : public CWnd {
  public:
-  explicit MenuWindow(HMENU menu) : m_menu(menu) {}
+  MenuWindow(HMENU menu, HWND owner) : m_menu(menu), m_owner(owner) {}
 
   HMENU menu() const { return m_menu; }
   std::vector<Entry>& entries() { return m_entries; }
   int hot() const { return m_hot; }
+  // The owner hears of each item highlighted.
   void SetHot(int hot) {
     if (hot == m_hot) return;
     m_hot = hot;
     Invalidate();
+    if (hot < 0 || static_cast<size_t>(hot) >= m_entries.size() || !IsWindow(m_owner)) return;
+    const Entry& e = m_entries[static_cast<size_t>(hot)];
+    const UINT id = e.popup != nullptr ? static_cast<UINT>(hot) : e.id;
+    const UINT flags = e.state & (MF_POPUP | MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    ::SendMessage(m_owner, WM_MENUSELECT, MAKELONG(id, flags), reinterpret_cast<LPARAM>(m_menu));
   }
 
   // The items' places and the window's size.
@@ -250,6 +256,7 @@ class MenuWindow : public CWnd {
 
  private:
   HMENU m_menu;
+  HWND m_owner;
   std::vector<Entry> m_entries;
   int m_hot = -1;
 };
@@ -312,7 +319,7 @@ class Tracker {
     if (IsWindow(m_owner))
       ::SendMessage(m_owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELONG(index, 0));
     if (!IsMenu(menu)) return;
-    auto window = std::make_unique<MenuWindow>(menu);
+    auto window = std::make_unique<MenuWindow>(menu, m_owner);
     const SIZE size = window->LayOut();
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     if (screenW > 0 && at.x + size.cx > screenW) at.x = std::max<int>(screenW - size.cx, 0);
@@ -398,6 +405,7 @@ class Tracker {
       g_barHot = -1;
     }
     if (grab != nullptr && ::GetCapture() == grab) ::ReleaseCapture();
+    if (IsWindow(m_owner)) ::SendMessage(m_owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);  // the menus closed
     if (IsWindow(previousFocus) && ::GetFocus() != previousFocus) ::SetFocus(previousFocus);
     PlatformSyncDisplay();
     return m_chosen;

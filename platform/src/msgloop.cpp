@@ -16,6 +16,7 @@
 #include "gdistate.h"
 #include "loopstate.h"
 #include "platform/clock.h"
+#include "platform/bars.h"
 #include "platform/frame.h"
 #include "platform/msgbox.h"
 
@@ -406,6 +407,12 @@ LRESULT DispatchMessageA(const MSG* msg) {
   return CWnd::FromHandle(msg->hwnd)->SendMessage(msg->message, msg->wParam, msg->lParam);
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT, void* out, UINT) {
+  if (action != SPI_GETWHEELSCROLLLINES || out == nullptr) return FALSE;
+  *static_cast<UINT*>(out) = 3;
+  return TRUE;
+}
+
 LONG GetMessageTime() {
   Loop& l = L();
   std::lock_guard<std::mutex> hold(l.lock);
@@ -512,6 +519,27 @@ int PlatformRunMessageLoop() {
   return static_cast<int>(msg.wParam);
 }
 
-int CWinApp::Run() { return PlatformRunMessageLoop(); }
+int CWinApp::Run() {
+  MSG msg;
+  bool idle = true;
+  for (;;) {
+    if (idle && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      OnIdle(0);
+      idle = false;
+    }
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    PlatformRouteMessage(&msg);
+    idle = true;
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+BOOL CWinApp::OnIdle(LONG) {
+  CWnd* main = GetMainWnd();
+  if (main == nullptr || !IsWindow(main->GetSafeHwnd()) || main->IsBeingDestroyed()) return FALSE;
+  main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  if (IsWindow(main->GetSafeHwnd())) PlatformSendIdleUpdate(main);
+  return FALSE;
+}
 
 BOOL CWinApp::PumpMessage() { return PlatformPumpMessage(); }

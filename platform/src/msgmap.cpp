@@ -202,6 +202,27 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_SETICON:
       return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
+    case WM_RBUTTONUP: {
+      // The right button's release asks for the context menu at the point,
+      // on the screen.
+      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      ClientToScreen(&p);
+      SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()), MAKELONG(p.x, p.y));
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // The menu key and Shift+F10 ask for it from the keyboard: no point.
+      if (wParam == VK_APPS || (wParam == VK_F1 + 9 && PlatformKeyHeld(VK_SHIFT) && !PlatformKeyHeld(VK_CONTROL) &&
+                                !PlatformKeyHeld(VK_MENU)))
+        SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()), MAKELONG(-1, -1));
+      return 0;
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // A child that does not handle them passes them to its parent.
+      if (m_pParent != nullptr && (GetStyle() & WS_CHILD) != 0) return m_pParent->SendMessage(message, wParam, lParam);
+      return 0;
     case WM_IME_CHAR:
       // An input method's character as the keyboard's bytes, lead byte
       // first.  The Mongolian input method's letters carry no character in

@@ -12,14 +12,19 @@ bool IsKeyMessage(UINT message) {
 }
 
 // The key message being routed on this thread, and whether an accelerator
-// table has seen it.
+// table has translated it.
 struct Routing {
   bool active = false;
   UINT message = 0;
   WPARAM key = 0;
-  bool metTable = false;
+  bool translated = false;
 };
+
 thread_local Routing t_routing;
+
+bool IsRouted(const MSG* msg) {
+  return msg != nullptr && t_routing.active && msg->message == t_routing.message && msg->wParam == t_routing.key;
+}
 
 // The window of a hosted component that holds `w` (itself or an ancestor).
 CWnd* ComponentHolding(CWnd* w) {
@@ -69,12 +74,10 @@ BOOL PlatformRouteMessage(MSG* msg) {
   return taken;
 }
 
-BOOL PlatformAcceleratorMayTranslate(const MSG* msg) {
-  if (msg == nullptr || !t_routing.active) return TRUE;
-  if (msg->message != t_routing.message || msg->wParam != t_routing.key) return TRUE;
-  if (t_routing.metTable) return FALSE;
-  t_routing.metTable = true;
-  return TRUE;
+BOOL PlatformAcceleratorMayTranslate(const MSG* msg) { return IsRouted(msg) && t_routing.translated ? FALSE : TRUE; }
+
+void PlatformAcceleratorTranslated(const MSG* msg) {
+  if (IsRouted(msg)) t_routing.translated = true;
 }
 
 BOOL PlatformDeliverMessage(MSG* msg) {

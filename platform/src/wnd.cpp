@@ -48,6 +48,13 @@ void PlatformSetKeyState(int virtualKey, BOOL down) {
   state = static_cast<SHORT>((down ? 0x8000 : 0) | toggle);
 }
 
+void PlatformSetKeyToggled(int virtualKey, BOOL on) {
+  if (virtualKey < 0 || virtualKey > 255) return;
+  std::lock_guard<std::mutex> hold(g_keyLock);
+  SHORT& state = g_keys[virtualKey];
+  state = static_cast<SHORT>((state & ~1) | (on ? 1 : 0));
+}
+
 void PlatformReleaseAllKeys() {
   std::lock_guard<std::mutex> hold(g_keyLock);
   for (SHORT& state : g_keys) state = static_cast<SHORT>(state & 1);

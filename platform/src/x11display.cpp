@@ -108,6 +108,9 @@ class X11Display : public platform_loop::DisplayBackend {
     m_targets = XInternAtom(d, "TARGETS", False);
     m_fetched = XInternAtom(d, "PLATFORM_CLIPBOARD_TEXT", False);
     m_ownText = XInternAtom(d, "PLATFORM_CF_TEXT", False);
+    m_lockIndicators[0] = XInternAtom(d, "Caps Lock", False);
+    m_lockIndicators[1] = XInternAtom(d, "Num Lock", False);
+    m_lockIndicators[2] = XInternAtom(d, "Scroll Lock", False);
     // The clipboard's own window: never shown, it owns the selection and
     // receives what other programs give.
     m_clipWindow = XCreateSimpleWindow(d, RootWindow(d, m_screen), 0, 0, 1, 1, 0, 0, 0);
@@ -255,6 +258,8 @@ class X11Display : public platform_loop::DisplayBackend {
   void Put(HWND hwnd, Top& t);
   void Handle(XEvent& e);
   void Key(HWND top, XKeyEvent& k, bool press);
+  // The Caps, Num and Scroll Lock states of the server into the key state.
+  void ReadLocks();
   void Button(HWND top, XButtonEvent& b, bool press);
   void Motion(HWND top, XMotionEvent& m);
   // Another program asks for the clipboard's text (or what it offers).
@@ -274,6 +279,7 @@ class X11Display : public platform_loop::DisplayBackend {
   int m_depth = 0;
   Atom m_deleteWindow = 0, m_protocols = 0, m_netName = 0, m_utf8 = 0;
   Atom m_clipboard = 0, m_targets = 0, m_fetched = 0, m_ownText = 0;
+  Atom m_lockIndicators[3] = {0, 0, 0};  // the indicators of Caps, Num and Scroll Lock
   Window m_clipWindow = 0;
   bool m_ownsClipboard = false;
   XIM m_im = nullptr;
@@ -779,6 +785,12 @@ HWND KeyTarget(HWND top) {
 
 void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   Top* t = TopOf(top);
+  // With Ctrl or Alt held a key means what it means in the first keyboard
+  // group, whatever layout is chosen, so that shortcuts stay Latin; typing
+  // alone keeps the chosen layout's letters.
+  // (The group sits in bits 13 and 14 of the state, as XkbBuildCoreState
+  // puts it.)
+  if ((k.state & (ControlMask | Mod1Mask)) != 0) k.state &= ~static_cast<unsigned>(XkbBuildCoreState(0, 3));
   KeySym keysym = NoSymbol;
   std::string text;
   if (press) {
@@ -817,6 +829,7 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   }
   const bool wasDown = (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0;
   PlatformSetKeyState(static_cast<int>(vk), press ? TRUE : FALSE);
+  if (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) ReadLocks();
   // Alt (and not Ctrl) makes the system key messages; Alt itself is one.
   const bool alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
   const bool system = alt && (k.state & ControlMask) == 0;
@@ -851,12 +864,14 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
 void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
   PlatformSetKeyState(VK_SHIFT, (b.state & ShiftMask) ? TRUE : FALSE);
   PlatformSetKeyState(VK_CONTROL, (b.state & ControlMask) ? TRUE : FALSE);
-  // The wheel: a turn of a notch up or down, to the focus, at the screen point.
-  if (b.button == 4 || b.button == 5) {
+  // The wheel: a turn of a notch up or down (buttons 4 and 5), or left or
+  // right (6 and 7), to the focus, at the screen point.
+  if (b.button >= 4 && b.button <= 7) {
     if (!press) return;
-    const int delta = b.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
+    const int delta = b.button == 4 || b.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA;
+    const UINT message = b.button <= 5 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
     const WPARAM w = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(MouseFlags(b.state), delta)));
-    MSG msg{KeyTarget(top), WM_MOUSEWHEEL, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
+    MSG msg{KeyTarget(top), message, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
             POINT{b.x_root, b.y_root}, 0};
     platform_loop::PostInput(msg);
     return;
@@ -1083,7 +1098,28 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& r) {
   XFlush(m_d);
 }
 
+void X11Display::ReadLocks() {
+  // The server's lock indicators; without them, the Caps Lock modifier.
+  static const int kKeys[] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+  for (size_t i = 0; i < sizeof kKeys / sizeof kKeys[0]; ++i) {
+    Bool on = False;
+    if (XkbGetNamedIndicator(m_d, m_lockIndicators[i], nullptr, &on, nullptr, nullptr)) {
+      PlatformSetKeyToggled(kKeys[i], on ? TRUE : FALSE);
+    } else if (kKeys[i] == VK_CAPITAL) {
+      XkbStateRec state{};
+      if (XkbGetState(m_d, XkbUseCoreKbd, &state) == Success)
+        PlatformSetKeyToggled(VK_CAPITAL, (state.locked_mods & LockMask) ? TRUE : FALSE);
+    }
+  }
+}
+
 void X11Display::Handle(XEvent& e) {
+  if (e.type == MappingNotify) {
+    // The keyboard's mapping changed (another layout): key lookups use the
+    // new one from now on.
+    XRefreshKeyboardMapping(&e.xmapping);
+    return;
+  }
   if (e.xany.window == m_clipWindow) {
     if (e.type == SelectionRequest) AnswerSelectionRequest(e.xselectionrequest);
     if (e.type == SelectionClear && e.xselectionclear.selection == m_clipboard) m_ownsClipboard = false;
@@ -1131,6 +1167,7 @@ void X11Display::Handle(XEvent& e) {
       break;
     case FocusIn:
       if (t->ic != nullptr) XSetICFocus(t->ic);
+      ReadLocks();  // the locks may have changed in another program
       if (!t->menu && KeyTarget(top) == top && GetFocus() != top && CWnd::FromHandle(top)->IsWindowEnabled())
         SetFocus(top);
       break;

@@ -511,7 +511,9 @@ class KeyWindow : public CWnd {
   UINT takes = 0;
   BOOL PreTranslateMessage(MSG* msg) override {
     g_log.push_back(name + " pre");
-    if (msg->message == WM_KEYDOWN) PlatformAcceleratorMayTranslate(msg);  // as a table would
+    // As a table would: it asks first, and reports the key it takes.
+    if (msg->message == WM_KEYDOWN && PlatformAcceleratorMayTranslate(msg) && msg->wParam == takes)
+      PlatformAcceleratorTranslated(msg);
     return msg->wParam == takes;
   }
   void OnKeyDown(UINT key, UINT, UINT) {
@@ -718,8 +720,9 @@ TEST_F(Hosting, KeysInsideTheControlMeetTheHostFromTheSiteUpThenTheControl) {
   };
   const Case cases[] = {
       // The windows inside the control are skipped in the walk; the host's
-      // table (the host's PreTranslateMessage here) saw the key first.
-      {'K', {"host view pre", "host pre", "control filter", "inner key, table met"}},
+      // table (the host's PreTranslateMessage here) saw the key first and
+      // did not hold it, so the inner window's table still applies.
+      {'K', {"host view pre", "host pre", "control filter", "inner key, table applies"}},
       {'F', {"host view pre", "host pre", "control filter"}},  // the control's filter takes it
   };
   for (const Case& c : cases) {
@@ -746,7 +749,7 @@ TEST_F(Hosting, KeysInsideTheControlMeetTheHostFromTheSiteUpThenTheControl) {
   hostView.takes = 0;
   MSG outside{hostView.GetSafeHwnd(), WM_KEYDOWN, 'Q', 1, 0, {0, 0}, 0};
   EXPECT_FALSE(PlatformRouteMessage(&outside));
-  EXPECT_EQ(g_log, (std::vector<std::string>{"host view pre", "host pre", "host view key, table met"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"host view pre", "host pre", "host view key, table applies"}));
 }
 
 // ---- Timers and updates around a window's destruction ------------------------------------------

@@ -7,6 +7,8 @@
 
 #include "platform/cursor.h"
 #include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/msgloop.h"
 #include "platform/paint.h"
 #include "platform/strarray.h"
 
@@ -334,4 +336,81 @@ TEST(StringList, PositionsAcrossInsertsAndRemovals) {
   seen.clear();
   for (POSITION p = copy.GetTailPosition(); p != nullptr;) seen.push_back(copy.GetPrev(p));
   EXPECT_EQ(seen, (std::vector<std::string>{"c", "a"}));
+}
+
+namespace {
+
+// A window that logs the context menus, wheels and menu selections it is
+// sent (as "<name> <message> <wParam> <x>,<y>", wParam named "child" for
+// the child's handle) and passes them on to the default procedure.
+class Asked : public CWnd {
+ public:
+  std::string name;
+  std::vector<std::string>* log = nullptr;
+  HWND child = nullptr;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CONTEXTMENU || message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
+      const std::string w = reinterpret_cast<HWND>(wParam) == child ? "child" : std::to_string(wParam);
+      log->push_back(name + " " + std::to_string(message) + " " + w + " " +
+                     std::to_string(static_cast<SHORT>(LOWORD(lParam))) + "," +
+                     std::to_string(static_cast<SHORT>(HIWORD(lParam))));
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+// What a window does not handle itself: the right button's release and the
+// menu key (or Shift+F10) ask for its context menu, at the screen point or
+// at (-1, -1) from the keyboard; a context menu or a wheel turn no child
+// handles goes up to its parent, and no further than a top-level window.
+TEST(DefaultProcedure, AsksForTheContextMenuAndPassesMenusAndWheelsUp) {
+  std::vector<std::string> log;
+  Asked top, child;
+  top.name = "top";
+  child.name = "child";
+  top.log = child.log = &log;
+  ASSERT_TRUE(top.Create("Test", "top", WS_VISIBLE, RECT{100, 50, 400, 300}, nullptr, 0));
+  ASSERT_TRUE(child.Create("Test", "", WS_CHILD | WS_VISIBLE, RECT{20, 10, 120, 90}, &top, 1));
+  top.child = child.child = child.GetSafeHwnd();
+  const std::string context = std::to_string(WM_CONTEXTMENU), wheel = std::to_string(WM_MOUSEWHEEL),
+                    hwheel = std::to_string(WM_MOUSEHWHEEL);
+  const WPARAM up = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(MK_CONTROL, WHEEL_DELTA)));
+  const std::string upText = std::to_string(up);
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool shift, ctrl;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"right button up", WM_RBUTTONUP, 0, MAKELONG(5, 7), false, false,
+       {"child " + context + " child 125,67", "top " + context + " child 125,67"}},
+      {"menu key", WM_KEYDOWN, VK_APPS, 1, false, false,
+       {"child " + context + " child -1,-1", "top " + context + " child -1,-1"}},
+      {"Shift+F10", WM_KEYDOWN, VK_F1 + 9, 1, true, false,
+       {"child " + context + " child -1,-1", "top " + context + " child -1,-1"}},
+      {"F10", WM_KEYDOWN, VK_F1 + 9, 1, false, false, {}},
+      {"Ctrl+Shift+F10", WM_KEYDOWN, VK_F1 + 9, 1, true, true, {}},
+      {"another key", WM_KEYDOWN, 'A', 1, false, false, {}},
+      {"wheel", WM_MOUSEWHEEL, up, MAKELONG(130, 70), false, false,
+       {"child " + wheel + " " + upText + " 130,70", "top " + wheel + " " + upText + " 130,70"}},
+      {"horizontal wheel", WM_MOUSEHWHEEL, up, MAKELONG(130, 70), false, false,
+       {"child " + hwheel + " " + upText + " 130,70", "top " + hwheel + " " + upText + " 130,70"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    PlatformSetKeyState(VK_SHIFT, c.shift);
+    PlatformSetKeyState(VK_CONTROL, c.ctrl);
+    child.SendMessage(c.message, c.wParam, c.lParam);
+    PlatformReleaseAllKeys();
+    EXPECT_EQ(log, c.log) << c.what;
+  }
+  // The top-level window asks for its own menu and keeps it.
+  log.clear();
+  top.SendMessage(WM_RBUTTONUP, 0, MAKELONG(1, 2));
+  EXPECT_EQ(log, std::vector<std::string>{"top " + context + " " +
+                                          std::to_string(reinterpret_cast<WPARAM>(top.GetSafeHwnd())) + " 101,52"});
 }

@@ -4,6 +4,7 @@
 // keys and buttons give, closing, titles, size hints, real timers and a
 // lost connection.  Skipped, with a message, where Xvfb is not installed.
 #include <gtest/gtest.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -31,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/scrollbar.h"
+#include "platform/statusbar.h"
 #include "platform/dialog.h"
 #include "platform/filedialog.h"
 #include "platform/frame.h"
@@ -177,6 +180,16 @@ class X11 : public ::testing::Test {
     XTestFakeButtonEvent(test_, button, True, CurrentTime);
     XTestFakeButtonEvent(test_, button, False, CurrentTime);
   }
+  // `top` made a top-level window and given the display's and the
+  // program's focus.
+  bool ShowFocused(Patterned& top) {
+    if (!top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0)) return false;
+    Settle();
+    XSetInputFocus(test_, PlatformDisplayWindowId(top.GetSafeHwnd()), RevertToParent, CurrentTime);
+    Settle();
+    top.SetFocus();
+    return true;
+  }
 
   static XvfbServer* server_;
   Display* test_ = nullptr;
@@ -311,12 +324,19 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   Click(3);
   Click(4);
   Click(5);
+  Click(6);
+  Click(7);
   Settle();
+  // The right button's release asks for the context menu (the default
+  // window procedure); buttons 6 and 7 turn the horizontal wheel.
   const std::vector<Expect> mouse{
       {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},  {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0},
       {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+      {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child.GetSafeHwnd())},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, WHEEL_DELTA)))},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, -WHEEL_DELTA)))},
+      {WM_MOUSEHWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, -WHEEL_DELTA)))},
+      {WM_MOUSEHWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, WHEEL_DELTA)))},
   };
   ASSERT_EQ(child.got.size(), mouse.size());
   for (size_t i = 0; i < mouse.size(); ++i) {
@@ -324,7 +344,8 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
     EXPECT_EQ(child.got[i].wParam, mouse[i].wParam) << i;
   }
   EXPECT_EQ(child.got[0].lParam, MAKELONG(10, 10));
-  EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the wheel's point is the screen's
+  EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the context menu's point is the screen's
+  EXPECT_EQ(child.got[7].lParam, MAKELONG(60, 50));  // and so is the wheel's
   // Moving over it, the window is asked for its cursor first.
   ASSERT_FALSE(child.cursorAsks.empty());
   EXPECT_EQ(child.cursorAsks.back().wParam, reinterpret_cast<WPARAM>(child.GetSafeHwnd()));
@@ -342,6 +363,143 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   EXPECT_EQ(top.got[2].message, static_cast<UINT>(WM_CAPTURECHANGED));
   EXPECT_EQ(top.got[0].lParam, MAKELONG(60, 50));
   EXPECT_TRUE(child.got.empty());
+}
+
+// The keyboard's messages of a window, characters included: (message, wParam).
+std::vector<std::pair<UINT, WPARAM>> TypedInto(const Patterned& w) {
+  std::vector<std::pair<UINT, WPARAM>> typed;
+  for (const MSG& m : w.got)
+    if (m.message == WM_KEYDOWN || m.message == WM_CHAR || m.message == WM_IME_CHAR)
+      typed.emplace_back(m.message, m.wParam);
+  return typed;
+}
+
+// A second keyboard group of Mongolian letters, chosen as the current
+// layout: typing gives its letters, but Ctrl (or Alt) with a key means the
+// key of the first, Latin, group.
+TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayout) {
+  Patterned top;
+  ASSERT_TRUE(ShowFocused(top));
+  // S and Z carry the letters SA (U+1830) and ZA (U+183D) in group 2.
+  const KeyCode s = XKeysymToKeycode(test_, XK_s), z = XKeysymToKeycode(test_, XK_z);
+  int min = 0, max = 0;
+  XDisplayKeycodes(test_, &min, &max);
+  int per = 0;
+  KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
+  ASSERT_NE(old, nullptr);
+  KeySym sSyms[] = {XK_s, XK_S, 0x1001830, 0x1001830};
+  KeySym zSyms[] = {XK_z, XK_Z, 0x100183D, 0x100183D};
+  XChangeKeyboardMapping(test_, s, 4, sSyms, 1);
+  XChangeKeyboardMapping(test_, z, 4, zSyms, 1);
+  XkbLockGroup(test_, XkbUseCoreKbd, 1);
+  XSync(test_, False);
+  Settle();
+  auto press = [&](KeyCode code) {
+    XTestFakeKeyEvent(test_, code, True, CurrentTime);
+    XTestFakeKeyEvent(test_, code, False, CurrentTime);
+  };
+  top.got.clear();
+  Key(XK_Control_L, true);
+  press(s);
+  press(z);
+  Key(XK_Control_L, false);
+  Key(XK_Alt_L, true);
+  press(s);
+  Key(XK_Alt_L, false);
+  press(s);
+  press(z);
+  Settle();
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  const Typed layout{
+      {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 0x13},  {WM_KEYDOWN, 'Z'},      {WM_CHAR, 0x1A},
+      {WM_KEYDOWN, 'S'},        {WM_IME_CHAR, 0x1830}, {WM_KEYDOWN, 'Z'}, {WM_IME_CHAR, 0x183D},
+  };
+  // Alt+S is a system key: its WM_SYSKEYDOWN is not listed, its character is Latin.
+  Typed typed = TypedInto(top);
+  EXPECT_EQ(typed, layout);
+  bool altLatin = false;
+  for (const MSG& m : top.got) altLatin = altLatin || (m.message == WM_SYSCHAR && m.wParam == 's');
+  EXPECT_TRUE(altLatin) << "Alt+S gives the Latin s";
+
+  XkbLockGroup(test_, XkbUseCoreKbd, 0);
+  // The server's mapping as it was, for the other tests.
+  XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
+  XFree(old);
+  XSync(test_, False);
+  Settle();
+}
+
+// A key mapped while the program runs types, also where the program's
+// Xlib reads the core keyboard mapping (its keyboard extension switched off
+// by XKB_DISABLE), which it keeps until told the mapping changed.
+TEST_F(X11, AKeyMappedWhileTheProgramRunsTypes) {
+  PlatformCloseDisplay();
+  setenv("XKB_DISABLE", "1", 1);
+  std::string why;
+  const bool opened = PlatformOpenDisplay(&why);
+  unsetenv("XKB_DISABLE");
+  ASSERT_TRUE(opened) << why;
+  Patterned top;
+  ASSERT_TRUE(ShowFocused(top));
+  int min = 0, max = 0;
+  XDisplayKeycodes(test_, &min, &max);
+  int per = 0;
+  KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
+  ASSERT_NE(old, nullptr);
+  // A key code with no symbol at all.
+  KeyCode spare = 0;
+  for (int code = max; code >= min && spare == 0; --code) {
+    bool none = true;
+    for (int i = 0; i < per; ++i) none = none && old[(code - min) * per + i] == NoSymbol;
+    if (none) spare = static_cast<KeyCode>(code);
+  }
+  ASSERT_NE(spare, 0);
+  auto press = [&](KeyCode code) {
+    XTestFakeKeyEvent(test_, code, True, CurrentTime);
+    XTestFakeKeyEvent(test_, code, False, CurrentTime);
+  };
+  Tap(XK_a);  // the program has looked up its keys once
+  Settle();
+  KeySym qSyms[] = {XK_q, XK_Q};
+  XChangeKeyboardMapping(test_, spare, 2, qSyms, 1);
+  XSync(test_, False);
+  Settle();
+  top.got.clear();
+  press(spare);
+  Tap(XK_s);
+  press(spare);
+  Settle();
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  EXPECT_EQ(TypedInto(top), (Typed{{WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 's'},
+                                   {WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}}));
+  XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
+  XFree(old);
+  XSync(test_, False);
+  Settle();
+}
+
+// The lock keys' states are the server's, also when they changed while
+// another window had the focus.
+TEST_F(X11, TheLockKeysStatesComeFromTheServer) {
+  Patterned top;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
+  Settle();
+  const Window xid = PlatformDisplayWindowId(top.GetSafeHwnd());
+  for (bool on : {true, false}) {
+    XSetInputFocus(test_, DefaultRootWindow(test_), RevertToParent, CurrentTime);
+    XkbLockModifiers(test_, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(test_, False);
+    Settle();
+    XSetInputFocus(test_, xid, RevertToParent, CurrentTime);
+    Settle();
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, on ? 1 : 0) << on;
+  }
+  // Caps Lock pressed in the window: on, and once more: off.
+  for (int expected : {1, 0}) {
+    Tap(XK_Caps_Lock);
+    Settle();
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, expected);
+  }
 }
 
 TEST_F(X11, TheWindowManagersCloseDestroysTheWindowAndEventsForItAreIgnored) {
@@ -788,6 +946,7 @@ class MenuFrame : public CFrameWnd {
  public:
   std::vector<UINT> commands;
   std::vector<HMENU> prepared;
+  std::vector<std::pair<UINT, UINT>> selected;  // WM_MENUSELECT: id (or position) and flags
   UINT grayed = 0;
   std::vector<std::function<bool()>> steps;
   bool overran = false;
@@ -817,6 +976,7 @@ class MenuFrame : public CFrameWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_INITMENUPOPUP) prepared.push_back(reinterpret_cast<HMENU>(wParam));
+    if (message == WM_MENUSELECT) selected.emplace_back(LOWORD(wParam), HIWORD(wParam));
     if (message == kTrackMessage && onApp) {
       onApp();
       return 0;
@@ -1083,6 +1243,40 @@ TEST_F(X11Menus, KeysMoveThroughTheBarAndItsPopUpsAndEscapeCloses) {
   EXPECT_EQ(subOpen, 2u);
   EXPECT_EQ(afterEscape, 0u);
   EXPECT_EQ(afterSecondEscape, 0u);
+}
+
+// The owner hears of each item highlighted while the menus are open, and
+// of their close, which a frame's message pane shows.
+TEST_F(X11Menus, TheOwnerHearsOfTheItemsHighlightedAndOfTheClose) {
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(&frame_));
+  const UINT panes[] = {ID_SEPARATOR};
+  ASSERT_TRUE(status.SetIndicators(panes, 1));
+  std::string whileOpen;
+  frame_.steps = {
+      [&] {
+        Press({XK_F10, XK_Down});  // File opens at Open
+        return true;
+      },
+      [&] {
+        if (Popups().empty()) return false;
+        Press({XK_Down, XK_Down});  // past the separator to Gray, then More
+        return true;
+      },
+      [&] {
+        whileOpen = status.GetPaneText(0);
+        Press({XK_Escape, XK_Escape});
+        return true;
+      },
+      [&] { return Popups().empty(); },
+  };
+  frame_.Run();
+  EXPECT_FALSE(frame_.overran);
+  using Selected = std::vector<std::pair<UINT, UINT>>;
+  EXPECT_EQ(frame_.selected, (Selected{{101, 0}, {102, MF_GRAYED}, {3, MF_POPUP}, {0, 0xFFFF}}));
+  EXPECT_EQ(whileOpen, "") << "More, a pop-up, has no prompt";
+  EXPECT_EQ(status.GetPaneText(0), AfxLoadFrameworkString(AFX_IDS_IDLEMESSAGE)) << "closed: the idle text";
+  EXPECT_FALSE(status.GetPaneText(0).empty());
 }
 
 TEST_F(X11Menus, TrackPopupMenuShowsTheMenuAndAnswersAsItsFlagsSay) {

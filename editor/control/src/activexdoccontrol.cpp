@@ -18,16 +18,6 @@ bool IsChildOf(const CWnd* parent, const CWnd* child) {
   return std::find(children.begin(), children.end(), child) != children.end();
 }
 
-// Sends the idle update to every window inside `window`, at every depth.
-void SendIdleUpdate(CWnd* window) {
-  const std::vector<CWnd*> children = window->GetChildren();  // an update may make or remove windows
-  for (CWnd* child : children) {
-    if (!IsChildOf(window, child) || child->IsBeingDestroyed()) continue;
-    child->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-    if (IsChildOf(window, child)) SendIdleUpdate(child);
-  }
-}
-
 }  // namespace
 
 // ---- The control ----------------------------------------------------------------------------
@@ -104,7 +94,7 @@ void CActiveXDocControl::CoverClientArea() {
 }
 
 LRESULT CActiveXDocControl::OnTimerMessage(WPARAM, LPARAM) {
-  if (!IsBeingDestroyed()) SendIdleUpdate(this);
+  if (!IsBeingDestroyed()) PlatformSendIdleUpdate(this);
   return Default();
 }
 

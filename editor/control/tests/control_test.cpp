@@ -697,7 +697,7 @@ std::string Hex(WPARAM v) {
 }
 
 // An accelerator table standing in for a module's: it asks the platform
-// before it translates, as every table does.
+// before it translates and reports a key it translated, as every table does.
 struct StandInTable {
   struct Entry {
     UINT key;
@@ -711,6 +711,7 @@ struct StandInTable {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     for (const Entry& e : entries) {
       if (e.key == msg.wParam && e.ctrl == ctrl && e.shift == shift) {
+        PlatformAcceleratorTranslated(&msg);
         Act(owner + " " + e.command);
         return true;
       }
@@ -860,12 +861,13 @@ TEST_F(ControlTest, KeysMeetTheHostFirstThenTheFilterThenTheViewAndOneTableAtMos
   };
   const Row rows[] = {
       {"Tab", V{"host view tab"}, V{"filter key 09"}, V{"view key 09"}},
-      // The host's table saw Ctrl+A (it has no entry for it): the view's
-      // table does not apply, so it selects nothing.
-      {"Ctrl+A", V{"view key 41", "filter char 01"}, V{"view select-all", "filter char 01"}, V{"view select-all"}},
+      // The host's table has no entry for Ctrl+A, Shift+Delete or F3: they
+      // go on to the view's table; Ctrl+C the host's table translates, and
+      // the view's does not again.
+      {"Ctrl+A", V{"view select-all", "filter char 01"}, V{"view select-all", "filter char 01"}, V{"view select-all"}},
       {"Ctrl+C", V{"host copy"}, V{"view copy", "filter char 03"}, V{"view copy"}},
-      {"Shift+Delete", V{"view key 2E"}, V{"view cut"}, V{"view cut"}},
-      {"F3", V{"view key 72"}, V{"view find-down"}, V{"view find-down"}},
+      {"Shift+Delete", V{"view cut"}, V{"view cut"}, V{"view cut"}},
+      {"F3", V{"view find-down"}, V{"view find-down"}, V{"view find-down"}},
       {"Left", V{"filter key 25"}, V{"filter key 25"}, V{"view key 25"}},
       {"Page Down", V{"view key 22"}, V{"view key 22"}, V{"view key 22"}},
       {"a", V{"view key 41", "filter char 61"}, V{"view key 41", "filter char 61"}, V{"view key 41"}},

@@ -2,6 +2,7 @@
 // bars' data (halved below 0x8000 with the scale kept per bar), and the
 // user's bar actions turned into scroll positions.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "kesmo/VkWTextView.h"
@@ -98,6 +99,36 @@ void CVkWTextView::OnHScroll(UINT code, UINT pos, CScrollBar*) {
 
 void CVkWTextView::OnVScroll(UINT code, UINT pos, CScrollBar*) {
   ScrollByBar(Vertical ? AXIS_EXTENT : AXIS_LINE, FALSE, code, pos);
+}
+
+namespace {
+
+// The arrow steps the turns in `rest` make, taken out of it.
+int WheelSteps(int& rest, short delta) {
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  const int perNotch = static_cast<int>(std::min<UINT>(std::max<UINT>(lines, 1), WHEEL_DELTA));
+  rest += delta;
+  const int steps = rest * perNotch / WHEEL_DELTA;
+  rest -= steps * WHEEL_DELTA / perNotch;
+  return steps;
+}
+
+}  // namespace
+
+LRESULT CVkWTextView::OnMouseWheelMessage(WPARAM wParam, LPARAM) {
+  if (LOWORD(wParam) & MK_CONTROL) return 0;
+  const int steps = WheelSteps(WheelRest[0], static_cast<short>(HIWORD(wParam)));
+  // A turn away from the user (a positive delta) goes back toward the start.
+  for (int i = 0; i < std::abs(steps); ++i) ScrollByBar(AXIS_LINE, FALSE, steps > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  return 0;
+}
+
+LRESULT CVkWTextView::OnMouseHWheelMessage(WPARAM wParam, LPARAM) {
+  if (LOWORD(wParam) & MK_CONTROL) return 0;
+  const int steps = WheelSteps(WheelRest[1], static_cast<short>(HIWORD(wParam)));
+  for (int i = 0; i < std::abs(steps); ++i) OnHScroll(steps > 0 ? SB_LINEDOWN : SB_LINEUP, 0, nullptr);
+  return 0;
 }
 
 void CVkWTextView::ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos) {

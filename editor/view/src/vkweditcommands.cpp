@@ -292,7 +292,13 @@ void CVkWEditView::OnUpdateWrapMode(CCmdUI* ui) {
 
 void CVkWEditView::OnContextMenu(CWnd* window, POINT point) {
   CVkWTextView::OnSetCursor(this, HTCAPTION, 0);  // the arrow
-  if (window == nullptr) ClientToScreen(&point);
+  if (point.x == -1 && point.y == -1) {
+    // From the keyboard: the menu shows at the caret.
+    point = HasText() ? CaretOrigin(Caret) : POINT{0, 0};
+    ClientToScreen(&point);
+  } else if (window == nullptr) {
+    ClientToScreen(&point);
+  }
   HMENU menu = LoadMenu(PLATFORM_THIS_MODULE(), MAKEINTRESOURCE(IDR_EDIT_CONTEXT_MENU));
   HMENU popup = GetSubMenu(menu, 0);
   if (!popup) {

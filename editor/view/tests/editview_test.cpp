@@ -688,6 +688,43 @@ TEST_F(EditView, TheContextMenuListsThePhrasesAndInsertsTheChosenOne) {
   EXPECT_EQ(menus.Shown()[1].items[17].text, "b");
 }
 
+// The context menu asked for by the mouse shows at the click's screen
+// point; from the keyboard (the menu key, Shift+F10, or a point of -1, -1)
+// at the caret.
+TEST_F(EditView, TheContextMenuShowsAtTheClickOrFromTheKeyboardAtTheCaret) {
+  PlatformScriptedMenus menus;
+  frame.MoveWindow(100, 50, 600, 300);
+  SetText("abc\ndef");
+  view.SetFocus();
+  view.SetSelOffsets(5, 5);
+  POINT caret = view.CaretOrigin(view.Caret);
+  ASSERT_GT(caret.y, 0) << "the caret is on the second line";
+  view.ClientToScreen(&caret);
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool shift;
+    POINT at;
+  } cases[] = {
+      {"the right button's release", WM_RBUTTONUP, 0, MAKELONG(30, 40), false, POINT{130, 90}},
+      {"the menu key", WM_KEYDOWN, VK_APPS, 1, false, caret},
+      {"Shift+F10", WM_KEYDOWN, VK_F1 + 9, 1, true, caret},
+      {"no point", WM_CONTEXTMENU, 0, MAKELONG(-1, -1), false, caret},
+  };
+  for (const Case& c : cases) {
+    const size_t before = menus.Shown().size();
+    PlatformSetKeyState(VK_SHIFT, c.shift);
+    view.SendMessage(c.message, c.message == WM_CONTEXTMENU ? reinterpret_cast<WPARAM>(view.GetSafeHwnd()) : c.wParam,
+                     c.lParam);
+    PlatformSetKeyState(VK_SHIFT, FALSE);
+    ASSERT_EQ(menus.Shown().size(), before + 1) << c.what;
+    EXPECT_EQ(menus.Shown().back().point.x, c.at.x) << c.what;
+    EXPECT_EQ(menus.Shown().back().point.y, c.at.y) << c.what;
+  }
+}
+
 TEST_F(EditView, TheContextMenuShowsAtMostThirtyTwoPhrasesAndNoneForEmptyMarks) {
   PlatformScriptedMenus menus;
   SetText("abc");

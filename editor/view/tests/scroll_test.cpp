@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ViewFixture.h"
 #include "testing/TempFolder.h"
@@ -165,6 +166,47 @@ TEST_F(Scroll, EachCodeOnPlainAndMirroredBars) {
     // The bar follows.
     EXPECT_EQ(d.view.GetScrollPos(message == WM_HSCROLL ? SB_HORZ : SB_VERT),
               std::min(d.view.ScrollPosOf(CVkWTextView::AXIS_LINE), 33));
+  }
+}
+
+TEST_F(Scroll, TheWheelScrollsThreeLinesANotchInBothOrientations) {
+  // 41 lines, 8 shown (the last top line 33).  The vertical wheel goes
+  // along the lines whichever way they run; the horizontal one as the
+  // horizontal bar's arrows (columns with Direction 0 run right to left).
+  struct Case {
+    const char* what;
+    int vertical, direction;
+    UINT message;
+    std::vector<int> deltas;
+    UINT keys;
+    int start, expected;
+  } cases[] = {
+      {"rows, a notch toward the user", 0, 0, WM_MOUSEWHEEL, {-120}, 0, 10, 13},
+      {"rows, a notch away", 0, 0, WM_MOUSEWHEEL, {120}, 0, 10, 7},
+      {"rows, two half notches", 0, 0, WM_MOUSEWHEEL, {-60, -60}, 0, 10, 13},
+      {"rows, a third of a notch", 0, 0, WM_MOUSEWHEEL, {-40}, 0, 10, 11},
+      {"rows, near the end", 0, 0, WM_MOUSEWHEEL, {-120}, 0, 31, 33},
+      {"rows, Ctrl held", 0, 0, WM_MOUSEWHEEL, {-120}, MK_CONTROL, 10, 10},
+      {"rows, the horizontal wheel", 0, 0, WM_MOUSEHWHEEL, {120}, 0, 10, 10},
+      {"columns, a notch toward the user", 1, 0, WM_MOUSEWHEEL, {-120}, 0, 10, 13},
+      {"columns, a notch away", 1, 0, WM_MOUSEWHEEL, {120}, 0, 10, 7},
+      {"columns, the horizontal wheel to the right", 1, 0, WM_MOUSEHWHEEL, {120}, 0, 10, 7},
+      {"columns, the horizontal wheel to the left", 1, 0, WM_MOUSEHWHEEL, {-120}, 0, 10, 13},
+      {"left-to-right columns, to the right", 1, 1, WM_MOUSEHWHEEL, {120}, 0, 10, 13},
+  };
+  for (const Case& c : cases) {
+    ViewWithDocument d(200, 200);
+    d.SetText(Lines(41));
+    d.view.SetProStyle(c.vertical, c.direction);
+    d.view.ScrollTo(0, c.start, FALSE);
+    d.view.UpdateScrollBars(0);
+    for (int delta : c.deltas)
+      d.view.SendMessage(c.message, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(c.keys, delta))),
+                         MAKELONG(50, 50));
+    EXPECT_EQ(d.view.ScrollPos.y, c.expected) << c.what;
+    EXPECT_EQ(d.view.GetScrollPos(c.vertical ? SB_HORZ : SB_VERT),
+              std::min(d.view.ScrollPosOf(CVkWTextView::AXIS_LINE), 33))
+        << c.what << ": the bar follows";
   }
 }
 

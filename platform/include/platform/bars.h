@@ -97,6 +97,11 @@ PLATFORM_API BOOL PlatformRegisterToolBarPictures(HINSTANCE module, UINT id, int
 PLATFORM_API HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 }
 
+// Sends WM_IDLEUPDATECMDUI (wParam TRUE) to every window inside `window`, at
+// every depth, parents before their children; a window removed or being
+// destroyed meanwhile is passed over.
+PLATFORM_API void PlatformSendIdleUpdate(CWnd* window);
+
 // Images of one size, kept as 32-bit pixels.
 class PLATFORM_API CImageList : public CObject {
  public:

@@ -28,6 +28,8 @@ class CStatusBar;
 class CControlBar;
 
 #define AFX_IDW_PANE_FIRST 0xE900
+// The frame's message pane shows wParam's string (lParam 0) or lParam's text.
+#define WM_SETMESSAGESTRING 0x0362
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
@@ -139,6 +141,19 @@ class PLATFORM_API CFrameWnd : public CWnd {
   // Keys first meet the frame's accelerators.
   BOOL PreTranslateMessage(MSG* msg) override;
 
+  // ---- The message pane (the status bar's first pane) ----
+  // While a menu is open it shows the prompt of the item highlighted (the
+  // first line of the command's string, WM_MENUSELECT); when the menus
+  // close, and at the idle update once nothing else was asked, the idle
+  // text (AFX_IDS_IDLEMESSAGE).
+  // The prompt of a command id: the first line of its string in the frame
+  // class's module, else the framework's; "" for none.
+  virtual std::string GetMessageString(UINT id) const;
+  // Shows a text, or an id's prompt, in the message pane (nothing without
+  // a status bar).
+  void SetMessageText(LPCSTR text);
+  void SetMessageText(UINT id);
+
   // ---- Messages ----
   // WM_CLOSE: the document of the active view is asked SaveModified; when
   // it may close, the window is closed.
@@ -173,6 +188,12 @@ class PLATFORM_API CFrameWnd : public CWnd {
   // bar runs (SC_KEYMENU, SC_MOUSEMENU).
   LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetMessageStringMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam);
+  // The prompt the pane should show, and the one it shows (0: none yet).
+  UINT m_nIDTracking = AFX_IDS_IDLEMESSAGE;
+  UINT m_nIDLastMessage = 0;
   // The frame's bar (a direct child) with `id`, or null.
   CControlBar* BarOf(UINT id) const;
 
@@ -277,8 +298,13 @@ class PLATFORM_API CWinApp : public CCmdTarget {
 
   virtual CWnd* GetMainWnd() { return m_pMainWnd; }
 
-  // The message loop (msgloop.h): messages until WM_QUIT, whose code it answers.
+  // The message loop (msgloop.h): messages until WM_QUIT, whose code it
+  // answers.  Each time the queue has emptied, OnIdle runs once.
   virtual int Run();
+  // The idle time's work: WM_IDLEUPDATECMDUI (wParam TRUE) to the main
+  // window and every window inside it, so that its bars and message pane
+  // show the present state.  FALSE: no more idle work wanted.
+  virtual BOOL OnIdle(LONG count);
   // One message taken and dispatched; FALSE on WM_QUIT.
   virtual BOOL PumpMessage();
   // The module profile (profile.h): the file m_strProfileName in the

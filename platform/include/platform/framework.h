@@ -248,6 +248,7 @@ class PLATFORM_API CCmdUI {
 
 #define AFX_IDS_APP_TITLE 0xE000  // 57344, the application's name
 #define AFX_IDS_UNTITLED 0xE001
+#define AFX_IDS_IDLEMESSAGE 0xE002  // the message pane's text while nothing else shows
 #define AFX_IDP_INVALID_FILENAME 0xF100       // 61696
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101     // 61697
 #define AFX_IDP_FAILED_TO_SAVE_DOC 0xF102     // 61698

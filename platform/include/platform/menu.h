@@ -52,6 +52,12 @@
 #define SC_MOUSEMENU 0xF090
 #define SC_KEYMENU 0xF100
 
+// Sent to a menu's owner when an item is highlighted: wParam the item's id
+// (a pop-up's: its position) in the low word and its flags (MF_POPUP,
+// MF_SEPARATOR, MF_GRAYED ...) in the high word, lParam the menu; flags
+// 0xFFFF with no menu when the menus close.
+#define WM_MENUSELECT 0x011F
+
 // TrackPopupMenu flags.
 #define TPM_LEFTBUTTON 0x0000
 #define TPM_RIGHTBUTTON 0x0002
@@ -150,7 +156,8 @@ PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 // Takes an item out without destroying its pop-up.
 PLATFORM_API BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 // Shows the pop-up at a screen point and lets the user pick: the driver's
-// pick, checked against the menu.  With TPM_RETURNCMD the answer is the id
+// pick, checked against the menu.  When it closes the owner is sent
+// WM_MENUSELECT with flags 0xFFFF.  With TPM_RETURNCMD the answer is the id
 // (0 for none) and nothing is sent; otherwise a pick is sent to the owner
 // as WM_COMMAND (id, 0) and the answer is TRUE when something was picked.
 PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,

@@ -61,6 +61,9 @@
 #ifndef WM_MOUSEWHEEL
 #define WM_MOUSEWHEEL 0x020A
 #endif
+#ifndef WM_MOUSEHWHEEL
+#define WM_MOUSEHWHEEL 0x020E
+#endif
 #ifndef WM_CAPTURECHANGED
 #define WM_CAPTURECHANGED 0x0215
 #endif
@@ -69,6 +72,9 @@
 #endif
 #ifndef WHEEL_DELTA
 #define WHEEL_DELTA 120
+#endif
+#ifndef SPI_GETWHEELSCROLLLINES
+#define SPI_GETWHEELSCROLLLINES 0x0068
 #endif
 
 #ifndef PM_NOREMOVE
@@ -117,6 +123,9 @@ PLATFORM_API BOOL TranslateMessage(const MSG* msg);
 PLATFORM_API LRESULT DispatchMessageA(const MSG* msg);
 // The time of the message being taken last (GetTickCount's).
 PLATFORM_API LONG GetMessageTime();
+// SPI_GETWHEELSCROLLLINES: the lines a notch of the wheel scrolls (3) into
+// the UINT at `out`.  FALSE for any other action or a null `out`.
+PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT param, void* out, UINT winIni);
 
 // A timer of the window (null: of the thread, with an id the loop chooses)
 // that falls due every `elapse` milliseconds (0 counts as 1) from now: a

@@ -127,6 +127,9 @@ PLATFORM_API SHORT GetKeyState(int virtualKey);
 inline bool PlatformKeyHeld(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
 PLATFORM_API void PlatformSetKeyState(int virtualKey, BOOL down);
+// Sets the key's toggled state (the low bit): a lock key's state as the
+// display has it.
+PLATFORM_API void PlatformSetKeyToggled(int virtualKey, BOOL on);
 // Lets go of every key.
 PLATFORM_API void PlatformReleaseAllKeys();
 
@@ -466,17 +469,21 @@ inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM 
 //  3. Still not taken: TranslateMessage posts the characters of a key, and
 //     the message is dispatched to its window (the focus window for keys),
 //     whose handlers may apply an accelerator table of their own.
-// A key message meets one accelerator table at most: every accelerator
-// translation asks PlatformAcceleratorMayTranslate first, and once a table
-// has seen the key message being routed, a later translation of it answers
-// FALSE.  So a host's table takes precedence over a hosted view's, and a
-// view applies its own table only in a host without one or for keys sent
-// to it directly (SendMessage routes nothing).
+// A key message is translated by one accelerator table at most: every
+// accelerator translation asks PlatformAcceleratorMayTranslate first and
+// reports with PlatformAcceleratorTranslated a key it turned into a
+// command; a later translation of the routed key message answers FALSE.
+// A table that does not hold the key lets it go on: so a host frame's
+// table takes precedence over a hosted view's, and a key the host's table
+// does not hold reaches the focused view's own table.
 extern "C" {
 // Routes the message as above.  TRUE when the walk (steps 1 and 2) took it.
 PLATFORM_API BOOL PlatformRouteMessage(MSG* msg);
 // Asked by an accelerator translation with the key message it translates:
-// FALSE when that message is the one being routed and a table saw it
-// already; otherwise TRUE, and a routed message counts as seen from now on.
+// FALSE when that message is the one being routed and a table translated
+// it already; otherwise TRUE.
 PLATFORM_API BOOL PlatformAcceleratorMayTranslate(const MSG* msg);
+// Told by an accelerator translation that turned the key message into a
+// command: the routed message counts as translated from now on.
+PLATFORM_API void PlatformAcceleratorTranslated(const MSG* msg);
 }

@@ -460,6 +460,17 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   void ScrollByBar(int axis, BOOL mirrored, UINT code, UINT pos);
   // The halvings that took each bar's values below 0x8000 (SB_HORZ, SB_VERT).
   int BarScale[2] = {0, 0};
+  // WM_MOUSEWHEEL and WM_MOUSEHWHEEL: the wheel scrolls by the lines a notch
+  // (SPI_GETWHEELSCROLLLINES), each as the arrow of a bar does.  The
+  // vertical wheel moves along the lines (rows down, or columns on to the
+  // later ones), a turn away from the user toward the text's start; the
+  // horizontal wheel as the horizontal bar's arrows, to the right for a
+  // turn to the right.  Parts of a notch add up; with Ctrl held the wheel
+  // scrolls nothing.
+  LRESULT OnMouseWheelMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMouseHWheelMessage(WPARAM wParam, LPARAM lParam);
+  // What of the turns was not scrolled yet (vertical, horizontal wheel).
+  int WheelRest[2] = {0, 0};
 
   // ---- Deleting, the clipboard and case conversion (viewedit.cpp) ----
   // VK_DELETE: DeleteForward `repeat` times (a repeat of 0 counts as 1);
