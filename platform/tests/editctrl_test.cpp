@@ -15,6 +15,7 @@
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
+#include "platform/richedit.h"
 
 namespace {
 

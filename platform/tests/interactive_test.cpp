@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -304,6 +305,54 @@ TEST_F(Interactive, ControlsArePaintedPlainly) {
     m_helper.PostSteps();
   };
   dialog.DoModal();
+  ASSERT_FALSE(probes.empty());
+  for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+}
+
+TEST_F(Interactive, AnEditShowsItsSelectionAndCaretAndTheFirstFieldStartsSelected) {
+  FindDialog dialog(&m_owner);
+  std::pair<DWORD, DWORD> selectedAtStart{99, 99};
+  struct Probe {
+    const char* what;
+    COLORREF expected;
+    COLORREF shown;
+  };
+  std::vector<Probe> probes;
+  dialog.m_onInit = [&](FindDialog& d) {
+    d.GetDlgItem(10)->SetWindowText("ab    cd");
+    m_helper.m_steps = {
+        [&] {
+          auto* edit = DYNAMIC_DOWNCAST(CEdit, d.GetDlgItem(10));
+          edit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&selectedAtStart.first),
+                            reinterpret_cast<LPARAM>(&selectedAtStart.second));
+          edit->SetSel(6, 2);  // the blanks, the caret before them
+          d.UpdateWindow();
+          for (CWnd* child : d.GetChildren()) child->UpdateWindow();
+          const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
+          if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG"))
+            PlatformWriteComposedPng(d.GetSafeHwnd(), (std::string(dir) + "/edit-selection.png").c_str());
+          auto at = [&](int x, int y) {
+            POINT p{x, y};
+            ::ClientToScreen(edit->GetSafeHwnd(), &p);
+            ::ScreenToClient(d.GetSafeHwnd(), &p);
+            return shown.At(p.x, p.y);
+          };
+          RECT r;
+          edit->GetClientRect(&r);
+          const int middle = r.bottom / 2;
+          const int blanks = edit->PosFromChar(3) + 2;  // inside a blank's box
+          probes = {
+              {"the selected blanks", RGB(0, 120, 215), at(blanks, middle)},
+              {"the caret before them", RGB(0, 0, 0), at(edit->PosFromChar(2), middle)},
+              {"the field after the text", RGB(255, 255, 255), at(r.right - 4, middle)},
+          };
+        },
+        [&] { Key(Item(d, 10), VK_ESCAPE); },
+    };
+    m_helper.PostSteps();
+  };
+  dialog.DoModal();
+  EXPECT_EQ(selectedAtStart, std::make_pair(DWORD{0}, DWORD{8}));
   ASSERT_FALSE(probes.empty());
   for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
 }
