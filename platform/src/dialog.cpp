@@ -608,19 +608,19 @@ LRESULT DialogCodeOfFocus() {
   return IsWindow(focus) ? CWnd::FromHandle(focus)->SendMessage(WM_GETDLGCODE) : 0;
 }
 
-bool IsStaticText(CWnd* w) { return w->GetClassName() == "Static"; }
+bool DialogIsStaticText(CWnd* w) { return w->GetClassName() == "Static"; }
 
 // A control the focus may go to: shown, enabled, not a static text or a
 // group box, and not an up-down control (its buddy takes the keys).
-bool CanTakeFocus(CWnd* w) {
-  return w->IsWindowVisible() && w->IsWindowEnabled() && !IsStaticText(w) &&
+bool DialogCanTakeFocus(CWnd* w) {
+  return w->IsWindowVisible() && w->IsWindowEnabled() && !DialogIsStaticText(w) &&
          w->GetClassName() != "msctls_updown32" &&
          !(w->GetClassName() == "Button" && (w->GetStyle() & BS_TYPEMASK) == BS_GROUPBOX);
 }
 
 // The letter or digit a control's text marks with '&' ("&&" is a plain
 // '&'), upper-cased; 0 for none.  Code page 936 pairs are skipped whole.
-BYTE MnemonicOf(const std::string& text) {
+BYTE DialogMnemonicOf(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const BYTE b = static_cast<BYTE>(text[i]);
     if (PlatformIsGbkLeadByte(b)) {
@@ -663,7 +663,7 @@ CWnd* CDialog::NextInGroup(bool previous) const {
   const size_t n = last - first + 1;
   for (size_t k = 1; k < n; ++k) {
     const size_t i = first + (previous ? (at - first + n - k) % n : (at - first + k) % n);
-    if (CanTakeFocus(all[i])) return all[i];
+    if (DialogCanTakeFocus(all[i])) return all[i];
   }
   return nullptr;
 }
@@ -679,17 +679,17 @@ BOOL CDialog::Mnemonic(BYTE character) {
   for (size_t k = 1; k <= n; ++k) {
     const size_t i = at == n ? k - 1 : (at + k) % n;
     CWnd* w = all[i];
-    if (!w->IsWindowVisible() || MnemonicOf(w->GetWindowText()) != character) continue;
-    if (IsStaticText(w)) {
+    if (!w->IsWindowVisible() || DialogMnemonicOf(w->GetWindowText()) != character) continue;
+    if (DialogIsStaticText(w)) {
       // A label names the control after it.
       for (size_t j = i + 1; j < n; ++j)
-        if (CanTakeFocus(all[j])) {
+        if (DialogCanTakeFocus(all[j])) {
           KeyboardFocus(all[j]);
           return TRUE;
         }
       return TRUE;
     }
-    if (!CanTakeFocus(w)) continue;
+    if (!DialogCanTakeFocus(w)) continue;
     KeyboardFocus(w);
     if (auto* button = DYNAMIC_DOWNCAST(CButton, w)) button->Click();
     return TRUE;
@@ -702,8 +702,9 @@ BOOL CDialog::Mnemonic(BYTE character) {
 void CDialog::FocusOnPress(CWnd* pressed) {
   CWnd* control = pressed;
   while (control != nullptr && control->GetParent() != this) control = control->GetParent();
-  if (control == nullptr || !CanTakeFocus(control)) return;
-  CWnd* target = pressed != control && CanTakeFocus(pressed) ? pressed : control;
+  // A hosted component takes the focus its own way.
+  if (control == nullptr || !DialogCanTakeFocus(control) || control->GetHostedWindow() != nullptr) return;
+  CWnd* target = pressed != control && DialogCanTakeFocus(pressed) ? pressed : control;
   if (::GetFocus() != target->GetSafeHwnd()) target->SetFocus();
 }
 
