@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <utility>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
 #include "platform/richedit.h"
+#include "uifont.h"
 
 namespace {
 
@@ -357,16 +357,9 @@ TEST_F(EditFixture, ClipboardNumbersLimitAndReadOnly) {
 // The left of byte `bytes` of the text as the field paints it: 3 pixels in,
 // in the dialog font.
 int FieldX(const std::string& text, int bytes) {
-  LOGFONTA lf{};
-  lf.lfHeight = -12;
-  lf.lfWeight = 400;
-  lf.lfCharSet = GB2312_CHARSET;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Shell Dlg");
-  CFont font;
-  font.CreateFontIndirect(&lf);
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
-  dc.SelectObject(&font);
+  dc.SelectObject(platform_ui::DialogFont());
   return 3 + (bytes > 0 ? static_cast<int>(dc.GetTextExtent(text.c_str(), bytes).cx) : 0);
 }
 

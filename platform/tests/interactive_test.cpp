@@ -259,15 +259,17 @@ TEST_F(Interactive, MessageBoxesAnswerWithTheirButtons) {
   EXPECT_EQ(MessageBoxA(m_owner.GetSafeHwnd(), "x", nullptr, MB_OKCANCEL), IDCANCEL);
 }
 
+// A pixel of what the dialog shows, and the colour it should have.
+struct PaintProbe {
+  const char* what;
+  COLORREF expected;
+  COLORREF shown;
+};
+
 TEST_F(Interactive, ControlsArePaintedPlainly) {
   FindDialog dialog(&m_owner);
   const int row = RowHeight();
-  struct Probe {
-    const char* what;
-    COLORREF expected;
-    COLORREF shown;
-  };
-  std::vector<Probe> probes;
+  std::vector<PaintProbe> probes;
   dialog.m_onInit = [&](FindDialog& d) {
     DYNAMIC_DOWNCAST(CListCtrl, d.GetDlgItem(12))->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(11))->SetCheck(BST_CHECKED);
@@ -306,18 +308,13 @@ TEST_F(Interactive, ControlsArePaintedPlainly) {
   };
   dialog.DoModal();
   ASSERT_FALSE(probes.empty());
-  for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+  for (const PaintProbe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
 }
 
 TEST_F(Interactive, AnEditShowsItsSelectionAndCaretAndTheFirstFieldStartsSelected) {
   FindDialog dialog(&m_owner);
   std::pair<DWORD, DWORD> selectedAtStart{99, 99};
-  struct Probe {
-    const char* what;
-    COLORREF expected;
-    COLORREF shown;
-  };
-  std::vector<Probe> probes;
+  std::vector<PaintProbe> probes;
   dialog.m_onInit = [&](FindDialog& d) {
     d.GetDlgItem(10)->SetWindowText("ab    cd");
     m_helper.m_steps = {
@@ -354,7 +351,7 @@ TEST_F(Interactive, AnEditShowsItsSelectionAndCaretAndTheFirstFieldStartsSelecte
   dialog.DoModal();
   EXPECT_EQ(selectedAtStart, std::make_pair(DWORD{0}, DWORD{8}));
   ASSERT_FALSE(probes.empty());
-  for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+  for (const PaintProbe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
 }
 
 constexpr UINT kDrawnDialog = 9302;
