@@ -465,8 +465,11 @@ TEST(DialogKeys, ArrowsMoveWithinAGroupAndCheckRadioButtons) {
       EXPECT_EQ(FocusedId(), c.to) << c.key;
       EXPECT_TRUE(check(c.to)) << c.key;
       EXPECT_EQ(d.m_clicked, std::vector<int>{c.to}) << c.key;
-      for (int other : {304, 305, 307})
-        if (other != c.to) EXPECT_FALSE(check(other)) << c.key << " " << other;
+      for (int other : {304, 305, 307}) {
+        if (other != c.to) {
+          EXPECT_FALSE(check(other)) << c.key << " " << other;
+        }
+      }
     }
     // A group of one keeps the focus; an edit keeps its arrows.
     d.GetDlgItem(302)->SetFocus();
