@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/editctrl.h"
 #include "platform/msgbox.h"
+#include "platform/msgloop.h"
 #include "platform/paint.h"
 #include "dialogitems.h"
 
@@ -133,6 +134,15 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case BM_GETCHECK: return m_nCheck;
     case BM_SETCHECK: m_nCheck = static_cast<int>(wParam); return 0;
+    case WM_GETDLGCODE:
+      switch (m_dwStyle & BS_TYPEMASK) {
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
     default: return CWnd::DefWindowProc(message, wParam, lParam);
   }
 }
@@ -581,13 +591,121 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NEXTDLGCTL) {
     if (LOWORD(lParam) != 0) {
       HWND control = reinterpret_cast<HWND>(wParam);
-      if (IsWindow(control) && CWnd::FromHandle(control)->GetParent() == this) ::SetFocus(control);
+      if (IsWindow(control) && CWnd::FromHandle(control)->GetParent() == this) KeyboardFocus(CWnd::FromHandle(control));
       return 0;
     }
-    if (CWnd* next = NextTabStop(wParam != 0)) next->SetFocus();
+    if (CWnd* next = NextTabStop(wParam != 0)) KeyboardFocus(next);
     return 0;
   }
   return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+namespace {
+
+// What the focus window wants of the dialog keys; 0 with no focus.
+LRESULT DialogCodeOfFocus() {
+  HWND focus = ::GetFocus();
+  return IsWindow(focus) ? CWnd::FromHandle(focus)->SendMessage(WM_GETDLGCODE) : 0;
+}
+
+bool DialogIsStaticText(CWnd* w) { return w->GetClassName() == "Static"; }
+
+// A control the focus may go to: shown, enabled, not a static text or a
+// group box, and not an up-down control (its buddy takes the keys).
+bool DialogCanTakeFocus(CWnd* w) {
+  return w->IsWindowVisible() && w->IsWindowEnabled() && !DialogIsStaticText(w) &&
+         w->GetClassName() != "msctls_updown32" &&
+         !(w->GetClassName() == "Button" && (w->GetStyle() & BS_TYPEMASK) == BS_GROUPBOX);
+}
+
+// The letter or digit a control's text marks with '&' ("&&" is a plain
+// '&'), upper-cased; 0 for none.  Code page 936 pairs are skipped whole.
+BYTE DialogMnemonicOf(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const BYTE b = static_cast<BYTE>(text[i]);
+    if (PlatformIsGbkLeadByte(b)) {
+      ++i;
+      continue;
+    }
+    if (b != '&' || i + 1 >= text.size()) continue;
+    const BYTE next = static_cast<BYTE>(text[i + 1]);
+    if (next == '&') {
+      ++i;
+      continue;
+    }
+    return next >= 'a' && next <= 'z' ? static_cast<BYTE>(next - 'a' + 'A') : next;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void CDialog::KeyboardFocus(CWnd* control) {
+  control->SetFocus();
+  // The focus may have gone on into a field of the control.
+  HWND focus = ::GetFocus();
+  if (IsWindow(focus) && (DialogCodeOfFocus() & DLGC_HASSETSEL))
+    CWnd::FromHandle(focus)->SendMessage(EM_SETSEL, 0, -1);
+}
+
+// The focus control's group: from the last control with WS_GROUP at or
+// before it to the one before the next with WS_GROUP.
+CWnd* CDialog::NextInGroup(bool previous) const {
+  const std::vector<CWnd*>& all = GetChildren();
+  CWnd* from = FocusControl();
+  size_t at = 0;
+  while (at < all.size() && all[at] != from) ++at;
+  if (at == all.size()) return nullptr;
+  size_t first = at;
+  while (first > 0 && !(all[first]->GetStyle() & WS_GROUP)) --first;
+  size_t last = at;
+  while (last + 1 < all.size() && !(all[last + 1]->GetStyle() & WS_GROUP)) ++last;
+  const size_t n = last - first + 1;
+  for (size_t k = 1; k < n; ++k) {
+    const size_t i = first + (previous ? (at - first + n - k) % n : (at - first + k) % n);
+    if (DialogCanTakeFocus(all[i])) return all[i];
+  }
+  return nullptr;
+}
+
+BOOL CDialog::Mnemonic(BYTE character) {
+  if (character >= 'a' && character <= 'z') character = static_cast<BYTE>(character - 'a' + 'A');
+  if (!((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9'))) return FALSE;
+  const std::vector<CWnd*>& all = GetChildren();
+  const size_t n = all.size();
+  CWnd* from = FocusControl();
+  size_t at = 0;
+  while (at < n && all[at] != from) ++at;
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = at == n ? k - 1 : (at + k) % n;
+    CWnd* w = all[i];
+    if (!w->IsWindowVisible() || DialogMnemonicOf(w->GetWindowText()) != character) continue;
+    if (DialogIsStaticText(w)) {
+      // A label names the control after it.
+      for (size_t j = i + 1; j < n; ++j)
+        if (DialogCanTakeFocus(all[j])) {
+          KeyboardFocus(all[j]);
+          return TRUE;
+        }
+      return TRUE;
+    }
+    if (!DialogCanTakeFocus(w)) continue;
+    KeyboardFocus(w);
+    if (auto* button = DYNAMIC_DOWNCAST(CButton, w)) button->Click();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A press focuses the control pressed, or the field inside it that was
+// pressed, so that typing goes there.
+void CDialog::FocusOnPress(CWnd* pressed) {
+  CWnd* control = pressed;
+  while (control != nullptr && control->GetParent() != this) control = control->GetParent();
+  // A hosted component takes the focus its own way.
+  if (control == nullptr || !DialogCanTakeFocus(control) || control->GetHostedWindow() != nullptr) return;
+  CWnd* target = pressed != control && DialogCanTakeFocus(pressed) ? pressed : control;
+  if (::GetFocus() != target->GetSafeHwnd()) target->SetFocus();
 }
 
 // The control holding the focus (the focus window or the child of the
@@ -615,8 +733,21 @@ CWnd* CDialog::NextTabStop(bool previous) const {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-  if (msg == nullptr || msg->message != WM_KEYDOWN) return CWnd::PreTranslateMessage(msg);
+  if (msg == nullptr) return CWnd::PreTranslateMessage(msg);
+  if ((msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONDBLCLK) && IsWindow(msg->hwnd)) {
+    FocusOnPress(CWnd::FromHandle(msg->hwnd));
+    return CWnd::PreTranslateMessage(msg);
+  }
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  if (msg->message == WM_SYSCHAR && !ctrl) return Mnemonic(static_cast<BYTE>(msg->wParam));
+  if (msg->message == WM_CHAR && !ctrl && !alt) {
+    // Only a control that answers the dialog and wants no characters
+    // leaves them to the mnemonics.
+    const LRESULT code = DialogCodeOfFocus();
+    if (code != 0 && !(code & DLGC_WANTCHARS) && Mnemonic(static_cast<BYTE>(msg->wParam))) return TRUE;
+    return CWnd::PreTranslateMessage(msg);
+  }
+  if (msg->message != WM_KEYDOWN) return CWnd::PreTranslateMessage(msg);
   if (ctrl || alt) return CWnd::PreTranslateMessage(msg);
   switch (msg->wParam) {
     case VK_TAB:
@@ -637,6 +768,21 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         if (button == nullptr && (w->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) button = isPush(w);
       if (button == nullptr) button = isPush(GetDlgItem(IDOK));
       if (button == nullptr || !button->Click()) MessageBeep(0);
+      return TRUE;
+    }
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      // A control that answers the dialog and wants no arrows leaves them
+      // to its group.
+      const LRESULT code = DialogCodeOfFocus();
+      if (code == 0 || (code & DLGC_WANTARROWS)) return CWnd::PreTranslateMessage(msg);
+      if (CWnd* next = NextInGroup(msg->wParam == VK_LEFT || msg->wParam == VK_UP)) {
+        KeyboardFocus(next);
+        auto* radio = DYNAMIC_DOWNCAST(CButton, next);
+        if (radio != nullptr && (radio->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) radio->Click();
+      }
       return TRUE;
     }
     default:

@@ -176,19 +176,14 @@ void PaintStatic(CWnd* w, CDC& dc, const RECT& r) {
 
 void PaintEdit(CWnd* w, CDC& dc, const RECT& r) {
   Fill(dc, r, w->IsWindowEnabled() ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE));
-  Frame(dc, r, CWnd::GetFocus() == w ? RGB(0, 120, 215) : kFrame);
-  const std::string text = w->GetWindowText();
-  const int y = (r.bottom - LineHeight(dc)) / 2;
-  dc.IntersectClipRect(2, 1, r.right - 2, r.bottom - 1);
-  Text(dc, 3, y, text, TextColour(w));
-  if (CWnd::GetFocus() == w) {
-    // The caret after the selection's end.
-    DWORD start = 0, end = 0;
-    w->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    end = std::min<DWORD>(end, static_cast<DWORD>(text.size()));
-    const int x = 3 + dc.GetTextExtent(text.c_str(), static_cast<int>(end)).cx;
-    Fill(dc, RECT{x, y, x + 1, y + LineHeight(dc)}, kDark);
+  const bool focused = CWnd::GetFocus() == w;
+  Frame(dc, r, focused ? RGB(0, 120, 215) : kFrame);
+  if (auto* edit = DYNAMIC_DOWNCAST(CEdit, w)) {
+    edit->PaintContent(dc.GetSafeHdc(), r, TextColour(w), focused ? TRUE : FALSE);
+    return;
   }
+  dc.IntersectClipRect(2, 1, r.right - 2, r.bottom - 1);
+  Text(dc, 3, (r.bottom - LineHeight(dc)) / 2, w->GetWindowText(), TextColour(w));
 }
 
 // Where a list view's items lie: in report view a row each under the
@@ -367,11 +362,12 @@ class ModalLoop {
     if (FocusedControl(m_window) == nullptr) {
       const std::vector<CWnd*> order = TabOrder(m_window);
       auto stop = std::find_if(order.begin(), order.end(), [](CWnd* w) { return (w->GetStyle() & WS_TABSTOP) != 0; });
-      if (stop != order.end()) {
-        (*stop)->SetFocus();
-      } else if (!order.empty()) {
-        order.front()->SetFocus();
-      }
+      CWnd* first = stop != order.end() ? *stop : (order.empty() ? nullptr : order.front());
+      // A dialog focuses it as the keyboard does, its text selected.
+      if (first != nullptr && m_window->IsKindOf(RUNTIME_CLASS(CDialog)))
+        m_window->SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first->GetSafeHwnd()), TRUE);
+      else if (first != nullptr)
+        first->SetFocus();
     }
     InvalidateAll(m_window);
     MSG msg{};
@@ -439,14 +435,14 @@ class ModalLoop {
     }
   }
 
-  // Clicks on the platform's controls; the message still goes to the
-  // window afterwards unless a button took it.
+  // Clicks on the platform's controls (the dialog has focused the control
+  // pressed); the message still goes to the window afterwards unless a
+  // button took it.
   bool Mouse(const MSG& msg) {
     if (!IsWindow(msg.hwnd)) return false;
     CWnd* target = CWnd::FromHandle(msg.hwnd);
     const POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) {
-      if (TakesFocus(target) && target->GetParent() == m_window) target->SetFocus();
       if (IsClass(target, "Button")) {
         m_pressed = msg.hwnd;
         return true;

@@ -14,6 +14,8 @@
 #include "platform/editctrl.h"
 #include "platform/formview.h"
 #include "platform/frame.h"
+#include "platform/ime.h"
+#include "platform/msgloop.h"
 #include "platform/msgbox.h"
 #include "platform/statusbar.h"
 #include "platform/stringtable.h"
@@ -271,6 +273,59 @@ TEST(ColorDialog, ShowsTheInitialColourAndGivesTheChosenOne) {
   CColorDialog cancelled(RGB(1, 2, 3));
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
   EXPECT_EQ(cancelled.GetColor(), RGB(1, 2, 3));
+}
+
+TEST(ColorDialog, AFieldIsEditedByTheKeysAfterAClickOrTab) {
+  // What the user does, delivered as the loop delivers it: a press at x in
+  // the red field, a key at the focus (Shift held or not), or text typed.
+  struct Step {
+    enum { kPress, kKey, kShiftKey, kType } kind;
+    int value;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a click, Home, Shift+End and typing",
+       {{Step::kPress, 40, nullptr}, {Step::kKey, VK_HOME, nullptr}, {Step::kShiftKey, VK_END, nullptr},
+        {Step::kType, 0, "240"}}},
+      {"a click, Right, Delete and typing",
+       {{Step::kPress, 1, nullptr}, {Step::kKey, VK_RIGHT, nullptr}, {Step::kKey, VK_DELETE, nullptr},
+        {Step::kKey, VK_DELETE, nullptr}, {Step::kType, 0, "40"}}},
+      {"Tab into the field and typing",
+       {{Step::kPress, 4, nullptr}, {Step::kKey, VK_TAB, nullptr}, {Step::kShiftKey, VK_TAB, nullptr},
+        {Step::kType, 0, "240"}}},
+  };
+  for (const Case& c : cases) {
+    PlatformScriptedMessageBoxes boxes;
+    PlatformScriptedDialogs dialogs;
+    std::string red;
+    dialogs.Script([&](CDialog& d) {
+      CWnd* field = d.GetDlgItem(PLATFORM_IDC_COLOR_RED);
+      for (const Step& s : c.steps) {
+        if (s.kind == Step::kPress) {
+          for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+            MSG msg{field->GetSafeHwnd(), message, MK_LBUTTON, MAKELONG(s.value, 5), 0, {0, 0}, 0};
+            PlatformDeliverMessage(&msg);
+          }
+        } else if (s.kind == Step::kType) {
+          PlatformTypeText(::GetFocus(), s.text, static_cast<int>(std::strlen(s.text)));
+        } else {
+          PlatformSetKeyState(VK_SHIFT, s.kind == Step::kShiftKey ? TRUE : FALSE);
+          PlatformPressKeyAtFocus(static_cast<UINT>(s.value));
+          PlatformSetKeyState(VK_SHIFT, FALSE);
+        }
+      }
+      red = field->GetWindowText();
+      PlatformPressKeyAtFocus(VK_RETURN);
+    });
+    CColorDialog dlg(RGB(255, 255, 255));
+    EXPECT_EQ(dlg.DoModal(), IDOK) << c.what;
+    EXPECT_EQ(red, "240") << c.what;
+    EXPECT_EQ(dlg.GetColor(), RGB(240, 255, 255)) << c.what;
+    EXPECT_TRUE(boxes.m_boxes.empty()) << c.what;
+  }
 }
 
 namespace {

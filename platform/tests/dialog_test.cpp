@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/editctrl.h"
 #include "platform/module.h"
+#include "platform/msgloop.h"
 
 namespace {
 
@@ -347,4 +351,198 @@ TEST(Dialog, GroupBoxesLetTheMouseThroughToWhatTheyFrame) {
   dialog.DoModal();
   EXPECT_EQ(dialog.m_static.clicks, 1);
   EXPECT_EQ(dialog.m_clicks, 1);
+}
+
+// ---- The dialog keys and the mouse moving the focus ----
+
+namespace {
+
+constexpr UINT kFocusDialog = 9104;
+constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+const PlatformDialogItem kFocusItems[] = {
+    {"Static", "&Name:", -1, kShown, 5, 5, 30, 8, nullptr},
+    {"Edit", "abc", 301, kShown | WS_TABSTOP, 40, 5, 60, 12, nullptr},
+    {"Button", "&Check", 302, kShown | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 5, 20, 60, 10, nullptr},
+    {"Button", "&Off", 303, kShown | WS_DISABLED | WS_TABSTOP, 70, 20, 40, 14, nullptr},
+    {"Button", "&Up", 304, kShown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 5, 40, 40, 10, nullptr},
+    {"Button", "&Down", 305, kShown | BS_AUTORADIOBUTTON, 5, 52, 40, 10, nullptr},
+    {"Button", "&Hidden", 306, WS_CHILD | BS_AUTORADIOBUTTON, 5, 64, 40, 10, nullptr},
+    {"Button", "&Left", 307, kShown | BS_AUTORADIOBUTTON, 5, 76, 40, 10, nullptr},
+    {"ComboBox", nullptr, 308, kShown | CBS_DROPDOWN | WS_GROUP | WS_TABSTOP, 50, 40, 60, 40, nullptr},
+    {"Button", "&Go", IDOK, kShown | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 120, 5, 40, 14, nullptr},
+    {"Button", "Cancel", IDCANCEL, kShown | WS_TABSTOP, 120, 22, 40, 14, nullptr},
+};
+const PlatformDialogTemplate kFocusTemplate = {kFocusDialog, "focus", WS_POPUP | WS_CAPTION, 170, 95, kFocusItems,
+                                               sizeof(kFocusItems) / sizeof(kFocusItems[0])};
+PLATFORM_DIALOG_TEMPLATE(kFocusTemplate);
+
+// A dialog that logs the buttons clicked and stays open for OK.
+class FocusDialog : public CDialog {
+ public:
+  FocusDialog() : CDialog(kFocusDialog, nullptr, PLATFORM_THIS_MODULE()) {}
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) == BN_CLICKED) m_clicked.push_back(LOWORD(wParam));
+    if (LOWORD(wParam) == IDOK) return TRUE;
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  std::vector<int> m_clicked;
+};
+
+// A message through the walk before dispatch, as the loop delivers it.
+void Deliver(UINT message, WPARAM wParam, LPARAM lParam = 1, HWND to = nullptr) {
+  MSG msg{to != nullptr ? to : ::GetFocus(), message, wParam, lParam, 0, {0, 0}, 0};
+  PlatformDeliverMessage(&msg);
+}
+
+int FocusedId() {
+  CWnd* f = CWnd::GetFocus();
+  return f != nullptr ? f->GetDlgCtrlID() : 0;
+}
+
+std::pair<int, int> EditSel(CWnd* edit) {
+  DWORD start = 0, end = 0;
+  edit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+// Runs the dialog with `body` as the user's doing.
+void RunFocusDialog(const std::function<void(FocusDialog&)>& body) {
+  PlatformScriptedDialogs dialogs;
+  FocusDialog dlg;
+  dialogs.Script([&](CDialog& d) { body(dynamic_cast<FocusDialog&>(d)); });
+  dlg.DoModal();
+}
+
+}  // namespace
+
+TEST(DialogKeys, TabFollowsTheTabStopsAndSelectsAnEditsText) {
+  RunFocusDialog([](FocusDialog& d) {
+    CWnd* edit = d.GetDlgItem(301);
+    struct Case {
+      int from;
+      bool shift;
+      int to;
+    } cases[] = {
+        {301, false, 302},     {302, false, 304},      // the disabled button is passed
+        {304, false, 308},     {IDOK, false, IDCANCEL}, {IDCANCEL, false, 301},  // round to the start
+        {301, true, IDCANCEL}, {304, true, 302},
+    };
+    for (const Case& c : cases) {
+      d.GetDlgItem(c.from)->SetFocus();
+      PlatformSetKeyState(VK_SHIFT, c.shift ? TRUE : FALSE);
+      Deliver(WM_KEYDOWN, VK_TAB);
+      PlatformSetKeyState(VK_SHIFT, FALSE);
+      EXPECT_EQ(FocusedId(), c.to) << c.from << (c.shift ? " back" : "");
+    }
+    // Tab to the edit selects its text; a click in it places the caret.
+    edit->SendMessage(EM_SETSEL, 1, 1);
+    d.GetDlgItem(IDCANCEL)->SetFocus();
+    Deliver(WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(EditSel(edit), std::make_pair(0, 3));
+    d.GetDlgItem(302)->SetFocus();
+    Deliver(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(4, 5), edit->GetSafeHwnd());
+    Deliver(WM_LBUTTONUP, 0, MAKELONG(4, 5), edit->GetSafeHwnd());
+    EXPECT_EQ(FocusedId(), 301);
+    EXPECT_EQ(EditSel(edit), std::make_pair(0, 0));
+  });
+}
+
+TEST(DialogKeys, ArrowsMoveWithinAGroupAndCheckRadioButtons) {
+  RunFocusDialog([](FocusDialog& d) {
+    auto check = [&](int id) { return d.GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; };
+    d.GetDlgItem(304)->SetFocus();
+    struct Case {
+      UINT key;
+      int to;
+    } cases[] = {
+        {VK_DOWN, 305}, {VK_RIGHT, 307},  // the hidden one is passed
+        {VK_DOWN, 304},                   // round within the group
+        {VK_UP, 307},   {VK_LEFT, 305},
+    };
+    for (const Case& c : cases) {
+      d.m_clicked.clear();
+      Deliver(WM_KEYDOWN, c.key);
+      EXPECT_EQ(FocusedId(), c.to) << c.key;
+      EXPECT_TRUE(check(c.to)) << c.key;
+      EXPECT_EQ(d.m_clicked, std::vector<int>{c.to}) << c.key;
+      for (int other : {304, 305, 307}) {
+        if (other != c.to) {
+          EXPECT_FALSE(check(other)) << c.key << " " << other;
+        }
+      }
+    }
+    // A group of one keeps the focus; an edit keeps its arrows.
+    d.GetDlgItem(302)->SetFocus();
+    Deliver(WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(FocusedId(), 302);
+    CWnd* edit = d.GetDlgItem(301);
+    edit->SetFocus();
+    edit->SendMessage(EM_SETSEL, 0, 0);
+    Deliver(WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(FocusedId(), 301);
+    EXPECT_EQ(EditSel(edit), std::make_pair(1, 1));
+  });
+}
+
+TEST(DialogKeys, MnemonicsMoveTheFocusAndPressButtons) {
+  RunFocusDialog([](FocusDialog& d) {
+    CWnd* edit = d.GetDlgItem(301);
+    struct Case {
+      const char* what;
+      int focusFirst;
+      UINT message;
+      BYTE character;
+      int wantFocus;
+      std::vector<int> wantClicked;
+    } cases[] = {
+        {"Alt and a label's letter: the control after it", 302, WM_SYSCHAR, 'n', 301, {}},
+        {"Alt and a check box's letter", 301, WM_SYSCHAR, 'C', 302, {302}},
+        {"Alt and a radio button's letter", 301, WM_SYSCHAR, 'd', 305, {305}},
+        {"Alt and a push button's letter", 301, WM_SYSCHAR, 'g', IDOK, {IDOK}},
+        {"a disabled button's letter does nothing", 301, WM_SYSCHAR, 'o', 301, {}},
+        {"a hidden button's letter does nothing", 301, WM_SYSCHAR, 'h', 301, {}},
+        {"the bare letter from a button", 302, WM_CHAR, 'u', 304, {304}},
+        {"the bare letter in an edit is typed", 301, WM_CHAR, 'u', 301, {}},
+    };
+    for (const Case& c : cases) {
+      edit->SetWindowText("abc");
+      d.GetDlgItem(c.focusFirst)->SetFocus();
+      edit->SendMessage(EM_SETSEL, 3, 3);
+      d.m_clicked.clear();
+      Deliver(c.message, c.character);
+      EXPECT_EQ(FocusedId(), c.wantFocus) << c.what;
+      EXPECT_EQ(d.m_clicked, c.wantClicked) << c.what;
+    }
+    EXPECT_EQ(edit->GetWindowText(), "abcu");
+    // The label's letter selected the edit's text.
+    d.GetDlgItem(302)->SetFocus();
+    Deliver(WM_SYSCHAR, 'n');
+    EXPECT_EQ(EditSel(edit), std::make_pair(0, 4));
+  });
+}
+
+TEST(DialogKeys, APressFocusesTheControlOrTheFieldInsideIt) {
+  RunFocusDialog([](FocusDialog& d) {
+    CWnd* comboEdit = d.GetDlgItem(308)->GetDlgItem(PLATFORM_COMBO_EDIT_ID);
+    ASSERT_NE(comboEdit, nullptr);
+    struct Case {
+      const char* what;
+      CWnd* pressed;
+      int wantFocus;
+    } cases[] = {
+        {"a check box", d.GetDlgItem(302), 302},
+        {"a disabled button keeps the focus where it was", d.GetDlgItem(303), 302},
+        {"the field of a combo box", comboEdit, PLATFORM_COMBO_EDIT_ID},
+        {"a push button", d.GetDlgItem(IDCANCEL), IDCANCEL},
+    };
+    for (const Case& c : cases) {
+      Deliver(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 2), c.pressed->GetSafeHwnd());
+      Deliver(WM_LBUTTONUP, 0, MAKELONG(2, 2), c.pressed->GetSafeHwnd());
+      EXPECT_EQ(FocusedId(), c.wantFocus) << c.what;
+    }
+    // Typing goes into the combo box's field once it is pressed.
+    Deliver(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 2), comboEdit->GetSafeHwnd());
+    Deliver(WM_CHAR, 'q');
+    EXPECT_EQ(d.GetDlgItem(308)->GetWindowText(), "q");
+  });
 }

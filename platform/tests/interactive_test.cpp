@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -272,15 +273,17 @@ TEST_F(Interactive, MessageBoxesAnswerWithTheirButtons) {
   EXPECT_EQ(MessageBoxA(m_owner.GetSafeHwnd(), "x", nullptr, MB_OKCANCEL), IDCANCEL);
 }
 
+// A pixel of what the dialog shows, and the colour it should have.
+struct PaintProbe {
+  const char* what;
+  COLORREF expected;
+  COLORREF shown;
+};
+
 TEST_F(Interactive, ControlsArePaintedPlainly) {
   FindDialog dialog(&m_owner);
   const int row = RowHeight();
-  struct Probe {
-    const char* what;
-    COLORREF expected;
-    COLORREF shown;
-  };
-  std::vector<Probe> probes;
+  std::vector<PaintProbe> probes;
   dialog.m_onInit = [&](FindDialog& d) {
     DYNAMIC_DOWNCAST(CListCtrl, d.GetDlgItem(12))->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     DYNAMIC_DOWNCAST(CButton, d.GetDlgItem(11))->SetCheck(BST_CHECKED);
@@ -319,7 +322,50 @@ TEST_F(Interactive, ControlsArePaintedPlainly) {
   };
   dialog.DoModal();
   ASSERT_FALSE(probes.empty());
-  for (const Probe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+  for (const PaintProbe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
+}
+
+TEST_F(Interactive, AnEditShowsItsSelectionAndCaretAndTheFirstFieldStartsSelected) {
+  FindDialog dialog(&m_owner);
+  std::pair<DWORD, DWORD> selectedAtStart{99, 99};
+  std::vector<PaintProbe> probes;
+  dialog.m_onInit = [&](FindDialog& d) {
+    d.GetDlgItem(10)->SetWindowText("ab    cd");
+    m_helper.m_steps = {
+        [&] {
+          auto* edit = DYNAMIC_DOWNCAST(CEdit, d.GetDlgItem(10));
+          edit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&selectedAtStart.first),
+                            reinterpret_cast<LPARAM>(&selectedAtStart.second));
+          edit->SetSel(6, 2);  // the blanks, the caret before them
+          d.UpdateWindow();
+          for (CWnd* child : d.GetChildren()) child->UpdateWindow();
+          const PlatformPixels shown = PlatformGetComposedPixels(d.GetSafeHwnd());
+          if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG"))
+            PlatformWriteComposedPng(d.GetSafeHwnd(), (std::string(dir) + "/edit-selection.png").c_str());
+          auto at = [&](int x, int y) {
+            POINT p{x, y};
+            ::ClientToScreen(edit->GetSafeHwnd(), &p);
+            ::ScreenToClient(d.GetSafeHwnd(), &p);
+            return shown.At(p.x, p.y);
+          };
+          RECT r;
+          edit->GetClientRect(&r);
+          const int middle = r.bottom / 2;
+          const int blanks = edit->PosFromChar(3) + 2;  // inside a blank's box
+          probes = {
+              {"the selected blanks", RGB(0, 120, 215), at(blanks, middle)},
+              {"the caret before them", RGB(0, 0, 0), at(edit->PosFromChar(2), middle)},
+              {"the field after the text", RGB(255, 255, 255), at(r.right - 4, middle)},
+          };
+        },
+        [&] { Key(Item(d, 10), VK_ESCAPE); },
+    };
+    m_helper.PostSteps();
+  };
+  dialog.DoModal();
+  EXPECT_EQ(selectedAtStart, std::make_pair(DWORD{0}, DWORD{8}));
+  ASSERT_FALSE(probes.empty());
+  for (const PaintProbe& p : probes) EXPECT_EQ(p.shown, p.expected) << p.what;
 }
 
 constexpr UINT kDrawnDialog = 9302;

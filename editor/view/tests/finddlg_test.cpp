@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
+#include "platform/msgloop.h"
 
 namespace {
 
@@ -185,6 +186,55 @@ TEST_F(Dialogs, ReplaceWhileOpenThenUndoReplaceAllInOneStep) {
   EXPECT_EQ(int{doc.GetCodeAt(5)->Attribute}, 1);
   EXPECT_EQ(int{doc.GetCodeAt(3)->Attribute}, 0);
   EXPECT_EQ(dialogs.m_shown.back().result, IDCANCEL);
+}
+
+TEST_F(Dialogs, TheReplacementIsReachedByAClickTabOrItsMnemonicAndReplaces) {
+  // Each way to the replacement field, from the pattern field with the
+  // focus; messages go through the loop's walk as the user's would.
+  auto route = [](HWND to, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{to, message, wParam, lParam, 0, {0, 0}, 0};
+    PlatformRouteMessage(&msg);
+    MSG next{};
+    while (PeekMessageA(&next, nullptr, 0, 0, PM_REMOVE)) PlatformRouteMessage(&next);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CReplaceDlg&)> reach;
+  } cases[] = {
+      {"a click",
+       [&](CReplaceDlg& dlg) {
+         const HWND field = dlg.ReplaceCombo.Field.GetSafeHwnd();
+         route(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(5, 5));
+         route(field, WM_LBUTTONUP, 0, MAKELONG(5, 5));
+       }},
+      {"Tab", [&](CReplaceDlg&) { route(::GetFocus(), WM_KEYDOWN, VK_TAB, 1); }},
+      {"Alt+P",
+       [&](CReplaceDlg&) {
+         PlatformSetKeyState(VK_MENU, TRUE);
+         route(::GetFocus(), WM_SYSKEYDOWN, 'P', 1 | (1L << 29));
+         PlatformSetKeyState(VK_MENU, FALSE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SetText("aXaYa");
+    view.SetSelOffsets(0, 0);
+    g_FindSettings.Reset();
+    dialogs.Script([&](CDialog& d) {
+      auto& dlg = dynamic_cast<CReplaceDlg&>(d);
+      Type(dlg.FindCombo, "a");
+      c.reach(dlg);
+      EXPECT_EQ(FocusId(), IDC_REPLACE_TEXT) << c.what;
+      // Typing goes where the focus is.
+      const std::string typed = "bc";
+      PlatformTypeText(::GetFocus(), typed.data(), static_cast<int>(typed.size()));
+      PlatformClickButton(d, IDOK);  // finds the first
+      PlatformClickButton(d, IDC_REPLACE_CURRENT);
+      PlatformClickButton(d, IDCANCEL);
+    });
+    view.Replace();
+    EXPECT_EQ(Text(), "bcXaYa") << c.what;
+    EXPECT_EQ(g_FindSettings.GetReplaceText(), "bc") << c.what;
+  }
 }
 
 TEST_F(Dialogs, GoToInBothModesWithClampingAndBadEntries) {

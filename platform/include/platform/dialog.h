@@ -85,6 +85,22 @@ struct tagNMLISTVIEW {
 typedef tagNMLISTVIEW NMLISTVIEW;
 typedef tagNMLISTVIEW* LPNMLISTVIEW;
 
+// What a control wants of the dialog keys (WM_GETDLGCODE): the dialog
+// manager leaves a control the arrows (DLGC_WANTARROWS) and the characters
+// (DLGC_WANTCHARS) it wants, and selects the whole text of one with
+// DLGC_HASSETSEL that the keyboard gives the focus to.
+#define WM_GETDLGCODE 0x0087
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
 // ---- Templates --------------------------------------------------------------------
 
 // One control of a dialog template.  Coordinates are dialog units.  A control
@@ -142,7 +158,9 @@ class PLATFORM_API CButton : public CWnd {
   // checked and the others of its group unchecked, and the parent gets the
   // command (a group box sends none).
   BOOL Click();
-  // BM_GETCHECK answers the check state, BM_SETCHECK sets it from wParam.
+  // BM_GETCHECK answers the check state, BM_SETCHECK sets it from wParam;
+  // WM_GETDLGCODE answers DLGC_BUTTON with the kind of button (a group box:
+  // DLGC_STATIC).
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -470,6 +488,18 @@ class PLATFORM_API CDialog : public CWnd {
   // the default button (a focused push button, else the one with
   // BS_DEFPUSHBUTTON, else IDOK) when it is visible and enabled, else
   // beeps; Esc is IDCANCEL.  Each is taken, so no character follows it.
+  // The arrows move the focus within the group of the focused control
+  // (from a control with WS_GROUP to the next one, round; an automatic
+  // radio button reached is clicked) unless the control wants them.  Alt
+  // with a letter or digit (WM_SYSCHAR), or the bare character when the
+  // focused control does not want characters, goes to the control whose
+  // text marks it with '&' (a static text: the next control after it that
+  // takes the focus), searched from the focused one on: a button is
+  // focused and clicked, any other control focused.  A press of the left
+  // button focuses the control under it, or the field inside it, when it
+  // can take the focus; the press goes on to it.  Whenever the keyboard
+  // moves the focus to a control with DLGC_HASSETSEL, its whole text is
+  // selected.
   BOOL PreTranslateMessage(MSG* msg) override;
   // Runs DoDataExchange in the direction given; FALSE when a check failed.
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
@@ -493,6 +523,12 @@ class PLATFORM_API CDialog : public CWnd {
   BOOL CreateFromTemplate();
   CWnd* FocusControl() const;
   CWnd* NextTabStop(bool previous) const;
+  // The focus to `control` by the keyboard: its text selected when it
+  // lets the dialog do so.
+  void KeyboardFocus(CWnd* control);
+  CWnd* NextInGroup(bool previous) const;
+  BOOL Mnemonic(BYTE character);
+  void FocusOnPress(CWnd* pressed);
 
   UINT m_nTemplateId;
   CWnd* m_pParentWnd;

@@ -1,11 +1,32 @@
 #pragma once
 // The edit control ("Edit") and the up-down control ("msctls_updown32").
 //
-// An edit holds one line of text (its window text) with a selection and a
-// text limit (EM_LIMITTEXT, 32767 bytes until set).  Typed characters
-// (WM_CHAR) replace the selection; with ES_NUMBER anything but a digit is
-// refused with a beep, and so is a character that would pass the limit.
-// A typed change tells the parent (WM_COMMAND with EN_CHANGE).
+// An edit holds one line of text (its window text, code page 936) with a
+// caret and a selection: the anchor where the selection began and the
+// active end where the caret stands.  Positions are bytes, and a double-byte
+// character is one step: its lead and trail byte are never split.  The
+// text limit (EM_LIMITTEXT) is 32767 bytes until set.
+//
+// The user's keys: Left and Right step a character (Ctrl: a word), Home and
+// End go to either end, and with Shift each of them moves the active end
+// only, extending the selection.  Delete and Backspace remove the selection,
+// else the character after or before the caret.  Typed characters (WM_CHAR;
+// a double-byte one as its two bytes or as WM_IME_CHAR) replace the
+// selection; with ES_NUMBER anything but a digit is refused with a beep,
+// and so is text that would pass the limit.  Ctrl+A selects everything;
+// Ctrl+C (or Ctrl+Insert), Ctrl+X (Shift+Delete) and Ctrl+V (Shift+Insert)
+// copy, cut and paste through the clipboard as CF_TEXT, as WM_COPY, WM_CUT
+// and WM_PASTE do; WM_CLEAR deletes the selection.  With ES_READONLY the
+// text stays as it is (a change beeps), the caret still moves and copies.
+//
+// The mouse: a press places the caret (Shift: moves the active end), a drag
+// with the button held extends the selection, a double click selects the
+// word under the pointer.  The text scrolls sideways to keep the caret in
+// view when it is wider than the field.
+//
+// A change by the user or EM_REPLACESEL tells the parent (WM_COMMAND with
+// EN_CHANGE).  WM_GETDLGCODE answers that the edit takes characters and
+// arrows and that the dialog may select its text (DLGC_HASSETSEL).
 //
 // An up-down control steps a position within its range (lower 100, upper 0
 // until set, so that up lowers the number as the system's control does).
@@ -13,7 +34,10 @@
 // parent through WM_NOTIFY with UDN_DELTAPOS and an NMUPDOWN; the parent
 // offers it to the control's OnChildNotify before its own handlers, and the
 // position moves only when the answer is 0.
+#include <string>
+
 #include "platform/dialog.h"
+#include "platform/richedit.h"
 
 #define ES_LEFT 0x0000L
 #define ES_AUTOHSCROLL 0x0080L
@@ -59,25 +83,62 @@ class PLATFORM_API CEdit : public CWnd {
   // The text limit in bytes; 0 sets the largest one.
   void SetLimitText(UINT limit) { SendMessage(EM_LIMITTEXT, limit); }
   UINT GetLimitText() { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
-  // The selection from `start` to `end` bytes (cut to the text; -1 as start
-  // selects nothing, as end the rest of the text).
+  // The selection from `start` (the anchor) to `end` (the caret) bytes, cut
+  // to the text and moved off the middle of a double-byte character; -1 as
+  // start selects nothing and leaves the caret, -1 as end (or past the
+  // text) means the end of the text.
   void SetSel(int start, int end) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
-  void GetSel(int& start, int& end) const {
-    start = m_nSelStart;
-    end = m_nSelEnd;
-  }
+  // The selection's first and last byte (start <= end).
+  void GetSel(int& start, int& end) const;
+  // The caret: the active end of the selection.
+  int GetCaret() const;
+  // Replaces the selection with `text`, as EM_REPLACESEL.
+  void ReplaceSel(LPCSTR text) { SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); }
+  void Copy() { SendMessage(WM_COPY); }
+  void Cut() { SendMessage(WM_CUT); }
+  void Paste() { SendMessage(WM_PASTE); }
+  void Clear() { SendMessage(WM_CLEAR); }
   // The user types a character (WM_CHAR).
   void Type(char c) { SendMessage(WM_CHAR, static_cast<BYTE>(c)); }
+
+  // Where the text lies, in the dialog font: the client x of the left of the
+  // character at byte `offset` (the text's length: its end), the sideways
+  // scroll applied; and the character boundary nearest to client x.
+  int PosFromChar(int offset) const;
+  int CharFromPos(int x) const;
+  // The text, the selection highlighted and, when `focused`, the caret, into
+  // `dc` (its font selected) over the client rectangle `client`.
+  void PaintContent(HDC dc, const RECT& client, COLORREF textColour, BOOL focused) const;
 
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Asks the parent for its colours (WM_CTLCOLOREDIT), then paints.
   void OnPaint() override;
 
  private:
+  LRESULT OnKey(UINT key);
+  LRESULT OnTyped(WPARAM code);
   void NotifyChange();
+  // The selection replaced by `text`; `user` applies the checks of typing
+  // (read-only, ES_NUMBER, the limit), each refusal beeping.  FALSE when
+  // nothing changed.
+  bool Replace(std::string text, bool user);
+  void CopySelection() const;
+  void PasteClipboard();
+  // Caret to `offset`; the anchor follows unless `extend`.
+  void MoveCaret(int offset, bool extend);
+  // Keeps the anchor and caret on character boundaries within the text.
+  void Normalise();
+  // Scrolls so that the caret is in view.
+  void ScrollToCaret();
+  int TextWidth(int bytes) const;
+  int FieldWidth() const;
+
   UINT m_nLimit = 32767;
-  int m_nSelStart = 0;
-  int m_nSelEnd = 0;
+  int m_nAnchor = 0;
+  int m_nCaret = 0;
+  int m_nScroll = 0;        // pixels of text scrolled off the left
+  BYTE m_nPendingLead = 0;  // a typed lead byte waiting for its trail byte
+  bool m_bDragging = false;
 };
 
 class PLATFORM_API CSpinButtonCtrl : public CWnd {

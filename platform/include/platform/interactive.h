@@ -5,7 +5,8 @@
 // a modal dialog or message box shows as a window of its own over its
 // owner, which is disabled until it ends.  A nested message loop runs
 // meanwhile: the mouse clicks buttons, picks list items and moves the
-// focus; Tab and Shift+Tab go from control to control, Enter presses the
+// focus; Tab and Shift+Tab go from control to control (the arrows within a
+// group, Alt and a mnemonic to its control, see CDialog), Enter presses the
 // focused push button or else the default one (or gives IDOK), Escape and
 // the window manager's close give IDCANCEL, Space presses a focused
 // button, Up and Down move a list's selection.  Input meant for other
