@@ -154,7 +154,7 @@ struct CFileLib::Cache {
   // every allocation and every freeing, so that no allocation hands out a
   // block that a chain holds.  Failed operations leave it as it is: what
   // they lost stays taken.
-  enum : BYTE { kUnknown = 0, kFree = 1, kChained = 2 };
+  static constexpr BYTE kUnknown = 0, kFree = 1, kChained = 2;
   std::vector<BYTE> owners;  // by the block's place on the grid
   bool damaged = false;      // the container was found broken when opened
   std::vector<DWORD> chain;  // the chain that LastBlockOf walked last

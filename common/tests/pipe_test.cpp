@@ -410,7 +410,9 @@ TEST(PipeTest, PeerCuttingAnObjectShortBreaksThePipe) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "the process died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 write, 4 size, 8 boxes";
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 write, 4 size, 8 boxes";
+    }
     // An object cut to nothing keeps its name; the test takes it away.
     for (const char* prefix : {"~QEMUTEX", "~QEMAPDATA", "~QEDATALENGTH"}) {
       char shm[300];

@@ -53,8 +53,9 @@ struct Header {
 };
 static_assert(sizeof(Header) <= kHeaderBytes, "the header fits its page");
 
-// One mapping of a whole object into this process, shared by the handle that
-// made it and the views taken through that handle.
+// The mapping of an object's header into this process, shared by the
+// handle that made it and the calls that use it.  The bytes of a mapping
+// are mapped only by its views.
 struct Section {
   unsigned char* base;
   size_t length;
@@ -339,7 +340,7 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
     size_t length = static_cast<size_t>(st.st_size);
     bool ready = false;
     if (length >= kHeaderBytes) {
-      void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      void* p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (p == MAP_FAILED) {
         close(fd);
         fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -352,14 +353,14 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
         ready = false;
         if (!create) {
           shm_unlink(shm.c_str());
-          munmap(h, length);
+          munmap(h, kHeaderBytes);
           close(fd);
           fail(ERROR_FILE_NOT_FOUND);
           return nullptr;
         }
       }
       if (!ready) {
-        munmap(h, length);
+        munmap(h, kHeaderBytes);
         h = nullptr;
       }
     }
@@ -378,7 +379,7 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
       length = kHeaderBytes + static_cast<size_t>((wanted + 4095) & ~uint64_t{4095});
       void* p = MAP_FAILED;
       if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(length)) == 0)
-        p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (p == MAP_FAILED) {
         int err = errno;
         shm_unlink(shm.c_str());
@@ -391,26 +392,26 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
       h->size = wanted;
       if (kind == kMutex && !initMutex(&h->mutex)) {
         shm_unlink(shm.c_str());
-        munmap(h, length);
+        munmap(h, kHeaderBytes);
         close(fd);
         fail(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
       }
       __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);
     } else if (h->kind != kind || length < kHeaderBytes + h->size) {
-      munmap(h, length);
+      munmap(h, kHeaderBytes);
       close(fd);
       fail(ERROR_INVALID_HANDLE);
       return nullptr;
     }
     if (!countIn(h)) {
-      munmap(h, length);
+      munmap(h, kHeaderBytes);
       close(fd);
       fail(ERROR_TOO_MANY_OPEN_FILES);
       return nullptr;
     }
     flock(fd, LOCK_UN);
-    auto* s = new Section{reinterpret_cast<unsigned char*>(h), length, 1};
+    auto* s = new Section{reinterpret_cast<unsigned char*>(h), kHeaderBytes, 1};
     HANDLE result = addHandle(Entry{kind, fd, writable, shm, s});
     t_lastError = *existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
     return result;

@@ -326,7 +326,9 @@ TEST(SyncTest, ObjectsCutShortFailCleanly) {
       return CloseHandle(h) ? 0 : 5;
     });
     EXPECT_EQ(status, 0) << "-1: the process died";
-    if (status == 0) EXPECT_TRUE(CloseHandle(h));
+    if (status == 0) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
     shm_unlink(ShmPath(name).substr(8).c_str());
   }
 }
