@@ -149,6 +149,25 @@ struct CFileLib::Cache {
     auto* name = reinterpret_cast<const char*>(entry + 16);
     return std::string(name, strnlen(name, kNameMax));
   }
+  // What each block of the file is, as far as its chains tell, while the
+  // container is open for writing: built when it is opened, kept up by
+  // every allocation and every freeing, so that no allocation hands out a
+  // block that a chain holds.  Failed operations leave it as it is: what
+  // they lost stays taken.
+  static constexpr BYTE kUnknown = 0, kFree = 1, kChained = 2;
+  std::vector<BYTE> owners;  // by the block's place on the grid
+  bool damaged = false;      // the container was found broken when opened
+  std::vector<DWORD> chain;  // the chain that LastBlockOf walked last
+  BYTE OwnerOf(DWORD offset) const {
+    if (offset < kHeaderSize) return kUnknown;
+    size_t k = (offset - kHeaderSize) / kBlockSize;
+    return k < owners.size() ? owners[k] : kUnknown;
+  }
+  void SetOwner(DWORD offset, BYTE owner) {
+    size_t k = (offset - kHeaderSize) / kBlockSize;
+    if (k >= owners.size()) owners.resize(k + 1, kUnknown);
+    owners[k] = owner;
+  }
   // Builds the index when the table is sound.
   void Index(LONG count) {
     index.clear();
@@ -229,6 +248,25 @@ int CFileLib::OpenFileLibFile(int readOnly) {
     if (m_header.fileCount < 0 || static_cast<uint64_t>(m_header.fileCount) > slots ||
         (m_header.fileCount > 0 && m_header.entryTable == 0))
       Fail(1);
+    if (!readOnly) {
+      try {
+        MapBlocks();
+      } catch (const Failure&) {
+        // Writing would hand out blocks that chains hold, or follow links
+        // that lead nowhere: the container is kept for reading.
+        m_pCache->damaged = true;
+        m_bReadOnly = TRUE;
+        m_pCache->Drop();
+        SetErrorFlag(1);
+        return 1;
+      }
+    }
+    try {
+      RecoverCount();
+    } catch (const Failure&) {
+      if (!readOnly) throw;
+      m_pCache->Drop();  // a table that cannot be read fails the operations that need it
+    }
     return 1;
   } catch (...) {
     Failed();
@@ -250,6 +288,9 @@ void CFileLib::CloseFileLibFile() {
   std::memset(&m_header, 0, sizeof m_header);
   m_reserved.ClearAll();
   m_pCache->Drop();
+  m_pCache->owners.clear();
+  m_pCache->chain.clear();
+  m_pCache->damaged = false;
   m_bReadOnly = FALSE;
   m_nFileLength = 0;
 }
@@ -258,6 +299,10 @@ void CFileLib::CloseFileLibFile() {
 // operation cannot run.
 bool CFileLib::Ready(bool writing) {
   if (!m_pFile) return false;
+  if (writing && m_pCache->damaged) {
+    SetErrorFlag(1);
+    return false;
+  }
   if (writing && m_bReadOnly) {
     SetErrorFlag(2);
     return false;
@@ -422,13 +467,68 @@ void CFileLib::WalkChain(DWORD first, int blocksHint, bool (*visit)(void*, DWORD
   }
 }
 
+// The last block of the chain from first; the chain's blocks are kept for
+// AppendFreeBlock.
 DWORD CFileLib::LastBlockOf(DWORD first, int sizeHint) {
-  DWORD last = 0;
+  std::vector<DWORD>& chain = m_pCache->chain;
+  chain.clear();
   WalkChain(first, BlocksFor(sizeHint), [](void* c, DWORD offset, const BYTE*) {
-    *static_cast<DWORD*>(c) = offset;
+    static_cast<std::vector<DWORD>*>(c)->push_back(offset);
     return true;
-  }, &last);
-  return last;
+  }, &chain);
+  return chain.back();
+}
+
+// Follows every chain of the container: the entry table, the data chain of
+// every used entry (counted or not) and the free list from its head to its
+// tail.  Fails (code 1) when a chain loops or leaves the file, when a block
+// lies in two chains, or when the free tail, whose link a freeing writes,
+// is a block of another chain.
+void CFileLib::MapBlocks() {
+  Cache& c = *m_pCache;
+  LoadTable();
+  c.owners.assign(FileBlocks(), Cache::kUnknown);
+  auto claim = [](void* p, DWORD offset, const BYTE*) {
+    auto& cache = *static_cast<Cache*>(p);
+    if (cache.OwnerOf(offset) != Cache::kUnknown) Fail(1);
+    cache.SetOwner(offset, Cache::kChained);
+    return true;
+  };
+  for (DWORD block : c.blocks) claim(&c, block, nullptr);
+  for (int s = 0; s < c.Slots(); ++s) {
+    const DWORD first = Get32(c.At(s));
+    if (first != 0) WalkChain(first, BlocksFor(std::max<LONG>(static_cast<LONG>(Get32(c.At(s) + 4)), 0)), claim, &c);
+  }
+  if (m_header.freeHead != 0) {
+    struct FreeWalk {
+      Cache* cache;
+      DWORD tail;
+    } walk{&c, m_header.freeTail};
+    WalkChain(m_header.freeHead, 1, [](void* p, DWORD offset, const BYTE*) {
+      auto& w = *static_cast<FreeWalk*>(p);
+      if (w.cache->OwnerOf(offset) != Cache::kUnknown) Fail(1);
+      w.cache->SetOwner(offset, Cache::kFree);
+      return offset != w.tail;  // the list ends at its tail, whatever its next says
+    }, &walk);
+  }
+  if (m_header.freeTail != 0 && c.OwnerOf(m_header.freeTail) == Cache::kChained) Fail(1);
+}
+
+// An addition writes its entry before the header that counts it: after a
+// failed header write the file holds one used entry more than its count.
+// That entry is whole (its data was written first), so the count is taken
+// from the entries.
+void CFileLib::RecoverCount() {
+  if (m_header.entryTable == 0) return;
+  LoadTable();
+  Cache& c = *m_pCache;
+  LONG used = 0;
+  for (int s = 0; s < c.Slots(); ++s)
+    if (Get32(c.At(s)) != 0) ++used;
+  if (used != m_header.fileCount + 1) return;
+  m_header.fileCount = used;
+  c.Index(used);
+  if (!m_bReadOnly) WriteFileLibHeader();
 }
 
 // Makes a new block current, taken from the head of the free list or placed
@@ -441,6 +541,12 @@ DWORD CFileLib::AcquireFreeBlock(DWORD previous, bool reserveOnly) {
     offset = m_header.freeHead;
     m_pos.block = offset;
     ReadBlock();
+    // A free block, never one that a chain holds: the list is broken.
+    if (m_pCache->OwnerOf(offset) != Cache::kFree) {
+      m_pCache->damaged = true;
+      Fail(1);
+    }
+    m_pCache->SetOwner(offset, Cache::kChained);
     // Taking the tail empties the list, whatever its next says.
     if (offset == m_header.freeTail || m_block.next == 0) {
       m_header.freeHead = 0;
@@ -457,6 +563,7 @@ DWORD CFileLib::AcquireFreeBlock(DWORD previous, bool reserveOnly) {
     if (at + kBlockSize > kMaxFileLength) Fail(2);
     offset = static_cast<DWORD>(at);
     m_pos.block = offset;
+    m_pCache->SetOwner(offset, Cache::kChained);
     PurgeBlock();
     if (reserveOnly)
       m_reserved.AddElement(static_cast<LONG>(offset));
@@ -475,17 +582,26 @@ DWORD CFileLib::AcquireFreeBlock(DWORD previous, bool reserveOnly) {
   return offset;
 }
 
-// Puts the chain first..last at the tail of the free list.
+// Puts the chain first..last (the one LastBlockOf walked) at the tail of the
+// free list.
 void CFileLib::AppendFreeBlock(DWORD first, DWORD last) {
+  Cache& c = *m_pCache;
   if (m_header.freeTail == 0) {
     m_header.freeHead = first;
   } else {
+    // The tail's link is written: it must not be a block of a chain.
+    if (c.OwnerOf(m_header.freeTail) == Cache::kChained) {
+      c.damaged = true;
+      Fail(1);
+    }
     m_pos.block = m_header.freeTail;
     ReadBlock();
     m_block.next = first;
     WriteBlock();
   }
   m_header.freeTail = last;
+  if (!c.chain.empty() && c.chain.front() == first && c.chain.back() == last)
+    for (DWORD block : c.chain) c.SetOwner(block, Cache::kFree);
 }
 
 // ------------------------------------------------------------- entry table

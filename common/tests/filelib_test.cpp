@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,91 @@ TEST_F(FileLibTest, CorruptFilesFailCleanly) {
       lib.CloseFileLibFile();
       EXPECT_EQ(File(), im.bytes) << what << ": the file changed";
     }
+  }
+}
+
+// A container whose chains share a block, loop, or end the free list in a
+// member opens for reading only, with code 1: every write is refused with
+// code 1 and the file stays as it was, so that no block is handed out while
+// a chain holds it.  The writes tried would otherwise reuse a member's
+// blocks for new data.
+TEST_F(FileLibTest, ContainersWithSharedOrLoopingChainsAreOnlyRead) {
+  const DWORD B4 = Image::Block(4), B5 = Image::Block(5);
+  const size_t entryB = B0 + 4 + 76;  // the entry of "b"
+  struct Case {
+    const char* what;
+    std::function<void(Image&)> spoil;
+  } cases[] = {
+      {"the free list runs into a member", [&](Image& im) { im.Header(2, B0, B4, B3).Next(B5, B3); }},
+      {"the free list ends in a member's block", [&](Image& im) { im.Header(2, B0, B4, B3); }},
+      {"the free list loops", [&](Image& im) { im.Header(2, B0, B4, 0).Next(B5, B4); }},
+      {"a chain that loops", [](Image& im) { im.Next(B2, B1); }},
+      {"a chain that runs into another member's", [](Image& im) { im.Next(B2, B3); }},
+      {"a member in the entry table's block", [&](Image& im) { pellaxtest::Put32(im.bytes, entryB, B0); }},
+      {"a member in a free block", [&](Image& im) { pellaxtest::Put32(im.bytes, entryB, B5); }},
+  };
+  const std::string big(600, 'g');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image im = SoundContainer();
+    c.spoil(im);
+    WriteWholeFile(path_, im.bytes);
+    CFileLib lib(path_.c_str());
+    SetErrorFlag(-1);
+    ASSERT_EQ(lib.OpenFileLibFile(0), 1);
+    EXPECT_EQ(GetErrorFlag(), 1);
+    // What each member reads now, and what every write that succeeds adds.
+    std::map<std::string, std::string> members = {{"a", Extract(lib, "a")}, {"b", Extract(lib, "b")}};
+    const std::pair<const char*, std::string> adds[] = {{"c", "c1"}, {"d", big}, {"e", "e1"}};
+    for (const auto& add : adds) {
+      SetErrorFlag(-1);
+      if (Add(lib, add.first, add.second) == 1) {
+        members[add.first] = add.second;
+      } else {
+        EXPECT_EQ(GetErrorFlag(), 1) << add.first;
+      }
+    }
+    SetErrorFlag(-1);
+    if (lib.DeleteFileA("a") == 1) members.erase("a");
+    if (Add(lib, "f", big) == 1) members["f"] = big;
+    if (lib.ReplaceFile("b", "B2", 2) == 1) members["b"] = "B2";
+    if (Add(lib, "g", "g1") == 1) members["g"] = "g1";
+    EXPECT_EQ(GetErrorFlag(), 1);
+    EXPECT_EQ(lib.SetUserFlag("x"), 0);
+    for (const auto& m : members) EXPECT_TRUE(Extract(lib, m.first) == m.second) << m.first << " reads otherwise";
+    lib.CloseFileLibFile();
+    EXPECT_TRUE(File() == im.bytes) << "the file changed";
+  }
+}
+
+// An addition whose header write failed leaves one used entry more than the
+// count: the count is taken from the entries at opening, in either mode, so
+// that the member is found and the next addition takes a slot of its own.
+TEST_F(FileLibTest, ACountOneShortIsTakenFromTheEntries) {
+  for (int readOnly = 1; readOnly >= 0; --readOnly) {
+    SCOPED_TRACE(readOnly ? "read-only" : "read/write");
+    Image im = SoundContainer();
+    pellaxtest::Put32(im.bytes, 60, 1);
+    WriteWholeFile(path_, im.bytes);
+    CFileLib lib(path_.c_str());
+    ASSERT_EQ(lib.OpenFileLibFile(readOnly), 1);
+    EXPECT_EQ(lib.GetFileNum(), 2);
+    EXPECT_EQ(Extract(lib, "b"), "bbbbbbbbbb");
+    EXPECT_EQ(Names(lib, 0), (Names_{"b", "a"}));
+    if (readOnly) {
+      lib.CloseFileLibFile();
+      EXPECT_TRUE(File() == im.bytes) << "the file changed";
+      continue;
+    }
+    ASSERT_EQ(Add(lib, "c", "ccc"), 1);
+    EXPECT_EQ(lib.GetFileNum(), 3);
+    EXPECT_EQ(Names(lib, 1), (Names_{"a", "b", "c"}));
+    EXPECT_EQ(Extract(lib, "a"), std::string(600, 'a'));
+    EXPECT_EQ(Extract(lib, "b"), "bbbbbbbbbb");
+    EXPECT_EQ(Extract(lib, "c"), "ccc");
+    lib.CloseFileLibFile();
+    EXPECT_EQ(pellaxtest::Get32(File(), 60), 3u);
+    EXPECT_EQ(WalkContainer(File()), "");
   }
 }
 

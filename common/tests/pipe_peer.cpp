@@ -7,8 +7,13 @@
 //   begin <name>  takes the pipe's mutex, prints "in", lets it go
 //   hold <name>  takes the mutex, spoils the stored count, prints "held" and
 //       waits to be killed
+//   cut <name> <object> <bytes>  cuts the shared-memory object of the named
+//       pipe object (say "~QEMAPDATA" followed by the pipe's name) down to
+//       <bytes> bytes, as a hostile peer may; exits 0 when it did
 // Exits 2 when the pipe cannot be opened.
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +75,15 @@ int readStream(CPipe& pipe, long total, int seed) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   std::string cmd = argv[1];
+  if (cmd == "cut" && argc == 5) {
+    char shm[300];
+    if (!PlatformSharedObjectName(argv[3], shm, sizeof shm)) return 2;
+    int fd = shm_open(shm, O_RDWR, 0);
+    if (fd < 0) return 2;
+    int rc = ftruncate(fd, std::atol(argv[4]));
+    close(fd);
+    return rc == 0 ? 0 : 1;
+  }
   CPipe pipe(FALSE, argv[2]);
   // An inert pipe cannot be told apart by its results; the mutex can.
   std::string mutexName = std::string("~QEMUTEX") + argv[2];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -358,6 +359,66 @@ TEST(PipeTest, BoxWhenTheDataCannotBeMapped) {
   char buf[4];
   EXPECT_EQ(cramped.ReadPipe(buf, 4), 0);
   CloseHandle(h);
+}
+
+
+// A peer that cuts one of the pipe's objects short breaks the pipe: reading
+// and writing give 0 (a write that cannot reach the data says so in its
+// box), and the reader neither dies nor touches the bytes that are gone.
+// Each case runs in a child process, so that a fault shows as its death.
+TEST(PipeTest, PeerCuttingAnObjectShortBreaksThePipe) {
+  struct Case {
+    const char* what;
+    const char* object;
+    long keep;  // bytes of the data left after the object's header; -1: none, not even the header
+    int size;   // what GetDataSize then gives
+    size_t boxes;
+  } cases[] = {{"the data cut to its header", "~QEMAPDATA", 0, 6, 1},
+               {"the data cut to half", "~QEMAPDATA", PIPE_DATA_SIZE / 2, 6, 1},
+               {"the data cut to nothing", "~QEMAPDATA", -1, 6, 1},
+               {"the count cut to its header", "~QEDATALENGTH", 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = UniqueName();
+    std::string object = c.object + name;
+    pid_t pid = fork();
+    if (pid == 0) {
+      int bad = 0;
+      {
+        PlatformScriptedMessageBoxes boxes;
+        CPipe pipe(TRUE, name.c_str());
+        if (pipe.WritePipe("abcdef", 6) != 1) _exit(100);
+        // The object's header: what the data object holds beyond its region.
+        char shm[300];
+        struct stat st {};
+        PlatformSharedObjectName(("~QEMAPDATA" + name).c_str(), shm, sizeof shm);
+        if (stat(("/dev/shm" + std::string(shm)).c_str(), &st) != 0) _exit(101);
+        long header = static_cast<long>(st.st_size) - PIPE_DATA_SIZE;
+        Peer peer({"cut", name, object, std::to_string(c.keep < 0 ? 0 : header + c.keep)});
+        if (peer.Wait() != 0) _exit(102);
+        char buf[16];
+        std::memset(buf, 0x5a, sizeof buf);
+        pipe.BeginUse();
+        if (pipe.ReadPipe(buf, sizeof buf) != 0 || buf[0] != 0x5a) bad |= 1;
+        if (pipe.WritePipe("x", 1) != 0) bad |= 2;
+        if (pipe.GetDataSize() != c.size) bad |= 4;
+        pipe.EndUse();
+        if (boxes.m_boxes.size() != c.boxes) bad |= 8;
+      }
+      _exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the process died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 write, 4 size, 8 boxes";
+    }
+    // An object cut to nothing keeps its name; the test takes it away.
+    for (const char* prefix : {"~QEMUTEX", "~QEMAPDATA", "~QEDATALENGTH"}) {
+      char shm[300];
+      if (PlatformSharedObjectName((prefix + name).c_str(), shm, sizeof shm)) shm_unlink(shm);
+    }
+  }
 }
 
 }  // namespace

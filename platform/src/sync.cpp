@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -52,8 +53,9 @@ struct Header {
 };
 static_assert(sizeof(Header) <= kHeaderBytes, "the header fits its page");
 
-// One mapping of a whole object into this process, shared by the handle that
-// made it and the views taken through that handle.
+// The mapping of an object's header into this process, shared by the
+// handle that made it and the calls that use it.  The bytes of a mapping
+// are mapped only by its views.
 struct Section {
   unsigned char* base;
   size_t length;
@@ -74,8 +76,14 @@ std::map<int, Entry>& handles() {
   static auto* m = new std::map<int, Entry>();
   return *m;
 }
-std::multimap<const void*, Section*>& views() {
-  static auto* m = new std::multimap<const void*, Section*>();
+// A view is a mapping of its own, with the protection its access asked for:
+// the pages from the one holding its first byte to the one holding its last.
+struct View {
+  void* base;
+  size_t length;
+};
+std::map<const void*, View>& views() {
+  static auto* m = new std::map<const void*, View>();
   return *m;
 }
 int g_nextHandle = 1;
@@ -86,6 +94,14 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 DWORD fail(DWORD error) {
   t_lastError = error;
   return error;
+}
+
+// True when the object behind fd still holds its first `bytes` bytes.  Any
+// process of the user can cut a shared object short; touching a page past
+// its end would kill this one, so every use of an object's bytes asks first.
+bool objectHolds(int fd, uint64_t bytes) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) >= bytes;
 }
 
 void releaseSection(Section* s) {
@@ -324,7 +340,7 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
     size_t length = static_cast<size_t>(st.st_size);
     bool ready = false;
     if (length >= kHeaderBytes) {
-      void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      void* p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (p == MAP_FAILED) {
         close(fd);
         fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -337,14 +353,14 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
         ready = false;
         if (!create) {
           shm_unlink(shm.c_str());
-          munmap(h, length);
+          munmap(h, kHeaderBytes);
           close(fd);
           fail(ERROR_FILE_NOT_FOUND);
           return nullptr;
         }
       }
       if (!ready) {
-        munmap(h, length);
+        munmap(h, kHeaderBytes);
         h = nullptr;
       }
     }
@@ -363,7 +379,7 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
       length = kHeaderBytes + static_cast<size_t>((wanted + 4095) & ~uint64_t{4095});
       void* p = MAP_FAILED;
       if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(length)) == 0)
-        p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (p == MAP_FAILED) {
         int err = errno;
         shm_unlink(shm.c_str());
@@ -376,26 +392,26 @@ HANDLE openObject(LPCSTR name, uint32_t kind, bool create, uint64_t size, bool w
       h->size = wanted;
       if (kind == kMutex && !initMutex(&h->mutex)) {
         shm_unlink(shm.c_str());
-        munmap(h, length);
+        munmap(h, kHeaderBytes);
         close(fd);
         fail(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
       }
       __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);
     } else if (h->kind != kind || length < kHeaderBytes + h->size) {
-      munmap(h, length);
+      munmap(h, kHeaderBytes);
       close(fd);
       fail(ERROR_INVALID_HANDLE);
       return nullptr;
     }
     if (!countIn(h)) {
-      munmap(h, length);
+      munmap(h, kHeaderBytes);
       close(fd);
       fail(ERROR_TOO_MANY_OPEN_FILES);
       return nullptr;
     }
     flock(fd, LOCK_UN);
-    auto* s = new Section{reinterpret_cast<unsigned char*>(h), length, 1};
+    auto* s = new Section{reinterpret_cast<unsigned char*>(h), kHeaderBytes, 1};
     HANDLE result = addHandle(Entry{kind, fd, writable, shm, s});
     t_lastError = *existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
     return result;
@@ -432,6 +448,11 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   Entry e;
   if (!findHandle(handle, kMutex, e)) return WAIT_FAILED;
+  if (!objectHolds(e.fd, kHeaderBytes)) {  // cut short by someone: no mutex left
+    releaseSection(e.section);
+    fail(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
   pthread_mutex_t* m = &e.section->header()->mutex;
   int rc;
   if (milliseconds == INFINITE) {
@@ -469,7 +490,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 BOOL ReleaseMutex(HANDLE mutex) {
   Entry e;
   if (!findHandle(mutex, kMutex, e)) return FALSE;
-  int rc = pthread_mutex_unlock(&e.section->header()->mutex);
+  int rc = objectHolds(e.fd, kHeaderBytes) ? pthread_mutex_unlock(&e.section->header()->mutex) : EPERM;
   releaseSection(e.section);
   if (rc != 0) {
     fail(ERROR_NOT_OWNER);
@@ -499,7 +520,6 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
   Entry e;
   if (!findHandle(mapping, kMapping, e)) return nullptr;
-  uint64_t size = e.section->header()->size;
   uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
   DWORD error = ERROR_SUCCESS;
   bool hook = false;
@@ -508,25 +528,43 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
     if (g_viewsBeforeFailure == 0) hook = true;
     if (g_viewsBeforeFailure >= 0) --g_viewsBeforeFailure;
   }
+  // The size in the header is read only while the header is there.
+  uint64_t size = objectHolds(e.fd, kHeaderBytes) ? e.section->header()->size : 0;
   if (hook)
     error = ERROR_NOT_ENOUGH_MEMORY;
   else if ((access & FILE_MAP_WRITE) && !e.writable)
     error = ERROR_ACCESS_DENIED;
   else if (offset > size || bytes > size - offset)
     error = ERROR_INVALID_PARAMETER;
+  if (error == ERROR_SUCCESS && bytes == 0) bytes = static_cast<SIZE_T>(size - offset);
+  // The view's bytes must still lie in the object: a view of pages that
+  // another process cut off would fault at the first touch.
+  if (error == ERROR_SUCCESS && !objectHolds(e.fd, kHeaderBytes + offset + bytes)) error = ERROR_INVALID_PARAMETER;
+  void* base = MAP_FAILED;
+  uint64_t start = kHeaderBytes + offset;
+  uint64_t page = start & ~uint64_t{4095};
+  size_t length = static_cast<size_t>(start - page) + std::max<size_t>(bytes, 1);
+  if (error == ERROR_SUCCESS) {
+    // Write access shares the writes; a copy view writes to private pages;
+    // any other view only reads.
+    int prot = (access & (FILE_MAP_WRITE | FILE_MAP_COPY)) ? PROT_READ | PROT_WRITE : PROT_READ;
+    int flags = (access & FILE_MAP_WRITE) || !(access & FILE_MAP_COPY) ? MAP_SHARED : MAP_PRIVATE;
+    base = mmap(nullptr, length, prot, flags, e.fd, static_cast<off_t>(page));
+    if (base == MAP_FAILED) error = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  releaseSection(e.section);
   if (error != ERROR_SUCCESS) {
-    releaseSection(e.section);
     fail(error);
     return nullptr;
   }
-  void* view = e.section->base + kHeaderBytes + offset;
+  void* view = static_cast<unsigned char*>(base) + (start - page);
   std::lock_guard<std::mutex> g(g_syncLock);
-  views().emplace(view, e.section);  // keeps the reference findHandle took
+  views().emplace(view, View{base, length});
   return view;
 }
 
 BOOL UnmapViewOfFile(LPCVOID view) {
-  Section* s = nullptr;
+  View v{};
   {
     std::lock_guard<std::mutex> g(g_syncLock);
     auto it = views().find(view);
@@ -534,10 +572,10 @@ BOOL UnmapViewOfFile(LPCVOID view) {
       fail(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    s = it->second;
+    v = it->second;
     views().erase(it);
   }
-  releaseSection(s);
+  munmap(v.base, v.length);
   return TRUE;
 }
 
@@ -554,12 +592,16 @@ BOOL CloseHandle(HANDLE handle) {
     handles().erase(it);
   }
   lockFile(e.fd);
-  Header* h = e.section->header();
-  countOut(h);
-  struct stat st {};
-  // Still linked means the name is still ours: nobody removes it without
-  // this lock.
-  if (liveHandles(h) == 0 && fstat(e.fd, &st) == 0 && st.st_nlink > 0) shm_unlink(e.shmName.c_str());
+  // An object cut short has no header to count in; its name is left to the
+  // next creator, which sets it up afresh.
+  if (objectHolds(e.fd, kHeaderBytes)) {
+    Header* h = e.section->header();
+    countOut(h);
+    struct stat st {};
+    // Still linked means the name is still ours: nobody removes it without
+    // this lock.
+    if (liveHandles(h) == 0 && fstat(e.fd, &st) == 0 && st.st_nlink > 0) shm_unlink(e.shmName.c_str());
+  }
   flock(e.fd, LOCK_UN);
   close(e.fd);
   releaseSection(e.section);

@@ -251,4 +251,86 @@ TEST(SyncTest, LastCloseNeverRacesANewOpening) {
   munmap(inside, sizeof(std::atomic<int>) * 2);
 }
 
+
+// Each view has the protection its access asked for: a read view cannot be
+// written (the write faults), a copy view writes to pages of its own, a
+// write view shares its writes.
+TEST(SyncTest, ViewsHaveTheAccessAskedFor) {
+  std::string name = Unique("Prot");
+  HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192, name.c_str());
+  ASSERT_NE(h, nullptr);
+  auto* shared = static_cast<char*>(MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* read = static_cast<char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 100, 10));
+  auto* copy = static_cast<char*>(MapViewOfFile(h, FILE_MAP_COPY, 0, 0, 0));
+  auto* write = static_cast<char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_TRUE(shared && read && copy && write);
+  std::strcpy(shared + 100, "seen");
+  EXPECT_STREQ(read, "seen");
+  // A child that writes through the read view dies of the fault.
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGSEGV, SIG_DFL);
+    signal(SIGBUS, SIG_DFL);
+    *static_cast<volatile char*>(read) = 'x';
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the write went through";
+  EXPECT_STREQ(read, "seen");
+  copy[100] = 'S';
+  EXPECT_STREQ(shared + 100, "seen") << "a copy view keeps its writes";
+  write[101] = 'E';
+  EXPECT_STREQ(read, "sEen");
+  for (void* v : {static_cast<void*>(shared), static_cast<void*>(read), static_cast<void*>(copy),
+                  static_cast<void*>(write)})
+    EXPECT_TRUE(UnmapViewOfFile(v));
+  CloseHandle(h);
+}
+
+// Another process of the user may cut an object short.  Whatever is cut,
+// nothing here touches a page past the object's end: a view that no longer
+// lies in the object fails, a mutex without its header fails to wait, and
+// closing either works.
+TEST(SyncTest, ObjectsCutShortFailCleanly) {
+  struct Case {
+    const char* what;
+    bool mutex;
+    off_t keep;  // bytes of the object left, -1: all but the last page
+  } cases[] = {{"a mapping cut to its header", false, 4096},
+               {"a mapping cut by a page", false, -1},
+               {"a mapping cut to nothing", false, 0},
+               {"a mutex cut to nothing", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = Unique("Cut");
+    HANDLE h = c.mutex ? CreateMutexA(nullptr, FALSE, name.c_str())
+                       : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 3 * 4096, name.c_str());
+    ASSERT_NE(h, nullptr);
+    struct stat st {};
+    ASSERT_EQ(stat(ShmPath(name).c_str(), &st), 0);
+    // The cut is made in a child, as another process would make it.
+    EXPECT_EQ(InChild([&] { return truncate(ShmPath(name).c_str(), c.keep < 0 ? st.st_size - 4096 : c.keep); }), 0);
+    int status = InChild([&] {
+      if (c.mutex) return WaitForSingleObject(h, INFINITE) == WAIT_FAILED && !ReleaseMutex(h) ? 0 : 1;
+      if (MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0) != nullptr) return 1;
+      if (GetLastError() != ERROR_INVALID_PARAMETER) return 2;
+      if (MapViewOfFile(h, FILE_MAP_READ, 0, 2 * 4096, 4096) != nullptr) return 3;
+      // What still lies in the object can be viewed and used.
+      if (c.keep < 0) {
+        auto* v = static_cast<char*>(MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 2 * 4096));
+        if (!v) return 4;
+        v[2 * 4096 - 1] = 'x';
+        UnmapViewOfFile(v);
+      }
+      return CloseHandle(h) ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0) << "-1: the process died";
+    if (status == 0) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
+    shm_unlink(ShmPath(name).substr(8).c_str());
+  }
+}
+
 }  // namespace

@@ -13,7 +13,9 @@
 //   0  the file cannot be opened
 //   1  a read fails or the file's structure is broken (a link off the block
 //      grid or past the end of the file, a loop, a count or a size larger than
-//      the file can hold, a header shorter than 76 bytes)
+//      the file can hold, a header shorter than 76 bytes, a block in two
+//      chains); a writing operation meets a container found broken when it
+//      was opened
 //   2  a write fails, the file would grow past 2^31 - 1 bytes, or a writing
 //      operation meets a container opened read-only
 //   3  the signature does not match
@@ -80,6 +82,12 @@ class PELLAX_API CFileLib {
   // Opens the container, closing one already open first.  Read/write creates
   // a missing file and gives a 0-byte file a fresh header; read-only needs a
   // container.  A failed opening leaves the object closed.
+  // A read/write opening first follows every chain: a container whose
+  // chains (entry table, members, free list) loop, leave the file or share
+  // a block is opened for reading only, with code 1, and refuses every
+  // write with code 1, so that no block is ever handed out twice.  A count
+  // one below the used entries (an addition whose header write failed) is
+  // taken from the entries, in either mode.
   int OpenFileLibFile(int readOnly);
   void CloseFileLibFile();
 
@@ -139,6 +147,8 @@ class PELLAX_API CFileLib {
   void WriteTableBlocks(size_t from, size_t to, bool lastFirst);
   void WalkChain(DWORD first, int blocksHint, bool (*visit)(void* context, DWORD offset, const BYTE* block),
                  void* context);
+  void MapBlocks();
+  void RecoverCount();
   void CheckBlockOffset(DWORD offset) const;
   void CheckGrowth(int size) const;
   void CheckSize(LONG size) const;

@@ -166,8 +166,11 @@ void ReadChangeList(Bytes& bytes, size_t& at, size_t end, CChangeList& list) {
 // and everything behind it are what a power loss leaves of appends whose
 // writes did not all reach the disk; bytes behind the counted records are an
 // append whose count was never written.  Neither is part of the journal.
+// A file shorter than the header is what a power loss leaves of the first
+// append's header: an empty journal, as a file of no bytes is.
 void ReadJournalRecords(Bytes& bytes, CChangeList& sequence) {
-  if (bytes.size() < kJournalHeaderSize || GetLE16(bytes.data()) != CHANGE_LIST_TAG) Corrupt();
+  if (bytes.size() < kJournalHeaderSize) return;
+  if (GetLE16(bytes.data()) != CHANGE_LIST_TAG) Corrupt();
   const DWORD count = GetLE32(&bytes[kJournalCountField]);
   CMemFile file(bytes.data() + kJournalHeaderSize, static_cast<UINT>(bytes.size() - kJournalHeaderSize));
   CArchive ar(&file, CArchive::load, ArchiveBufferFor(bytes.size() - kJournalHeaderSize));
@@ -430,17 +433,20 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
                CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite |
                    CFile::typeBinary);
     const ULONGLONG oldLength = file.GetLength();
+    // A journal shorter than its header is empty (a header torn by a power
+    // loss): it is written afresh, as a file of no bytes is.
+    const bool fresh = oldLength < kJournalHeaderSize;
     BYTE header[kJournalHeaderSize];
     DWORD count = 0;
-    if (oldLength != 0) {
-      if (oldLength < kJournalHeaderSize || oldLength + record.GetLength() >= 0xFFFFFFFFull) Corrupt();
+    if (!fresh) {
+      if (oldLength + record.GetLength() >= 0xFFFFFFFFull) Corrupt();
       file.Seek(kJournalCountField, CFile::begin);
       if (file.Read(header, 4) != 4) Corrupt();
       count = GetLE32(header);
       if (count == 0xFFFFFFFF) Corrupt();
     }
     try {
-      if (oldLength == 0) {
+      if (fresh) {
         // A new journal: tag and count 0, so that it is a valid empty journal
         // until the first record is complete.
         header[0] = static_cast<BYTE>(CHANGE_LIST_TAG);
@@ -468,7 +474,7 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
       // say anything), none of the bytes of this record, and no file at all
       // when this append made it.
       try {
-        if (oldLength != 0) {
+        if (!fresh) {
           file.Seek(kJournalCountField, CFile::begin);
           file.Write(header, 4);
         }

@@ -111,19 +111,20 @@ int CVkWTextDoc::EditCodes(int op, int a, int b, int c, tagVkCode* cells, int n,
   // whether the store can hold it is a matter of counts.
   if (!SplitUndoRanges(a, b, c, cells, n, record.m_OuterRange, record.m_WordRange, FALSE)) return 0;
 
+  // The ranges as split only grow as they are applied (re-shaping may take
+  // in cells on either side): one too large already is asked about now,
+  // before anything changes.
   const CUndoRange& o = record.m_OuterRange;
   const CUndoRange& w = record.m_WordRange;
   const uint64_t size = CUndoBuffer::GetRecordSize(o.m_nOldCount, o.m_nNewCount, w.m_nOldCount, w.m_nNewCount);
-  if (size > m_UndoBuffer.GetBlockSize()) {
-    LPCSTR text = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
-    if (AfxMessageBox(text, MB_YESNO) != IDYES) return 0;
-  }
+  const BOOL asked = size > m_UndoBuffer.GetBlockSize();
+  if (asked && !AskEditWithoutUndo()) return 0;
 
   std::vector<int> anchors, carets;
   if (updateSelections) SaveViewSelections(anchors, carets);
 
   int pos = c, cnt = n;
-  ApplyEdit(record, c, n, pos, cnt, IsJournaling());
+  if (!ApplyEdit(record, c, n, pos, cnt, IsJournaling(), asked)) return 0;
 
   if (updateSelections) RestoreViewSelections(anchors, carets, view, a, b, pos, cnt);
   if (outInsertPos != nullptr) *outInsertPos = pos;
@@ -227,7 +228,12 @@ BOOL CVkWTextDoc::SplitUndoRanges(int a, int b, int c, const tagVkCode* cells, i
   return outer.HasContent() || word.HasContent();
 }
 
-void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal) {
+BOOL CVkWTextDoc::AskEditWithoutUndo() {
+  LPCSTR text = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
+  return AfxMessageBox(text, MB_YESNO) == IDYES;
+}
+
+BOOL CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal, BOOL asked) {
   pos = c;
   cnt = n;
   // Everything that can fail for memory comes before the text changes or
@@ -236,17 +242,26 @@ void CVkWTextDoc::ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cn
   if (m_UndoBuffer.GetBlock() == nullptr) m_UndoBuffer.InitBlock();
   CChangeLog log;
   log.m_regions.reserve(2);
+  bool refused = false;
   try {
     ApplyRanges(record, c, pos, cnt, journal, log);
-    // A record whose ranges were left without their cells is one the store
-    // cannot hold: it empties the store.
-    m_UndoBuffer.Push(record);
+    // The record as it will be stored: a record whose ranges were left
+    // without their cells is one the store cannot hold, and pushing it
+    // empties the store, which only the user's Yes allows.
+    uint64_t size = 0;
+    refused = !asked && !m_UndoBuffer.CanHold(record, size) && !AskEditWithoutUndo();
+    if (!refused) m_UndoBuffer.Push(record);
   } catch (...) {
     TakeBack(log);
     throw;
   }
+  if (refused) {
+    TakeBack(log);
+    return FALSE;
+  }
   WriteJournal(log);
   KeepSavedBlock(log);
+  return TRUE;
 }
 
 void CVkWTextDoc::KeepNewBlock(CUndoRange& range) {

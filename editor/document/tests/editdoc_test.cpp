@@ -378,6 +378,43 @@ TEST_F(EditDoc, JournalAndConsolidationOfEditsAreByteExact) {
   }
 }
 
+// A power loss while the first append wrote the journal's header leaves a
+// file of 1 to 5 bytes, found when the document opens or while it is open
+// (another program with the same document journals into the same file).
+// The document opens, its next edits are journaled in a journal written
+// afresh, which reads back as exactly those edits, and the save
+// consolidates them.
+TEST_F(EditDoc, AJournalTornInItsHeaderIsWrittenAfresh) {
+  const std::string header = List({});
+  for (bool whileOpen : {false, true}) {
+    for (size_t torn = 1; torn < header.size(); ++torn) {
+      SCOPED_TRACE(std::string(whileOpen ? "while open" : "at opening") + ", torn after " + std::to_string(torn) +
+                   " bytes");
+      for (const std::string* f : {&his, &hi1, &hi2}) ::unlink(f->c_str());
+      Open("abc");
+      ASSERT_TRUE(doc.SaveVersion());
+      WriteWholeFile(hi2, header.substr(0, torn));
+      if (!whileOpen) Open("abc");
+      CChangeList merged;
+      int split = 0;
+      EXPECT_TRUE(doc.GetHistory().ReadJournal(merged, split));
+      EXPECT_EQ(merged.GetSize(), 0);
+      Type(3, "d");
+      Delete(0, 1);
+      const std::string journal = List({DeleteRec(3, 1), InsertRec(0, "a")});
+      EXPECT_TRUE(ReadWholeFile(hi2) == journal) << PrintBytes(ReadWholeFile(hi2));
+      EXPECT_TRUE(doc.GetHistory().ReadJournal(merged, split));
+      EXPECT_GT(merged.GetSize(), 0);
+      ASSERT_TRUE(doc.DoFileSave());
+      EXPECT_FALSE(Exists(hi2)) << "consolidated";
+      EXPECT_TRUE(doc.SaveVersion());
+      ASSERT_EQ(Versions().size(), 2u);
+      EXPECT_EQ(VersionText(0), "abc");
+      EXPECT_EQ(VersionText(1), "bcd");
+    }
+  }
+}
+
 // ---- Save rules, and the faults mended ------------------------------------------
 
 TEST_F(EditDoc, DocumentWithoutAPathIsNeverAskedAndNeverWritten) {

@@ -443,8 +443,10 @@ TEST_F(CorruptHistoryTest, EveryCutOfEveryFileIsAQuietFailure) {
   const int allValid = RunAll();
   for (const char* ext : {"his", "hi1", "hi2"}) {
     const std::string& good = valid_[ext];
-    // A journal cut behind its header keeps its complete records (see below).
-    const size_t cuts = std::string(ext) == "hi2" ? 6 : good.size();
+    // A journal cut behind its header keeps its complete records (see
+    // below); one cut inside its header is an empty journal (a test of the
+    // edit document).
+    const size_t cuts = std::string(ext) == "hi2" ? 1 : good.size();
     for (size_t cut = 1; cut < cuts; ++cut) {
       SCOPED_TRACE(std::string(ext) + " cut at " + std::to_string(cut));
       WriteWholeFile(Side(ext), good.substr(0, cut));

@@ -317,6 +317,61 @@ TEST_F(TextDoc, EditTooLargeToUndoAsksFirst) {
   EXPECT_EQ(doc.GetCodeCount(), 20000);
 }
 
+// Re-shaping may widen a record beyond the edit's own ranges (here a lone
+// selector behind the typed letter folds into it): an edit whose own ranges
+// fit the store but whose widened record does not is asked about all the
+// same, and No leaves the text and the undo store as they were.
+TEST_F(TextDoc, EditWidenedPastTheStoreAsksFirst) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string ng = MongolianEscape(0x29);
+  const std::string text = MongolianEscape(0x20) + "\r\n" + MongolianEscape(0x0C);
+  // The text with a first record, and the size of the record that the own
+  // ranges of typing `insert` over its first two cells make.
+  auto startWithARecord = [&] {
+    Start(text);
+    ASSERT_EQ(Edit(EDITOP_TYPE, 3, 0, 3, "q"), 1);
+  };
+  auto ownSize = [&](const std::string& insert) {
+    std::vector<tagVkCode> typed = CellsOf(insert);
+    CUndoRange outer, word;
+    EXPECT_TRUE(doc.GetUndoRanges(0, 2, 0, typed.data(), static_cast<int>(typed.size()), outer, word));
+    return CUndoBuffer::GetRecordSize(outer.m_nOldCount, outer.m_nNewCount, word.m_nOldCount, word.m_nNewCount);
+  };
+  startWithARecord();
+  const uint64_t own = ownSize("x" + ng);
+  UINT used = doc.GetUndoBuffer().GetUsedSize();
+  ASSERT_EQ(Edit(EDITOP_TYPE, 0, 2, 0, "x" + ng), 1);
+  const uint64_t widening = doc.GetUndoBuffer().GetUsedSize() - used - own;
+  ASSERT_GE(widening, uint64_t{CUndoBuffer::kCellSize}) << "the selector is part of the record";
+
+  // As many cells more as the own ranges can take: the widened record is
+  // past the store's room.
+  const uint64_t room = doc.GetUndoBuffer().GetBlockSize();
+  const std::string xs(static_cast<size_t>(1 + (room - own) / CUndoBuffer::kCellSize), 'x');
+  startWithARecord();
+  ASSERT_LE(ownSize(xs + ng), room);
+  ASSERT_GT(ownSize(xs + ng) + widening, room);
+  used = doc.GetUndoBuffer().GetUsedSize();
+  boxes.Answer(IDNO);
+  EXPECT_EQ(Edit(EDITOP_TYPE, 0, 2, 0, xs + ng), 0);
+  ASSERT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes.m_boxes[0].text), "本次编辑操作需要占用大量的内存空间，无法恢复。\n是否继续操作？");
+  EXPECT_EQ(TextOf(doc), text + "q");
+  EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 1);
+  EXPECT_EQ(doc.GetUndoBuffer().GetUsedSize(), used);
+  ASSERT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), text);
+  ASSERT_EQ(doc.Redo(&editing, TRUE), 1);
+
+  // Yes makes the edit without undo.
+  boxes.Answer(IDYES);
+  EXPECT_EQ(Edit(EDITOP_TYPE, 0, 2, 0, xs + ng), 1);
+  EXPECT_EQ(boxes.m_boxes.size(), 2u);
+  EXPECT_EQ(TextOf(doc), xs + MongolianEscape(0x29, 0x0C) + "q");
+  EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0);
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+}
+
 TEST_F(TextDoc, SaveCommandAndSavePoint) {
   TempFolder folder("textdoc-");
   ASSERT_TRUE(folder.ok());

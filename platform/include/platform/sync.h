@@ -77,7 +77,8 @@ PLATFORM_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialO
 PLATFORM_API HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 // Waits for a mutex, at most `milliseconds` (INFINITE: without limit).
 // WAIT_OBJECT_0 or WAIT_ABANDONED (owned either way), WAIT_TIMEOUT, or
-// WAIT_FAILED for a handle that is no mutex.
+// WAIT_FAILED for a handle that is no mutex or whose object another process
+// cut short.
 PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);
@@ -90,10 +91,13 @@ PLATFORM_API HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attrib
 // Opens an existing named mapping (FILE_MAP_READ, FILE_MAP_WRITE or
 // FILE_MAP_ALL_ACCESS); 0 with ERROR_FILE_NOT_FOUND when there is none.
 PLATFORM_API HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
-// A view of `bytes` bytes from the offset (0 bytes: to the end).  0 on
-// failure: write access to a mapping opened for reading (ERROR_ACCESS_DENIED),
-// a range past its end (ERROR_INVALID_PARAMETER), or the test hook below
-// (ERROR_NOT_ENOUGH_MEMORY).
+// A view of `bytes` bytes from the offset (0 bytes: to the end), with the
+// access asked for: FILE_MAP_WRITE (or FILE_MAP_ALL_ACCESS) reads and writes
+// the shared bytes, FILE_MAP_COPY writes to pages of this view's own, and
+// FILE_MAP_READ only reads (a write faults).  0 on failure: write access to
+// a mapping opened for reading (ERROR_ACCESS_DENIED), a range past its end
+// or past the end of an object that another process cut short
+// (ERROR_INVALID_PARAMETER), or the test hook below (ERROR_NOT_ENOUGH_MEMORY).
 // The view stays usable after the handle is closed, until it is unmapped.
 PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 PLATFORM_API BOOL UnmapViewOfFile(LPCVOID view);

@@ -123,7 +123,10 @@ class CVkWTextDoc : public CDocument {
   // the shaped cells and stores it.  All or nothing: when anything fails
   // (memory running out), the text, the views and the undo store are as
   // they were, nothing is journaled, and the failure is thrown on.
-  void ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal);
+  // Unless the user was `asked` already, a record that re-shaping made too
+  // large for the store asks whether to edit without undo; No takes the
+  // change back as a failure would, and gives FALSE.
+  BOOL ApplyEdit(CUndoRecord& record, int c, int n, int& pos, int& cnt, BOOL journal, BOOL asked);
   // The two ranges of ApplyEdit, kept in the log as they are applied.
   void ApplyRanges(CUndoRecord& record, int c, int& pos, int& cnt, BOOL journal, CChangeLog& log);
   // Replaces a range's old cells by its new ones; the change of length from
@@ -174,6 +177,8 @@ class CVkWTextDoc : public CDocument {
   int Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret);
   // TRUE when the document's version file exists, so that edits are journaled.
   BOOL IsJournaling();
+  // Asks string 5000 (an edit that cannot be undone); TRUE for Yes.
+  BOOL AskEditWithoutUndo();
   // Journals a change of the text at cell `position`, where the `oldCount`
   // `oldCells` became the buffer's `newCount` cells there: an insert record
   // (type 2) of the text that went and a delete record (type 1) of the byte
