@@ -346,7 +346,8 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   t.width = ClampSize(r.right - r.left);
   t.height = ClampSize(r.bottom - r.top);
   t.strip = platform_menu::BarMenuOf(hwnd) != nullptr ? platform_menu::kBarHeight : 0;
-  t.menu = w->GetClassName() == platform_menu::kMenuClass;
+  // Pop-up menus and the open lists of combo boxes.
+  t.menu = w->GetClassName() == platform_menu::kMenuClass || w->GetClassName() == PLATFORM_COMBO_LIST_CLASS;
   XSetWindowAttributes a{};
   a.colormap = XCreateColormap(m_d, RootWindow(m_d, m_screen), m_visual, AllocNone);
   a.border_pixel = 0;
@@ -842,12 +843,14 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
 void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
   PlatformSetKeyState(VK_SHIFT, (b.state & ShiftMask) ? TRUE : FALSE);
   PlatformSetKeyState(VK_CONTROL, (b.state & ControlMask) ? TRUE : FALSE);
-  // The wheel: a turn of a notch up or down, to the focus, at the screen point.
+  // The wheel: a turn of a notch up or down, to the focus (to the window
+  // holding the mouse, while one does), at the screen point.
   if (b.button == 4 || b.button == 5) {
     if (!press) return;
     const int delta = b.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
     const WPARAM w = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(MouseFlags(b.state), delta)));
-    MSG msg{KeyTarget(top), WM_MOUSEWHEEL, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
+    const HWND capture = GetCapture();
+    MSG msg{capture != nullptr ? capture : KeyTarget(top), WM_MOUSEWHEEL, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
             POINT{b.x_root, b.y_root}, 0};
     platform_loop::PostInput(msg);
     return;
@@ -872,8 +875,9 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
   }
   b.y -= strip;
   // A window's own bars take the first button's presses on them, and the
-  // release that ends a thumb drag.
-  if (b.button == 1 && GetCapture() == nullptr) {
+  // release that ends a thumb drag; a pop-up's also while another window
+  // holds the mouse (a combo box over its open list).
+  if (b.button == 1 && (GetCapture() == nullptr || (t != nullptr && t->menu))) {
     if (press && PressBar(top, POINT{b.x, b.y})) return;
     if (!press && m_drag.window != nullptr) {
       for (const Bar& bar : BarsOf(m_drag.top))
