@@ -90,7 +90,7 @@ TEST_F(Combo, AttachingHidesTheOwnEditAndMakesTheField) {
             static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL));
   RECT r;
   combo.Field.GetWindowRect(&r);
-  EXPECT_EQ(r, (RECT{2, 2, 200 - 2 - 20, 24 - 2}));  // the edges and the drop button
+  EXPECT_EQ(r, (RECT{2, 2, 200 - 2 - 20, TESSIN_COMBO_ITEM_HEIGHT - 2}));  // the edges and the drop button of the field
   CWnd* own = combo.GetChildren().front();
   EXPECT_EQ(own->GetDlgCtrlID(), PLATFORM_COMBO_EDIT_ID);
   EXPECT_FALSE(own->IsWindowVisible());
