@@ -368,7 +368,11 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   limits.ptMaxTrackSize = POINT{32767, 32767};
   w->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
   XSizeHints* hints = XAllocSizeHints();
-  hints->flags = PPosition | PMinSize | PMaxSize;
+  // Static gravity: a window manager puts the window itself, not its frame,
+  // where the program asks, so that a move (the menu bar's strip coming or
+  // going) does not shift the window by the frame's title bar each time.
+  hints->flags = PPosition | PMinSize | PMaxSize | PWinGravity;
+  hints->win_gravity = StaticGravity;
   hints->x = ClampPosition(r.left);
   hints->y = ClampPosition(r.top - t.strip);
   hints->min_width = ClampSize(limits.ptMinTrackSize.x);
