@@ -442,6 +442,11 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       m_nCurSel = static_cast<int>(wParam);
       ShowText(m_items[wParam]);
+      if (m_pList != nullptr) {  // the open list shows the program's selection
+        m_pList->SetHot(-1);
+        KeepInView(m_nCurSel);
+        m_pList->Invalidate();
+      }
       return m_nCurSel;
     case CB_SELECTSTRING: {
       auto text = reinterpret_cast<LPCSTR>(lParam);

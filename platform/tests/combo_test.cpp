@@ -348,6 +348,10 @@ TEST_F(OpenList, ALongListScrollsAndKeepsTheSelectionInView) {
     ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info)) << s.what;
     EXPECT_EQ(info.nPos, s.top) << s.what;
   }
+  // The program's selection is brought into view too.
+  combo.SetCurSel(3);
+  EXPECT_EQ(combo.GetTopIndex(), 3);
+  PlatformPressKey(h, VK_END, 1);
   // A click on the list's third row chooses the item shown there.
   combo.SendMessage(WM_MOUSEWHEEL, MAKELONG(0, -WHEEL_DELTA), 0);  // the wheel over the field: no further
   EXPECT_EQ(combo.GetTopIndex(), 22);
