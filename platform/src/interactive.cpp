@@ -545,11 +545,49 @@ class MessageBoxWindow : public CDialog {
 
 // ---- Print preview ----
 
-// The preview's window: the page as the printer would have it, scaled to
-// fit the window over a grey ground.
+// The preview's tool bar: its buttons' commands, in the order they stand.
+enum PreviewCommand : UINT {
+  kPreviewPrint = 0xE140,
+  kPreviewNext,
+  kPreviewPrevious,
+  kPreviewPages,
+  kPreviewZoomIn,
+  kPreviewZoomOut,
+  kPreviewClose,
+};
+struct PreviewButton {
+  PreviewCommand id;
+  const char* utf8;
+};
+const PreviewButton kPreviewButtons[] = {
+    {kPreviewPrint, "打印(P)..."},    {kPreviewNext, "下一页(N)"},  {kPreviewPrevious, "上一页(V)"},
+    {kPreviewPages, "两页(T)"},       {kPreviewZoomIn, "放大(I)"},  {kPreviewZoomOut, "缩小(O)"},
+    {kPreviewClose, "关闭(C)"},
+};
+constexpr int kPreviewBarHeight = 28;
+constexpr int kPreviewButtonWidth = 74;
+constexpr int kPreviewMostZoom = 2;  // the pages at the window's fit, twice and four times that
+
+// The preview's window: its tool bar over the page (or two pages side by
+// side) as the printer would have it, scaled to fit the window over a grey
+// ground, or zoomed in from the top left.
 class PreviewWindow : public CWnd {
  public:
   explicit PreviewWindow(CPrintPreview* preview) : m_preview(preview) {}
+
+  // The tool bar's buttons along the window's top.
+  void MakeBar() {
+    int x = 4;
+    for (const PreviewButton& b : kPreviewButtons) {
+      auto button = std::make_unique<CButton>();
+      const std::string text = PlatformUtf8ToCodePage(b.utf8, 936);
+      button->Create("Button", text.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                     RECT{x, 3, x + kPreviewButtonWidth, kPreviewBarHeight - 3}, this, b.id);
+      x += kPreviewButtonWidth + 4;
+      m_buttons.push_back(std::move(button));
+    }
+    UpdateBar();
+  }
 
   // Turns to `page` when the view has it; FALSE, nothing changed, otherwise.
   BOOL ShowPage(UINT page) {
@@ -558,8 +596,8 @@ class PreviewWindow : public CWnd {
     if (!m_preview->RenderPage(page, &pixels)) return FALSE;
     m_page = page;
     m_pixels = std::move(pixels);
-    const std::string title = "打印预览 - 第 " + std::to_string(page) + " 页";
-    SetWindowText(PlatformUtf8ToCodePage(title, 936).c_str());
+    RenderSecond();
+    UpdateBar();
     Invalidate();
     return TRUE;
   }
@@ -574,33 +612,33 @@ class PreviewWindow : public CWnd {
     CPaintDC dc(this);
     RECT r;
     GetClientRect(&r);
-    Fill(dc, r, RGB(128, 128, 128));
-    if (m_pixels.width <= 0 || m_pixels.height <= 0) return;
-    // The page's rectangle: as large as fits with a margin, its shape kept.
-    const int margin = 10;
-    const int availW = std::max<int>(r.right - 2 * margin, 1), availH = std::max<int>(r.bottom - 2 * margin, 1);
-    int w = availW, h = static_cast<int>(static_cast<long long>(availW) * m_pixels.height / m_pixels.width);
+    Fill(dc, RECT{0, 0, r.right, kPreviewBarHeight}, GetSysColor(COLOR_BTNFACE));
+    Fill(dc, RECT{0, kPreviewBarHeight, r.right, r.bottom}, RGB(128, 128, 128));
+    std::vector<const PlatformPixels*> pages;
+    if (m_pixels.width > 0 && m_pixels.height > 0) pages.push_back(&m_pixels);
+    if (m_bTwo && m_second.width > 0 && m_second.height > 0) pages.push_back(&m_second);
+    if (pages.empty()) return;
+    // Each page as large as fits its share with a margin, its shape kept;
+    // zoomed, larger from the top left.
+    const int margin = 10, n = static_cast<int>(pages.size());
+    const int top = kPreviewBarHeight + margin;
+    const int shareW = std::max<int>((r.right - (n + 1) * margin) / n, 1);
+    const int availH = std::max<int>(r.bottom - top - margin, 1);
+    const PlatformPixels& first = *pages.front();
+    int w = shareW, h = static_cast<int>(static_cast<long long>(shareW) * first.height / first.width);
     if (h > availH) {
       h = availH;
-      w = std::max(static_cast<int>(static_cast<long long>(availH) * m_pixels.width / m_pixels.height), 1);
+      w = std::max(static_cast<int>(static_cast<long long>(availH) * first.width / first.height), 1);
     }
-    const int x = (r.right - w) / 2, y = (r.bottom - h) / 2;
-    Fill(dc, RECT{x + 3, y + 3, x + w + 3, y + h + 3}, RGB(64, 64, 64));  // its shadow
-    // COLORREF pixels into a 32-bit bitmap's blue, green, red bytes.
-    std::vector<uint32_t> bits(m_pixels.pixels.size());
-    for (size_t i = 0; i < bits.size(); ++i) {
-      const COLORREF c = m_pixels.pixels[i];
-      bits[i] = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+    w <<= m_zoom;
+    h <<= m_zoom;
+    const int total = n * w + (n - 1) * margin;
+    int x = total <= r.right - 2 * margin ? (r.right - total) / 2 : margin;
+    const int y = m_zoom == 0 ? top + (availH - h) / 2 : top;
+    for (const PlatformPixels* page : pages) {
+      DrawPage(dc, *page, RECT{x, y, x + w, y + h});
+      x += w + margin;
     }
-    HBITMAP page = CreateBitmap(m_pixels.width, m_pixels.height, 1, 32, bits.data());
-    if (page == nullptr) return;
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    HGDIOBJ old = memory.SelectObject(page);
-    dc.StretchBlt(x, y, w, h, &memory, 0, 0, m_pixels.width, m_pixels.height, SRCCOPY);
-    memory.SelectObject(old);
-    memory.DeleteDC();
-    DeleteObject(page);
   }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -614,6 +652,9 @@ class PreviewWindow : public CWnd {
           default: break;
         }
         break;
+      case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
+        return 0;
       case WM_LBUTTONDOWN:
         ShowPage(m_page + 1);
         return 0;
@@ -630,6 +671,86 @@ class PreviewWindow : public CWnd {
   }
 
  private:
+  void Command(UINT id) {
+    switch (id) {
+      case kPreviewPrint: {
+        // The preview ends and the view prints, as its print command does.
+        CWnd* view = m_preview != nullptr ? m_preview->GetView() : nullptr;
+        const HWND target = view != nullptr ? view->GetSafeHwnd() : nullptr;
+        End();
+        if (IsWindow(target)) ::PostMessageA(target, WM_COMMAND, ID_FILE_PRINT, 0);
+        return;
+      }
+      case kPreviewNext: ShowPage(m_page + 1); break;
+      case kPreviewPrevious: ShowPage(m_page - 1); break;
+      case kPreviewPages:
+        m_bTwo = !m_bTwo;
+        RenderSecond();
+        Invalidate();
+        break;
+      case kPreviewZoomIn:
+      case kPreviewZoomOut:
+        m_zoom = std::min(std::max(m_zoom + (id == kPreviewZoomIn ? 1 : -1), 0), kPreviewMostZoom);
+        Invalidate();
+        break;
+      case kPreviewClose: End(); return;
+      default: return;
+    }
+    UpdateBar();
+  }
+
+  // With two pages shown, the page after the current one, when the view
+  // has it.
+  void RenderSecond() {
+    m_second = PlatformPixels();
+    if (m_bTwo && m_preview != nullptr && m_page > 0) m_preview->RenderPage(m_page + 1, &m_second);
+  }
+
+  // The title names the pages shown; the buttons that would change nothing
+  // are disabled, the pages button offers the other layout.
+  void UpdateBar() {
+    const bool second = m_bTwo && m_second.width > 0;
+    const std::string pages = second ? std::to_string(m_page) + "-" + std::to_string(m_page + 1) : std::to_string(m_page);
+    SetWindowText(PlatformUtf8ToCodePage("打印预览 - 第 " + pages + " 页", 936).c_str());
+    const UINT last = m_preview != nullptr ? m_preview->GetInfo().GetMaxPage() : 0;
+    for (const auto& b : m_buttons) {
+      const UINT id = static_cast<UINT>(b->GetDlgCtrlID());
+      BOOL enable = TRUE;
+      if (id == kPreviewNext) enable = m_page + (second ? 1 : 0) < last;
+      if (id == kPreviewPrevious) enable = m_page > 1;
+      if (id == kPreviewZoomIn) enable = m_zoom < kPreviewMostZoom;
+      if (id == kPreviewZoomOut) enable = m_zoom > 0;
+      if (b->IsWindowEnabled() != enable) b->EnableWindow(enable);
+      if (id == kPreviewPages) {
+        const std::string text = PlatformUtf8ToCodePage(m_bTwo ? "一页(O)" : "两页(T)", 936);
+        if (b->GetWindowText() != text) {
+          b->SetWindowText(text.c_str());
+          b->Invalidate();
+        }
+      }
+    }
+  }
+
+  static void DrawPage(CDC& dc, const PlatformPixels& pixels, const RECT& at) {
+    const int w = at.right - at.left, h = at.bottom - at.top;
+    Fill(dc, RECT{at.left + 3, at.top + 3, at.right + 3, at.bottom + 3}, RGB(64, 64, 64));  // its shadow
+    // COLORREF pixels into a 32-bit bitmap's blue, green, red bytes.
+    std::vector<uint32_t> bits(pixels.pixels.size());
+    for (size_t i = 0; i < bits.size(); ++i) {
+      const COLORREF c = pixels.pixels[i];
+      bits[i] = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+    }
+    HBITMAP page = CreateBitmap(pixels.width, pixels.height, 1, 32, bits.data());
+    if (page == nullptr) return;
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    HGDIOBJ old = memory.SelectObject(page);
+    dc.StretchBlt(at.left, at.top, w, h, &memory, 0, 0, pixels.width, pixels.height, SRCCOPY);
+    memory.SelectObject(old);
+    memory.DeleteDC();
+    DeleteObject(page);
+  }
+
   // The user is done: the preview closes, and through the driver this
   // window goes.
   void End() {
@@ -643,7 +764,10 @@ class PreviewWindow : public CWnd {
 
   CPrintPreview* m_preview;
   UINT m_page = 0;
-  PlatformPixels m_pixels;
+  PlatformPixels m_pixels, m_second;
+  bool m_bTwo = false;
+  int m_zoom = 0;
+  std::vector<std::unique_ptr<CButton>> m_buttons;
 };
 
 std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false},
@@ -753,6 +877,7 @@ void PlatformInteractivePreview::PreviewOpened(CPrintPreview& preview) {
     return;
   }
   Centre(w, preview.GetView());
+  w->MakeBar();
   if (!w->ShowPage(1)) {
     preview.Close();
     return;

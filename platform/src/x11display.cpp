@@ -361,7 +361,8 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   t.width = ClampSize(r.right - r.left);
   t.height = ClampSize(r.bottom - r.top);
   t.strip = platform_menu::BarMenuOf(hwnd) != nullptr ? platform_menu::kBarHeight : 0;
-  t.menu = w->GetClassName() == platform_menu::kMenuClass;
+  // Pop-up menus and the open lists of combo boxes.
+  t.menu = w->GetClassName() == platform_menu::kMenuClass || w->GetClassName() == PLATFORM_COMBO_LIST_CLASS;
   XSetWindowAttributes a{};
   a.colormap = XCreateColormap(m_d, RootWindow(m_d, m_screen), m_visual, AllocNone);
   a.border_pixel = 0;
@@ -382,7 +383,11 @@ void X11Display::Make(HWND hwnd, Top& t, uint64_t order) {
   limits.ptMaxTrackSize = POINT{32767, 32767};
   w->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
   XSizeHints* hints = XAllocSizeHints();
-  hints->flags = PPosition | PMinSize | PMaxSize;
+  // Static gravity: a window manager puts the window itself, not its frame,
+  // where the program asks, so that a move (the menu bar's strip coming or
+  // going) does not shift the window by the frame's title bar each time.
+  hints->flags = PPosition | PMinSize | PMaxSize | PWinGravity;
+  hints->win_gravity = StaticGravity;
   hints->x = ClampPosition(r.left);
   hints->y = ClampPosition(r.top - t.strip);
   hints->min_width = ClampSize(limits.ptMinTrackSize.x);
@@ -865,13 +870,15 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
   PlatformSetKeyState(VK_SHIFT, (b.state & ShiftMask) ? TRUE : FALSE);
   PlatformSetKeyState(VK_CONTROL, (b.state & ControlMask) ? TRUE : FALSE);
   // The wheel: a turn of a notch up or down (buttons 4 and 5), or left or
-  // right (6 and 7), to the focus, at the screen point.
+  // right (6 and 7), to the focus (to the window holding the mouse, while
+  // one does), at the screen point.
   if (b.button >= 4 && b.button <= 7) {
     if (!press) return;
     const int delta = b.button == 4 || b.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA;
     const UINT message = b.button <= 5 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
     const WPARAM w = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(MouseFlags(b.state), delta)));
-    MSG msg{KeyTarget(top), message, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
+    const HWND capture = GetCapture();
+    MSG msg{capture != nullptr ? capture : KeyTarget(top), message, w, MAKELONG(b.x_root, b.y_root), static_cast<DWORD>(b.time),
             POINT{b.x_root, b.y_root}, 0};
     platform_loop::PostInput(msg);
     return;
@@ -896,8 +903,9 @@ void X11Display::Button(HWND top, XButtonEvent& b, bool press) {
   }
   b.y -= strip;
   // A window's own bars take the first button's presses on them, and the
-  // release that ends a thumb drag.
-  if (b.button == 1 && GetCapture() == nullptr) {
+  // release that ends a thumb drag; a pop-up's also while another window
+  // holds the mouse (a combo box over its open list).
+  if (b.button == 1 && (GetCapture() == nullptr || (t != nullptr && t->menu))) {
     if (press && PressBar(top, POINT{b.x, b.y})) return;
     if (!press && m_drag.window != nullptr) {
       for (const Bar& bar : BarsOf(m_drag.top))

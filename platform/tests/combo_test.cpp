@@ -3,6 +3,7 @@
 // keys, DrawText and the edge metrics.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +13,11 @@
 #include "platform/gdi.h"
 #include "platform/ime.h"
 #include "platform/module.h"
+#include "platform/mouse.h"
+#include "platform/msgloop.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
+#include "platform/scrollbar.h"
 
 namespace {
 
@@ -182,6 +186,204 @@ TEST(ComboBox, OwnerDrawnItemsAreMeasuredAndDrawnByTheControlThroughItsParent) {
   EXPECT_EQ(texts, std::vector<std::string>{"shown"});
 }
 
+// ---- The open list ------------------------------------------------------------------------------
+
+// A top-level parent at a screen place, with a drop-down list made as high
+// as `madeHeight` holding `items` items, and a button under the field.
+class ListParts {
+ public:
+  void Make(POINT at, int madeHeight, int items, DWORD style = CBS_DROPDOWNLIST) {
+    ASSERT_TRUE(parent.Create("Static", "", WS_VISIBLE, RECT{at.x, at.y, at.x + 200, at.y + 200}, nullptr, 0));
+    ASSERT_TRUE(combo.Create("ComboBox", "", WS_CHILD | WS_VISIBLE | style, RECT{10, 10, 110, 10 + madeHeight},
+                             &parent, 4));
+    ASSERT_TRUE(under.Create("Button", "under", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 40, 110, 60}, &parent,
+                             5));
+    for (int i = 0; i < items; ++i) combo.AddString(("item " + std::to_string(i)).c_str());
+    parent.m_seen.clear();
+  }
+  std::vector<int> Codes() {
+    std::vector<int> codes;
+    for (const auto& seen : parent.m_seen) codes.push_back(seen.second);
+    parent.m_seen.clear();
+    return codes;
+  }
+  RECT ListRect() {
+    RECT r{};
+    if (combo.GetListWindow() != nullptr) ::GetWindowRect(combo.GetListWindow()->GetSafeHwnd(), &r);
+    return r;
+  }
+  // A click at the middle of item `index` of the open list.
+  void ClickItem(int index) {
+    const HWND list = combo.GetListWindow()->GetSafeHwnd();
+    const int row = index - combo.GetTopIndex();
+    PlatformMouseClick(list, POINT{20, 1 + row * combo.GetItemHeight(0) + combo.GetItemHeight(0) / 2}, 0);
+  }
+
+  NotifiedParent parent;
+  CComboBox combo;
+  CButton under;
+};
+
+class OpenList : public ::testing::Test, public ListParts {};
+
+TEST_F(OpenList, TheClosedComboIsItsFieldAndWhatLiesUnderItTakesTheClicks) {
+  Make(POINT{0, 0}, 150, 3);
+  RECT r;
+  combo.GetWindowRect(&r);
+  EXPECT_EQ(r.bottom - r.top, combo.GetItemHeight(-1));
+  EXPECT_EQ(parent.ChildWindowFromPoint(POINT{20, 50}), &under);
+  EXPECT_EQ(combo.GetListWindow(), nullptr);
+  // The field's height set later is the combo's height too.
+  combo.SetItemHeight(-1, 24);
+  combo.GetWindowRect(&r);
+  EXPECT_EQ(r.bottom - r.top, 24);
+}
+
+TEST_F(OpenList, OpensAndClosesEachWayWithItsNotifications) {
+  Make(POINT{0, 0}, 150, 3);
+  const HWND h = combo.GetSafeHwnd();
+  struct Way {
+    const char* what;
+    std::function<void()> open, close;
+    std::vector<int> closeCodes;
+    int selAfter;  // the selection was 0 when the list opened; Down moved it to 1
+  };
+  const auto key = [h](UINT k) { return [h, k] { PlatformPressKey(h, k, 1); }; };
+  const auto altKey = [h](UINT k) { return [h, k] { ::SendMessageA(h, WM_SYSKEYDOWN, k, 1L << 29); }; };
+  const auto show = [this](BOOL on) { return [this, on] { combo.ShowDropDown(on); }; };
+  const auto button = [h] { PlatformMouseClick(h, POINT{95, 10}, 0); };
+  const std::vector<Way> ways{
+      {"F4, Enter", key(VK_F4), key(VK_RETURN), {CBN_SELENDOK, CBN_CLOSEUP}, 1},
+      {"Alt+Down, Esc", altKey(VK_DOWN), key(VK_ESCAPE), {CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}, 0},
+      {"the button, a click on an item", button, [this] { ClickItem(2); },
+       {CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}, 2},
+      {"the message, a click beside the list", show(TRUE),
+       [this] { PlatformMouseClick(parent.GetSafeHwnd(), POINT{150, 190}, 0); },
+       {CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}, 0},
+      {"F4, F4", key(VK_F4), key(VK_F4), {CBN_CLOSEUP}, 1},
+      {"Alt+Down, Alt+Up", altKey(VK_DOWN), altKey(VK_UP), {CBN_CLOSEUP}, 1},
+      {"the button twice", button, button, {CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}, 0},
+      {"the message, the message", show(TRUE), show(FALSE), {CBN_CLOSEUP}, 1},
+  };
+  for (const Way& w : ways) {
+    combo.SetCurSel(0);
+    parent.m_seen.clear();
+    w.open();
+    EXPECT_TRUE(combo.GetDroppedState()) << w.what;
+    EXPECT_EQ(Codes(), std::vector<int>{CBN_DROPDOWN}) << w.what;
+    ASSERT_NE(combo.GetListWindow(), nullptr) << w.what;
+    EXPECT_EQ(combo.GetListWindow()->GetClassName(), PLATFORM_COMBO_LIST_CLASS) << w.what;
+    EXPECT_TRUE(combo.GetListWindow()->IsWindowVisible()) << w.what;
+    EXPECT_EQ(::GetCapture(), h) << w.what;
+    PlatformPressKey(h, VK_DOWN, 1);  // moves the selection in the open list
+    EXPECT_EQ(Codes(), std::vector<int>{CBN_SELCHANGE}) << w.what;
+    const HWND list = combo.GetListWindow()->GetSafeHwnd();
+    w.close();
+    EXPECT_FALSE(combo.GetDroppedState()) << w.what;
+    EXPECT_EQ(Codes(), w.closeCodes) << w.what;  // nothing from the button under the list either
+    EXPECT_FALSE(IsWindow(list)) << w.what;
+    EXPECT_EQ(combo.GetListWindow(), nullptr) << w.what;
+    EXPECT_EQ(::GetCapture(), nullptr) << w.what;
+    EXPECT_EQ(combo.GetCurSel(), w.selAfter) << w.what;
+  }
+}
+
+TEST_F(OpenList, OpensBelowTheComboOrAboveItWhenTheScreenEnds) {
+  const int screen = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_GT(screen, 300);
+  struct Case {
+    const char* what;
+    int y;
+    bool below;
+  } cases[] = {{"room below", 50, true}, {"at the screen's foot", screen - 60, false}};
+  for (const Case& c : cases) {
+    ListParts t;
+    t.Make(POINT{30, c.y}, 150, 3);
+    t.combo.ShowDropDown(TRUE);
+    RECT field;
+    ::GetWindowRect(t.combo.GetSafeHwnd(), &field);
+    const RECT list = t.ListRect();
+    EXPECT_EQ(list.left, field.left) << c.what;
+    EXPECT_EQ(list.right, field.right) << c.what;
+    EXPECT_EQ(list.bottom - list.top, 3 * t.combo.GetItemHeight(0) + 2) << c.what;  // all three items and the frame
+    if (c.below) {
+      EXPECT_EQ(list.top, field.bottom) << c.what;
+    } else {
+      EXPECT_EQ(list.bottom, field.top) << c.what;
+    }
+    t.combo.ShowDropDown(FALSE);
+  }
+}
+
+TEST_F(OpenList, ALongListScrollsAndKeepsTheSelectionInView) {
+  Make(POINT{0, 0}, 20, 30);  // made as high as the field: the list shows eight
+  combo.SetCurSel(0);
+  combo.ShowDropDown(TRUE);
+  const HWND list = combo.GetListWindow()->GetSafeHwnd();
+  EXPECT_EQ(ListRect().bottom - ListRect().top, 8 * combo.GetItemHeight(0) + 2);
+  EXPECT_TRUE(PlatformIsScrollBarShown(list, SB_VERT));
+  const HWND h = combo.GetSafeHwnd();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int sel, top;
+  };
+  const std::vector<Step> steps{
+      {"Down to the eighth", [&] { for (int i = 0; i < 7; ++i) PlatformPressKey(h, VK_DOWN, 1); }, 7, 0},
+      {"Down past the last row", [&] { PlatformPressKey(h, VK_DOWN, 1); }, 8, 1},
+      {"Page Down", [&] { PlatformPressKey(h, VK_NEXT, 1); }, 15, 8},
+      {"the bar's line down", [&] { PlatformScrollBarAction(list, SB_VERT, SB_LINEDOWN, 0); }, 15, 9},
+      {"the bar's page down", [&] { PlatformScrollBarAction(list, SB_VERT, SB_PAGEDOWN, 0); }, 15, 17},
+      {"the bar's thumb", [&] { PlatformScrollBarAction(list, SB_VERT, SB_THUMBPOSITION, 30); }, 15, 22},
+      {"the wheel up a notch", [&] { ::SendMessageA(list, WM_MOUSEWHEEL, MAKELONG(0, WHEEL_DELTA), 0); }, 15, 19},
+      {"Page Up", [&] { PlatformPressKey(h, VK_PRIOR, 1); }, 8, 8},
+      {"Home", [&] { PlatformPressKey(h, VK_HOME, 1); }, 0, 0},
+      {"End", [&] { PlatformPressKey(h, VK_END, 1); }, 29, 22},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(combo.GetCurSel(), s.sel) << s.what;
+    EXPECT_EQ(combo.GetTopIndex(), s.top) << s.what;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info)) << s.what;
+    EXPECT_EQ(info.nPos, s.top) << s.what;
+  }
+  // The program's selection is brought into view too.
+  combo.SetCurSel(3);
+  EXPECT_EQ(combo.GetTopIndex(), 3);
+  PlatformPressKey(h, VK_END, 1);
+  // A click on the list's third row chooses the item shown there.
+  combo.SendMessage(WM_MOUSEWHEEL, MAKELONG(0, -WHEEL_DELTA), 0);  // the wheel over the field: no further
+  EXPECT_EQ(combo.GetTopIndex(), 22);
+  ClickItem(24);
+  EXPECT_EQ(combo.GetCurSel(), 24);
+  EXPECT_EQ(combo.GetWindowText(), "item 24");
+}
+
+TEST_F(OpenList, OwnerDrawnItemsAreDrawnInTheListsWindow) {
+  DrawingCombo drawn;
+  ASSERT_TRUE(parent.Create("Static", "", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+  ASSERT_TRUE(drawn.Create("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                           RECT{0, 0, 120, 100}, &parent, 5));
+  for (const char* item : {"a", "b"}) drawn.AddString(item);
+  drawn.SetCurSel(1);
+  drawn.ShowDropDown(TRUE);
+  ASSERT_NE(drawn.GetListWindow(), nullptr);
+  drawn.m_drawn.clear();
+  drawn.GetListWindow()->SendMessage(WM_PAINT);
+  ASSERT_EQ(drawn.m_drawn.size(), 2u);
+  for (UINT i = 0; i < 2; ++i) {
+    const DRAWITEMSTRUCT& d = drawn.m_drawn[i];
+    EXPECT_EQ(d.itemID, i);
+    EXPECT_EQ(d.rcItem.top, 1 + static_cast<int>(i) * 23);  // the list's own rows, inside its frame
+    EXPECT_EQ(d.rcItem.bottom - d.rcItem.top, 23);
+    EXPECT_EQ(d.itemState, i == 1 ? static_cast<UINT>(ODS_SELECTED) : 0u);
+    EXPECT_EQ(d.hwndItem, drawn.GetSafeHwnd());
+  }
+  drawn.DestroyWindow();  // with its list
+  EXPECT_EQ(::GetCapture(), nullptr);
+}
+
 // ---- Subclassing, dialog data and keys ---------------------------------------------------------
 
 const PlatformDialogItem kKeyItems[] = {
@@ -272,6 +474,26 @@ TEST(DialogKeys, TabOrderEnterAndEscape) {
   EXPECT_EQ(second.DoModal(), IDCANCEL);
   EXPECT_EQ(beforeEnter, 0);
   EXPECT_EQ(boxes.m_beeps.size(), 1u);
+}
+
+TEST(DialogKeys, EnterAndEscapeWithAComboListOpenCloseTheListNotTheDialog) {
+  PlatformScriptedDialogs dialogs;
+  std::vector<std::string> seen;
+  dialogs.Script([&](CDialog& d) {
+    auto* combo = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(21));
+    ASSERT_NE(combo, nullptr);
+    combo->AddString("x");
+    combo->GetChildren().front()->SetFocus();  // its own edit
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+      PlatformPressKey(combo->GetSafeHwnd(), VK_F4, 1);
+      PlatformPressKeyAtFocus(key);
+      seen.push_back(std::string(d.IsEnded() ? "ended" : "open") + (combo->GetDroppedState() ? ", dropped" : ""));
+    }
+    PlatformPressKeyAtFocus(VK_ESCAPE);  // the list closed: the dialog's again
+  });
+  KeyDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(seen, (std::vector<std::string>{"open", "open"}));
 }
 
 TEST(DialogData, IntegersAndRadioGroups) {

@@ -488,7 +488,12 @@ class BandsView : public CView {
     ++ended;
     CView::OnEndPrintPreview(dc, info);
   }
+  BOOL OnPreparePrinting(CPrintInfo* info) override {
+    if (!info->m_bPreview) ++printed;
+    return CView::OnPreparePrinting(info);
+  }
   int ended = 0;
+  int printed = 0;  // print commands that reached the view
 };
 
 void Pump() {
@@ -521,7 +526,7 @@ TEST_F(Interactive, APreviewShowsItsPagesInAWindowUntilTheUserEndsIt) {
     window->UpdateWindow();
     const PlatformPixels pixels = PlatformGetComposedPixels(shown);
     ASSERT_GT(pixels.width, 0);
-    EXPECT_EQ(pixels.At(2, 2), RGB(128, 128, 128));
+    EXPECT_EQ(pixels.At(2, 40), RGB(128, 128, 128));  // below the tool bar
     bool black = false, white = false;
     for (COLORREF c : pixels.pixels) {
       black = black || c == RGB(0, 0, 0);
@@ -835,6 +840,113 @@ TEST_F(InteractiveFiles, SavingAddsTheExtensionAndAsksBeforeReplacingAFile) {
   }
   EXPECT_EQ(fieldAgain, "a.kql");
   EXPECT_EQ(folderAgain, m_folder.path());
+}
+
+TEST_F(Interactive, EachButtonOfThePreviewsToolBarChangesItsState) {
+  PlatformScriptedDialogs dialogs;  // the print dialog the print button leads to is cancelled
+  BandsView view;
+  ASSERT_TRUE(view.Create("BandsView", "", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+  const auto gbk = [](const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); };
+  const auto title = [&](const char* pages) { return gbk((std::string("打印预览 - 第 ") + pages + " 页").c_str()); };
+  for (const char* last : {"关闭(C)", "打印(P)...", "Esc"}) {
+    view.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    Pump();
+    ASSERT_NE(view.GetPrintPreview(), nullptr);
+    CWnd* window = CWnd::GetFocus();
+    ASSERT_NE(window, nullptr);
+    const HWND shown = window->GetSafeHwnd();
+    const auto button = [&](const char* utf8) -> CButton* {
+      for (CWnd* child : window->GetChildren())
+        if (child->GetWindowText() == gbk(utf8)) return DYNAMIC_DOWNCAST(CButton, child);
+      return nullptr;
+    };
+    // How wide the page's black band is drawn: the scale it is shown at.
+    const auto pageArea = [&] {
+      window->UpdateWindow();
+      const PlatformPixels p = PlatformGetComposedPixels(shown);
+      for (int y = 30; y < p.height; ++y) {  // below the tool bar
+        int black = 0;
+        for (int x = 0; x < p.width; ++x) black += p.At(x, y) == RGB(0, 0, 0) ? 1 : 0;
+        if (black > 0) return black;
+      }
+      return 0;
+    };
+    // The pages side by side: the runs of white across the window's middle.
+    const auto pagesAcross = [&] {
+      window->UpdateWindow();
+      const PlatformPixels p = PlatformGetComposedPixels(shown);
+      int runs = 0;
+      bool in = false;
+      const int y = p.height / 2;
+      for (int x = 0; x < p.width; ++x) {
+        const bool white = p.At(x, y) == RGB(255, 255, 255);
+        if (white && !in) ++runs;
+        in = white;
+      }
+      return runs;
+    };
+    std::vector<std::string> names;
+    for (CWnd* child : window->GetChildren()) {
+      RECT r;
+      child->GetWindowRect(&r);
+      EXPECT_LE(r.bottom, 28);  // along the window's top
+      names.push_back(child->GetWindowText());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{gbk("打印(P)..."), gbk("下一页(N)"), gbk("上一页(V)"), gbk("两页(T)"),
+                                               gbk("放大(I)"), gbk("缩小(O)"), gbk("关闭(C)")}));
+    EXPECT_FALSE(button("上一页(V)")->IsWindowEnabled());
+    EXPECT_FALSE(button("缩小(O)")->IsWindowEnabled());
+    const int onePage = pageArea();
+    struct Step {
+      const char* press;
+      std::string title;
+      bool nextEnabled;
+    };
+    const std::vector<Step> steps{
+        {"下一页(N)", title("2"), true},
+        {"下一页(N)", title("3"), false},  // the last page
+        {"上一页(V)", title("2"), true},
+        {"两页(T)", title("2-3"), false},
+        {"上一页(V)", title("1-2"), true},
+        {"一页(O)", title("1"), true},
+    };
+    for (const Step& st : steps) {
+      CButton* b = button(st.press);
+      ASSERT_NE(b, nullptr) << st.press;
+      b->Click();
+      EXPECT_EQ(window->GetWindowText(), st.title) << st.press;
+      EXPECT_EQ(button("下一页(N)")->IsWindowEnabled() != FALSE, st.nextEnabled) << st.press;
+    }
+    // Two pages stand side by side; zooming in shows more of one, zooming
+    // out as much as before.
+    EXPECT_EQ(pagesAcross(), 1);
+    button("两页(T)")->Click();
+    EXPECT_EQ(pagesAcross(), 2);
+    button("一页(O)")->Click();
+    EXPECT_EQ(pageArea(), onePage);
+    button("放大(I)")->Click();
+    EXPECT_GT(pageArea(), onePage * 3 / 2);  // twice as wide, as far as the window shows
+    EXPECT_TRUE(button("缩小(O)")->IsWindowEnabled());
+    button("放大(I)")->Click();
+    EXPECT_FALSE(button("放大(I)")->IsWindowEnabled());
+    button("缩小(O)")->Click();
+    button("缩小(O)")->Click();
+    EXPECT_EQ(pageArea(), onePage);
+    EXPECT_FALSE(button("缩小(O)")->IsWindowEnabled());
+
+    const int printedBefore = view.printed;
+    if (std::string(last) == "Esc") {
+      PostMessage(shown, WM_KEYDOWN, VK_ESCAPE, 1);
+    } else {
+      button(last)->Click();
+    }
+    Pump();
+    EXPECT_EQ(view.GetPrintPreview(), nullptr) << last;
+    EXPECT_FALSE(IsWindow(shown)) << last;
+    EXPECT_EQ(view.printed - printedBefore, std::string(last) == "打印(P)..." ? 1 : 0) << last;
+  }
+  EXPECT_EQ(view.ended, 3);
+  view.DestroyWindow();
 }
 
 }  // namespace

@@ -556,6 +556,10 @@ TEST_F(X11, TitlesAreUtf8AndTheSizeLimitsBecomeHints) {
   EXPECT_EQ(hints.min_height, 90);
   EXPECT_EQ(hints.max_width, 640);
   EXPECT_EQ(hints.max_height, 480);
+  // A window manager puts the window itself, not its frame, at the place
+  // asked: moves do not shift it by the frame's title bar.
+  EXPECT_TRUE(hints.flags & PWinGravity);
+  EXPECT_EQ(hints.win_gravity, StaticGravity);
 
   // A new title follows; a size past what X can take is cut to 32767.
   top.SetWindowText("plain");

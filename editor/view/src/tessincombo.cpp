@@ -247,7 +247,25 @@ struct DrawnPiece {
 
 }  // namespace
 
-void DrawTessinText(int height, const std::string& text, const RECT& rect, HDC dc, COLORREF textColor) {
+void CTessinComboField::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
+  if (dc == nullptr) return;
+  RECT client;
+  GetClientRect(&client);
+  HBRUSH paper = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  ::FillRect(dc, &client, paper);
+  DeleteObject(paper);
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  const COLORREF oldColor = SetTextColor(dc, ink);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  DrawTessinText(client.bottom - client.top, Shadow, client, dc, ink, true);
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+  ::EndPaint(GetSafeHwnd(), &ps);
+}
+
+void DrawTessinText(int height, const std::string& text, const RECT& rect, HDC dc, COLORREF textColor, bool shaped) {
   if (dc == nullptr) return;
   LOGFONTA font{};
   font.lfHeight = height;
@@ -285,6 +303,11 @@ void DrawTessinText(int height, const std::string& text, const RECT& rect, HDC d
       case QEPIECE_MONGOLIAN: {
         d.face = QEPieceFace(p);
         d.charset = 134;
+        if (shaped) {
+          if (p.shown.empty()) continue;  // drawn by a neighbour's glyph
+          d.bytes = p.shown;
+          break;
+        }
         const WORD code = VkCMngVaryFormCodeToDisplayCode(static_cast<WORD>(static_cast<BYTE>(text[p.pos + 8]) - 0x20));
         d.bytes.push_back(static_cast<char>(code >> 8));
         d.bytes.push_back(static_cast<char>(code & 0xFF));

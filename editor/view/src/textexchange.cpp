@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/framework.h"
+#include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"

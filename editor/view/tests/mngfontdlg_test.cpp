@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
+#include "platform/paint.h"
 #include "quorvik/quorvik.h"
 
 namespace {
@@ -165,6 +166,33 @@ TEST_F(MngFontDlgTest, APickedFaceComesBackWithSizeAndLigature) {
   EXPECT_EQ(dlg.FontSize, 14);
   EXPECT_EQ(dlg.ForcedLigature, 1);
   EXPECT_TRUE(m_boxes.m_boxes.empty());
+}
+
+TEST_F(MngFontDlgTest, TheFaceListOpensOverTheDialogAndLeavesItsControlsReachableWhenClosed) {
+  std::vector<int> reached;
+  RECT face{}, list{};
+  m_dialogs.Script([&](CDialog& d) {
+    auto* combo = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(IDC_MNG_FACE));
+    ASSERT_NE(combo, nullptr);
+    // What a click at the middle of each control below the face list reaches.
+    for (int id : {IDC_MNG_SIZE, IDC_MNG_LIGATURE}) {
+      RECT r;
+      d.GetDlgItem(id)->GetWindowRect(&r);
+      CWnd* at = d.ChildWindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      reached.push_back(at != nullptr ? at->GetDlgCtrlID() : 0);
+    }
+    combo->ShowDropDown(TRUE);
+    ::GetWindowRect(combo->GetSafeHwnd(), &face);
+    if (combo->GetListWindow() != nullptr) ::GetWindowRect(combo->GetListWindow()->GetSafeHwnd(), &list);
+    combo->ShowDropDown(FALSE);
+    PlatformClickButton(d, IDCANCEL);
+  });
+  CMngFontDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(reached, (std::vector<int>{IDC_MNG_SIZE, IDC_MNG_LIGATURE}));
+  EXPECT_EQ(list.top, face.bottom);
+  EXPECT_EQ(list.left, face.left);
+  EXPECT_GT(list.bottom, list.top);
 }
 
 TEST_F(MngFontDlgTest, AGivenFaceIsSelectedAndAFaceTooLongIsRefused) {

@@ -17,7 +17,9 @@
 #include "platform/gdi.h"
 #include "platform/ime.h"
 #include "platform/paint.h"
+#include "platform/realfonts.h"
 #include "quorvik/quorvik.h"
+#include "testing/Reference.h"
 #include "testing/TessinCells.h"
 
 inline bool operator==(const RECT& a, const RECT& b) {
@@ -31,6 +33,13 @@ const std::string& kPara = viewtest::kParaEscape;
 using viewtest::Escape8;
 using viewtest::ExtFont;
 std::string Mng(int inner) { return MongolianEscape(inner); }
+// The display bytes of shaped glyphs, markers of glyphs drawn by a neighbour left out.
+std::string Bytes(const std::vector<WORD>& glyphs) {
+  std::string out;
+  for (WORD g : glyphs)
+    if (g != 0xFFFE && g != 0xFFFD) out += std::string{static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)};
+  return out;
+}
 
 // A parent that logs the control notifications (id, code) reaching it.
 class Parent : public CWnd {
@@ -90,7 +99,7 @@ TEST_F(Combo, AttachingHidesTheOwnEditAndMakesTheField) {
             static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL));
   RECT r;
   combo.Field.GetWindowRect(&r);
-  EXPECT_EQ(r, (RECT{2, 2, 200 - 2 - 20, 24 - 2}));  // the edges and the drop button
+  EXPECT_EQ(r, (RECT{2, 2, 200 - 2 - 20, TESSIN_COMBO_ITEM_HEIGHT - 2}));  // the edges and the drop button of the field
   CWnd* own = combo.GetChildren().front();
   EXPECT_EQ(own->GetDlgCtrlID(), PLATFORM_COMBO_EDIT_ID);
   EXPECT_FALSE(own->IsWindowVisible());
@@ -309,6 +318,44 @@ TEST_F(Combo, ItemsAreDrawnPieceByPieceInTheirFonts) {
     }
   EXPECT_EQ(fills, 2);
   ReleaseDC(nullptr, dc);
+}
+
+TEST_F(Combo, TheFieldShowsTypedMongolianShapedWithinItsLine) {
+  // The faces' own metrics decide where the ink falls.
+  std::string why;
+  const BOOL real = PlatformUseRealFonts(&why);
+  struct Deterministic {
+    ~Deterministic() { PlatformUseDeterministicFonts(); }
+  } after;
+  REQUIRE_REFERENCE(real, "a font of the face table (" + why + ")");
+  // A word of three letters, shaped together, after a Latin letter.
+  const std::string text = "a" + Mng(0x20) + Mng(0x21) + Mng(0x22);
+  combo.Field.SetText(text);
+  const std::string shown = combo.Field.DisplayBytes();
+  ASSERT_EQ(shown.substr(1), Bytes(ShapeMongolianRun(0, {0x20, 0x21, 0x22})));
+  PlatformRecordDrawCalls(TRUE);
+  combo.Field.SendMessage(WM_PAINT);
+  const std::vector<Drawn> drawn = TextsDrawn(PlatformDrawCalls());
+  PlatformRecordDrawCalls(FALSE);
+  std::string glyphs;
+  for (const Drawn& d : drawn)
+    if (d.face == "Ulvar Plain") glyphs += d.text;
+  EXPECT_EQ(glyphs, shown.substr(1));  // the glyphs the field shaped, not each letter's own form
+
+  // The word adds ink within the field's line to what the Latin letter
+  // alone leaves there.
+  const auto inked = [this](const std::string& t) {
+    combo.Field.SetText(t);
+    combo.Field.SendMessage(WM_PAINT);
+    const PlatformPixels pixels = PlatformGetWindowPixels(combo.Field.GetSafeHwnd());
+    const COLORREF paper = GetSysColor(COLOR_WINDOW);
+    int n = 0;
+    for (COLORREF c : pixels.pixels) n += c != paper ? 1 : 0;
+    return n;
+  };
+  const int latin = inked("a"), word = inked(text);
+  EXPECT_GT(latin, 0);
+  EXPECT_GT(word, latin + 20);
 }
 
 TEST(ComboList, ADropDownListDrawsItsItemsWithoutAField) {

@@ -341,14 +341,31 @@ class PLATFORM_API CStatic : public CWnd {
 // (WM_MEASUREITEM, item -1 then 0), and every item is drawn by the parent
 // (WM_DRAWITEM), which a control class answers itself through DrawItem.
 //
-// The user's keys on the combo: F4 opens or closes the list; Up and Down
-// select the item before or after (CBN_SELCHANGE); with the list open,
-// Enter closes it keeping the selection (CBN_SELENDOK) and Esc closes it
-// without (CBN_SELENDCANCEL).
+// The user's keys on the combo: F4 or Alt+Down (Alt+Up) opens or closes the
+// list; Up, Down, Page Up, Page Down, Home and End select another item
+// (CBN_SELCHANGE); with the list open, Enter closes it keeping the
+// selection (CBN_SELENDOK) and Esc closes it with the selection it had when
+// it opened (CBN_SELENDCANCEL).  A press on the drop button (anywhere on a
+// drop-down list) opens or closes the list.
+//
+// A drop-down combo box or list is as high as its selection field: the
+// height it was made with beyond the field is the list's.  The open list is
+// a pop-up window of its own (class PLATFORM_COMBO_LIST_CLASS, of the
+// combo's width) below the combo, or above it when the screen has no room
+// below; it shows as many items as that height holds (at least eight, or
+// all when fewer) and scrolls the rest with its scroll bar, the wheel and
+// the keys, keeping the selection in view.  While it is open it holds the
+// mouse: a click on an item chooses it (CBN_SELCHANGE, CBN_SELENDOK), a
+// press anywhere else closes it as Esc does.  Every close ends with
+// CBN_CLOSEUP.
+#define PLATFORM_COMBO_LIST_CLASS "ComboLBox"
+class PlatformComboList;
 class PLATFORM_API CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
 
  public:
+  CComboBox();
+  ~CComboBox() override;
   // The index of the new item, or CB_ERR for a null string.
   int AddString(LPCSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
   int InsertString(int index, LPCSTR text) {
@@ -386,11 +403,17 @@ class PLATFORM_API CComboBox : public CWnd {
   // (the selection field at the top, list items below it one item height
   // each) and `state` (ODS_ bits).  FALSE when the combo is not owner-drawn.
   BOOL PaintItem(HDC dc, int index, UINT state);
+  // The open list's window, or null while it is closed.
+  CWnd* GetListWindow() const;
+  // The first item the open list shows.
+  int GetTopIndex() const { return m_nTopIndex; }
 
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Enter and Esc with the list open are the list's, not the dialog's.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // The selection field (unless the own edit shows it: owner-drawn through
   // PaintItem, else the text) and the drop button, on any display.  The
-  // open list is not painted.
+  // open list paints itself in its own window.
   void OnPaint() override;
 
  protected:
@@ -398,17 +421,31 @@ class PLATFORM_API CComboBox : public CWnd {
   void OnSubclassed(CWnd* old) override;
 
  private:
+  friend class PlatformComboList;
   void Notify(int code);
+  void OpenList();
   void CloseList(int code);
   void ShowText(const std::string& text);
   CWnd* OwnEdit() const;
+  bool DropsDown() const;
+  // The selection becomes `index` (shown and notified when it changed).
+  void Select(int index);
+  // The items the open list shows at once; the list keeps `index` in view.
+  int VisibleRows() const;
+  void ScrollTo(int top);
+  void KeepInView(int index);
+  void SendDrawItem(HDC dc, int index, UINT state, const RECT& rect);
 
   std::vector<std::string> m_items;
   int m_nCurSel = CB_ERR;
   BOOL m_bDropped = FALSE;
   int m_nFieldHeight = 20;
   int m_nItemHeight = 20;
+  int m_nListHeight = 0;  // the height made beyond the field
+  int m_nTopIndex = 0;
+  int m_nSelAtOpen = CB_ERR;
   std::unique_ptr<CWnd> m_pEdit;
+  std::unique_ptr<PlatformComboList> m_pList;
 };
 
 // ---- Data exchange ---------------------------------------------------------------------

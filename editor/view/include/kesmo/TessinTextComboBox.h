@@ -15,6 +15,15 @@
 // The height of the selection field and of every list item.
 #define TESSIN_COMBO_ITEM_HEIGHT 20
 
+// The combo's field: an escaped-text field that paints its text as the
+// combo draws its items (DrawTessinText), each piece in a font as high as
+// the field and Mongolian as the glyphs the field shaped, so that every
+// piece shows within the field's one line.
+class CTessinComboField : public CQERichEditCtrl {
+ public:
+  void OnPaint() override;
+};
+
 class CTessinTextComboBox : public CComboBox {
   DECLARE_DYNAMIC(CTessinTextComboBox)
 
@@ -43,7 +52,7 @@ class CTessinTextComboBox : public CComboBox {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL HasField() const { return Field.GetSafeHwnd() != nullptr; }
 
-  CQERichEditCtrl Field;
+  CTessinComboField Field;
   BOOL SuppressChange = FALSE;
 
  protected:
@@ -65,4 +74,7 @@ class CTessinTextComboBox : public CComboBox {
 // Draws Tessin text piece by piece from the left of `rect` into `dc`, each
 // piece in a font of `height` with the face and charset of its kind;
 // paragraph marks in red, after which the text colour is `textColor` again.
-void DrawTessinText(int height, const std::string& text, const RECT& rect, HDC dc, COLORREF textColor);
+// A Mongolian letter shows its display form, or with `shaped` the glyph the
+// escaped-text field shapes for it among its neighbours.
+void DrawTessinText(int height, const std::string& text, const RECT& rect, HDC dc, COLORREF textColor,
+                    bool shaped = false);
