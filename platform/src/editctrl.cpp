@@ -42,6 +42,9 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CWnd::DefWindowProc(message, wParam, lParam);
       m_nSelStart = m_nSelEnd = 0;
       return TRUE;
+    case WM_LBUTTONDOWN:  // a click puts the keyboard here
+      SetFocus();
+      return 0;
     case WM_GETTEXTLENGTH:
       return length;
     case WM_GETTEXT:

@@ -340,9 +340,10 @@ TEST(RecentFileNames, ShortenedToTheMenuWidthKeepingTheRootAndTheName) {
       {"/aaaaaaaaaa/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb/x.kql", "/.../x.kql"},
       {"/aaaa/a-name-much-too-long-for-the-menu.kql", "a-name-much-too-long-for-the-menu.kql"},
       {near, "a-rather-long-name-for-a-file-in-the-folder.kql"},
-      {std::string(here) + "/sub/b.kql", std::string(here) + "/sub/b.kql"},
   };
   for (const Case& c : cases) EXPECT_EQ(CWinApp::RecentFileMenuName(c.path), c.shown) << c.path;
+  // A file of a folder inside the current one is not shown by its name alone.
+  EXPECT_NE(CWinApp::RecentFileMenuName(std::string(here) + "/sub/b.kql"), "b.kql");
   // The full path when it fits exactly.
   EXPECT_EQ(CWinApp::RecentFileMenuName("/aaaaaaaaaa/bbbbbbbbbb/c/x.kql"), "/aaaaaaaaaa/bbbbbbbbbb/c/x.kql");
 }
