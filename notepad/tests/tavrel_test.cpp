@@ -534,12 +534,13 @@ TEST_F(Notepad, RecentFilesAcrossTwoRuns) {
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
 }
 
-// The File menu as the user opens it from the bar, with the picked item
-// carried out; answers the texts shown.
+// The File menu opened from the bar as a user opens it, the picked item
+// carried out, in a run after the one that opened the files.
 TEST_F(Notepad, TheFileMenuListsTheRecentFilesOfTheLastRunAndOpensThePickedOne) {
   PlatformScriptedMessageBoxes boxes;
   const std::string a = Path("a.kql"), b = Path("b.kql"), c = Path("c.kql");
   for (const std::string& f : {a, b, c}) WriteAll(f, "x");
+  // Opens the menu, carries out `pick` (0: none) and answers the texts shown.
   const auto openFileMenu = [this](UINT pick) {
     PlatformScriptedMenus menus;
     menus.Pick(pick);

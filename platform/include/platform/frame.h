@@ -134,7 +134,8 @@ class PLATFORM_API CFrameWnd : public CWnd {
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
   // Runs the update handlers of the pop-up's command items through the
   // frame's route (items nobody handles are grayed), as before the pop-up
-  // opens.
+  // opens.  A handler may change the items (the recent-file list puts its
+  // entries in); the update goes on after the items it dealt with.
   void OnInitMenuPopup(HMENU popup);
   // Keys first meet the frame's accelerators.
   BOOL PreTranslateMessage(MSG* msg) override;
