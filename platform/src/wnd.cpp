@@ -470,6 +470,10 @@ bool MouseActivate(HWND window, UINT message) {
   if (::GetCapture() != nullptr || !::IsWindow(window)) return ::IsWindow(window) != FALSE;
   const HWND top = platform_ui::TopOf(window);
   if (top == window) return true;
+  // A disabled window (or one inside a disabled window, such as the owner
+  // of a modal dialog) takes no part in activation.
+  for (const CWnd* w = CWnd::FromHandle(window); w != nullptr; w = w->GetParent())
+    if (!w->IsWindowEnabled()) return true;
   const LRESULT answer = ::SendMessage(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                        MAKELONG(HTCLIENT, message));
   if (!::IsWindow(window)) return false;

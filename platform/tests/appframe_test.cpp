@@ -280,11 +280,19 @@ TEST(MouseActivate, TheAnswerSaysWhetherTheTopWindowActivatesAndThePressArrives)
     EXPECT_EQ(top.log, c.child == 0 ? std::vector<std::string>{asked} : std::vector<std::string>{});
     EXPECT_EQ(GetFocus(), c.activated ? top.GetSafeHwnd() : elsewhere.GetSafeHwnd());
     PlatformMouseUp(child.GetSafeHwnd(), POINT{2, 2}, 0);
-    // A click on the top-level window itself asks nothing.
+    // A click on the top-level window itself asks nothing, nor does one in
+    // a disabled window (as a modal dialog's owner is).
     top.log.clear();
     PlatformMouseDown(top.GetSafeHwnd(), POINT{80, 80}, 0);
     EXPECT_EQ(top.log, (std::vector<std::string>{"down"}));
     PlatformMouseUp(top.GetSafeHwnd(), POINT{80, 80}, 0);
+    top.EnableWindow(FALSE);
+    child.log.clear();
+    elsewhere.SetFocus();
+    PlatformMouseDown(child.GetSafeHwnd(), POINT{2, 2}, 0);
+    EXPECT_EQ(child.log, (std::vector<std::string>{"down"}));
+    EXPECT_EQ(GetFocus(), elsewhere.GetSafeHwnd());
+    PlatformMouseUp(child.GetSafeHwnd(), POINT{2, 2}, 0);
   }
 }
 
