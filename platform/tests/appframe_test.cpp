@@ -195,7 +195,8 @@ TEST_F(AppFrame, AWindowThatGoesStopsAcceptingFiles) {
 TEST_F(AppFrame, AClickMovesTheFocusToTheViewOrEditClickedButNotToTheToolBar) {
   CView* view = m_frame->GetActiveView();
   ASSERT_NE(view, nullptr);
-  auto* edit = new CEdit;
+  CEdit editControl;
+  CEdit* edit = &editControl;
   ASSERT_TRUE(edit->Create("Edit", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 40, 20}, m_frame, 301));
   struct Step {
     const char* clicked;
@@ -216,15 +217,14 @@ TEST_F(AppFrame, AClickMovesTheFocusToTheViewOrEditClickedButNotToTheToolBar) {
     EXPECT_EQ(GetFocus(), s.focus->GetSafeHwnd());
   }
   // A second view of the frame becomes the active one when clicked.
-  auto* other = new FrameView;
-  ASSERT_TRUE(other->Create("View", nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, m_frame, 302));
-  PlatformMouseClick(other->GetSafeHwnd(), POINT{3, 3}, 0);
-  EXPECT_EQ(m_frame->GetActiveView(), other);
-  EXPECT_EQ(GetFocus(), other->GetSafeHwnd());
+  FrameView other;
+  ASSERT_TRUE(other.Create("View", nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, m_frame, 302));
+  PlatformMouseClick(other.GetSafeHwnd(), POINT{3, 3}, 0);
+  EXPECT_EQ(m_frame->GetActiveView(), &other);
+  EXPECT_EQ(GetFocus(), other.GetSafeHwnd());
   m_frame->SetActiveView(view, FALSE);
-  other->DestroyWindow();
+  other.DestroyWindow();
   edit->DestroyWindow();
-  delete edit;
 }
 
 namespace {
