@@ -30,6 +30,7 @@
 #include "platform/filedialog.h"
 #include "platform/menu.h"
 #include "platform/module.h"
+#include "platform/mouse.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
 #include "platform/stream.h"
@@ -417,6 +418,30 @@ TEST_F(RealControl, TheFocusGivenToTheFrameReachesTheControlsView) {
   CWnd* focus = CWnd::FromHandle(GetFocus());
   ASSERT_NE(focus, nullptr);
   EXPECT_STREQ(focus->GetRuntimeClass()->m_lpszClassName, "CVkWEditView");
+  Key(VK_END, true);
+  Key('Z');
+  EXPECT_EQ(Text(), "abcz");
+}
+
+// A click on the control's view brings the keyboard there from wherever it
+// was; a click on the tool bar leaves it where it is.
+TEST_F(RealControl, AClickOnTheControlsViewAfterTheToolBarTakesTheKeyboard) {
+  const std::string path = dir_ + "/g.kql";
+  WriteAll(path, "abc");
+  ASSERT_TRUE(Start({path}));
+  Frame()->SetFocus();
+  const HWND view = GetFocus();
+  ASSERT_STREQ(CWnd::FromHandle(view)->GetRuntimeClass()->m_lpszClassName, "CVkWEditView");
+  // The keyboard is elsewhere in the window.
+  Frame()->m_wndStatusBar.SetFocus();
+  const HWND elsewhere = GetFocus();
+  ASSERT_NE(elsewhere, view);
+  PlatformMouseClick(Frame()->m_wndToolBar.GetSafeHwnd(), POINT{2, 2}, 0);
+  EXPECT_EQ(GetFocus(), elsewhere);
+  PlatformMouseClick(view, POINT{5, 5}, 0);
+  EXPECT_EQ(GetFocus(), view);
+  PlatformMouseClick(Frame()->m_wndToolBar.GetSafeHwnd(), POINT{2, 2}, 0);
+  EXPECT_EQ(GetFocus(), view);
   Key(VK_END, true);
   Key('Z');
   EXPECT_EQ(Text(), "abcz");

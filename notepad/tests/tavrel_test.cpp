@@ -630,6 +630,52 @@ TEST_F(Notepad, RecentFilesAcrossTwoRuns) {
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
 }
 
+// The File menu opened from the bar as a user opens it, the picked item
+// carried out, in a run after the one that opened the files.
+TEST_F(Notepad, TheFileMenuListsTheRecentFilesOfTheLastRunAndOpensThePickedOne) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string a = Path("a.kql"), b = Path("b.kql"), c = Path("c.kql");
+  for (const std::string& f : {a, b, c}) WriteAll(f, "x");
+  // Opens the menu, carries out `pick` (0: none) and answers the texts shown.
+  const auto openFileMenu = [this](UINT pick) {
+    PlatformScriptedMenus menus;
+    menus.Pick(pick);
+    Frame()->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+    MSG msg;
+    while (PeekMessage(&msg, Frame()->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessage(&msg);
+    std::vector<std::string> texts;
+    if (!menus.Shown().empty())
+      for (const PlatformShownMenuItem& item : menus.Shown().back().items)
+        texts.push_back(item.text + (item.state & MF_GRAYED ? " grayed" : ""));
+    return texts;
+  };
+  const auto recentItems = [](const std::vector<std::string>& texts) {
+    // The list's items lie between the last two separators.
+    return texts.size() >= 12 ? std::vector<std::string>(texts.begin() + 9, texts.end() - 2)
+                              : std::vector<std::string>();
+  };
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(recentItems(openFileMenu(0)), (std::vector<std::string>{Ansi("最近的文件") + " grayed"}));
+  for (const std::string& f : {a, b, c}) ASSERT_NE(m_app->OpenDocumentFile(f.c_str()), nullptr);
+  Close();
+
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> listed = {"&1 " + CWinApp::RecentFileMenuName(c),
+                                           "&2 " + CWinApp::RecentFileMenuName(b),
+                                           "&3 " + CWinApp::RecentFileMenuName(a)};
+  const std::vector<std::string> shown = openFileMenu(ID_FILE_MRU_FILE1 + 2);
+  EXPECT_EQ(recentItems(shown), listed);
+  EXPECT_EQ(shown.size(), 14u);
+  EXPECT_EQ(Ctrl().m_fileName, a);
+  EXPECT_EQ(m_app->GetRecentFileList(), (std::vector<std::string>{a, c, b}));
+  // A file that is gone is told and leaves the list.
+  std::remove(b.c_str());
+  openFileMenu(ID_FILE_MRU_FILE1 + 2);
+  EXPECT_EQ(boxes.m_boxes.size(), 1u);
+  EXPECT_EQ(recentItems(openFileMenu(0)), (std::vector<std::string>{"&1 " + CWinApp::RecentFileMenuName(a),
+                                                                    "&2 " + CWinApp::RecentFileMenuName(c)}));
+}
+
 TEST(UnicodeFiles, AreReadWithinTheirSize) {
   testsupport::TempFolder folder("tavrel-unicode-");
   using Fault = TavrelUnicodeFault;

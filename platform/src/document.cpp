@@ -7,6 +7,7 @@
 #include "platform/frame.h"
 #include "platform/print.h"
 #include "position.h"
+#include "wndstate.h"
 
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ IMPLEMENT_DYNAMIC(CView, CWnd)
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivateMessage)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
@@ -46,6 +48,15 @@ int CView::OnCreate(LPCREATESTRUCT create) {
 void CView::OnDestroy() {
   LeaveFrame();
   CWnd::OnDestroy();
+}
+
+LRESULT CView::OnMouseActivateMessage(WPARAM, LPARAM) {
+  const LRESULT answer = Default();
+  if (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT || GetSafeHwnd() == nullptr) return answer;
+  CFrameWnd* frame = GetParentFrame();
+  if (frame != nullptr && frame->GetActiveView() != this) frame->SetActiveView(this, FALSE);
+  if (!platform_wnd::HoldsFocus(this)) SetFocus();
+  return answer;
 }
 
 void CView::LeaveFrame() {

@@ -311,32 +311,40 @@ namespace {
 // A menu item's state as update handlers set it.
 class MenuItemCmdUI : public CCmdUI {
  public:
-  explicit MenuItemCmdUI(HMENU menu) : m_menu(menu) {}
+  explicit MenuItemCmdUI(HMENU menu) { m_hMenu = menu; }
   void Enable(BOOL on) override {
     CCmdUI::Enable(on);
-    ::EnableMenuItem(m_menu, m_nID, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(m_hMenu, m_nID, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   }
   void SetCheck(int check) override {
     CCmdUI::SetCheck(check);
-    ::CheckMenuItem(m_menu, m_nID, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuItem(m_hMenu, m_nID, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
   }
-
- private:
-  HMENU m_menu;
+  // The item keeps its id and its grayed and checked states.
+  void SetText(LPCSTR text) override {
+    CCmdUI::SetText(text);
+    const UINT state = ::GetMenuState(m_hMenu, m_nIndex, MF_BYPOSITION);
+    if (state == static_cast<UINT>(-1) || (state & (MF_POPUP | MF_SEPARATOR))) return;
+    ::ModifyMenuA(m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)),
+                  m_nID, m_strText.c_str());
+  }
 };
 
 }  // namespace
 
 void CFrameWnd::OnInitMenuPopup(HMENU popup) {
-  const int count = ::GetMenuItemCount(popup);
-  for (int i = 0; i < count; ++i) {
-    const UINT id = ::GetMenuItemID(popup, i);
+  UINT count = static_cast<UINT>(std::max(::GetMenuItemCount(popup), 0));
+  for (UINT i = 0; i < count; ++i) {
+    const UINT id = ::GetMenuItemID(popup, static_cast<int>(i));
     if (id == 0 || id == static_cast<UINT>(-1)) continue;  // separators and pop-ups
     MenuItemCmdUI ui(popup);
     ui.m_nID = id;
-    ui.m_nIndex = static_cast<UINT>(i);
-    ui.m_nIndexMax = static_cast<UINT>(count);
+    ui.m_nIndex = i;
+    ui.m_nIndexMax = count;
     ui.DoUpdate(this, TRUE);
+    // A handler may have changed the items (the recent-file list does).
+    i = ui.m_nIndex;
+    count = std::min(ui.m_nIndexMax, static_cast<UINT>(std::max(::GetMenuItemCount(popup), 0)));
   }
 }
 

@@ -199,19 +199,60 @@ extern "C" int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UIN
   return static_cast<int>(n);
 }
 
-extern "C" BOOL AppendMenuA(HMENU menu, UINT flags, uintptr_t idOrPopup, LPCSTR text) {
-  std::lock_guard<std::recursive_mutex> hold(g_menuLock);
-  if (!Live(menu)) return FALSE;
-  HMENU__::Item item{flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR),
-                     static_cast<UINT>(idOrPopup), text && !(flags & MF_SEPARATOR) ? text : "", nullptr};
-  if (flags & MF_SEPARATOR) item.id = 0;
+namespace {
+
+// The item AppendMenu, InsertMenu and ModifyMenu make of their arguments;
+// false for a pop-up that is no live menu or is `menu` itself.
+bool MakeItem(HMENU menu, UINT flags, uintptr_t idOrPopup, LPCSTR text, HMENU__::Item* item) {
+  *item = HMENU__::Item{flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR),
+                        static_cast<UINT>(idOrPopup), text && !(flags & MF_SEPARATOR) ? text : "", nullptr};
+  if (flags & MF_SEPARATOR) item->id = 0;
   if (flags & MF_POPUP) {
     HMENU popup = reinterpret_cast<HMENU>(idOrPopup);
-    if (!Live(popup) || popup == menu) return FALSE;
-    item.popup = popup;
-    item.id = static_cast<UINT>(-1);
+    if (!Live(popup) || popup == menu) return false;
+    item->popup = popup;
+    item->id = static_cast<UINT>(-1);
   }
+  return true;
+}
+
+}  // namespace
+
+extern "C" BOOL AppendMenuA(HMENU menu, UINT flags, uintptr_t idOrPopup, LPCSTR text) {
+  std::lock_guard<std::recursive_mutex> hold(g_menuLock);
+  HMENU__::Item item;
+  if (!Live(menu) || !MakeItem(menu, flags, idOrPopup, text, &item)) return FALSE;
   menu->items.push_back(std::move(item));
+  return TRUE;
+}
+
+extern "C" BOOL InsertMenuA(HMENU menu, UINT item, UINT flags, uintptr_t idOrPopup, LPCSTR text) {
+  std::lock_guard<std::recursive_mutex> hold(g_menuLock);
+  if (!Live(menu)) return FALSE;
+  HMENU owner = menu;
+  size_t at = menu->items.size();
+  if (!(flags & MF_BYPOSITION)) {
+    const HMENU__::Item* before = FindItem(menu, item, flags, &owner);
+    if (!before) return FALSE;
+    at = static_cast<size_t>(before - owner->items.data());
+  } else if (item != static_cast<UINT>(-1)) {
+    if (item > menu->items.size()) return FALSE;
+    at = item;
+  }
+  HMENU__::Item made;
+  if (!MakeItem(owner, flags, idOrPopup, text, &made)) return FALSE;
+  owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(made));
+  return TRUE;
+}
+
+extern "C" BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, uintptr_t idOrPopup, LPCSTR text) {
+  std::lock_guard<std::recursive_mutex> hold(g_menuLock);
+  HMENU owner = nullptr;
+  HMENU__::Item* old = FindItem(menu, item, flags, &owner);
+  HMENU__::Item made;
+  if (!old || !MakeItem(owner, flags, idOrPopup, text, &made)) return FALSE;
+  if (old->popup && old->popup != made.popup) Destroy(old->popup);
+  *old = std::move(made);
   return TRUE;
 }
 
@@ -233,36 +274,61 @@ extern "C" DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
   return old;
 }
 
-extern "C" BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) {
+namespace {
+
+// Takes the item out of its menu; its pop-up is destroyed when `destroy`.
+BOOL TakeOut(HMENU menu, UINT item, UINT flags, bool destroy) {
   std::lock_guard<std::recursive_mutex> hold(g_menuLock);
   HMENU owner = nullptr;
   HMENU__::Item* i = FindItem(menu, item, flags, &owner);
   if (!i) return FALSE;
+  HMENU popup = i->popup;
   owner->items.erase(owner->items.begin() + (i - owner->items.data()));
+  if (destroy && popup) Destroy(popup);
   return TRUE;
 }
 
-extern "C" BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
-  PlatformShownMenu shown{owner, POINT{x, y}, flags, {}};
+}  // namespace
+
+extern "C" BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) { return TakeOut(menu, item, flags, false); }
+
+extern "C" BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) { return TakeOut(menu, item, flags, true); }
+
+namespace platform_menu {
+
+bool HasDriver() { return g_menuDriver.load() != nullptr; }
+
+UINT DriverPick(HMENU menu, HWND owner, POINT at, UINT flags) {
+  PlatformMenuDriver* driver = g_menuDriver.load();
+  PlatformShownMenu shown{owner, at, flags, {}};
   {
     std::lock_guard<std::recursive_mutex> hold(g_menuLock);
-    if (!Live(menu)) return FALSE;
+    if (!driver || !Live(menu)) return 0;
     for (const HMENU__::Item& i : menu->items) shown.items.push_back(PlatformShownMenuItem{i.id, i.flags, i.text});
   }
-  PlatformMenuDriver* driver = g_menuDriver.load();
+  return Choosable(menu, driver->TrackPopupMenu(shown));
+}
+
+UINT Choosable(HMENU menu, UINT pick) {
+  // Only an enabled command item of the menu (or of its pop-ups) can be
+  // chosen.
+  std::lock_guard<std::recursive_mutex> hold(g_menuLock);
+  const HMENU__::Item* i = pick != 0 ? FindItem(menu, pick, MF_BYCOMMAND) : nullptr;
+  return !i || (i->flags & (MF_GRAYED | MF_DISABLED)) ? 0 : pick;
+}
+
+}  // namespace platform_menu
+
+extern "C" BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  if (!IsMenu(menu)) return FALSE;
   // Without a driver a person chooses on the display, when there is one.
-  UINT pick = driver                   ? driver->TrackPopupMenu(shown)
-              : PlatformDisplayIsOpen() ? platform_menu::TrackPopup(menu, owner, POINT{x, y})
-                                        : 0;
+  const bool driven = platform_menu::HasDriver();
+  const UINT pick = driven                   ? platform_menu::DriverPick(menu, owner, POINT{x, y}, flags)
+                    : PlatformDisplayIsOpen() ? platform_menu::Choosable(
+                                                    menu, platform_menu::TrackPopup(menu, owner, POINT{x, y}))
+                                              : 0;
   // The display's menus tell their close themselves.
-  if (driver != nullptr && ::IsWindow(owner)) ::SendMessage(owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
-  {
-    // Only an enabled command item of the menu (or of its pop-ups) can be
-    // chosen.
-    std::lock_guard<std::recursive_mutex> hold(g_menuLock);
-    const HMENU__::Item* i = pick != 0 ? FindItem(menu, pick, MF_BYCOMMAND) : nullptr;
-    if (!i || (i->flags & (MF_GRAYED | MF_DISABLED))) pick = 0;
-  }
+  if (driven && ::IsWindow(owner)) ::SendMessage(owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(pick);
   if (pick == 0) return FALSE;
   if (!(flags & TPM_NONOTIFY)) ::SendMessage(owner, WM_COMMAND, pick, 0);

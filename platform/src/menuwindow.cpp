@@ -682,7 +682,22 @@ int BarItemOfKey(HMENU bar, UINT key) { return ItemOfKey(EntriesOf(bar), key); }
 
 void TrackBar(HWND frame, int item, UINT key) {
   HMENU bar = BarMenuOf(frame);
-  if (bar == nullptr || g_tracking || !CWnd::FromHandle(frame)->IsWindowEnabled() || !PlatformDisplayIsOpen()) return;
+  if (bar == nullptr || g_tracking || !CWnd::FromHandle(frame)->IsWindowEnabled()) return;
+  if (HasDriver()) {
+    // The driver chooses from the pop-up that the click or the mnemonic
+    // opens, prepared by the frame first.
+    const int of = item >= 0 ? item : key != 0 ? BarItemOfKey(bar, key) : -1;
+    HMENU popup = of >= 0 ? GetSubMenu(bar, of) : nullptr;
+    if (popup == nullptr) return;
+    ::SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELONG(of, 0));
+    if (!IsWindow(frame)) return;
+    RECT r;
+    CWnd::FromHandle(frame)->GetWindowRect(&r);
+    const UINT chosen = DriverPick(popup, frame, POINT{r.left, r.top}, 0);
+    if (chosen != 0 && IsWindow(frame)) ::PostMessageA(frame, WM_COMMAND, chosen, 0);
+    return;
+  }
+  if (!PlatformDisplayIsOpen()) return;
   g_tracking = true;
   UINT chosen = 0;
   {

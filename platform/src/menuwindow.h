@@ -40,4 +40,13 @@ void TrackBar(HWND frame, int item, UINT key);
 // command id) or dismisses it (0).
 UINT TrackPopup(HMENU menu, HWND owner, POINT at);
 
+// The menu driver (menu.cpp), which chooses in place of a person when one
+// is installed.
+bool HasDriver();
+// The driver's pick of the menu shown at the point, as Choosable lets it.
+UINT DriverPick(HMENU menu, HWND owner, POINT at, UINT flags);
+// `pick` when it names an enabled command item of the menu or its
+// pop-ups (the only items a user can choose), else 0.
+UINT Choosable(HMENU menu, UINT pick);
+
 }  // namespace platform_menu

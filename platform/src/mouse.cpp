@@ -5,6 +5,7 @@
 
 #include "platform/msgloop.h"
 #include "platform/paint.h"
+#include "wndstate.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ void Send(HWND window, UINT message, POINT point, UINT keys) {
     target = capture;
   }
   KeysFromFlags held(keys);
+  // A press asks the window whether it activates first, as on a display.
+  if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) && !platform_wnd::MouseActivate(target, message))
+    return;
   SendMessage(target, message, keys, PlatformPointParam(point));
 }
 

@@ -19,6 +19,8 @@
 #include "platform/bars.h"
 #include "platform/frame.h"
 #include "platform/msgbox.h"
+#include "uidraw.h"
+#include "wndstate.h"
 
 namespace platform_clock {
 bool TestClockInstalled();
@@ -48,6 +50,11 @@ struct Loop {
   HWND capture = nullptr;
   int wake = -1;
 };
+
+// The mark of a button press from the display in a queued message's
+// lPrivate (which key messages use for their texts, never this value):
+// the press asks its window whether it activates when it is taken.
+constexpr DWORD kDisplayPress = 0xFFFFFFFF;
 
 Loop& L() {
   static Loop* loop = [] {
@@ -180,6 +187,7 @@ int Take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool wait) 
     if (platform_loop::DisplayBackend* backend = g_backend.load()) {
       if (!backend->ReadEvents()) ConnectionLost(backend);
     }
+    bool press = false;
     {
       std::lock_guard<std::mutex> hold(l.lock);
       for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
@@ -187,13 +195,21 @@ int Take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool wait) 
         *msg = *it;
         if (remove) l.queue.erase(it);
         l.lastTime = msg->time;
-        return msg->message == WM_QUIT ? 0 : 1;
+        press = remove && msg->lPrivate == kDisplayPress;
+        if (!press) return msg->message == WM_QUIT ? 0 : 1;
+        break;
       }
-      if (l.quit) {
+      if (!press && l.quit) {
         *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(l.exitCode), 0, GetTickCount(), CursorPoint(), 0};
         if (remove) l.quit = false;
         return 0;
       }
+    }
+    if (press) {
+      // Taken from the queue: unless its window eats it, the press goes on.
+      msg->lPrivate = 0;
+      if (platform_wnd::MouseActivate(msg->hwnd, msg->message)) return 1;
+      continue;
     }
     if (PaintMessage(msg, window, first, last)) return 1;
     {
@@ -269,10 +285,10 @@ void PostInput(MSG msg, const std::string& text) {
   Loop& l = L();
   {
     std::lock_guard<std::mutex> hold(l.lock);
-    msg.lPrivate = 0;
+    msg.lPrivate = platform_ui::IsButtonDown(msg.message) ? kDisplayPress : 0;
     if (!text.empty()) {
       msg.lPrivate = l.nextText++;
-      if (l.nextText == 0) l.nextText = 1;
+      if (l.nextText == 0 || l.nextText == kDisplayPress) l.nextText = 1;
       l.texts[msg.lPrivate] = text;
     }
     l.queue.push_back(msg);

@@ -193,6 +193,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       platform_loop::CloseWindow(this);  // may delete this window
       return 0;
+    case WM_MOUSEACTIVATE:
+      // A child asks its parent first and takes the parent's answer.
+      if (m_pParent != nullptr) {
+        if (const LRESULT answer = m_pParent->SendMessage(WM_MOUSEACTIVATE, wParam, lParam)) return answer;
+      }
+      return MA_ACTIVATE;
     case WM_SETCURSOR:
       if (m_pParent != nullptr && m_pParent->SendMessage(WM_SETCURSOR, wParam, lParam)) return TRUE;
       ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));

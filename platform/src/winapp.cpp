@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "docpath.h"
 #include "platform/frame.h"
+#include "platform/menu.h"
 #include "platform/codepage.h"
 #include "platform/msgloop.h"
 #include "platform/print.h"
@@ -271,11 +274,59 @@ BOOL CWinApp::OnOpenRecentFile(UINT id) {
 
 void CWinApp::OnRecentFileCommand(UINT id) { OnOpenRecentFile(id); }
 
+std::string CWinApp::RecentFileMenuName(const std::string& path, size_t width) {
+  const std::string name = platform_doc::FileNameOf(path);
+  const size_t slash = path.rfind('/');
+  char here[4096];
+  if (slash != std::string::npos && getcwd(here, sizeof here) != nullptr &&
+      path.substr(0, std::max<size_t>(slash, 1)) == here)
+    return name;
+  if (path.size() <= width) return path;
+  if (slash == std::string::npos) return name;
+  // The root stays; the folders after it go from the first on.
+  const std::string root = path[0] == '/' ? "/" : "";
+  for (size_t from = root.size(); from < slash;) {
+    const size_t next = path.find('/', from);
+    if (next == std::string::npos || next >= slash) break;
+    from = next + 1;
+    const std::string shortened = root + "..." + path.substr(next);
+    if (shortened.size() <= width) return shortened;
+  }
+  const std::string least = root + ".../" + name;
+  return least.size() <= width ? least : name;
+}
+
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* cmdUI) {
   const UINT index = cmdUI->m_nID - ID_FILE_MRU_FILE1;
   const bool has = index < m_recentFiles.size();
+  HMENU menu = cmdUI->m_hMenu;
+  if (menu == nullptr || cmdUI->m_nID != ID_FILE_MRU_FILE1) {
+    cmdUI->Enable(has);
+    if (has) cmdUI->SetText(m_recentFiles[index].c_str());
+    return;
+  }
+  if (m_strRecentPlaceholder.empty()) {
+    char text[256] = "";
+    ::GetMenuStringA(menu, cmdUI->m_nIndex, text, sizeof text, MF_BYPOSITION);
+    m_strRecentPlaceholder = text;
+  }
+  // The entries shown last time go; the list as it is now takes their place.
+  for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE16; ++id) ::DeleteMenu(menu, id, MF_BYCOMMAND);
+  const UINT at = cmdUI->m_nIndex;
+  if (m_recentFiles.empty()) {
+    ::InsertMenuA(menu, at, MF_BYPOSITION | MF_STRING, ID_FILE_MRU_FILE1, m_strRecentPlaceholder.c_str());
+  }
+  for (size_t i = 0; i < m_recentFiles.size(); ++i) {
+    std::string shown;
+    for (char c : RecentFileMenuName(m_recentFiles[i])) shown += c == '&' ? std::string("&&") : std::string(1, c);
+    const std::string number = std::to_string(i + 1);
+    const std::string text = (i < 9 ? "&" + number : number) + " " + shown;
+    ::InsertMenuA(menu, at + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING,
+                  ID_FILE_MRU_FILE1 + static_cast<UINT>(i), text.c_str());
+  }
   cmdUI->Enable(has);
-  if (has) cmdUI->SetText(m_recentFiles[index].c_str());
+  cmdUI->m_nIndex = at + static_cast<UINT>(std::max<size_t>(m_recentFiles.size(), 1)) - 1;
+  cmdUI->m_nIndexMax = static_cast<UINT>(std::max(::GetMenuItemCount(menu), 0));
 }
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)

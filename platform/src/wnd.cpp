@@ -8,6 +8,8 @@
 #include "platform/dialog.h"
 #include "platform/olecontrol.h"
 #include "platform/paint.h"
+#include "platform/msgloop.h"
+#include "uidraw.h"
 #include "wndstate.h"
 
 #include <algorithm>
@@ -463,6 +465,30 @@ CWnd* DeepestChildAt(CWnd* window, POINT& point) {
     window = child;
   }
   return window;
+}
+
+bool HoldsFocus(const CWnd* window) {
+  for (const CWnd* f = CWnd::FromHandle(::GetFocus()); f != nullptr; f = f->GetParent())
+    if (f == window) return true;
+  return false;
+}
+
+bool MouseActivate(HWND window, UINT message) {
+  if (::GetCapture() != nullptr || !::IsWindow(window)) return ::IsWindow(window) != FALSE;
+  const HWND top = platform_ui::TopOf(window);
+  if (top == window) return true;
+  // A disabled window (or one inside a disabled window, such as the owner
+  // of a modal dialog) takes no part in activation.
+  for (const CWnd* w = CWnd::FromHandle(window); w != nullptr; w = w->GetParent())
+    if (!w->IsWindowEnabled()) return true;
+  const LRESULT answer = ::SendMessage(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                       MAKELONG(HTCLIENT, message));
+  if (!::IsWindow(window)) return false;
+  if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && ::IsWindow(top)) {
+    CWnd* topWindow = CWnd::FromHandle(top);
+    if (!HoldsFocus(topWindow)) topWindow->SetFocus();
+  }
+  return answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
 }
 
 }  // namespace platform_wnd

@@ -15,6 +15,14 @@ void ForgetMainWindow(CWnd* window);
 // coordinates), or the window itself; `point` moves into its coordinates.
 // Group boxes let the mouse through to what lies under them.
 CWnd* DeepestChildAt(CWnd* window, POINT& point);
+// What a button press (WM_xBUTTONDOWN, WM_xBUTTONDBLCLK) over `window`
+// does before it is delivered, when no window holds the capture: a child
+// window is asked WM_MOUSEACTIVATE and its top-level window activates as
+// the answer says; nothing is asked within a disabled window.  False when
+// the press is eaten (or the window went).
+bool MouseActivate(HWND window, UINT message);
+// Whether the focus is in the window or in a window inside it.
+bool HoldsFocus(const CWnd* window);
 
 // Forgets the window's scroll bars (scrollbar.cpp).
 void ScrollBarsGone(CWnd* window);

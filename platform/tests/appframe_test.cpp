@@ -15,6 +15,7 @@
 #include "platform/formview.h"
 #include "platform/frame.h"
 #include "platform/ime.h"
+#include "platform/mouse.h"
 #include "platform/msgloop.h"
 #include "platform/msgbox.h"
 #include "platform/statusbar.h"
@@ -189,6 +190,112 @@ TEST_F(AppFrame, AWindowThatGoesStopsAcceptingFiles) {
   ASSERT_TRUE(child.Create("Pane", "", WS_CHILD, RECT{0, 0, 1, 1}, m_frame, 7));
   EXPECT_FALSE(PlatformAcceptsFiles(child.GetSafeHwnd()));
   child.DestroyWindow();
+}
+
+// A click gives the keyboard to the window clicked where that window takes
+// it: a view and an edit do, a tool bar does not.
+TEST_F(AppFrame, AClickMovesTheFocusToTheViewOrEditClickedButNotToTheToolBar) {
+  CView* view = m_frame->GetActiveView();
+  ASSERT_NE(view, nullptr);
+  CEdit editControl;
+  CEdit* edit = &editControl;
+  ASSERT_TRUE(edit->Create("Edit", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 40, 20}, m_frame, 301));
+  struct Step {
+    const char* clicked;
+    CWnd* window;
+    CWnd* focus;  // afterwards
+  };
+  const Step steps[] = {
+      {"edit", edit, edit},
+      {"tool bar", &m_frame->m_toolBar, edit},
+      {"view", view, view},
+      {"tool bar again", &m_frame->m_toolBar, view},
+      {"edit again", edit, edit},
+      {"view again", view, view},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.clicked);
+    PlatformMouseClick(s.window->GetSafeHwnd(), POINT{3, 3}, 0);
+    EXPECT_EQ(GetFocus(), s.focus->GetSafeHwnd());
+  }
+  // A second view of the frame becomes the active one when clicked.
+  FrameView other;
+  ASSERT_TRUE(other.Create("View", nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, m_frame, 302));
+  PlatformMouseClick(other.GetSafeHwnd(), POINT{3, 3}, 0);
+  EXPECT_EQ(m_frame->GetActiveView(), &other);
+  EXPECT_EQ(GetFocus(), other.GetSafeHwnd());
+  m_frame->SetActiveView(view, FALSE);
+  other.DestroyWindow();
+  edit->DestroyWindow();
+}
+
+namespace {
+
+// A window that answers WM_MOUSEACTIVATE with `answer` (0: passes it on as
+// the default does) and logs the presses that reach it.
+class Answering : public CWnd {
+ public:
+  LRESULT answer = 0;
+  std::vector<std::string> log;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MOUSEACTIVATE) {
+      log.push_back("activate? " + std::to_string(HIWORD(lParam)));
+      if (answer != 0) return answer;
+    }
+    if (message == WM_LBUTTONDOWN) log.push_back("down");
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+TEST(MouseActivate, TheAnswerSaysWhetherTheTopWindowActivatesAndThePressArrives) {
+  struct Case {
+    LRESULT child, top;  // 0: no answer of its own
+    bool activated, arrives;
+  };
+  const Case cases[] = {
+      {MA_ACTIVATE, 0, true, true},
+      {MA_ACTIVATEANDEAT, 0, true, false},
+      {MA_NOACTIVATE, 0, false, true},
+      {MA_NOACTIVATEANDEAT, 0, false, false},
+      // Without an answer of its own the child gives its parent's.
+      {0, 0, true, true},
+      {0, MA_NOACTIVATEANDEAT, false, false},
+      {0, MA_ACTIVATEANDEAT, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.child) + " " + std::to_string(c.top));
+    CWnd elsewhere;
+    Answering top, child;
+    ASSERT_TRUE(elsewhere.Create("Pane", "", WS_VISIBLE, RECT{0, 0, 10, 10}, nullptr, 0));
+    ASSERT_TRUE(top.Create("Frame", "", WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr, 0));
+    ASSERT_TRUE(child.Create("Pane", "", WS_CHILD | WS_VISIBLE, RECT{10, 10, 50, 50}, &top, 1));
+    child.answer = c.child;
+    top.answer = c.top;
+    elsewhere.SetFocus();
+    PlatformMouseDown(child.GetSafeHwnd(), POINT{2, 2}, 0);
+    const std::string asked = "activate? " + std::to_string(WM_LBUTTONDOWN);
+    std::vector<std::string> log{asked};
+    if (c.arrives) log.push_back("down");
+    EXPECT_EQ(child.log, log);
+    EXPECT_EQ(top.log, c.child == 0 ? std::vector<std::string>{asked} : std::vector<std::string>{});
+    EXPECT_EQ(GetFocus(), c.activated ? top.GetSafeHwnd() : elsewhere.GetSafeHwnd());
+    PlatformMouseUp(child.GetSafeHwnd(), POINT{2, 2}, 0);
+    // A click on the top-level window itself asks nothing, nor does one in
+    // a disabled window (as a modal dialog's owner is).
+    top.log.clear();
+    PlatformMouseDown(top.GetSafeHwnd(), POINT{80, 80}, 0);
+    EXPECT_EQ(top.log, (std::vector<std::string>{"down"}));
+    PlatformMouseUp(top.GetSafeHwnd(), POINT{80, 80}, 0);
+    top.EnableWindow(FALSE);
+    child.log.clear();
+    elsewhere.SetFocus();
+    PlatformMouseDown(child.GetSafeHwnd(), POINT{2, 2}, 0);
+    EXPECT_EQ(child.log, (std::vector<std::string>{"down"}));
+    EXPECT_EQ(GetFocus(), elsewhere.GetSafeHwnd());
+    PlatformMouseUp(child.GetSafeHwnd(), POINT{2, 2}, 0);
+  }
 }
 
 TEST(DropFiles, BlocksAreReadWithinTheirSize) {

@@ -240,3 +240,96 @@ TEST(Commands, AMenuOrAcceleratorCommandRunsOnlyWhenItsUpdateHandlerEnablesIt) {
     EXPECT_EQ(w.log, c.log);
   }
 }
+
+namespace {
+
+// The ids of a menu's items in order, with the texts of command items.
+std::vector<std::string> ItemsOf(HMENU menu) {
+  std::vector<std::string> out;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[32] = "";
+    GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    out.push_back(std::to_string(static_cast<int>(GetMenuItemID(menu, i))) + (*text ? " " : "") + text +
+                  (state & MF_GRAYED ? " grayed" : ""));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Menus, ItemsAreInsertedReplacedAndDeletedInPlace) {
+  struct Case {
+    const char* name;
+    BOOL (*change)(HMENU top, HMENU inner);
+    BOOL result;
+    std::vector<std::string> top, inner;
+  };
+  // Each case starts from top: 1 a, 2 b, [inner: 3 c], 4 d.
+  const Case cases[] = {
+      {"insert by position", [](HMENU m, HMENU) { return InsertMenu(m, 1, MF_BYPOSITION | MF_STRING, 9, "n"); }, TRUE,
+       {"1 a", "9 n", "2 b", "-1 inner", "4 d"}, {"3 c"}},
+      {"insert at the count appends",
+       [](HMENU m, HMENU) { return InsertMenu(m, 4, MF_BYPOSITION | MF_GRAYED, 9, "n"); }, TRUE,
+       {"1 a", "2 b", "-1 inner", "4 d", "9 n grayed"}, {"3 c"}},
+      {"insert at -1 appends", [](HMENU m, HMENU) { return InsertMenu(m, UINT(-1), MF_BYPOSITION, 9, "n"); }, TRUE,
+       {"1 a", "2 b", "-1 inner", "4 d", "9 n"}, {"3 c"}},
+      {"insert past the end", [](HMENU m, HMENU) { return InsertMenu(m, 5, MF_BYPOSITION, 9, "n"); }, FALSE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {"3 c"}},
+      {"insert by command goes into the pop-up holding it",
+       [](HMENU m, HMENU) { return InsertMenu(m, 3, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr); }, TRUE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {"0", "3 c"}},
+      {"insert before no item", [](HMENU m, HMENU) { return InsertMenu(m, 77, MF_BYCOMMAND, 9, "n"); }, FALSE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {"3 c"}},
+      {"modify by command replaces id, text and state",
+       [](HMENU m, HMENU) { return ModifyMenu(m, 2, MF_BYCOMMAND | MF_GRAYED, 8, "m"); }, TRUE,
+       {"1 a", "8 m grayed", "-1 inner", "4 d"}, {"3 c"}},
+      {"modify in a pop-up", [](HMENU m, HMENU) { return ModifyMenu(m, 3, MF_BYCOMMAND, 3, "cc"); }, TRUE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {"3 cc"}},
+      {"modify no item", [](HMENU m, HMENU) { return ModifyMenu(m, 9, MF_BYPOSITION, 3, "x"); }, FALSE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {"3 c"}},
+      {"delete by command", [](HMENU m, HMENU) { return DeleteMenu(m, 3, MF_BYCOMMAND); }, TRUE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {}},
+      {"delete by position", [](HMENU m, HMENU) { return DeleteMenu(m, 0, MF_BYPOSITION); }, TRUE,
+       {"2 b", "-1 inner", "4 d"}, {"3 c"}},
+      {"delete no item", [](HMENU m, HMENU) { return DeleteMenu(m, 5, MF_BYCOMMAND); }, FALSE,
+       {"1 a", "2 b", "-1 inner", "4 d"}, {"3 c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HMENU top = CreateMenu();
+    HMENU inner = CreatePopupMenu();
+    AppendMenu(top, MF_STRING, 1, "a");
+    AppendMenu(top, MF_STRING, 2, "b");
+    AppendMenu(inner, MF_STRING, 3, "c");
+    AppendMenu(top, MF_POPUP, reinterpret_cast<uintptr_t>(inner), "inner");
+    AppendMenu(top, MF_STRING, 4, "d");
+    EXPECT_EQ(c.change(top, inner), c.result);
+    EXPECT_EQ(ItemsOf(top), c.top);
+    EXPECT_EQ(ItemsOf(inner), c.inner);
+    DestroyMenu(top);
+  }
+
+  // A pop-up goes with its item when it is deleted or replaced, and stays
+  // when the item is only removed.
+  struct Going {
+    const char* name;
+    BOOL (*change)(HMENU top);
+    bool popupLives;
+  };
+  const Going goings[] = {
+      {"delete", [](HMENU m) { return DeleteMenu(m, 0, MF_BYPOSITION); }, false},
+      {"modify", [](HMENU m) { return ModifyMenu(m, 0, MF_BYPOSITION | MF_STRING, 5, "e"); }, false},
+      {"remove", [](HMENU m) { return RemoveMenu(m, 0, MF_BYPOSITION); }, true},
+  };
+  for (const Going& g : goings) {
+    SCOPED_TRACE(g.name);
+    HMENU top = CreateMenu();
+    HMENU inner = CreatePopupMenu();
+    AppendMenu(top, MF_POPUP, reinterpret_cast<uintptr_t>(inner), "inner");
+    EXPECT_TRUE(g.change(top));
+    EXPECT_EQ(IsMenu(inner) != FALSE, g.popupLives);
+    DestroyMenu(top);
+    if (g.popupLives) DestroyMenu(inner);
+  }
+}

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/codepage.h"
 #include "platform/frame.h"
+#include "platform/menu.h"
+#include "platform/msgloop.h"
 #include "platform/msgbox.h"
 #include "platform/oleserver.h"
 #include "platform/stringtable.h"
@@ -131,10 +135,18 @@ BEGIN_MESSAGE_MAP(FailingView, CView)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
+// A frame of this module, whose commands and updates reach the test's
+// application.
+class ShellFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(ShellFrame)
+};
+IMPLEMENT_DYNCREATE(ShellFrame, CFrameWnd)
+
 class ShellApp : public CWinApp {
  public:
-  explicit ShellApp(CRuntimeClass* view = RUNTIME_CLASS(ShellView)) : CWinApp("Shell") {
-    AddDocTemplate(new CSingleDocTemplate(kShellRes, RUNTIME_CLASS(ShellDoc), RUNTIME_CLASS(CFrameWnd), view));
+  explicit ShellApp(CRuntimeClass* view = RUNTIME_CLASS(ShellView), CRuntimeClass* frame = RUNTIME_CLASS(CFrameWnd))
+      : CWinApp("Shell") {
+    AddDocTemplate(new CSingleDocTemplate(kShellRes, RUNTIME_CLASS(ShellDoc), frame, view));
   }
   ~ShellApp() override {
     if (m_pMainWnd != nullptr) m_pMainWnd->DestroyWindow();
@@ -311,6 +323,95 @@ TEST_F(ShellTest, RecentFilesKeepFourNewestFirstAcrossRuns) {
   other.SetRegistryKey("Other/../Key");
   other.LoadStdProfileSettings(4);
   EXPECT_TRUE(other.GetRecentFileList().empty());
+}
+
+TEST(RecentFileNames, ShortenedToTheMenuWidthKeepingTheRootAndTheName) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  const std::string near = std::string(here) + "/a-rather-long-name-for-a-file-in-the-folder.kql";
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/home/u/a.kql", "/home/u/a.kql"},
+      {"/aaaaaaaaaa/bbbbbbbbbb/cc/xy.kql", "/.../bbbbbbbbbb/cc/xy.kql"},
+      {"/aaaaaaaaaa/bbbbbbbbbb/cccccccccc/x.kql", "/.../cccccccccc/x.kql"},
+      {"/aaaaaaaaaa/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb/x.kql", "/.../x.kql"},
+      {"/aaaa/a-name-much-too-long-for-the-menu.kql", "a-name-much-too-long-for-the-menu.kql"},
+      {near, "a-rather-long-name-for-a-file-in-the-folder.kql"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CWinApp::RecentFileMenuName(c.path), c.shown) << c.path;
+  // A file of a folder inside the current one is not shown by its name alone.
+  EXPECT_NE(CWinApp::RecentFileMenuName(std::string(here) + "/sub/b.kql"), "b.kql");
+  // The full path when it fits exactly.
+  EXPECT_EQ(CWinApp::RecentFileMenuName("/aaaaaaaaaa/bbbbbbbbbb/c/x.kql"), "/aaaaaaaaaa/bbbbbbbbbb/c/x.kql");
+}
+
+namespace {
+
+// Opens the frame's first bar menu through the driver and carries out the
+// command picked (none for 0); answers the items shown, with " grayed" after
+// the texts of grayed ones.
+std::vector<std::string> OpenFileMenu(CWnd* frame, UINT pick) {
+  PlatformScriptedMenus menus;
+  menus.Pick(pick);
+  frame->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+  MSG msg;
+  while (PeekMessage(&msg, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessage(&msg);
+  std::vector<std::string> shown;
+  if (menus.Shown().empty()) return shown;
+  for (const PlatformShownMenuItem& item : menus.Shown().back().items)
+    shown.push_back(item.text + (item.state & MF_GRAYED ? " grayed" : ""));
+  return shown;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, TheFileMenuListsTheRecentFilesInPlaceOfItsItemAndOpensThePickedOne) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string a = MakeFile("a.kql"), b = MakeFile("b&c.kql");
+  const std::string placeholder = PlatformUtf8ToCodePage("最近的文件", 936);
+  ShellApp app(RUNTIME_CLASS(ShellView), RUNTIME_CLASS(ShellFrame));
+  app.SetRegistryKey("Menu Key");
+  app.LoadStdProfileSettings(4);
+  ASSERT_TRUE(Run(app, {}));
+  CWnd* frame = app.m_pMainWnd;
+  ASSERT_NE(frame, nullptr);
+  HMENU bar = CreateMenu(), file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 100, "open");
+  AppendMenu(file, MF_STRING, ID_FILE_MRU_FILE1, placeholder.c_str());
+  AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(file, MF_STRING, ID_APP_EXIT, "exit");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<uintptr_t>(file), "file");
+  if (HMENU old = static_cast<CFrameWnd*>(frame)->SetMenu(bar)) DestroyMenu(old);
+
+  // No files yet: the item stays, grayed.
+  EXPECT_EQ(OpenFileMenu(frame, 0), (std::vector<std::string>{"open grayed", placeholder + " grayed", "", "exit"}));
+  ASSERT_NE(app.OpenDocumentFile(a.c_str()), nullptr);
+  ASSERT_NE(app.OpenDocumentFile(b.c_str()), nullptr);
+  const std::string shownA = CWinApp::RecentFileMenuName(a);
+  std::string shownB;
+  for (char c : CWinApp::RecentFileMenuName(b)) shownB += c == '&' ? "&&" : std::string(1, c);
+  // Every entry, numbered; the second one picked opens its file.
+  EXPECT_EQ(OpenFileMenu(frame, ID_FILE_MRU_FILE1 + 1),
+            (std::vector<std::string>{"open grayed", "&1 " + shownB, "&2 " + shownA, "", "exit"}));
+  EXPECT_EQ(app.Doc()->GetPathName(), a);
+  EXPECT_EQ(GetMenuItemID(file, 2), static_cast<UINT>(ID_FILE_MRU_FILE1 + 1));
+
+  // A listed file that is gone drops out when picked; the menu shrinks to
+  // what is left, and back to its item when nothing is.
+  std::remove(b.c_str());
+  EXPECT_EQ(OpenFileMenu(frame, ID_FILE_MRU_FILE1 + 1),
+            (std::vector<std::string>{"open grayed", "&1 " + shownA, "&2 " + shownB, "", "exit"}));
+  EXPECT_EQ(app.GetRecentFileList(), (std::vector<std::string>{a}));
+  std::remove(a.c_str());
+  EXPECT_EQ(OpenFileMenu(frame, ID_FILE_MRU_FILE1),
+            (std::vector<std::string>{"open grayed", "&1 " + shownA, "", "exit"}));
+  EXPECT_TRUE(app.GetRecentFileList().empty());
+  EXPECT_EQ(OpenFileMenu(frame, ID_FILE_MRU_FILE1),
+            (std::vector<std::string>{"open grayed", placeholder + " grayed", "", "exit"}));
+  EXPECT_EQ(GetMenuItemCount(file), 4);
 }
 
 namespace {

@@ -262,6 +262,56 @@ struct Expect {
   WPARAM wParam;
 };
 
+namespace {
+// A pane that answers not to activate and eats the press.
+class Eating : public Patterned {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MOUSEACTIVATE) {
+      got.push_back(MSG{GetSafeHwnd(), message, wParam, lParam, 0, POINT{0, 0}, 0});
+      return MA_NOACTIVATEANDEAT;
+    }
+    return Patterned::WindowProc(message, wParam, lParam);
+  }
+};
+}  // namespace
+
+// The user's clicks: a view takes the keyboard, a bar that does not take it
+// leaves it where it was, and a pane that eats its presses gets only the
+// release.
+TEST_F(X11, AClickGivesTheKeyboardToTheViewClickedAndAnEatenPressNeverArrives) {
+  Patterned top, bar;
+  Eating eater;
+  CView view;
+  ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 300, 150}, nullptr, 0));
+  ASSERT_TRUE(bar.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{0, 0, 300, 30}, &top, 1));
+  ASSERT_TRUE(view.Create("View", "", WS_VISIBLE | WS_CHILD, RECT{0, 40, 140, 150}, &top, 2));
+  ASSERT_TRUE(eater.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{160, 40, 300, 150}, &top, 3));
+  Settle();
+  top.SetFocus();
+  struct Step {
+    const char* clicked;
+    int x, y;
+    HWND focus;  // afterwards
+  };
+  const Step steps[] = {
+      {"bar", 20, 10, top.GetSafeHwnd()},
+      {"view", 20, 60, view.GetSafeHwnd()},
+      {"bar again", 40, 10, view.GetSafeHwnd()},
+      {"eater", 200, 60, view.GetSafeHwnd()},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.clicked);
+    XTestFakeMotionEvent(test_, -1, s.x, s.y, CurrentTime);
+    Click(1);
+    Settle();
+    EXPECT_EQ(GetFocus(), s.focus);
+  }
+  std::vector<UINT> eaten;
+  for (const MSG& m : eater.got) eaten.push_back(m.message);
+  EXPECT_EQ(eaten, (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONUP}));
+}
+
 TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   Patterned top, child;
   ASSERT_TRUE(top.Create("Frame", "frame", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
@@ -315,8 +365,10 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   EXPECT_NE(child.got[11].lParam & (1 << 29), 0);  // Alt held
   EXPECT_TRUE(top.got.empty());
 
-  // Buttons go to the window under the pointer, in its coordinates; a
-  // second click soon and near is a double click; the wheel goes to the focus.
+  // Buttons go to the window under the pointer, in its coordinates, each
+  // press after the window is asked whether it activates (wParam the
+  // top-level window); a second click soon and near is a double click; the
+  // wheel goes to the focus.
   child.got.clear();
   XTestFakeMotionEvent(test_, -1, 60, 50, CurrentTime);
   Click(1);
@@ -327,11 +379,14 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
   Click(6);
   Click(7);
   Settle();
-  // The right button's release asks for the context menu (the default
-  // window procedure); buttons 6 and 7 turn the horizontal wheel.
+  // Each press over the child asks it first whether it activates; the
+  // right button's release asks for the context menu (the default window
+  // procedure); buttons 6 and 7 turn the horizontal wheel.
+  const WPARAM activates = reinterpret_cast<WPARAM>(top.GetSafeHwnd());
   const std::vector<Expect> mouse{
-      {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},  {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0},
-      {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+      {WM_MOUSEACTIVATE, activates}, {WM_LBUTTONDOWN, MK_LBUTTON},   {WM_LBUTTONUP, 0},
+      {WM_MOUSEACTIVATE, activates}, {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, 0},
+      {WM_MOUSEACTIVATE, activates}, {WM_RBUTTONDOWN, MK_RBUTTON},   {WM_RBUTTONUP, 0},
       {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child.GetSafeHwnd())},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, WHEEL_DELTA)))},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, -WHEEL_DELTA)))},
@@ -343,9 +398,11 @@ TEST_F(X11, KeysButtonsAndTheWheelGiveTheirMessages) {
     EXPECT_EQ(child.got[i].message, mouse[i].message) << i;
     EXPECT_EQ(child.got[i].wParam, mouse[i].wParam) << i;
   }
-  EXPECT_EQ(child.got[0].lParam, MAKELONG(10, 10));
-  EXPECT_EQ(child.got[6].lParam, MAKELONG(60, 50));  // the context menu's point is the screen's
-  EXPECT_EQ(child.got[7].lParam, MAKELONG(60, 50));  // and so is the wheel's
+  EXPECT_EQ(child.got[0].lParam, MAKELONG(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(child.got[6].lParam, MAKELONG(HTCLIENT, WM_RBUTTONDOWN));
+  EXPECT_EQ(child.got[1].lParam, MAKELONG(10, 10));
+  EXPECT_EQ(child.got[9].lParam, MAKELONG(60, 50));   // the context menu's point is the screen's
+  EXPECT_EQ(child.got[10].lParam, MAKELONG(60, 50));  // and so is the wheel's
   // Moving over it, the window is asked for its cursor first.
   ASSERT_FALSE(child.cursorAsks.empty());
   EXPECT_EQ(child.cursorAsks.back().wParam, reinterpret_cast<WPARAM>(child.GetSafeHwnd()));

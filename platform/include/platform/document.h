@@ -52,6 +52,10 @@ class PLATFORM_API CView : public CWnd {
   int OnCreate(LPCREATESTRUCT create);
   // WM_DESTROY: the view stops being its frame's active view.
   void OnDestroy();
+  // WM_MOUSEACTIVATE: the parents answer first; unless they answer not to
+  // activate, the view becomes its frame's active view and takes the focus
+  // (when neither it nor a window inside it has it).
+  LRESULT OnMouseActivateMessage(WPARAM wParam, LPARAM lParam);
 
   // ---- Leaving the document ----
   // Called by RemoveView while the view is still the document's: the view

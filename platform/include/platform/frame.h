@@ -136,7 +136,8 @@ class PLATFORM_API CFrameWnd : public CWnd {
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
   // Runs the update handlers of the pop-up's command items through the
   // frame's route (items nobody handles are grayed), as before the pop-up
-  // opens.
+  // opens.  A handler may change the items (the recent-file list puts its
+  // entries in); the update goes on after the items it dealt with.
   void OnInitMenuPopup(HMENU popup);
   // Keys first meet the frame's accelerators.
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -381,8 +382,17 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   const std::vector<std::string>& GetRecentFileList() const { return m_recentFiles; }
   // ID_FILE_MRU_FILE1 + n: opens entry n.
   BOOL OnOpenRecentFile(UINT id);
-  // Enabled exactly when the list has the entry.
+  // Enabled exactly when the list has the entry.  In a menu, the item
+  // ID_FILE_MRU_FILE1 stands for the whole list: the entries take its
+  // place, "&1 name", "&2 name", ... (ID_FILE_MRU_FILE1 + n), each path
+  // shortened as RecentFileMenuName does; with no entries the item keeps
+  // its first text, grayed.
   void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
+  // How the menu shows a listed path: a file of the current folder by its
+  // name; a path longer than `width` bytes with "..." in place of its first
+  // folders after the root, as many as it takes to fit ("/.../b/c.kql"),
+  // or by its name when even "/.../c.kql" does not fit.
+  static std::string RecentFileMenuName(const std::string& path, size_t width = 30);
 
  protected:
   std::string m_strRegistryKey;
@@ -397,6 +407,7 @@ class PLATFORM_API CWinApp : public CCmdTarget {
   std::vector<std::string> m_args;
   std::vector<std::string> m_recentFiles;
   UINT m_nMaxMRU = 0;
+  std::string m_strRecentPlaceholder;  // the menu item's text before the list replaced it
 
   DECLARE_MESSAGE_MAP()
 };

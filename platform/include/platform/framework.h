@@ -11,6 +11,8 @@ class CObject;
 class CArchive;
 class CCmdTarget;
 class CCmdUI;
+struct HMENU__;
+typedef HMENU__* HMENU;
 
 // ---- Run-time classes ----------------------------------------------------------
 
@@ -234,6 +236,11 @@ class PLATFORM_API CCmdUI {
   UINT m_nID = 0;
   UINT m_nIndex = 0;
   UINT m_nIndexMax = 0;
+  // The menu of a menu item, which is at position m_nIndex of its
+  // m_nIndexMax items; null for other items.  A handler that puts items
+  // into the menu or takes them out leaves m_nIndex on the last item it
+  // dealt with and m_nIndexMax the new count, and the update goes on after.
+  HMENU m_hMenu = nullptr;
   BOOL m_bEnableChanged = FALSE;
   BOOL m_bContinueRouting = FALSE;
 

@@ -20,7 +20,10 @@
 // picked.  A pick that names no enabled command item of the menu (a user
 // cannot choose a grayed item) counts as none.  The pick reaches the owner
 // window as WM_COMMAND (sent before TrackPopupMenu returns), or is answered
-// with TPM_RETURNCMD.
+// with TPM_RETURNCMD.  A frame's menu bar asks the driver too, on any
+// display: the pop-up that a click on the bar or a mnemonic opens is
+// prepared by the frame (WM_INITMENUPOPUP) and shown to the driver, and
+// its pick is posted to the frame as WM_COMMAND (id, 0).
 #include <deque>
 #include <string>
 #include <vector>
@@ -155,6 +158,16 @@ PLATFORM_API UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 // Takes an item out without destroying its pop-up.
 PLATFORM_API BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
+// Takes an item out and destroys its pop-up.
+PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+// Puts a new item (as AppendMenu makes it) before the item named by
+// position or command; by command it goes into the menu or pop-up that
+// holds that item.  By position, (UINT)-1 or the item count appends.
+PLATFORM_API BOOL InsertMenuA(HMENU menu, UINT item, UINT flags, uintptr_t idOrPopup, LPCSTR text);
+// Replaces the item with a new one (as AppendMenu makes it) in its place:
+// the flags, id and text are all the new ones.  A pop-up the item opened
+// is destroyed unless it is the new item's pop-up.
+PLATFORM_API BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, uintptr_t idOrPopup, LPCSTR text);
 // Shows the pop-up at a screen point and lets the user pick: the driver's
 // pick, checked against the menu.  When it closes the owner is sent
 // WM_MENUSELECT with flags 0xFFFF.  With TPM_RETURNCMD the answer is the id
@@ -178,6 +191,8 @@ PLATFORM_API int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg);
 #define LoadMenu LoadMenuA
 #define GetMenuString GetMenuStringA
 #define AppendMenu AppendMenuA
+#define InsertMenu InsertMenuA
+#define ModifyMenu ModifyMenuA
 #define LoadAccelerators LoadAcceleratorsA
 #define TranslateAccelerator TranslateAcceleratorA
 

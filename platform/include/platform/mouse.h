@@ -3,8 +3,10 @@
 // MK_ flags in wParam (MK_LBUTTON while the button is down) and the client
 // point as two signed 16-bit halves of lParam.  While a window holds the
 // mouse capture every message goes to it, with the point in its client
-// coordinates, as on a display.  Shift and Ctrl given in `keys` are also
-// held (GetKeyState) while each message is handled.
+// coordinates, as on a display; otherwise a press over a child window asks
+// it WM_MOUSEACTIVATE first (wndmsg.h), whose answer may eat the press.
+// Shift and Ctrl given in `keys` are also held (GetKeyState) while each
+// message is handled.
 #include "platform/wnd.h"
 
 extern "C" {

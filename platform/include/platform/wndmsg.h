@@ -29,12 +29,17 @@ typedef HMENU__* HMENU;
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
 #define WM_SETCURSOR 0x0020
-// A mouse button went down in a window that is not the active one: the
-// answer (MA_...) tells whether it activates.
+// A mouse button went down over a child window: sent to that window
+// first, wParam its top-level window, LOWORD(lParam) the hit-test code and
+// HIWORD(lParam) the button's message.  The answer (MA_...) tells whether
+// the top-level window activates (takes the focus, unless the focus is in
+// it already) and whether the press is eaten (never reaches the window).
+// Unhandled, a child answers what its parent answers, else MA_ACTIVATE.
 #define WM_MOUSEACTIVATE 0x0021
 #define MA_ACTIVATE 1
 #define MA_ACTIVATEANDEAT 2
 #define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
