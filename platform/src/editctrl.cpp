@@ -348,9 +348,6 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_nAnchor = m_nCaret = m_nScroll = 0;
       Invalidate();
       return TRUE;
-    case WM_LBUTTONDOWN:  // a click puts the keyboard here
-      SetFocus();
-      return 0;
     case WM_GETTEXTLENGTH:
       return length;
     case WM_GETTEXT:
