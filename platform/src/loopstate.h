@@ -53,8 +53,10 @@ void SetBackend(DisplayBackend* backend);
 DisplayBackend* Backend();
 
 // Queues an input message from the display; `text` (UTF-8) is what its key
-// produced, handed out by TranslateMessage.
-void PostInput(MSG msg, const std::string& text = std::string());
+// produced, handed out by TranslateMessage.  A key message's key is down
+// (or up) for GetKeyState from when the message is taken, not before; a
+// lock key's `toggled` (0 or 1) is its state then, as the display has it.
+void PostInput(MSG msg, const std::string& text = std::string(), int toggled = -1);
 
 // A window is being destroyed: its posted messages, its timers and its
 // capture go.

@@ -36,9 +36,19 @@ struct Timer {
   DWORD due;
 };
 
+// A queued message; a key's from the display also carries the key's state
+// after it, which taking the message sets, so that the program sees the
+// keyboard as it was when the key came, whatever the display told later
+// (Ctrl pressed and let go before its shortcut's letter is taken).
+struct Queued : MSG {
+  int keyVk = 0;  // 0: no key state to set
+  bool keyDown = false;
+  int keyToggled = -1;  // a lock key's state as the display had it; -1: as the press toggles it
+};
+
 struct Loop {
   std::mutex lock;
-  std::deque<MSG> queue;
+  std::deque<Queued> queue;
   bool quit = false;
   int exitCode = 0;
   std::vector<Timer> timers;
@@ -193,7 +203,11 @@ int Take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool wait) 
       for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
         if (!Matches(*it, window, first, last)) continue;
         *msg = *it;
-        if (remove) l.queue.erase(it);
+        if (remove) {
+          if (it->keyVk != 0) PlatformSetKeyState(it->keyVk, it->keyDown ? TRUE : FALSE);
+          if (it->keyVk != 0 && it->keyToggled >= 0) PlatformSetKeyToggled(it->keyVk, it->keyToggled);
+          l.queue.erase(it);
+        }
         l.lastTime = msg->time;
         press = remove && msg->lPrivate == kDisplayPress;
         if (!press) return msg->message == WM_QUIT ? 0 : 1;
@@ -263,9 +277,9 @@ void PostCharacters(Loop& l, HWND window, const std::string& utf8, bool system, 
     std::lock_guard<std::mutex> hold(l.lock);
     const MSG msg{window, message, c.wParam, c.lParam, time, CursorPoint(), 0};
     if (first) {
-      l.queue.insert(l.queue.begin() + static_cast<std::ptrdiff_t>(std::min(at++, l.queue.size())), msg);
+      l.queue.insert(l.queue.begin() + static_cast<std::ptrdiff_t>(std::min(at++, l.queue.size())), Queued{msg});
     } else {
-      l.queue.push_back(msg);
+      l.queue.push_back(Queued{msg});
     }
   }
 }
@@ -281,7 +295,7 @@ void SetBackend(DisplayBackend* backend) {
 
 DisplayBackend* Backend() { return g_backend.load(); }
 
-void PostInput(MSG msg, const std::string& text) {
+void PostInput(MSG msg, const std::string& text, int toggled) {
   Loop& l = L();
   {
     std::lock_guard<std::mutex> hold(l.lock);
@@ -291,7 +305,14 @@ void PostInput(MSG msg, const std::string& text) {
       if (l.nextText == 0 || l.nextText == kDisplayPress) l.nextText = 1;
       l.texts[msg.lPrivate] = text;
     }
-    l.queue.push_back(msg);
+    Queued queued{msg};
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYUP ||
+        msg.message == WM_SYSKEYUP) {
+      queued.keyVk = static_cast<int>(msg.wParam);
+      queued.keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+      queued.keyToggled = toggled;
+    }
+    l.queue.push_back(queued);
   }
   Wake(l);
 }
@@ -307,7 +328,7 @@ void WindowGoing(HWND window) {
   bool lostCapture = false;
   {
     std::lock_guard<std::mutex> hold(l.lock);
-    l.queue.erase(std::remove_if(l.queue.begin(), l.queue.end(), [&](const MSG& m) { return m.hwnd == window; }),
+    l.queue.erase(std::remove_if(l.queue.begin(), l.queue.end(), [&](const Queued& m) { return m.hwnd == window; }),
                   l.queue.end());
     l.timers.erase(std::remove_if(l.timers.begin(), l.timers.end(), [&](const Timer& t) { return t.window == window; }),
                    l.timers.end());
@@ -356,7 +377,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Loop& l = L();
   {
     std::lock_guard<std::mutex> hold(l.lock);
-    l.queue.push_back(MSG{window, message, wParam, lParam, GetTickCount(), CursorPoint(), 0});
+    l.queue.push_back(Queued{MSG{window, message, wParam, lParam, GetTickCount(), CursorPoint(), 0}});
   }
   Wake(l);
   return TRUE;

@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <clocale>
 #include <cstring>
@@ -306,6 +307,7 @@ class X11Display : public platform_loop::DisplayBackend {
   // The window where Alt went down with no other key or button since: its
   // release enters the menu bar.
   HWND m_altAlone = nullptr;
+  std::bitset<256> m_keysDown;  // by virtual key, as the display told
   std::map<HCURSOR, ::Cursor> m_cursors;
   std::map<HWND, HCURSOR> m_cursorShown;
   // The bars as drawn last, per top-level window, to put again what changed.
@@ -832,9 +834,15 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
     if (press && !text.empty()) platform_loop::PostCommit(target, text);
     return;
   }
-  const bool wasDown = (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0;
-  PlatformSetKeyState(static_cast<int>(vk), press ? TRUE : FALSE);
-  if (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) ReadLocks();
+  // The display's own record of the keys down: the program's key state
+  // follows the messages as it takes them.
+  const bool wasDown = m_keysDown.test(vk & 0xFF);
+  m_keysDown.set(vk & 0xFF, press);
+  int toggled = -1;
+  if (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) {
+    ReadLocks();
+    toggled = GetKeyState(static_cast<int>(vk)) & 1;
+  }
   // Alt (and not Ctrl) makes the system key messages; Alt itself is one.
   const bool alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
   const bool system = alt && (k.state & ControlMask) == 0;
@@ -862,7 +870,7 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   if (!press || wasDown) lParam |= 1L << 30;  // held already: auto-repeat
   if (!press) lParam |= static_cast<LPARAM>(1u << 31);
   MSG msg{target, message, vk, lParam, static_cast<DWORD>(k.time), POINT{k.x_root, k.y_root}, 0};
-  platform_loop::PostInput(msg, press ? text : std::string());
+  platform_loop::PostInput(msg, press ? text : std::string(), toggled);
   if (enterBar) PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
@@ -1182,6 +1190,7 @@ void X11Display::Handle(XEvent& e) {
     case FocusOut:
       if (t->ic != nullptr) XUnsetICFocus(t->ic);
       PlatformReleaseAllKeys();
+      m_keysDown.reset();
       m_altAlone = nullptr;  // Alt's release elsewhere (a switch of windows) enters no menu
       break;
     default:

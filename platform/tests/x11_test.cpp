@@ -486,6 +486,31 @@ TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayout) {
   Settle();
 }
 
+// The keyboard's state follows the key messages as the program takes them:
+// Ctrl pressed and let go before the program reads a thing still holds for
+// the letter pressed with it (a shortcut typed faster than the program
+// reads), and not for the letter after.
+TEST_F(X11, TheKeyStateIsAsItWasWhenEachKeyCame) {
+  struct Keys : Patterned {
+    std::vector<std::pair<WPARAM, bool>> downs;  // each key down, and Ctrl held then
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_KEYDOWN) downs.emplace_back(wParam, (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+      return Patterned::WindowProc(message, wParam, lParam);
+    }
+  } top;
+  ASSERT_TRUE(ShowFocused(top));
+  Key(XK_Control_L, true);
+  Tap(XK_h);
+  Key(XK_Control_L, false);
+  Tap(XK_h);
+  XSync(test_, False);
+  usleep(50000);  // all of it at the display before the program reads
+  Settle();
+  const std::vector<std::pair<WPARAM, bool>> expected{{VK_CONTROL, true}, {'H', true}, {'H', false}};
+  EXPECT_EQ(top.downs, expected);
+  EXPECT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
+}
+
 // A key mapped while the program runs types, also where the program's
 // Xlib reads the core keyboard mapping (its keyboard extension switched off
 // by XKB_DISABLE), which it keeps until told the mapping changed.
