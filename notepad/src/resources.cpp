@@ -67,7 +67,8 @@ const PlatformMenuTemplateItem kMenuItems[] = {
 const PlatformMenuTemplate kMenu = {IDR_MAINFRAME, kMenuItems, sizeof kMenuItems / sizeof kMenuItems[0]};
 PLATFORM_MENU_TEMPLATE(kMenu);
 
-// No accelerator selects all, whatever the menu says.
+// The notepad's table has no Select All; Ctrl+A goes on to the editor
+// control's own table, which selects the whole text.
 const ACCEL kAccelerators[] = {
     {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},  {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT},
     {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE}, {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO},

@@ -355,5 +355,34 @@ TEST_F(Desktop, APersonEditsReplacesSavesAsAndOpensWithKeysAndClicks) {
   p.Press(XK_Return);
   EXPECT_TRUE(p.WaitFor("a.kql - Tavrel")) << "the first file is open again";
   Picture("6-reopened");
+
+  // The context menu by the right button, its go-to item by its mnemonic;
+  // Escape ends the go-to dialog.
+  main = p.WaitFor("a.kql - Tavrel");
+  p.Click(main.x + main.width / 2, main.y + main.height / 2, 3);
+  Picture("7-context-menu");
+  p.Press(XK_g);
+  Person::Seen go = p.WaitFor("定位");
+  ASSERT_TRUE(go) << "the context menu's go-to shows its dialog";
+  Picture("8-go-to");
+  p.MoveInto(go);
+  p.Press(XK_Escape);
+  EXPECT_TRUE(p.Gone("定位"));
+
+  // Print preview through the menu, ended by Escape: the main window is
+  // where it was.
+  p.MoveInto(main);
+  p.Alt(XK_f);
+  p.Press(XK_w);
+  Person::Seen preview = p.WaitFor("打印预览");
+  ASSERT_TRUE(preview) << "the menu's print preview shows";
+  Picture("9-preview");
+  p.MoveInto(preview);
+  p.Press(XK_Escape);
+  EXPECT_TRUE(p.Gone("打印预览"));
+  const Person::Seen after = p.WaitFor("a.kql - Tavrel");
+  EXPECT_EQ(after.x, main.x);
+  EXPECT_EQ(after.y, main.y);
+  EXPECT_EQ(after.height, main.height);
   EXPECT_TRUE(notepad_->Running());
 }
