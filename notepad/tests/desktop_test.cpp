@@ -25,6 +25,7 @@
 
 #include "platform/gdi.h"
 #include "platform/module.h"
+#include "RealControlRegistration.h"
 #include "testing/EnvVar.h"
 #include "testing/TempFolder.h"
 #include "testing/XvfbServer.h"
@@ -237,14 +238,9 @@ class Desktop : public ::testing::Test {
   void SetUp() override {
     if (!server_.Running()) GTEST_SKIP() << "Xvfb is not installed";
     config_.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", folder_.path().c_str()));
-    // The control registers itself into the registry file of the folder the
-    // program will read, as the run command's registration does.
-    HMODULE library = LoadLibraryA(KESMO_LIBRARY_PATH);
-    ASSERT_NE(library, nullptr) << PlatformLastModuleError();
-    using Entry = HRESULT (*)();
-    auto reg = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "DllRegisterServer")));
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
+    // Into the configuration folder the program reads.
+    RegisterTheRealControl();
+    if (HasFatalFailure()) return;
     d_ = XOpenDisplay(server_.Name().c_str());
     ASSERT_NE(d_, nullptr);
     int event, error, major, minor;

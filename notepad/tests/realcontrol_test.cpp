@@ -34,6 +34,7 @@
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
 #include "platform/stream.h"
+#include "RealControlRegistration.h"
 #include "testing/EnvVar.h"
 #include "testing/FolderTest.h"
 
@@ -45,14 +46,9 @@ class RealControl : public NotepadRun {
     NotepadRun::SetUp();
     PlatformResetMessageLoop();
     PlatformReleaseAllKeys();
-    // The control's own self-registration writes its class into the
-    // private registry, as the run script's registration does.
-    HMODULE library = LoadLibraryA(KESMO_LIBRARY_PATH);
-    ASSERT_NE(library, nullptr) << PlatformLastModuleError();
-    using Entry = HRESULT (*)();
-    auto reg = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "DllRegisterServer")));
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
+    // Into the configuration folder the program reads.
+    RegisterTheRealControl();
+    if (HasFatalFailure()) return;
     ASSERT_NE(getcwd(m_previous, sizeof m_previous), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
