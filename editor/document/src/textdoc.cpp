@@ -84,12 +84,14 @@ void CVkWTextDoc::ResetContents() {
   // Both are emptied before either gets its new block, so that memory
   // running out here leaves an empty document, never a text beside the
   // undo records of another.
-  m_UndoBuffer.Free();
+  // The undo store keeps a block it has: a document opened or made new
+  // again and again does not pay for a fresh one each time.
+  m_UndoBuffer.Clear();
   std::vector<tagVkCode>().swap(m_SavedBlock);
   m_NewBlock.reset();
   m_nNewBlockCells = 0;
   m_CodeBuffer.ResetContent();
-  m_UndoBuffer.InitBlock();
+  if (m_UndoBuffer.GetBlock() == nullptr) m_UndoBuffer.InitBlock();
 }
 
 BOOL CVkWTextDoc::OnSaveDocument(LPCSTR pathName) {

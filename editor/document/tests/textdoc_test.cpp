@@ -468,6 +468,35 @@ TEST_F(TextDoc, OpenTellsOfBytesThatAreNotText) {
   }
 }
 
+// A document made new keeps the undo block it has: it never needs a fresh
+// megabyte for it, so no allocation that fails on the way can leave the
+// store without one, and the store is empty and works on as a fresh one.
+TEST_F(TextDoc, NewDocumentKeepsTheUndoBlock) {
+  bool ranThrough = false;
+  for (int n = 1; n < 100 && !ranThrough; ++n) {
+    Start("abc");
+    ASSERT_EQ(Edit(EDITOP_TYPE, 3, 0, 3, "d"), 1);
+    const HLOCAL block = doc.GetUndoBuffer().GetBlock();
+    ASSERT_NE(block, nullptr);
+    PlatformFailNthNextAllocation(n);
+    try {
+      doc.OnNewDocument();
+    } catch (CMemoryException* e) {
+      e->Delete();
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    EXPECT_EQ(doc.GetUndoBuffer().GetBlock(), block) << "allocation " << n;
+    EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0) << "allocation " << n;
+    EXPECT_EQ(doc.GetUndoBuffer().GetUsedSize(), 0u) << "allocation " << n;
+    EXPECT_EQ(doc.GetCodeCount(), 0) << "allocation " << n;
+  }
+  EXPECT_TRUE(ranThrough);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 0, 0, 0, "x"), 1);
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), "");
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+}
+
 // ---- Journal ----------------------------------------------------------------------
 
 namespace {
