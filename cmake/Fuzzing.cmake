@@ -4,8 +4,10 @@
 #                  SECONDS <n> MAX_LEN <n> SEEDS <dir> [DICT <file>])
 #
 # A libFuzzer test.  Its program and everything it runs carry clang's address
-# and undefined-behaviour sanitizers; the program's own SOURCES and the
-# sources of the SOURCES_OF targets carry the fuzzer's coverage as well.
+# and undefined-behaviour sanitizers and the fuzzer's coverage: the program's
+# own SOURCES, the sources of the SOURCES_OF targets, the platform layer and
+# the MODULES, so that an input that takes a new way through any of them
+# counts as new.
 #
 # The instrumented code is built once and shared by every fuzz program: the
 # platform layer as the shared library fuzz_platform, the sources of each
@@ -79,14 +81,14 @@ function(system_fuzz_instrument target)
     BUILD_RPATH ${SYSTEM_FUZZ_DIR})
 endfunction()
 
-# The platform layer under the sanitizers, once.
+# The platform layer under the sanitizers and with coverage, once.
 function(system_fuzz_platform)
   if(TARGET fuzz_platform)
     return()
   endif()
   add_library(fuzz_platform SHARED)
   system_fuzz_copy_sources(fuzz_platform platform_obj)
-  system_fuzz_instrument(fuzz_platform)
+  system_fuzz_instrument(fuzz_platform -fsanitize=fuzzer-no-link)
   get_target_property(links platform_obj LINK_LIBRARIES)
   target_link_libraries(fuzz_platform PUBLIC ${links})
   target_include_directories(fuzz_platform PUBLIC $<TARGET_PROPERTY:platform_obj,INTERFACE_INCLUDE_DIRECTORIES>)
@@ -109,7 +111,7 @@ function(system_fuzz_module target name)
   endif()
   add_library(fuzz_${name} SHARED)
   system_fuzz_copy_sources(fuzz_${name} ${target})
-  system_fuzz_instrument(fuzz_${name})
+  system_fuzz_instrument(fuzz_${name} -fsanitize=fuzzer-no-link)
   target_link_libraries(fuzz_${name} PRIVATE fuzz_platform)
 endfunction()
 

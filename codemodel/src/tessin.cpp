@@ -325,20 +325,23 @@ int formOf(const TextKind& kind, const tagVkCode& code, FontNames& fonts, BYTE* 
 // fast one: they differ only in how one cell is read or written.
 
 // `read(pos, slot, consumed)` decodes the character at pos into the slot.
-// `run(pos, slots, room)` may first read a run of characters into at most
-// room slots: it moves pos past them and gives the number of cells (the
-// general path reads no runs).
+// `run(pos, slots, room, dropped)` may first read a run of characters into
+// at most room slots: it moves pos past them, adds the bytes that gave no
+// cell to dropped and gives the number of cells (the general path reads no
+// runs).  The bytes that give no cell are counted into *dropped when given.
 template <typename ReadCell, typename ReadRun>
-int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, ReadCell read, ReadRun run) {
+int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, int* dropped, ReadCell read,
+                   ReadRun run) {
   codes = nullptr;
   count = 0;
+  if (dropped) *dropped = 0;
   if (length == 0) return 1;
   if (length < 0 || !text) return 0;
   // The block is held locked while it fills and freed by its owner when
   // anything throws.
   CGlobalBlock block;
   void* locked = nullptr;
-  int capacity = 0, granule = 0, cells = 0;
+  int capacity = 0, granule = 0, cells = 0, lost = 0;
   const int step = length / 2 > 0 ? length / 2 : 4096;
   for (int pos = 0; pos < length;) {
     if (cells + 1 > capacity)
@@ -346,12 +349,15 @@ int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, Rea
     // A run stops where the block is full, so that the block grows just
     // where it grows reading cell by cell; the character after it is read
     // alone.
-    cells += run(pos, static_cast<tagVkCode*>(locked) + cells, capacity - cells);
+    cells += run(pos, static_cast<tagVkCode*>(locked) + cells, capacity - cells, lost);
     if (pos >= length || cells + 1 > capacity) continue;
     tagVkCode* slot = static_cast<tagVkCode*>(locked) + cells;
     int consumed = 1;
     read(pos, *slot, consumed);
-    if (slot->Type != VKCODE_NONE) ++cells;
+    if (slot->Type != VKCODE_NONE)
+      ++cells;
+    else
+      lost += consumed;
     pos += consumed;
   }
   // An empty cell read last carries derived fields (an empty cell counts as
@@ -360,6 +366,7 @@ int RevConvertWith(const char* text, int length, HGLOBAL& codes, int& count, Rea
   GlobalUnlock(block.Get());
   codes = block.Release();
   count = cells;
+  if (dropped) *dropped = lost;
   return 1;
 }
 
@@ -637,9 +644,9 @@ class FastPath {
   // A run of bytes read alone and pairs of an area from pos, into at most
   // room slots: the cells ReadCommon gives, without a call for each.  Moves
   // pos past the run and gives the number of cells (a byte that encodes
-  // nothing gives none); stops before any other character, a lead byte at
-  // the end among them.
-  int ReadRun(const char* text, int length, int& pos, tagVkCode* slots, int room) const {
+  // nothing gives none and is counted into dropped); stops before any other
+  // character, a lead byte at the end among them.
+  int ReadRun(const char* text, int length, int& pos, tagVkCode* slots, int room, int& dropped) const {
     if (!text || pos < 0) return 0;
     const BYTE* const b = reinterpret_cast<const BYTE*>(text);
     // The tables in locals, so that the loop keeps them in registers.
@@ -652,7 +659,10 @@ class FastPath {
       const BYTE c = b[p];
       if (alone[c]) {
         const tagVkCode& cell = byteCell[c];
-        if (cell.Type != VKCODE_NONE) PutBody(slots[n++], cell);
+        if (cell.Type != VKCODE_NONE)
+          PutBody(slots[n++], cell);
+        else
+          ++dropped;
         ++p;
         continue;
       }
@@ -829,13 +839,13 @@ int TextConvertGeneral(int textKind, const tagVkCode* codes, int count, CVkExtFo
 }
 
 int TextRevConvertGeneral(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
-                          CVkExtFontTable* fontTable) {
+                          CVkExtFontTable* fontTable, int* dropped) {
   return RevConvertWith(
-      text, length, codes, count,
+      text, length, codes, count, dropped,
       [&](int pos, tagVkCode& slot, int& consumed) {
         ReadCellGeneral(textKind, text, length, pos, slot, consumed, fontTable);
       },
-      [](int&, tagVkCode*, int) { return 0; });
+      [](int&, tagVkCode*, int, int&) { return 0; });
 }
 
 }  // namespace zentor
@@ -866,9 +876,17 @@ int VkCodeTextConvert(int textKind, const tagVkCode* codes, int count, CVkExtFon
 
 int VkCodeTextRevConvert(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
                          CVkExtFontTable* fontTable) {
+  int dropped = 0;
+  return VkCodeTextRevConvert(textKind, text, length, codes, count, fontTable, dropped);
+}
+
+int VkCodeTextRevConvert(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
+                         CVkExtFontTable* fontTable, int& dropped) {
   FastPath path(textKind, fontTable, true);
   return RevConvertWith(
-      text, length, codes, count,
+      text, length, codes, count, &dropped,
       [&](int pos, tagVkCode& slot, int& consumed) { path.Read(text, length, pos, slot, consumed); },
-      [&](int& pos, tagVkCode* slots, int room) { return path.ReadRun(text, length, pos, slots, room); });
+      [&](int& pos, tagVkCode* slots, int room, int& lost) {
+        return path.ReadRun(text, length, pos, slots, room, lost);
+      });
 }

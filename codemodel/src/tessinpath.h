@@ -19,6 +19,6 @@ int WriteCellGeneral(int textKind, char* buffer, int size, int pos, const tagVkC
 int TextConvertGeneral(int textKind, const tagVkCode* codes, int count, CVkExtFontTable* fontTable, HGLOBAL& text,
                        int& length);
 int TextRevConvertGeneral(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
-                          CVkExtFontTable* fontTable);
+                          CVkExtFontTable* fontTable, int* dropped = nullptr);
 
 }  // namespace zentor

@@ -125,14 +125,15 @@ TEST_P(TessinPaths, WholeTextsReadAlike) {
     const int kind = kinds[static_cast<size_t>(round) % kinds.size()];
     CVkExtFontTable fastFonts = StartingTable(), generalFonts = StartingTable();
     HGLOBAL fastBlock = nullptr, generalBlock = nullptr;
-    int fastCount = -1, generalCount = -1;
+    int fastCount = -1, generalCount = -1, fastDropped = -1, generalDropped = -1;
     const int fastResult = VkCodeTextRevConvert(kind, text.data(), static_cast<int>(text.size()), fastBlock,
-                                                fastCount, round % 5 ? &fastFonts : nullptr);
+                                                fastCount, round % 5 ? &fastFonts : nullptr, fastDropped);
     const int generalResult = zentor::TextRevConvertGeneral(kind, text.data(), static_cast<int>(text.size()),
                                                             generalBlock, generalCount,
-                                                            round % 5 ? &generalFonts : nullptr);
+                                                            round % 5 ? &generalFonts : nullptr, &generalDropped);
     ASSERT_EQ(generalResult, fastResult) << "round " << round;
     ASSERT_EQ(generalCount, fastCount) << "round " << round;
+    ASSERT_EQ(generalDropped, fastDropped) << "round " << round;
     ASSERT_EQ(BlockBytes(generalBlock), BlockBytes(fastBlock)) << "round " << round;
     ASSERT_EQ(Names(generalFonts), Names(fastFonts)) << "round " << round;
   }
@@ -144,6 +145,40 @@ TEST_P(TessinPaths, WholeTextsReadAlike) {
               VkCodeTextRevConvert(VKTEXT_DEFAULT, "ab", length, fastBlock, fastCount, nullptr));
     EXPECT_EQ(generalCount, fastCount);
     EXPECT_EQ(BlockBytes(generalBlock), BlockBytes(fastBlock));
+  }
+}
+
+// The bytes that give no cell are counted, by both paths, exactly: alone,
+// among ASCII and pairs, in a long run and at the end.
+TEST(TessinDroppedBytes, CountedByBothPaths) {
+  Bytes run;
+  for (int i = 0; i < 3000; ++i) run += "ab\x02";
+  const struct {
+    const char* name;
+    Bytes text;
+    int cells;
+    int dropped;
+  } cases[] = {
+      {"clean", Bytes("ab\xD6\xD0\t\r\nc"), 6, 0},
+      {"among ascii", Bytes("a\x01" "b\x7F\x80" "c\xFF"), 3, 4},
+      {"nul bytes between pairs", Bytes("\xD6\xD0\0\0\xD6\xD0", 6), 2, 2},
+      {"controls only", Bytes("\x0B\x0C\x1F"), 0, 3},
+      {"long run", run, 6000, 3000},
+  };
+  for (const auto& c : cases) {
+    for (const bool fast : {true, false}) {
+      HGLOBAL block = nullptr;
+      int count = -1, dropped = -1;
+      const int length = static_cast<int>(c.text.size());
+      const int result = fast ? VkCodeTextRevConvert(VKTEXT_DEFAULT, c.text.data(), length, block, count, nullptr,
+                                                     dropped)
+                              : zentor::TextRevConvertGeneral(VKTEXT_DEFAULT, c.text.data(), length, block, count,
+                                                              nullptr, &dropped);
+      EXPECT_EQ(result, 1) << c.name << (fast ? " fast" : " general");
+      EXPECT_EQ(count, c.cells) << c.name << (fast ? " fast" : " general");
+      EXPECT_EQ(dropped, c.dropped) << c.name << (fast ? " fast" : " general");
+      if (block) GlobalFree(block);
+    }
   }
 }
 

@@ -44,6 +44,10 @@ ZENTOR_API int VkCodeTextConvert(int textKind, const tagVkCode* codes, int count
 // Reads a whole text into a new movable, zero-filled global block of cells;
 // `count` receives the number of cells.  Returns 1 (with no block for an
 // empty text); 0 for a negative length or a null text.  The caller owns and
-// frees the block.
+// frees the block.  Bytes that are not text give no cell.
 ZENTOR_API int VkCodeTextRevConvert(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
                                     CVkExtFontTable* fontTable);
+// The same, with the number of bytes that are not text (those that gave no
+// cell) in `dropped`: what a text written back from the cells leaves out.
+ZENTOR_API int VkCodeTextRevConvert(int textKind, const char* text, int length, HGLOBAL& codes, int& count,
+                                    CVkExtFontTable* fontTable, int& dropped);

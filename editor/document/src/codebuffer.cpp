@@ -134,6 +134,7 @@ void CCodeBuffer::ClearData() {
 
 void CCodeBuffer::ResetContent() {
   ClearData();
+  m_nDroppedBytes = 0;
   SetBufferSize(1, -1, 0);
 }
 
@@ -173,6 +174,7 @@ void CCodeBuffer::ReadText(CArchive& ar) {
   // behind the new count.  The byte index is built afresh when it is asked.
   if (m_nCount > 0) SetCount(0);
   m_pByteIndex->Invalidate();
+  m_nDroppedBytes = 0;
 
   CFile* file = ar.GetFile();
   ULONGLONG fileLength = file ? file->GetLength() : 0;
@@ -186,7 +188,7 @@ void CCodeBuffer::ReadText(CArchive& ar) {
   // its cells are the ones that decoding gives, the block zero behind them;
   // it becomes the text's block.  Memory running out leaves the text empty.
   CGlobalBlock decoded;
-  int n = 0;
+  int n = 0, dropped = 0;
   {
     // The bytes, always followed by zero bytes; freed before shaping.
     CGlobalBlock bytesBlock;
@@ -196,8 +198,9 @@ void CCodeBuffer::ReadText(CArchive& ar) {
     const int read = length > 0 ? static_cast<int>(ar.Read(bytesLocked, static_cast<UINT>(length))) : 0;
     if (read <= 0) return;
     VkCodeTextRevConvert(m_nTextKind, static_cast<const char*>(bytesLocked), read, decoded.Out(), n,
-                         &g_ExtFontTable);
+                         &g_ExtFontTable, dropped);
   }
+  m_nDroppedBytes = dropped;
   if (!decoded) return;
   LPVOID cells = GlobalLock(decoded.Get());
   if (!cells) AfxThrowMemoryException();
@@ -213,6 +216,7 @@ void CCodeBuffer::ReadText(CArchive& ar) {
     // A load is whole or nothing: a text shaped in part would pass for the
     // document.
     SetCount(0);
+    m_nDroppedBytes = 0;
     throw;
   }
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/module.h"
 #include "platform/msgbox.h"
@@ -20,6 +22,7 @@ namespace {
 
 const PlatformStringEntry kDocumentStrings[] = {
     {IDS_EDIT_WITHOUT_UNDO, "本次编辑操作需要占用大量的内存空间，无法恢复。\n是否继续操作？"},
+    {IDS_BYTES_NOT_TEXT, "文件 %1 含有 %2 个不是文本的字节，保存时将不再保留它们。"},
 };
 PLATFORM_STRING_TABLE(kDocumentStrings);
 
@@ -59,19 +62,36 @@ BOOL CVkWTextDoc::OnNewDocument() {
 
 BOOL CVkWTextDoc::OnOpenDocument(LPCSTR pathName) {
   ResetContents();
-  return CDocument::OnOpenDocument(pathName);
+  if (!CDocument::OnOpenDocument(pathName)) return FALSE;
+  // The reader leaves out the bytes that are not text; the user learns of
+  // them now, before a save writes the file without them.
+  const int dropped = m_CodeBuffer.GetDroppedByteCount();
+  if (dropped > 0) {
+    LPCSTR message = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_BYTES_NOT_TEXT);
+    std::string text = message != nullptr ? message : "";
+    // The count first: the path may hold a "%2" of its own.
+    const std::pair<const char*, std::string> args[] = {{"%2", std::to_string(dropped)}, {"%1", pathName}};
+    for (const auto& arg : args) {
+      const size_t at = text.find(arg.first);
+      if (at != std::string::npos) text.replace(at, 2, arg.second);
+    }
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  return TRUE;
 }
 
 void CVkWTextDoc::ResetContents() {
   // Both are emptied before either gets its new block, so that memory
   // running out here leaves an empty document, never a text beside the
   // undo records of another.
-  m_UndoBuffer.Free();
+  // The undo store keeps a block it has: a document opened or made new
+  // again and again does not pay for a fresh one each time.
+  m_UndoBuffer.Clear();
   std::vector<tagVkCode>().swap(m_SavedBlock);
   m_NewBlock.reset();
   m_nNewBlockCells = 0;
   m_CodeBuffer.ResetContent();
-  m_UndoBuffer.InitBlock();
+  if (m_UndoBuffer.GetBlock() == nullptr) m_UndoBuffer.InitBlock();
 }
 
 BOOL CVkWTextDoc::OnSaveDocument(LPCSTR pathName) {

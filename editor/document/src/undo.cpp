@@ -156,6 +156,12 @@ void CUndoBuffer::Reset() {
   InitBlock();
 }
 
+void CUndoBuffer::Clear() {
+  // Without a block the store stays as Free leaves it.
+  m_Offsets.assign(m_hBlock != nullptr ? 1 : 0, 0);
+  m_nCurrent = m_nCount = 0;
+}
+
 void CUndoBuffer::Free() {
   if (m_hBlock != nullptr) LocalFree(m_hBlock);
   m_hBlock = nullptr;

@@ -430,6 +430,73 @@ TEST_F(TextDoc, SaveCommandAndSavePoint) {
   EXPECT_FALSE(doc.GetUndoBuffer().HasUndo());
 }
 
+// Bytes that are not text are left out at open, and the user is told once how
+// many there were; a save then writes the file without exactly those bytes.
+TEST_F(TextDoc, OpenTellsOfBytesThatAreNotText) {
+  TempFolder folder("textdoc-");
+  ASSERT_TRUE(folder.ok());
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;  // what the document holds and saves
+    int dropped;
+  } cases[] = {
+      {"clean", "ab\xD6\xD0\r\ncd", "ab\xD6\xD0\r\ncd", 0},
+      {"a few", std::string("a\x01" "b\xD6\xD0\0\x7F\r\n\x80" "c\xFF", 12), "ab\xD6\xD0\r\nc", 5},
+      {"nothing else", "\x0B\x0C", "", 2},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.path() + "/" + c.name + ".kql";
+    WriteWholeFile(path, c.bytes);
+    PlatformScriptedMessageBoxes boxes;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str())) << c.name;
+    EXPECT_EQ(TextOf(doc), c.text) << c.name;
+    if (c.dropped == 0) {
+      EXPECT_TRUE(boxes.m_boxes.empty()) << c.name;
+    } else {
+      ASSERT_EQ(boxes.m_boxes.size(), 1u) << c.name;
+      EXPECT_EQ(Utf8(boxes.m_boxes[0].text), "文件 " + path + " 含有 " + std::to_string(c.dropped) +
+                                                 " 个不是文本的字节，保存时将不再保留它们。")
+          << c.name;
+    }
+    EXPECT_EQ(doc.GetCodeBuffer().GetDroppedByteCount(), c.dropped) << c.name;
+    // What a save leaves out is what the box counted.
+    const std::string saved = path + ".saved";
+    ASSERT_TRUE(doc.OnSaveDocument(saved.c_str())) << c.name;
+    EXPECT_EQ(ReadWholeFile(saved), c.text) << c.name;
+    EXPECT_EQ(c.bytes.size() - ReadWholeFile(saved).size(), static_cast<size_t>(c.dropped)) << c.name;
+  }
+}
+
+// A document made new keeps the undo block it has: it never needs a fresh
+// megabyte for it, so no allocation that fails on the way can leave the
+// store without one, and the store is empty and works on as a fresh one.
+TEST_F(TextDoc, NewDocumentKeepsTheUndoBlock) {
+  bool ranThrough = false;
+  for (int n = 1; n < 100 && !ranThrough; ++n) {
+    Start("abc");
+    ASSERT_EQ(Edit(EDITOP_TYPE, 3, 0, 3, "d"), 1);
+    const HLOCAL block = doc.GetUndoBuffer().GetBlock();
+    ASSERT_NE(block, nullptr);
+    PlatformFailNthNextAllocation(n);
+    try {
+      doc.OnNewDocument();
+    } catch (CMemoryException* e) {
+      e->Delete();
+    }
+    ranThrough = PlatformFailNthNextAllocation(0) > 0;
+    EXPECT_EQ(doc.GetUndoBuffer().GetBlock(), block) << "allocation " << n;
+    EXPECT_EQ(doc.GetUndoBuffer().GetRecordCount(), 0) << "allocation " << n;
+    EXPECT_EQ(doc.GetUndoBuffer().GetUsedSize(), 0u) << "allocation " << n;
+    EXPECT_EQ(doc.GetCodeCount(), 0) << "allocation " << n;
+  }
+  EXPECT_TRUE(ranThrough);
+  ASSERT_EQ(Edit(EDITOP_TYPE, 0, 0, 0, "x"), 1);
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 1);
+  EXPECT_EQ(TextOf(doc), "");
+  EXPECT_EQ(doc.Undo(&editing, TRUE), 0);
+}
+
 // ---- Journal ----------------------------------------------------------------------
 
 namespace {

@@ -40,6 +40,9 @@ class CCodeBuffer : public CVkVaryCodeParam {
   // cell by cell and shaped as a whole.  A load that throws (memory or file
   // errors) leaves the text empty, never a part of the file.
   virtual void ReadText(CArchive& ar);
+  // The bytes of the file last read that are not text and gave no cell: a
+  // save writes the text without them.
+  int GetDroppedByteCount() const { return m_nDroppedBytes; }
   // Writes the text as Tessin text, no header and no terminator.
   virtual void WriteText(CArchive& ar);
 
@@ -159,6 +162,7 @@ class CCodeBuffer : public CVkVaryCodeParam {
   tagVkCode* m_pCodes;   // the block, locked while it exists
   int m_nCount;          // cells in use
   int m_nCapacity;       // cells the block holds
+  int m_nDroppedBytes = 0;  // bytes of the last file read that gave no cell
 
  private:
   // Moves the cells [from, count) down to `to` and zeroes what they leave.

@@ -116,6 +116,9 @@ class CUndoBuffer {
 
   // Empties the store and gives it a fresh block.
   void Reset();
+  // Empties the store; its block, if it has one, stays for the records to
+  // come, so this cannot fail.
+  void Clear();
   // Frees the block; the store holds nothing and has no room.
   void Free();
   // Allocates the block (throws CMemoryException* when it cannot).

@@ -31,6 +31,9 @@ enum EditOp {
 
 // The question asked when an edit is too large to be undone (Yes goes on).
 constexpr UINT IDS_EDIT_WITHOUT_UNDO = 5000;
+// Told at open when the file held bytes that are not text (%1 the file, %2
+// how many bytes): the text opens without them.
+constexpr UINT IDS_BYTES_NOT_TEXT = 5001;
 
 // What the document needs of a view that shows its text.  The text view
 // implements it; a view without it is not told of changes and keeps its

@@ -82,15 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return TessinCells(text);
   };
 
-  CVkWTextDoc doc;
-  doc.m_bAutoDelete = FALSE;
+  // One document for every input, made new for each: a new document keeps
+  // its undo block, so an input does not pay for a fresh one.
+  static CVkWTextDoc* const shared = [] {
+    auto* made = new CVkWTextDoc;
+    made->m_bAutoDelete = FALSE;
+    return made;
+  }();
+  CVkWTextDoc& doc = *shared;
   check(doc.OnNewDocument(), "a new document");
+  check(doc.GetCodeCount() == 0 && doc.GetUndoBuffer().GetRecordCount() == 0 && !doc.IsModified(),
+        "a new document that is not empty");
   testsupport::SelectionView view;
   doc.AddView(&view);
   {
     std::vector<tagVkCode> start = piecesOf(below(24));
     if (!start.empty()) doc.EditCodes(EDITOP_INSERTTEXT, 0, 0, 0, start.data(), int(start.size()), nullptr, FALSE);
-    doc.GetUndoBuffer().Reset();
+    doc.GetUndoBuffer().Clear();
   }
   std::vector<std::string> states = {TextOf(doc)};  // the texts by undo index
   size_t current = 0;
