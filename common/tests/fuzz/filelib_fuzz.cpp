@@ -106,7 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CFileLib lib(g_path.c_str());
     if (lib.OpenFileLibFile(0)) {
-      check(size == 0 || slurp() == input, "opening read/write changed a container");
+      // Opening writes nothing but, where the count is one short of the
+      // used entries (a failed header write), the header (76 bytes) that
+      // counts them.
+      const std::string opened = slurp();
+      check(size == 0 || opened == input ||
+                (opened.size() == input.size() && input.size() > 76 && opened.compare(76, std::string::npos, input, 76) == 0),
+            "opening read/write changed a container");
       const bool sound = pellaxtest::WalkContainer(input) == "";
       std::vector<std::string> names = readAll(lib);
       const char payload[1200] = {'p'};

@@ -243,6 +243,17 @@ void ParseChanges(Bytes& bytes, ChangesFile& file, CChangeList* sequence) {
   if (at != file.textOffset) Corrupt();
 }
 
+// The merged changes of a file of consolidated changes; false when they do
+// not fit its stored text, which they lead back from: stored, such changes
+// would make every earlier version unreadable.
+bool PendingChangesOf(Bytes& bytes, CChangeList& out, int& split) {
+  CChangeList sequence;
+  ChangesFile file;
+  ParseChanges(bytes, file, &sequence);
+  sequence.Merge(out, split);
+  return Fits(out, split, bytes.data() + file.textOffset, file.textLength);
+}
+
 // One version block of the his file.
 struct VersionBlock {
   std::vector<DWORD> marks;
@@ -545,6 +556,14 @@ BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
     PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
     PutLE32(&bytes[kFourthField], file.blockCount + 1);
     bytes.insert(bytes.end(), text, text + length);
+    // The journal fits the text, but with the blocks before it the changes
+    // must still lead back from the text: else the journal was not kept
+    // against this history, and it stays as it is.
+    {
+      CChangeList all;
+      int allSplit = 0;
+      if (!PendingChangesOf(bytes, all, allSplit)) return FALSE;
+    }
     WriteSafely(m_strChangesPath, bytes);
     RemoveFile(m_strJournalPath);
     return TRUE;
@@ -560,13 +579,7 @@ BOOL CEditHistory::ReadPendingChanges(CChangeList& out, int& split) {
   return Quietly([&] {
     Bytes bytes;
     if (!ReadWholeFile(m_strChangesPath, bytes) || bytes.empty()) return TRUE;
-    CChangeList sequence;
-    ChangesFile file;
-    ParseChanges(bytes, file, &sequence);
-    sequence.Merge(out, split);
-    // The changes lead back from the stored text; ones that do not fit it
-    // would make every earlier version unreadable once stored.
-    if (!Fits(out, split, bytes.data() + file.textOffset, file.textLength)) {
+    if (!PendingChangesOf(bytes, out, split)) {
       out.RemoveAll();
       split = 0;
       Corrupt();
