@@ -33,7 +33,7 @@ struct Kept {
 // What a folder entry named when its folder was last synced: nothing, or a
 // file.  The file is held open so that its inode, and with it its identity,
 // is not reused while the watch may still bring the name back.
-struct Entry {
+struct KeptEntry {
   bool named = false;
   FileId id;
   int pin = -1;
@@ -47,7 +47,7 @@ struct Watch {
   std::map<FileId, Kept> files;
   // The entries changed since their folder was last synced, by folder
   // (canonical) and name.
-  std::map<std::pair<std::string, std::string>, Entry> entries;
+  std::map<std::pair<std::string, std::string>, KeptEntry> entries;
 };
 
 std::mutex g_powerlossLock;
@@ -130,7 +130,7 @@ void KeepEntryLocked(Watch& w, const std::string& path, bool made) {
   if (!w.on || !w.names || w.off) return;
   const auto key = EntryOf(path);
   if (w.entries.count(key)) return;
-  Entry entry;
+  KeptEntry entry;
   struct stat st {};
   if (!made && ::lstat(path.c_str(), &st) == 0) {
     // Only a regular file is brought back; any other entry counts as
@@ -164,7 +164,7 @@ void WriteAll(int fd, const std::string& bytes) {
 void RestoreEntriesLocked(Watch& w) {
   for (const auto& item : w.entries) {
     const std::string path = JoinEntry(item.first);
-    const Entry& entry = item.second;
+    const KeptEntry& entry = item.second;
     struct stat st {};
     const bool stands = ::lstat(path.c_str(), &st) == 0;
     if (entry.named && stands && FileId(st.st_dev, st.st_ino) == entry.id) continue;

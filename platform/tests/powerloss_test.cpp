@@ -147,11 +147,10 @@ TEST_F(PowerLossNamesTest, ASafeSaveCutAtAnyStepLeavesTheOldOrTheNewFile) {
       ranThrough = PlatformPowerLoss() > 0;
       const std::string what = std::string(existed ? "over a file" : "a new file") + ", cut at " + std::to_string(n);
       const std::string now = StateOf("doc.kql");
-      if (succeeded) EXPECT_EQ(now, "=new") << what;
-      if (existed)
-        EXPECT_TRUE(now == "=old" || now == "=new") << what << ": " << now;
-      else
-        EXPECT_TRUE(now == "none" || now == "=new") << what << ": " << now;
+      if (succeeded) {
+        EXPECT_EQ(now, "=new") << what;
+      }
+      EXPECT_TRUE(now == (existed ? "=old" : "none") || now == "=new") << what << ": " << now;
       cuts += !ranThrough;
       // A temporary file the cut left is this process's, which it does not
       // take for stale.

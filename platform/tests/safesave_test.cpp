@@ -76,7 +76,7 @@ pid_t StartSaveAndEnd(const std::string& target, const int* hold, std::string& t
   return pid;
 }
 
-std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string SaveTempNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
 
@@ -93,7 +93,7 @@ TEST_F(SafeSaveTempTest, TheNextSaveRemovesOnlyTemporariesWhoseOwnerIsGone) {
   ASSERT_GT(deadPid, 0);
   ASSERT_EQ(waitpid(deadPid, nullptr, 0), deadPid);
   ASSERT_TRUE(PathExists(dead));
-  const std::string deadName = FileNameOf(dead);
+  const std::string deadName = SaveTempNameOf(dead);
 
   int hold[2];
   ASSERT_EQ(pipe(hold), 0);
@@ -120,8 +120,8 @@ TEST_F(SafeSaveTempTest, TheNextSaveRemovesOnlyTemporariesWhoseOwnerIsGone) {
       {deadName, true},
       {".other.kql" + deadName.substr(mark, deadName.size() - mark - 6) + "Zz9Zz9", true},  // another target
       {".doc.kql.~save-" + std::to_string(getpid()) + "-1.aB3dE9", true},  // this pid, another start: reused
-      {FileNameOf(live), false},
-      {FileNameOf(own.GetTempPath()), false},
+      {SaveTempNameOf(live), false},
+      {SaveTempNameOf(own.GetTempPath()), false},
       {deadName.substr(1), false},         // not hidden
       {deadName + "x", false},             // one letter too many
       {head + unique.substr(1), false},    // one too few
@@ -131,7 +131,7 @@ TEST_F(SafeSaveTempTest, TheNextSaveRemovesOnlyTemporariesWhoseOwnerIsGone) {
       {"." + deadName.substr(mark), false},  // no target name
   };
   for (const Case& c : cases)
-    if (c.name != deadName && c.name != FileNameOf(live) && c.name != FileNameOf(own.GetTempPath()))
+    if (c.name != deadName && c.name != SaveTempNameOf(live) && c.name != SaveTempNameOf(own.GetTempPath()))
       WriteWholeFile(Path(c.name), "look-alike");
   const std::string folderLike = head + "Qq1Qq1";  // the pattern, but a folder
   ASSERT_EQ(mkdir(Path(folderLike).c_str(), 0700), 0);
