@@ -87,6 +87,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
       }
     }
   }
+  if (flags & O_CREAT) platform_file::beforeNameChange(name.c_str());
   int fd;
   do {
     fd = ::open(name.c_str(), flags, 0666);
@@ -188,6 +189,8 @@ int platform_file::renameFile(const char* from, const char* to) {
     return -1;
   }
   const std::string source = pathBeforeRename(from);
+  beforeNameChange(from);
+  beforeNameChange(to);
   const int r = ::rename(from, to);
   if (r == 0) renamed(source, to);
   return r;
@@ -198,8 +201,27 @@ int platform_file::unlinkFile(const char* path) {
     errno = EIO;
     return -1;
   }
+  beforeNameChange(path);
   return ::unlink(path);
 }
+
+int platform_file::syncFolder(const std::string& folder) {
+  if (namesWatched() && powerGoesNow()) {
+    errno = EIO;
+    return -1;
+  }
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int r = ::fsync(fd);
+  if (r != 0 && (errno == EINVAL || errno == EROFS)) r = 0;
+  const int err = errno;
+  ::close(fd);
+  if (r == 0) folderDurable(folder);
+  errno = err;
+  return r;
+}
+
+BOOL PlatformFlushFolder(LPCSTR folder) { return folder && *folder && platform_file::syncFolder(folder) == 0; }
 
 void CFile::Write(const void* buffer, UINT count) {
   CheckOpen();

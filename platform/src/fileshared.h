@@ -62,12 +62,25 @@ bool readRegular(const std::string& path, std::string& text);
 // as a configuration folder should be).
 bool makeFolders(const std::string& folder);
 
+// The mkostemp template of a safe save's temporary file for the target
+// `name` in `folder`: a hidden name that tells the owning process by its pid
+// and start time.  removeStaleSaveTemps removes from the folder the safe
+// save's temporary files whose owner is gone (or whose pid another process
+// has taken since); no other file is touched.
+std::string saveTempTemplate(const std::string& folder, const std::string& name);
+void removeStaleSaveTemps(const std::string& folder);
+
 // A rename, or the failure the test hook set for it (EIO, nothing renamed).
 int renameFile(const char* from, const char* to);
 // An fsync, or the failure the test hook set for flushes (EIO).
 int syncFile(int fd);
 // An unlink; fails with EIO while the simulated power is off.
 int unlinkFile(const char* path);
+// An fsync of the folder, which makes the entries made, renamed or removed
+// in it durable; under a watch of names it counts as a file operation of
+// the power-loss simulation (EIO when the power goes).  A folder that does
+// not take an fsync (EINVAL, EROFS) counts as synced.
+int syncFolder(const std::string& folder);
 
 // The power-loss simulation (PlatformWatchPowerLoss): whether it watches;
 // whether the power has gone, so that no change reaches a file any more;
@@ -84,5 +97,14 @@ void madeDurable(int fd);
 // canonical path taken before the rename, then the rename's target.
 std::string pathBeforeRename(const char* from);
 void renamed(const std::string& from, const char* to);
+// Under a watch of names: before an entry is made, renamed or removed, what
+// it names now is its durable state when its folder has not been synced
+// since it last changed; after an exclusive creation, the entry named
+// nothing before.  After a folder's sync its entries are durable as they
+// stand.
+bool namesWatched();
+void beforeNameChange(const char* path);
+void nameMade(const char* path);
+void folderDurable(const std::string& folder);
 
 }  // namespace platform_file

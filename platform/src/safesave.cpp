@@ -78,12 +78,16 @@ BOOL CSafeSaveFile::Open(LPCSTR target, UINT, CFileException* error) {
   struct stat fst {};
   if (::stat(folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode)) return fail(CFileException::badPath, ENOENT);
   std::string name = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
-  std::string tmpl = (folder == "/" ? std::string() : folder) + "/." + name + ".XXXXXX";
+  std::string tmpl = platform_file::saveTempTemplate(folder, name);
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   if (platform_file::powerIsOff()) return fail(CFileException::hardIO, EIO);
+  // The temporary files of saves into this folder that were cut short (their
+  // process killed, the machine stopped) go before a new one is made.
+  platform_file::removeStaleSaveTemps(folder);
   int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return fail(CFileException::OsErrorToException(errno), errno);
+  platform_file::nameMade(buf.data());
   m_hFile = fd;
   m_bCloseOnDelete = TRUE;
   m_strTemp = buf.data();
@@ -121,12 +125,12 @@ void CSafeSaveFile::Commit() {
     CFileException::ThrowOsError(err, m_strFileName.c_str());
   }
   m_strTemp.clear();
-  // Make the rename itself durable.
-  int dfd = ::open(folderPart(m_strRealTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  // The rename is durable only once the folder is synced.  A folder that
+  // cannot be opened for it (no read permission) is left as the rename left
+  // it; a sync that fails throws, as the new file may not survive a restart.
+  const std::string folder = folderPart(m_strRealTarget);
+  if (platform_file::syncFolder(folder) != 0 && errno != ENOENT && errno != EACCES && errno != EPERM)
+    CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
 
 void CSafeSaveFile::Abort() {

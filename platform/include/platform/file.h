@@ -246,8 +246,18 @@ class PLATFORM_API CArchive {
 // Open checks that the target can be written (a read-only file fails with
 // accessDenied), follows symbolic links to the file they name and opens a
 // temporary file in that file's folder; Commit gives it the target's mode,
-// makes it durable and renames it over the target.  A file that is not
-// committed is removed and the target stays as it was.
+// makes it durable (fsync), renames it over the target and then syncs the
+// folder (fsync of its descriptor), since the rename is durable only once
+// the folder is; a failed folder sync throws.  A file that is not committed
+// is removed and the target stays as it was.
+//
+// The temporary file is hidden and named after the target and its owner:
+// "." + target name + ".~save-" + pid + "-" + the process's start time (from
+// /proc/<pid>/stat, so that a later process given the same pid is not taken
+// for the owner) + "." + six letters or digits.  Before it makes one, Open
+// removes the temporary files of this pattern in the folder whose owner is
+// gone, which saves cut short by a kill or a crash leave; any other file,
+// and the temporary files of living owners, are left alone.
 class PLATFORM_API CSafeSaveFile : public CFile {
  public:
   CSafeSaveFile() = default;
@@ -318,6 +328,30 @@ PLATFORM_API int PlatformFailNthNextFileRename(int n);
 // (or none was set).
 PLATFORM_API void PlatformWatchPowerLoss(int n);
 PLATFORM_API int PlatformPowerLoss();
+// The same watch over folder entries too: a file made, renamed or removed
+// through the file layer (CFile opening with modeCreate, CFile::Rename,
+// MoveFileA, CFile::Remove, DeleteFileA, GetTempFileNameA, a safe save's
+// temporary file and its last rename) changes its name durably only once
+// its folder is synced (PlatformFlushFolder, or the safe save's commit).
+// PlatformPowerLoss then also puts every entry changed since its folder's
+// last sync back to what it named then: a file made since is gone, a file
+// renamed comes back under its old name with the bytes it last made durable
+// (and the name it was renamed to names what it named before, or nothing),
+// a file removed comes back.  A folder sync counts as a file operation
+// toward the n-th, with writes, flushes and renames.  Only regular files are
+// brought back; folders and links count as durable at once.  A caller:
+//   PlatformWatchPowerLossWithNames(n);  // the power goes at operation n
+//   ... run the operation (it fails from the n-th operation on) ...
+//   PlatformPowerLoss();                 // what a restart finds
+//   ... check every name holds its old or its new bytes ...
+// for n = 1, 2, ... until PlatformPowerLoss() returns more than 0 (the
+// operation ran through before the power went).
+PLATFORM_API void PlatformWatchPowerLossWithNames(int n);
+// Syncs a folder (fsync of its descriptor) so that the entries made, renamed
+// or removed in it are durable.  FALSE, with errno, when it fails (EIO when
+// the simulated power goes); a file system that does not sync folders
+// counts as synced.
+PLATFORM_API BOOL PlatformFlushFolder(LPCSTR folder);
 }
 
 // The path with the extension of its file name replaced by `ext` (given with
