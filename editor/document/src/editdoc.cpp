@@ -106,12 +106,8 @@ BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
     if (!m_History.ReadStoredText(block, length, fromVersions)) return TRUE;
     const std::string stored = TakeBlock(block, length);
     const std::string now = WholeText(*this);
-    size_t head = 0;
-    while (head < stored.size() && head < now.size() && stored[head] == now[head]) ++head;
-    size_t tail = 0;
-    while (tail < stored.size() - head && tail < now.size() - head &&
-           stored[stored.size() - 1 - tail] == now[now.size() - 1 - tail])
-      ++tail;
+    size_t head = 0, tail = 0;
+    TextCommonEnds(stored, now, head, tail);
     if (IsFileExist(journal.c_str())) CFile::Remove(journal.c_str());
     const DWORD removed = static_cast<DWORD>(stored.size() - head - tail);
     const DWORD inserted = static_cast<DWORD>(now.size() - head - tail);

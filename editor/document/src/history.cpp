@@ -372,12 +372,8 @@ bool ChangesLeadingTo(const CChangeList& sequence, const std::vector<int>& units
     split = restSplit;
     return true;
   }
-  size_t head = 0;
-  while (head < older.size() && head < newer.size() && older[head] == newer[head]) ++head;
-  size_t tail = 0;
-  while (tail < older.size() - head && tail < newer.size() - head &&
-         older[older.size() - 1 - tail] == newer[newer.size() - 1 - tail])
-    ++tail;
+  size_t head = 0, tail = 0;
+  TextCommonEnds(older, newer, head, tail);
   // As a journal has it: the removed text re-inserted, then the inserted
   // bytes deleted.
   CChangeList change;
@@ -390,11 +386,10 @@ bool ChangesLeadingTo(const CChangeList& sequence, const std::vector<int>& units
   return true;
 }
 
-// Parses a non-empty hi1 file as ParseChanges does, and reads the
-// consolidated changes of a hi1 file by path (FALSE when it is missing or
-// empty).  The changes lead back from the stored text;
-// ones that do not fit it would make every earlier version unreadable once
-// stored, so they make the file corrupt.
+// Parses a non-empty hi1 file as ParseChanges does, and reads a hi1 file by
+// path (FALSE when it is missing or empty).  The changes lead back from the
+// stored text; ones that do not fit it would make every earlier version
+// unreadable once stored, so they make the file corrupt.
 void ParseFittingChanges(Bytes& bytes, ChangesFile& file, CChangeList& sequence, std::vector<int>* units) {
   ParseChanges(bytes, file, &sequence, units);
   CChangeList merged;
@@ -445,6 +440,15 @@ std::string CEditHistory::SideFilePath(const std::string& documentPath, LPCSTR e
   if (documentPath.empty() || documentPath.size() >= sizeof buffer) return std::string();
   std::memcpy(buffer, documentPath.c_str(), documentPath.size() + 1);
   return ReplaceExt(buffer, ext) ? std::string(buffer) : std::string();
+}
+
+void TextCommonEnds(const std::string& older, const std::string& newer, size_t& head, size_t& tail) {
+  head = 0;
+  while (head < older.size() && head < newer.size() && older[head] == newer[head]) ++head;
+  tail = 0;
+  while (tail < older.size() - head && tail < newer.size() - head &&
+         older[older.size() - 1 - tail] == newer[newer.size() - 1 - tail])
+    ++tail;
 }
 
 BOOL HistoryFileExists(LPCSTR documentPath) {
