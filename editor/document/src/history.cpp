@@ -347,11 +347,11 @@ BOOL VersionText(const Bytes& bytes, const VersionFile& file, int v, HGLOBAL& te
 // sequence when it does.  When no such unit is found (the changes were not
 // recorded for this text at all), the one change between the texts' common
 // ends joins them, so that the history still leads back to older.  FALSE,
-// with out untouched, when the whole sequence does not even apply to newer:
-// units left behind lead on from the text the later ones start from, so
-// such a sequence is not of this text.
+// with out untouched, when no unit is found and the whole sequence does not
+// even apply to newer: it is not of this text, nor of one the history knows.
 bool ChangesLeadingTo(const CChangeList& sequence, const std::vector<int>& units, const std::string& newer,
                       const std::string& older, CChangeList& out, int& split) {
+  bool appliesWhole = true;
   for (size_t k = 0; k <= units.size(); ++k) {
     CChangeList rest, merged;
     const int from = k < units.size() ? units[k] : sequence.GetSize();
@@ -361,7 +361,7 @@ bool ChangesLeadingTo(const CChangeList& sequence, const std::vector<int>& units
     CGlobalBlock result;
     DWORD resultLength = 0;
     if (!merged.Apply(newer.data(), static_cast<DWORD>(newer.size()), result.Out(), resultLength, restSplit)) {
-      if (k == 0) return false;
+      if (k == 0) appliesWhole = false;
       continue;
     }
     CGlobalLock<const char> p(result.Get());
@@ -372,6 +372,7 @@ bool ChangesLeadingTo(const CChangeList& sequence, const std::vector<int>& units
     split = restSplit;
     return true;
   }
+  if (!appliesWhole) return false;
   size_t head = 0, tail = 0;
   TextCommonEnds(older, newer, head, tail);
   // As a journal has it: the removed text re-inserted, then the inserted

@@ -384,6 +384,24 @@ TEST_F(EditDoc, SaveAsOntoADocumentWithVersionsKeepsThem) {
   }
 }
 
+// A journal of edits never saved, which the open cannot remove, stays in
+// front of the edits made after the open: the next version holds only
+// those, and the older versions read back as they were.
+TEST_F(EditDoc, AJournalTheOpenCouldNotRemoveStaysOutOfTheVersions) {
+  Open("one\r\ntwo\r\n");
+  ASSERT_TRUE(doc.SaveVersion());
+  Type(doc.GetCodeCount(), "three\r\nfour");  // never saved
+  ASSERT_TRUE(Exists(hi2));
+  PlatformFailNthNextFileRemove(1);
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  EXPECT_EQ(PlatformFailNthNextFileRemove(0), 0) << "the removal was tried";
+  ASSERT_TRUE(Exists(hi2));
+  Type(0, "0\r\n");
+  ASSERT_TRUE(doc.SaveVersion());
+  EXPECT_EQ(VersionText(0), "one\r\ntwo\r\n");
+  EXPECT_EQ(VersionText(1), "0\r\none\r\ntwo\r\n");
+}
+
 // The journal of each edit holds one insert of the removed text and one
 // delete of the inserted byte count, either left out when empty, without the
 // cells around them whose text stayed the same; a save merges it into one
