@@ -355,7 +355,9 @@ TEST_F(EditDoc, SaveAsOntoADocumentWithVersionsKeepsThem) {
       WriteWholeFile(source, "alpha");
       ASSERT_TRUE(doc.OnOpenDocument(source.c_str()));
       doc.SetPathName(source.c_str());
-      if (c.history == consistent) ASSERT_TRUE(doc.SaveVersion());
+      if (c.history == consistent) {
+        ASSERT_TRUE(doc.SaveVersion());
+      }
       Type(0, "x");
       sourceVersions = c.history == plain ? "none" : ReadWholeFile(sourceHis);
     };
