@@ -164,7 +164,7 @@ class FailCountdown {
   std::atomic<int> m_nLeft{0};
 };
 
-FailCountdown g_failWrite, g_failFlush, g_failRename;
+FailCountdown g_failWrite, g_failFlush, g_failRename, g_failRemove;
 
 bool writeShouldFail() { return g_failWrite.Hit(); }
 }  // namespace
@@ -172,6 +172,7 @@ bool writeShouldFail() { return g_failWrite.Hit(); }
 int PlatformFailNthNextFileWrite(int n) { return g_failWrite.Arm(n); }
 int PlatformFailNthNextFileFlush(int n) { return g_failFlush.Arm(n); }
 int PlatformFailNthNextFileRename(int n) { return g_failRename.Arm(n); }
+int PlatformFailNthNextFileRemove(int n) { return g_failRemove.Arm(n); }
 
 int platform_file::syncFile(int fd) {
   if (g_failFlush.Hit() || powerGoesNow()) {
@@ -197,7 +198,7 @@ int platform_file::renameFile(const char* from, const char* to) {
 }
 
 int platform_file::unlinkFile(const char* path) {
-  if (powerIsOff()) {
+  if (g_failRemove.Hit() || powerIsOff()) {
     errno = EIO;
     return -1;
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -408,6 +409,31 @@ TEST_F(FileTest, PowerLossKeepsOnlyWhatWasFlushed) {
   WriteWholeFile(a, "not through the layer");
   EXPECT_EQ(PlatformPowerLoss(), 5);  // nothing counted: it would not have gone
   EXPECT_EQ(ReadWholeFile(a), "not through the layer");
+}
+
+// The removal hook fails the n-th next removal, by CFile::Remove or
+// DeleteFile, once: the file stays, and the removals after it go through.
+TEST_F(FileTest, RemovalHookFailsTheNthRemovalOnce) {
+  const std::string a = Path("a.txt"), b = Path("b.txt"), c = Path("c.txt");
+  for (const std::string& p : {a, b, c}) WriteWholeFile(p, "x");
+  EXPECT_EQ(PlatformFailNthNextFileRemove(2), 0);
+  CFile::Remove(a.c_str());
+  EXPECT_FALSE(PathExists(a));
+  EXPECT_THROW(
+      try { CFile::Remove(b.c_str()); } catch (CFileException* e) {
+        EXPECT_EQ(e->m_lOsError, EIO);
+        e->Delete();
+        throw 1;
+      },
+      int);
+  EXPECT_TRUE(PathExists(b));
+  EXPECT_TRUE(DeleteFileA(b.c_str()));  // fired once only
+  PlatformFailNthNextFileRemove(1);
+  EXPECT_FALSE(DeleteFileA(c.c_str()));
+  EXPECT_TRUE(PathExists(c));
+  EXPECT_EQ(PlatformFailNthNextFileRemove(3), 0);
+  EXPECT_EQ(PlatformFailNthNextFileRemove(0), 3) << "still to go when switched off";
+  EXPECT_TRUE(DeleteFileA(c.c_str()));
 }
 
 // A flush or a rename that the hooks fail: the flush throws, the rename

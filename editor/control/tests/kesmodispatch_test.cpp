@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KesmoTesting.h"
+#include "kesmo/EditHistory.h"
 #include "kesmo/FindSettings.h"
 #include "kesmo/KesmoCtrl.h"
 #include "kesmo/RawDataBundle.h"
@@ -24,6 +25,7 @@
 #include "platform/filedialog.h"
 #include "platform/findfile.h"
 #include "platform/gdi.h"
+#include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "platform/print.h"
 
@@ -1071,6 +1073,50 @@ TEST_F(KesmoAutomation, RawDataRoundTripKeepsTextAndVersions) {
   const std::vector<std::string> originals = CRawDataBundle::DocumentMembers(doc);
   EXPECT_EQ(ReadFile(members[1]), ReadFile(originals[1]));
   EXPECT_EQ(second->Returned(kOpenRawData), "0") << "no RawDataFileName";
+}
+
+// A text saved under the name of a document with versions and packed with
+// its history: the document's versions stay as they were, the text is the
+// newest, and the bundle carries that version file.
+TEST_F(KesmoAutomation, SaveAsOntoADocumentWithVersionsKeepsThem) {
+  const std::string doc = Path("doc.kql"), other = Path("a.kql"), bundle = Path("doc.bdl");
+  std::ofstream(doc) << "abc";
+  std::ofstream(other) << "xyz";
+  PlatformScriptedMessageBoxes boxes;
+  Hosted hosted;
+  ASSERT_TRUE(hosted.host.ok);
+  std::vector<std::string> texts;
+  ASSERT_EQ(hosted->Method(kOpenFile, {Text(doc)}), S_OK);
+  for (const char* typed : {"1", "2"}) {
+    hosted->Method(kInsertString, {Text(typed)});
+    ASSERT_EQ(hosted->Returned(kSaveRawData2, {Text(bundle)}), "1");
+    texts.push_back(hosted->Returned(kGetString));
+  }
+  hosted->Method(kInsertString, {Text("3")});  // journaled beside doc.kql, never saved
+  boxes.Answer(IDNO);  // to the question whether to save it
+  ASSERT_EQ(hosted->Method(kOpenFile, {Text(other)}), S_OK);
+  ASSERT_EQ(hosted->Returned(kGetString), "xyz");
+  hosted->Method(kInsertString, {Text("4")});
+  ASSERT_EQ(hosted->Method(kSaveFileAs, {Text(doc), I2(0)}), S_OK);
+  ASSERT_EQ(hosted->Returned(kSaveRawData2, {Text(bundle)}), "1");
+  texts.push_back(hosted->Returned(kGetString));
+  EXPECT_EQ(ReadFile(doc), texts.back());
+
+  CEditHistory history;
+  history.SetDocPath(doc.c_str());
+  std::vector<CVersionInfo> list;
+  ASSERT_TRUE(history.GetVersionList(list));
+  std::vector<std::string> stored;
+  for (int v = 0; v < int(list.size()); ++v) {
+    CGlobalBlock block;
+    DWORD length = 0;
+    ASSERT_TRUE(history.GetVersionText(v, block.Out(), length));
+    stored.push_back(block.TakeBytes(length));
+  }
+  EXPECT_EQ(stored, texts);
+  const std::string unpacked = Path("unpacked.his");
+  ASSERT_TRUE(CRawDataBundle(bundle, {Path("unpacked.kql"), unpacked, Path("unpacked.hi1")}).Unpack());
+  EXPECT_EQ(ReadFile(unpacked), ReadFile(Path("doc.his")));
 }
 
 TEST_F(KesmoAutomation, RawDataFailuresGiveFalseAndLeaveNothingBehind) {

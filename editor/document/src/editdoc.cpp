@@ -54,6 +54,26 @@ class CRetrievalAnswers : public PlatformMessageBoxDriver {
   PlatformMessageBoxDriver* m_previous;
 };
 
+// Removes a journal that was not kept for the document's text.  When it
+// cannot be removed it is emptied (a file of no bytes is an empty journal),
+// since its records would keep every later consolidation from applying.
+// Side-file errors end quietly.
+void DropJournal(const std::string& path) {
+  if (!IsFileExist(path.c_str())) return;
+  try {
+    CFile::Remove(path.c_str());
+    return;
+  } catch (CFileException* e) {
+    e->Delete();
+  }
+  try {
+    CFile emptied(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+    emptied.Close();
+  } catch (CFileException* e) {
+    e->Delete();
+  }
+}
+
 }  // namespace
 
 CVkWEditDoc::CVkWEditDoc() = default;
@@ -86,12 +106,8 @@ BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
     if (!m_History.ReadStoredText(block, length, fromVersions)) return TRUE;
     const std::string stored = TakeBlock(block, length);
     const std::string now = WholeText(*this);
-    size_t head = 0;
-    while (head < stored.size() && head < now.size() && stored[head] == now[head]) ++head;
-    size_t tail = 0;
-    while (tail < stored.size() - head && tail < now.size() - head &&
-           stored[stored.size() - 1 - tail] == now[now.size() - 1 - tail])
-      ++tail;
+    size_t head = 0, tail = 0;
+    TextCommonEnds(stored, now, head, tail);
     if (IsFileExist(journal.c_str())) CFile::Remove(journal.c_str());
     const DWORD removed = static_cast<DWORD>(stored.size() - head - tail);
     const DWORD inserted = static_cast<DWORD>(now.size() - head - tail);
@@ -105,7 +121,17 @@ BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
 
 BOOL CVkWEditDoc::OnSaveDocument(LPCSTR pathName) {
   if (!CVkWTextDoc::OnSaveDocument(pathName)) return FALSE;
+  const std::string journal = m_History.GetJournalPath();
   m_History.SetDocPath(pathName);
+  if (m_History.GetJournalPath() != journal) {
+    // Saved to another file: its history is judged for that file.  A journal
+    // beside it was kept for the text that file held, not for this one, so
+    // it goes; the consolidation then stores this text as one change from
+    // the history's last text, as it does for any text it has no journal
+    // for, and the journal from now on starts from this text.
+    m_bConsistent = TRUE;
+    if (HistoryFileExists(pathName)) DropJournal(m_History.GetJournalPath());
+  }
   if (m_bConsistent && HistoryFileExists(pathName)) {
     const std::string text = WholeText(*this);
     m_History.CommitJournal(text.c_str(), static_cast<DWORD>(text.size()));

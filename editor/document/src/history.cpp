@@ -234,24 +234,17 @@ struct ChangesFile {
 // Parses a non-empty hi1 file; with `sequence`, the blocks' sorted sequences
 // are appended to it in order.  The N blocks must fill the bytes between the
 // header and the stored text exactly.
-void ParseChanges(Bytes& bytes, ChangesFile& file, CChangeList* sequence) {
+// With `units` too, where each block's records start in the sequence.
+void ParseChanges(Bytes& bytes, ChangesFile& file, CChangeList* sequence, std::vector<int>* units = nullptr) {
   ReadTextField(bytes, file.textLength, file.textOffset);
   file.blockCount = GetLE32(&bytes[kFourthField]);
   size_t at = kHeaderSize;
   // Every block takes at least 10 bytes, so the loop ends with the data.
-  for (DWORD k = 0; k < file.blockCount; ++k) ReadBlockChanges(bytes, at, file.textOffset, sequence);
+  for (DWORD k = 0; k < file.blockCount; ++k) {
+    if (units && sequence) units->push_back(sequence->GetSize());
+    ReadBlockChanges(bytes, at, file.textOffset, sequence);
+  }
   if (at != file.textOffset) Corrupt();
-}
-
-// The merged changes of a file of consolidated changes; false when they do
-// not fit its stored text, which they lead back from: stored, such changes
-// would make every earlier version unreadable.
-bool PendingChangesOf(Bytes& bytes, CChangeList& out, int& split) {
-  CChangeList sequence;
-  ChangesFile file;
-  ParseChanges(bytes, file, &sequence);
-  sequence.Merge(out, split);
-  return Fits(out, split, bytes.data() + file.textOffset, file.textLength);
 }
 
 // One version block of the his file.
@@ -343,6 +336,87 @@ BOOL VersionText(const Bytes& bytes, const VersionFile& file, int v, HGLOBAL& te
   return merged.Apply(reinterpret_cast<const char*>(stored), file.textLength, text, length, split);
 }
 
+// The canonical changes that turn the text `newer` back into `older`, taken
+// from a sequence in time order that is made of units (units[k] is where
+// unit k starts).  Units at the front may have been consolidated already:
+// the file that held them is removed only after the file they went to was
+// replaced, and a removal that failed leaves them behind, with the units
+// recorded later appended.  Such units do not lead back from the text the
+// later ones started from, so the list is that of the units from the first
+// one on from which the rest turns newer into older exactly: the whole
+// sequence when it does.  When no such unit is found (the changes were not
+// recorded for this text at all), the one change between the texts' common
+// ends joins them, so that the history still leads back to older.  FALSE,
+// with out untouched, when no unit is found and the whole sequence does not
+// even apply to newer: it is not of this text, nor of one the history knows.
+bool ChangesLeadingTo(const CChangeList& sequence, const std::vector<int>& units, const std::string& newer,
+                      const std::string& older, CChangeList& out, int& split) {
+  bool appliesWhole = true;
+  for (size_t k = 0; k <= units.size(); ++k) {
+    CChangeList rest, merged;
+    const int from = k < units.size() ? units[k] : sequence.GetSize();
+    for (int i = from; i < sequence.GetSize(); ++i) rest.Add(sequence.GetAt(i)->Clone());
+    int restSplit = 0;
+    rest.Merge(merged, restSplit);
+    CGlobalBlock result;
+    DWORD resultLength = 0;
+    if (!merged.Apply(newer.data(), static_cast<DWORD>(newer.size()), result.Out(), resultLength, restSplit)) {
+      if (k == 0) appliesWhole = false;
+      continue;
+    }
+    CGlobalLock<const char> p(result.Get());
+    if (resultLength != older.size() || (resultLength != 0 && std::memcmp(p.Get(), older.data(), resultLength) != 0))
+      continue;
+    out.RemoveAll();
+    out.Append(merged);
+    split = restSplit;
+    return true;
+  }
+  if (!appliesWhole) return false;
+  size_t head = 0, tail = 0;
+  TextCommonEnds(older, newer, head, tail);
+  // As a journal has it: the removed text re-inserted, then the inserted
+  // bytes deleted.
+  CChangeList change;
+  const DWORD removed = static_cast<DWORD>(older.size() - head - tail);
+  const DWORD inserted = static_cast<DWORD>(newer.size() - head - tail);
+  if (removed != 0) change.Add(new CInsertRecord(static_cast<DWORD>(head), older.data() + head, removed));
+  if (inserted != 0) change.Add(new CDeleteRecord(static_cast<DWORD>(head), inserted));
+  out.RemoveAll();
+  change.Merge(out, split);
+  return true;
+}
+
+// Parses a non-empty hi1 file as ParseChanges does, and reads a hi1 file by
+// path (FALSE when it is missing or empty).  The changes lead back from the
+// stored text; ones that do not fit it would make every earlier version
+// unreadable once stored, so they make the file corrupt.
+void ParseFittingChanges(Bytes& bytes, ChangesFile& file, CChangeList& sequence, std::vector<int>* units) {
+  ParseChanges(bytes, file, &sequence, units);
+  CChangeList merged;
+  int split = 0;
+  sequence.Merge(merged, split);
+  if (!Fits(merged, split, bytes.data() + file.textOffset, file.textLength)) Corrupt();
+}
+bool LoadPendingChanges(const std::string& path, CChangeList& sequence, std::vector<int>* units) {
+  Bytes bytes;
+  if (path.empty() || !ReadWholeFile(path, bytes) || bytes.empty()) return false;
+  ChangesFile file;
+  ParseFittingChanges(bytes, file, sequence, units);
+  return true;
+}
+
+// Removes a file whose content the file just replaced holds now.  A failed
+// removal does not undo the operation: what the file still holds is
+// recognised as consolidated and left out (see ChangesLeadingTo).
+void RemoveConsolidated(const std::string& path) {
+  try {
+    RemoveIfExists(path);
+  } catch (CFileException* e) {
+    e->Delete();
+  }
+}
+
 }  // namespace
 
 void SetSideFileStore(CSideFileStore* store) { g_store = store; }
@@ -367,6 +441,15 @@ std::string CEditHistory::SideFilePath(const std::string& documentPath, LPCSTR e
   if (documentPath.empty() || documentPath.size() >= sizeof buffer) return std::string();
   std::memcpy(buffer, documentPath.c_str(), documentPath.size() + 1);
   return ReplaceExt(buffer, ext) ? std::string(buffer) : std::string();
+}
+
+void TextCommonEnds(const std::string& older, const std::string& newer, size_t& head, size_t& tail) {
+  head = 0;
+  while (head < older.size() && head < newer.size() && older[head] == newer[head]) ++head;
+  tail = 0;
+  while (tail < older.size() - head && tail < newer.size() - head &&
+         older[older.size() - 1 - tail] == newer[newer.size() - 1 - tail])
+    ++tail;
 }
 
 BOOL HistoryFileExists(LPCSTR documentPath) {
@@ -521,20 +604,51 @@ BOOL CEditHistory::ReadJournal(CChangeList& out, int& split) {
 
 BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
   if (m_strChangesPath.empty() || (length > 0 && !text)) return FALSE;
-  CChangeList merged;
-  int split = 0;
-  if (!ReadJournal(merged, split)) return FALSE;
-  // Nothing to consolidate: the journal stays as it is.
-  if (merged.GetSize() == 0) return TRUE;
-  // The journal's changes lead back from the document's text: a journal that
-  // does not fit that text was not recorded against it.
-  if (!Fits(merged, split, reinterpret_cast<const BYTE*>(text), length)) return FALSE;
   return Quietly([&] {
+    CChangeList sequence;
+    {
+      Bytes journal;
+      if (ReadWholeFile(m_strJournalPath, journal) && !journal.empty()) ReadJournalRecords(journal, sequence);
+    }
     Bytes bytes;
     ChangesFile file;
-    if (ReadWholeFile(m_strChangesPath, bytes) && !bytes.empty()) {
-      ParseChanges(bytes, file, nullptr);
+    const bool hasChanges = ReadWholeFile(m_strChangesPath, bytes) && !bytes.empty();
+    if (hasChanges) {
+      CChangeList blocks;
+      ParseFittingChanges(bytes, file, blocks, nullptr);
       if (file.blockCount == 0xFFFFFFFF) Corrupt();
+    }
+    // The text the journal leads back to: the one stored by the last
+    // consolidation, else that of the newest version.  Before the first
+    // version there is none to hold the journal to.
+    std::string stored;
+    bool held = hasChanges;
+    if (hasChanges) {
+      stored.assign(reinterpret_cast<const char*>(&bytes[file.textOffset]), file.textLength);
+    } else {
+      Bytes versionBytes;
+      VersionFile versions;
+      if (LoadVersions(m_strVersionPath, versionBytes, versions) && !versions.blocks.empty()) {
+        stored.assign(reinterpret_cast<const char*>(&versionBytes[versions.textOffset]), versions.textLength);
+        held = true;
+      }
+    }
+    CChangeList merged;
+    int split = 0;
+    if (held) {
+      std::vector<int> units(static_cast<size_t>(sequence.GetSize()));
+      for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<int>(i);
+      if (!ChangesLeadingTo(sequence, units, std::string(text ? text : "", length), stored, merged, split))
+        return FALSE;
+    } else {
+      sequence.Merge(merged, split);
+      // The journal's changes lead back from the document's text: a journal
+      // that does not fit that text was not recorded against it.
+      if (merged.GetSize() != 0 && !Fits(merged, split, reinterpret_cast<const BYTE*>(text), length)) return FALSE;
+    }
+    // Nothing to consolidate: the journal stays as it is.
+    if (merged.GetSize() == 0) return TRUE;
+    if (hasChanges) {
       // Drop the stored text; the blocks before it stay as they are.
       bytes.resize(file.textOffset);
     } else {
@@ -556,16 +670,8 @@ BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
     PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
     PutLE32(&bytes[kFourthField], file.blockCount + 1);
     bytes.insert(bytes.end(), text, text + length);
-    // The journal fits the text, but with the blocks before it the changes
-    // must still lead back from the text: else the journal was not kept
-    // against this history, and it stays as it is.
-    {
-      CChangeList all;
-      int allSplit = 0;
-      if (!PendingChangesOf(bytes, all, allSplit)) return FALSE;
-    }
     WriteSafely(m_strChangesPath, bytes);
-    RemoveFile(m_strJournalPath);
+    RemoveConsolidated(m_strJournalPath);
     return TRUE;
   });
 }
@@ -575,15 +681,9 @@ BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
 BOOL CEditHistory::ReadPendingChanges(CChangeList& out, int& split) {
   out.RemoveAll();
   split = 0;
-  if (m_strChangesPath.empty()) return TRUE;
   return Quietly([&] {
-    Bytes bytes;
-    if (!ReadWholeFile(m_strChangesPath, bytes) || bytes.empty()) return TRUE;
-    if (!PendingChangesOf(bytes, out, split)) {
-      out.RemoveAll();
-      split = 0;
-      Corrupt();
-    }
+    CChangeList sequence;
+    if (LoadPendingChanges(m_strChangesPath, sequence, nullptr)) sequence.Merge(out, split);
     return TRUE;
   });
 }
@@ -594,9 +694,11 @@ BOOL CEditHistory::AddVersion(const CVersionInfo& info, const char* text, DWORD 
   return Quietly([&] {
     Bytes bytes;
     VersionFile file;
+    std::string newest;
     if (LoadVersions(m_strVersionPath, bytes, file) && !bytes.empty()) {
       // A version file of another form is never extended.
       if (file.tag != HISTORY_FILE_TAG) return FALSE;
+      newest.assign(reinterpret_cast<const char*>(&bytes[file.textOffset]), file.textLength);
       bytes.resize(file.textOffset);
     } else {
       bytes.assign(kHeaderSize, 0);
@@ -606,10 +708,20 @@ BOOL CEditHistory::AddVersion(const CVersionInfo& info, const char* text, DWORD 
       file.lastLink = kFourthField;
     }
     // A missing consolidated-changes file is an empty list: the first
-    // version, or one with no edits since the last.
+    // version, or one with no edits since the last.  Once there are
+    // versions, the changes must lead from the text back to the newest
+    // one's.
     CChangeList changes;
     int split = 0;
-    if (!ReadPendingChanges(changes, split)) return FALSE;
+    if (file.blocks.empty()) {
+      if (!ReadPendingChanges(changes, split)) return FALSE;
+    } else {
+      CChangeList sequence;
+      std::vector<int> units;
+      LoadPendingChanges(m_strChangesPath, sequence, &units);
+      if (!ChangesLeadingTo(sequence, units, std::string(text ? text : "", length), newest, changes, split))
+        return FALSE;
+    }
 
     if (rangePairs.size() >= 0xFFFFFFFFull / 4) Corrupt();
     AppendLE32(bytes, static_cast<DWORD>(rangePairs.size()));
@@ -631,7 +743,7 @@ BOOL CEditHistory::AddVersion(const CVersionInfo& info, const char* text, DWORD 
     PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
     bytes.insert(bytes.end(), text, text + length);
     WriteSafely(m_strVersionPath, bytes);
-    RemoveIfExists(m_strChangesPath);
+    RemoveConsolidated(m_strChangesPath);
     return TRUE;
   });
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -316,6 +317,91 @@ TEST_F(EditDoc, ConsistentSavesConsolidate) {
   ASSERT_TRUE(doc.DoFileSave());
   EXPECT_FALSE(Exists(hi2));
   EXPECT_TRUE(Exists(hi1));
+}
+
+// A text saved under the name of a document that has versions, then stored
+// as a version: the document's versions read back byte for byte as they
+// were, the new one is the text saved, and a journal beside the document
+// (edits of its own never saved) goes into none of them.  With each file
+// write, flush, rename and removal of the save and the store failing in
+// turn, the versions are still those, with the text as the newest or not
+// yet stored, and a clean store afterwards adds it.
+TEST_F(EditDoc, SaveAsOntoADocumentWithVersionsKeepsThem) {
+  PlatformScriptedMessageBoxes boxes;
+  const std::string source = Path("a.kql"), sourceHis = Path("a.his");
+  const std::vector<std::string> old{"one\r\ntwo\r\n", "new\r\none\r\ntwo\r\n"};
+  enum Source { plain, consistent, inconsistent };
+  const struct {
+    const char* name;
+    bool unsavedEdits;  // the destination has a journal of edits never saved
+    Source history;  // of the text saved
+  } cases[] = {
+      {"a text without history", false, plain},
+      {"over a journal of unsaved edits", true, plain},
+      {"a text with a history of its own", true, consistent},
+      {"a text its own history does not hold", false, inconsistent},
+  };
+  for (const auto& c : cases) {
+    std::string sourceVersions;
+    auto prepare = [&] {
+      for (const char* name : {"doc.kql", "doc.his", "doc.hi1", "doc.hi2", "a.kql", "a.his", "a.hi1", "a.hi2"})
+        std::remove(Path(name).c_str());
+      Open(old[0]);
+      ASSERT_TRUE(doc.SaveVersion());
+      Type(0, "new\r\n");
+      ASSERT_TRUE(doc.SaveVersion());
+      if (c.unsavedEdits) Type(doc.GetCodeCount(), "zz");  // behind the end of the text saved over it
+      if (c.history != plain) WriteWholeFile(sourceHis, "");
+      WriteWholeFile(source, "alpha");
+      ASSERT_TRUE(doc.OnOpenDocument(source.c_str()));
+      doc.SetPathName(source.c_str());
+      if (c.history == consistent) {
+        ASSERT_TRUE(doc.SaveVersion());
+      }
+      Type(0, "x");
+      sourceVersions = c.history == plain ? "none" : ReadWholeFile(sourceHis);
+    };
+    // doc.kql's versions: the old ones, then the text saved as often as it
+    // was stored.
+    auto expectVersions = [&](const std::string& where, bool stored) {
+      std::vector<std::string> texts;
+      for (size_t v = 0; v < Versions().size(); ++v) texts.push_back(VersionText(int(v)));
+      std::vector<std::string> expected = old;
+      expected.resize(std::max(texts.size(), old.size() + (stored ? 1 : 0)), Text());
+      EXPECT_EQ(texts, expected) << where;
+    };
+    auto run = [&] { return doc.DoSave(path.c_str(), TRUE) && doc.SaveVersion(); };
+    prepare();
+    ASSERT_TRUE(run()) << c.name;
+    expectVersions(c.name, true);
+    EXPECT_EQ(ReadWholeFile(path), "xalpha") << c.name;
+    EXPECT_EQ(c.history == plain ? "none" : ReadWholeFile(sourceHis), sourceVersions) << c.name;
+    LoopFaults({Fault::write, Fault::flush, Fault::rename, Fault::remove}, prepare, run,
+               [&](Fault fault, int n, bool) {
+                 const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+                 expectVersions(where, false);
+                 ASSERT_TRUE(doc.DoSave(path.c_str(), TRUE) && doc.SaveVersion()) << where;
+                 expectVersions(where + ", stored again", true);
+               });
+  }
+}
+
+// A journal of edits never saved, which the open cannot remove, stays in
+// front of the edits made after the open: the next version holds only
+// those, and the older versions read back as they were.
+TEST_F(EditDoc, AJournalTheOpenCouldNotRemoveStaysOutOfTheVersions) {
+  Open("one\r\ntwo\r\n");
+  ASSERT_TRUE(doc.SaveVersion());
+  Type(doc.GetCodeCount(), "three\r\nfour");  // never saved
+  ASSERT_TRUE(Exists(hi2));
+  PlatformFailNthNextFileRemove(1);
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  EXPECT_EQ(PlatformFailNthNextFileRemove(0), 0) << "the removal was tried";
+  ASSERT_TRUE(Exists(hi2));
+  Type(0, "0\r\n");
+  ASSERT_TRUE(doc.SaveVersion());
+  EXPECT_EQ(VersionText(0), "one\r\ntwo\r\n");
+  EXPECT_EQ(VersionText(1), "0\r\none\r\ntwo\r\n");
 }
 
 // The journal of each edit holds one insert of the removed text and one

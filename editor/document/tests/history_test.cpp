@@ -379,6 +379,48 @@ TEST_F(EditHistoryTest, EveryFaultLeavesTheSideFilesOldOrNew) {
   }
 }
 
+// A consolidation and a version store with each of their file writes,
+// flushes, renames and removals failing in turn, then the history lived on:
+// an edit and a version stored cleanly.  Every version then reads back as
+// the text it was stored with, the failed operation counting as done or as
+// never tried: a side file whose content already went into the next one
+// (a removal that failed) never puts its edits into the history twice.
+TEST_F(EditHistoryTest, AFailedStepLeavesTheHistoryBeforeOrAfterNeverTwice) {
+  std::string text;
+  auto prepare = [&] {
+    for (const char* ext : {"his", "hi1", "hi2", "kql"}) std::remove(Side(ext).c_str());
+    text = "one two";
+    ASSERT_TRUE(Store(text, "a"));
+    Edit(text, 3, 1, "-");
+    Save(text);  // "one-two"
+    Edit(text, 0, 3, "1");  // "1-two"
+  };
+  const struct {
+    const char* name;
+    std::function<BOOL()> run;
+    std::vector<std::string> done;  // the version texts when it went through
+  } cases[] = {
+      {"consolidation", [&] { return history_.CommitJournal(text.data(), DWORD(text.size())); },
+       {"one two", "1-two!"}},
+      {"store a version", [&] { return Store(text, "b"); }, {"one two", "1-two", "1-two!"}},
+  };
+  const std::vector<std::string> untried{"one two", "1-two!"};
+  for (const auto& c : cases) {
+    LoopFaults(
+        {Fault::write, Fault::flush, Fault::rename, Fault::remove}, prepare, c.run,
+        [&](Fault fault, int n, bool) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          Edit(text, text.size(), 0, "!");
+          ASSERT_TRUE(Store(text, "c")) << where;
+          std::vector<CVersionInfo> list;
+          ASSERT_TRUE(history_.GetVersionList(list)) << where;
+          std::vector<std::string> texts;
+          for (int v = 0; v < int(list.size()); ++v) texts.push_back(VersionText(v));
+          EXPECT_TRUE(texts == c.done || texts == untried) << where << ": " << ::testing::PrintToString(texts);
+        });
+  }
+}
+
 // ---------------------------------------------------------------- corrupt files
 
 // A small valid set of side files: a version file of three versions,

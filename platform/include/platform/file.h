@@ -311,6 +311,10 @@ PLATFORM_API int PlatformFailNthNextFileWrite(int n);
 // last step fail with EIO, and nothing is renamed).
 PLATFORM_API int PlatformFailNthNextFileFlush(int n);
 PLATFORM_API int PlatformFailNthNextFileRename(int n);
+// The same for the n-th next removal of a file (CFile::Remove, DeleteFile and
+// a safe save's removal of its temporary file fail with EIO, and nothing is
+// removed).
+PLATFORM_API int PlatformFailNthNextFileRemove(int n);
 
 // Test hooks for a power loss.  PlatformWatchPowerLoss(n) starts a watch:
 // from then on the file layer keeps, for every file changed through it, the

@@ -1,6 +1,6 @@
 #pragma once
 // Failure loops: an operation run again and again with the n-th allocation,
-// file write, flush or rename failing, or the power going at the n-th file
+// file write, flush, rename or removal failing, or the power going at the n-th file
 // operation, for n = 1, 2, ... until it runs through, and the files it
 // touches compared with what they held before and after a clean run.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace testsupport {
 // The faults the platform's test hooks make.  A power loss stops every file
 // change from the n-th write, flush or rename on, and puts the files back
 // to what was last flushed when the loop disarms it, before the check.
-enum class Fault { allocation, write, flush, rename, powerLoss };
+enum class Fault { allocation, write, flush, rename, remove, powerLoss };
 
 inline const char* FaultName(Fault fault) {
   switch (fault) {
@@ -28,6 +28,7 @@ inline const char* FaultName(Fault fault) {
     case Fault::write: return "file write";
     case Fault::flush: return "file flush";
     case Fault::rename: return "file rename";
+    case Fault::remove: return "file removal";
     case Fault::powerLoss: return "power loss at file operation";
   }
   return "?";
@@ -41,6 +42,7 @@ inline int ArmFault(Fault fault, int n) {
     case Fault::write: return PlatformFailNthNextFileWrite(n);
     case Fault::flush: return PlatformFailNthNextFileFlush(n);
     case Fault::rename: return PlatformFailNthNextFileRename(n);
+    case Fault::remove: return PlatformFailNthNextFileRemove(n);
     case Fault::powerLoss:
       if (n > 0) {
         PlatformWatchPowerLoss(n);

@@ -63,6 +63,11 @@ class CVersionInfo {
 // journals its edits only then.
 BOOL HistoryFileExists(LPCSTR documentPath);
 
+// The lengths of the longest common start and, behind it, the longest
+// common end of two texts: the bytes between them are the one change that
+// turns either text into the other.
+void TextCommonEnds(const std::string& older, const std::string& newer, size_t& head, size_t& tail);
+
 class CEditHistory {
  public:
   CEditHistory() = default;
