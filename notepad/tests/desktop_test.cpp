@@ -4,7 +4,7 @@
 // through XTest, and judged by the bytes of its files and the names of its
 // windows.  A picture of the screen after each step goes into the test's
 // folder of the build (desktop-<step>.png), for a person to look at.
-// Skipped, with a message, where Xvfb is not installed.
+// Without Xvfb it is skipped, or fails where the references are required.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +28,7 @@
 #include "RealControlRegistration.h"
 #include "testing/EnvVar.h"
 #include "testing/TempFolder.h"
+#include "testing/Reference.h"
 #include "testing/XvfbServer.h"
 
 namespace {
@@ -236,7 +237,7 @@ class Person {
 class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server_.Running()) GTEST_SKIP() << "Xvfb is not installed";
+    REQUIRE_REFERENCE(server_.Running(), "Xvfb");
     config_.reset(new testsupport::EnvVar("XDG_CONFIG_HOME", folder_.path().c_str()));
     // Into the configuration folder the program reads.
     RegisterTheRealControl();

@@ -2,7 +2,8 @@
 // its own display number, ended by its process id): what windows show
 // against their composed pixels, what a change puts, the input a user's
 // keys and buttons give, closing, titles, size hints, real timers and a
-// lost connection.  Skipped, with a message, where Xvfb is not installed.
+// lost connection.  Without Xvfb they are skipped, or fail where the
+// references are required (scripts/test.sh).
 #include <gtest/gtest.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -29,6 +30,7 @@
 #include "platform/clipboard.h"
 #include "testing/TempFolder.h"
 #include "testing/X11ClipboardPeer.h"
+#include "testing/Reference.h"
 #include "testing/XvfbServer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -96,7 +98,7 @@ class X11 : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!server_->Running()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): no X11 tests";
+    REQUIRE_REFERENCE(server_->Running(), "Xvfb");
     PlatformResetMessageLoop();
     PlatformReleaseAllKeys();
     const char* old = std::getenv("DISPLAY");

@@ -14,6 +14,7 @@
 #include "platform/msgloop.h"
 #include "testing/TessinCells.h"
 #include "testing/X11ClipboardPeer.h"
+#include "testing/Reference.h"
 #include "testing/XvfbServer.h"
 
 namespace {
@@ -28,7 +29,7 @@ class ViewsOnTheDisplay : public viewtest::EditViews {
   }
 
   void SetUp() override {
-    if (!server_->Running()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): no X11 tests";
+    REQUIRE_REFERENCE(server_->Running(), "Xvfb");
     const char* old = std::getenv("DISPLAY");
     hadDisplay_ = old != nullptr;
     oldDisplay_ = old ? old : "";

@@ -1,7 +1,7 @@
 #pragma once
 // A virtual X server of a test's own: Xvfb at 800x600, 24 bits, on a free
 // display number, ended (by its process id) when the object goes.  Not
-// running where Xvfb is not installed; tests skip then, with a message.
+// running where Xvfb is not installed (see REQUIRE_REFERENCE).
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
