@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,14 +56,17 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // `env`, ended with the object.
 class Process {
  public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool quiet = false) {
+  // Its output goes into `log`, or nowhere when `quiet`.
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool quiet = false,
+          const std::string& log = std::string()) {
     pid_ = fork();
     if (pid_ == 0) {
-      if (quiet) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
+      // Ended with the test, however it ends; and never holding the test's
+      // output, which the test runner reads to its end.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int out = open(quiet ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -244,6 +248,9 @@ class Desktop : public ::testing::Test {
     if (HasFatalFailure()) return;
     d_ = XOpenDisplay(server_.Name().c_str());
     ASSERT_NE(d_, nullptr);
+    // A window can go between the look at the tree and the look at it: the
+    // errors that gives are answers, not the end of the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int event, error, major, minor;
     ASSERT_TRUE(XTestQueryExtension(d_, &event, &error, &major, &minor));
     person_.reset(new Person(d_));
@@ -268,7 +275,8 @@ class Desktop : public ::testing::Test {
   }
   void Start(const std::string& document) {
     notepad_.reset(new Process({TAVREL_PATH, document},
-                               {"DISPLAY=" + server_.Name(), "XDG_CONFIG_HOME=" + folder_.path()}));
+                               {"DISPLAY=" + server_.Name(), "XDG_CONFIG_HOME=" + folder_.path()}, false,
+                               folder_.path() + "/tavrel.log"));
   }
   std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
   void Picture(const std::string& step) { person_->Picture(std::string(PICTURE_FOLDER) + "/desktop-" + step + ".png"); }
