@@ -5,11 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "byteindex.h"
@@ -28,9 +24,6 @@ CVkExtFontTable g_ExtFontTable;
 namespace {
 
 const int kCellSize = static_cast<int>(sizeof(tagVkCode));
-// The working block of re-shaping grows in steps of this many cells: words
-// are short.
-const int kWordCells = 64;
 
 // Cells are moved and cleared as raw bytes: one block move per change.
 void MoveCells(tagVkCode* to, const tagVkCode* from, int n) {
@@ -52,45 +45,6 @@ CGlobalBlock TessinBlock(int textKind, const tagVkCode* cells, int n, int& lengt
   }
   return block;
 }
-
-// The shaped cells of the words a long re-shaping met, by the bytes of the
-// cells they were shaped from.  Shaping reads nothing but a word's cells and
-// the buffer's parameters, which stay as they are through one re-shaping,
-// so the same cells shape alike; a text that is loaded or shaped again after
-// a font change meets most of its words many times.
-class ShapedWords {
- public:
-  // Where the shaped cells of the word are, or null when it was not met.
-  const tagVkCode* Find(const tagVkCode* cells, int n, int& count) const {
-    auto it = words_.find(Key(cells, n));
-    if (it == words_.end()) return nullptr;
-    count = it->second.count;
-    return shaped_.data() + it->second.at;
-  }
-  void Remember(const tagVkCode* cells, int n, const tagVkCode* shaped, int count) {
-    if (n > kLongestWord || words_.size() >= kMostWords) return;
-    keys_.emplace_back(reinterpret_cast<const char*>(cells), static_cast<size_t>(n) * kCellSize);
-    words_.emplace(keys_.back(), Cells{shaped_.size(), count});
-    shaped_.insert(shaped_.end(), shaped, shaped + count);
-  }
-
- private:
-  static constexpr int kLongestWord = 32;
-  static constexpr size_t kMostWords = 1 << 16;
-  static std::string_view Key(const tagVkCode* cells, int n) {
-    return std::string_view(reinterpret_cast<const char*>(cells), static_cast<size_t>(n) * kCellSize);
-  }
-  struct Cells {
-    size_t at;
-    int count;
-  };
-  std::deque<std::string> keys_;  // the keys' bytes, which stay where they are
-  std::unordered_map<std::string_view, Cells> words_;
-  std::vector<tagVkCode> shaped_;
-};
-
-// Ranges from this length on remember the words they shaped.
-const int kRememberedRange = 1024;
 
 // A cell that shaping takes: VkCodeIsKindVary, asked only of Mongolian
 // cells, as no other cell is one.
@@ -420,19 +374,16 @@ void CCodeBuffer::MoveTailDown(int from, int to) {
 }
 
 // Shaping never lengthens a word (the filter only folds and drops codes), so
-// the range is re-shaped in place: each word is shaped into one working
-// block, taken at the first word and grown for a longer one, and written
-// down to `out` from there while `in` reads ahead; the cells behind the range
-// move once at the end.
+// the range is re-shaped in place: each word is shaped straight from where
+// `in` reads it to where `out` writes (never after it), with no copy and no
+// block of its own; the cells behind the range move once at the end.  Every
+// word is shaped afresh: on varied text a store of shaped words costs more
+// to look up and to free than the shaping it saves.
 int CCodeBuffer::VaryCodeRange(int start, int length) {
   if (start < 0 || start > m_nCount || length <= 0 || !m_pCodes) return 0;
   const int end = length < m_nCount - start ? length : m_nCount - start;
   const int limit = start + end;  // end of the range still to read
   int in = start, out = start, total = 0;
-  CGlobalBlock work;
-  LPVOID workCells = nullptr;
-  int workCapacity = 0, workGranule = 0;
-  std::unique_ptr<ShapedWords> words(end >= kRememberedRange ? new ShapedWords : nullptr);
   try {
     while (in < limit) {
       if (!IsShaped(m_pCodes[in])) {
@@ -445,25 +396,15 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
         continue;
       }
       const int w = VkCodeFindWordEnd(m_pCodes + in, limit - in, 0);
-      if (w > workCapacity)
-        VkGlobalSetBufferSize(work.Handle(), workCells, workCapacity, workGranule, w, kWordCells, kCellSize, 0);
       int shapedCount = 0;
-      const tagVkCode* shaped = words ? words->Find(m_pCodes + in, w, shapedCount) : nullptr;
-      if (!shaped) {
-        tagVkCode* into = static_cast<tagVkCode*>(workCells);
-        const int change = VkCodeVaryCodeCells(m_pCodes + in, w, into, shapedCount, this);
-        shaped = into;
-        // A count that the change of length does not account for (none
-        // while the Mongolian library is not bound) is nothing usable: the
-        // word stays as it is rather than being lost.
-        if (shapedCount != w + change) {
-          shaped = m_pCodes + in;
-          shapedCount = w;
-        } else if (words) {
-          words->Remember(m_pCodes + in, w, shaped, shapedCount);
-        }
+      const int change = VkCodeVaryCodeCells(m_pCodes + in, w, m_pCodes + out, shapedCount, this);
+      // A count that the change of length does not account for (none while
+      // the Mongolian library is not bound) is nothing written: the word
+      // stays as it is rather than being lost.
+      if (shapedCount != w + change) {
+        if (out != in) MoveCells(m_pCodes + out, m_pCodes + in, w);
+        shapedCount = w;
       }
-      MoveCells(m_pCodes + out, shaped, shapedCount);
       in += w;
       out += shapedCount;
       total += shapedCount - w;
