@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -401,9 +402,10 @@ size_t FormBytes(const tagVkCode& c) {
 // Writes the lines of a document into cells until they take `bytes`.
 class DocumentMaker {
  public:
-  DocumentMaker(uint32_t seed, size_t bytes)
+  // With `mongolian` false, the lines that would be Mongolian are left out.
+  DocumentMaker(uint32_t seed, size_t bytes, bool mongolian)
       : random_(seed), vocabulary_(Vocabulary(seed)), zipf_(vocabulary_.size(), 1.0, 2.7), chinese_(random_),
-        bytes_(bytes) {}
+        bytes_(bytes), mongolian_(mongolian) {}
 
   std::vector<tagVkCode> Make() {
     while (size_ < bytes_) {
@@ -411,6 +413,7 @@ class DocumentMaker {
       if (u < 0.03) {
         // an empty line
       } else if (u < 0.78) {
+        if (!mongolian_) continue;
         MongolianLine();
       } else if (u < 0.90) {
         ChineseLine();
@@ -486,6 +489,7 @@ class DocumentMaker {
   Zipf zipf_;
   Chinese chinese_;
   size_t bytes_, size_ = 0;
+  bool mongolian_;
   std::vector<tagVkCode> cells_;
 };
 
@@ -509,15 +513,15 @@ struct Document {
   std::vector<tagVkCode> cells;
 };
 
-const Document& TheDocument(size_t bytes, uint32_t seed) {
+const Document& TheDocument(size_t bytes, uint32_t seed, bool mongolian = true) {
   static std::mutex lock;
-  static std::map<std::pair<size_t, uint32_t>, std::unique_ptr<Document>> made;
+  static std::map<std::tuple<size_t, uint32_t, bool>, std::unique_ptr<Document>> made;
   std::lock_guard<std::mutex> hold(lock);
-  auto& d = made[{bytes, seed}];
+  auto& d = made[std::make_tuple(bytes, seed, mongolian)];
   if (!d) {
     if (!VkCodeIsLibraryReady()) throw std::runtime_error("the Mongolian library is not bound");
     d.reset(new Document);
-    d->text = TessinText(DocumentMaker(seed, bytes).Make());
+    d->text = TessinText(DocumentMaker(seed, bytes, mongolian).Make());
     d->cells = ReadTessin(d->text);
   }
   return *d;
@@ -530,6 +534,19 @@ const std::vector<MongolianWord>& RealWords() { return TheWordList().words; }
 const std::vector<tagVkCode>& CorpusCells(size_t bytes, uint32_t seed) { return TheDocument(bytes, seed).cells; }
 
 const std::string& CorpusText(size_t bytes, uint32_t seed) { return TheDocument(bytes, seed).text; }
+
+std::string CorpusTextOfCells(size_t cells, uint32_t seed) {
+  const std::vector<tagVkCode>& corpus = CorpusCells(10 << 20, seed);
+  std::vector<tagVkCode> text;
+  text.reserve(cells);
+  while (text.size() < cells && !corpus.empty()) {
+    const size_t n = std::min(corpus.size(), cells - text.size());
+    text.insert(text.end(), corpus.begin(), corpus.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return TessinText(text);
+}
+
+const std::string& CorpusGbkText(size_t bytes, uint32_t seed) { return TheDocument(bytes, seed, false).text; }
 
 std::vector<MongolianWord> CorpusWords(size_t bytes, uint32_t seed) {
   const std::vector<tagVkCode>& cells = CorpusCells(bytes, seed);

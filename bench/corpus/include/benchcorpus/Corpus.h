@@ -36,6 +36,15 @@ const std::vector<tagVkCode>& CorpusCells(size_t bytes, uint32_t seed = 1);
 // The Tessin text of those cells.
 const std::string& CorpusText(size_t bytes, uint32_t seed = 1);
 
+// The Tessin text of the first `cells` cells of the 10 MB document, over
+// again when more are asked.
+std::string CorpusTextOfCells(size_t cells, uint32_t seed = 1);
+
+// A document of the same Chinese and Latin lines without the Mongolian ones:
+// about `bytes` bytes of plain GBK text (no escapes), for the code page
+// conversions.
+const std::string& CorpusGbkText(size_t bytes, uint32_t seed = 1);
+
 // The Mongolian words of that document, in the order they stand in it (a
 // word that repeats is there each time).
 std::vector<MongolianWord> CorpusWords(size_t bytes, uint32_t seed = 1);
