@@ -109,8 +109,9 @@ BENCHMARK(BM_LoadTessinDocument)->Args({1 << 20, 0})->Args({10 << 20, 0})->Unit(
 
 // Loading the document beside glibc iconv decoding a GBK text of the same
 // size to UTF-16, in the same iterations: the load's speed as a fraction of
-// iconv's, the peak memory of one load as a multiple of the text's size,
-// and what the text holds.
+// iconv's (both on the thread's processor time, the median turn of each),
+// the peak memory of one load as a multiple of the text's size, and what
+// the text holds.
 void BM_LoadTessinDocumentVsIconv(benchmark::State& state) {
   const std::string& text = LoadText(state);
   std::string gbk;
@@ -137,7 +138,8 @@ void BM_LoadTessinDocumentVsIconv(benchmark::State& state) {
                                                      iconv(cd, &in, &inLeft, &o, &outLeft);
                                                      return out.size() - outLeft;
                                                    },
-                                               });
+                                               },
+                                               ThreadSeconds);
   iconv_close(cd);
   const double load = static_cast<double>(text.size()) / 1e6 / s[0];
   const double iconvSpeed = static_cast<double>(gbk.size()) / 1e6 / s[1];

@@ -47,20 +47,47 @@ void CountWords(benchmark::State& state, size_t words) {
   state.counters["words"] = static_cast<double>(words);
 }
 
+// Words whose codes lie one after another in one array, as the cells of a
+// text do, so that a shaper reads them as it reads a text.
+template <typename Unit>
+struct FlatWords {
+  struct Span {
+    int script;
+    size_t at;
+    int length;
+  };
+  std::vector<Span> words;
+  std::vector<Unit> units;
+  // `add(word, units)` appends the word's units.
+  template <typename Add>
+  FlatWords(const std::vector<Word>& list, Add add) {
+    for (const Word& w : list) {
+      const size_t at = units.size();
+      add(w, units);
+      words.push_back({w.script, at, static_cast<int>(units.size() - at)});
+    }
+  }
+  const Unit* of(const Span& w) const { return units.data() + w.at; }
+};
+
+FlatWords<WORD> FlatCodes(const std::vector<Word>& words) {
+  return FlatWords<WORD>(words, [](const Word& w, std::vector<WORD>& u) { u.insert(u.end(), w.codes.begin(), w.codes.end()); });
+}
+
 // The filter alone.
 void WordFilt(benchmark::State& state) {
-  const std::vector<Word>& words = Words(state.range(0));
-  std::vector<WORD> out(LongestWord(words));
+  const std::vector<Word>& list = Words(state.range(0));
+  const FlatWords<WORD> words = FlatCodes(list);
+  std::vector<WORD> out(LongestWord(list));
   std::vector<int> map(out.size());
   for (auto _ : state) {
-    for (const Word& w : words) {
+    for (const auto& w : words.words) {
       int count = 0;
-      VkCMngWordFilt(w.script, w.codes.data(), static_cast<int>(w.codes.size()), out.data(), &count,
-                     map.data());
+      VkCMngWordFilt(w.script, words.of(w), w.length, out.data(), &count, map.data());
       benchmark::DoNotOptimize(count);
     }
   }
-  CountWords(state, words.size());
+  CountWords(state, list.size());
 }
 BENCHMARK(WordFilt)->Arg(0)->Arg(1);
 
@@ -69,14 +96,13 @@ BENCHMARK(WordFilt)->Arg(0)->Arg(1);
 class Shaper {
  public:
   explicit Shaper(const std::vector<Word>& words)
-      : words_(words), filtered_(LongestWord(words)), shaped_(filtered_.size()), map_(filtered_.size()) {}
+      : words_(FlatCodes(words)), filtered_(LongestWord(words)), shaped_(filtered_.size()), map_(filtered_.size()) {}
 
   size_t ShapeAll(int ligature) {
     size_t total = 0;
-    for (const Word& w : words_) {
+    for (const auto& w : words_.words) {
       int count = 0;
-      VkCMngWordFilt(w.script, w.codes.data(), static_cast<int>(w.codes.size()), filtered_.data(), &count,
-                     nullptr);
+      VkCMngWordFilt(w.script, words_.of(w), w.length, filtered_.data(), &count, nullptr);
       int shapedCount = 0;
       VkCMngWordVary(w.script, filtered_.data(), count, ligature, 12, shaped_.data(), &shapedCount, map_.data());
       benchmark::DoNotOptimize(shaped_.data());
@@ -86,7 +112,7 @@ class Shaper {
   }
 
  private:
-  const std::vector<Word>& words_;
+  const FlatWords<WORD> words_;
   std::vector<WORD> filtered_, shaped_;
   std::vector<int> map_;
 };
@@ -120,19 +146,22 @@ BENCHMARK(LigatureCost)->Arg(0)->Arg(1);
 // HarfBuzz shaping each word, as UTF-16, with Noto Sans Mongolian.
 class HarfBuzzShaper {
  public:
-  explicit HarfBuzzShaper(const std::vector<Word>& words) : buffer_(hb_buffer_create()) {
+  explicit HarfBuzzShaper(const std::vector<Word>& words)
+      : buffer_(hb_buffer_create()), texts_(words, [](const Word& w, std::vector<uint16_t>& text) {
+          // Inner codes are offsets in the Mongolian block; the narrow
+          // no-break space is U+202F; a selector folded into a letter's code
+          // (its high byte) follows the letter.
+          for (WORD c : w.codes) {
+            const WORD low = c & 0xFF, high = c >> 8;
+            text.push_back(low == 0xAD ? 0x202F : VkCMngInnerCodeToUNICode(low));
+            if (high) text.push_back(VkCMngInnerCodeToUNICode(high));
+          }
+        }) {
     hb_blob_t* blob = hb_blob_create_from_file(QUORVIK_BENCH_FONT);
     hb_face_t* face = hb_face_create(blob, 0);
     font_ = hb_font_create(face);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
-    for (const Word& w : words) {
-      std::vector<uint16_t> text;
-      // Inner codes are offsets in the Mongolian block; the narrow no-break
-      // space is U+202F.
-      for (WORD c : w.codes) text.push_back(c == 0xAD ? 0x202F : VkCMngInnerCodeToUNICode(c));
-      texts_.push_back(text);
-    }
   }
   ~HarfBuzzShaper() {
     hb_buffer_destroy(buffer_);
@@ -145,9 +174,9 @@ class HarfBuzzShaper {
 
   size_t ShapeAll() {
     size_t total = 0;
-    for (const std::vector<uint16_t>& text : texts_) {
+    for (const auto& w : texts_.words) {
       hb_buffer_clear_contents(buffer_);
-      hb_buffer_add_utf16(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+      hb_buffer_add_utf16(buffer_, texts_.of(w), w.length, 0, w.length);
       hb_buffer_set_script(buffer_, HB_SCRIPT_MONGOLIAN);
       hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
       hb_buffer_set_language(buffer_, hb_language_from_string("mn", -1));
@@ -158,13 +187,15 @@ class HarfBuzzShaper {
   }
 
  private:
-  hb_font_t* font_;
   hb_buffer_t* buffer_;
-  std::vector<std::vector<uint16_t>> texts_;
+  const FlatWords<uint16_t> texts_;
+  hb_font_t* font_;
 };
 
 // The whole shaper (ligatures on) beside HarfBuzz on the same words, in the
-// same iterations: how many times as many words a second it shapes.
+// same iterations: how many times as many words a second it shapes, from
+// the median turn of each on the thread's processor time (which a busy
+// shared machine moves least).
 void ShaperVsHarfBuzz(benchmark::State& state) {
   const std::vector<Word>& words = Words(state.range(0));
   Shaper shaper(words);
@@ -173,13 +204,15 @@ void ShaperVsHarfBuzz(benchmark::State& state) {
     state.SkipWithError("cannot load " QUORVIK_BENCH_FONT);
     return;
   }
-  const std::vector<double> s = ByTurns(state, {
-                                                   [&] { return shaper.ShapeAll(1); },
-                                                   [&] { return harfBuzz.ShapeAll(); },
-                                               });
-  const double turns = static_cast<double>(state.iterations()) * static_cast<double>(words.size());
-  state.counters["shaper_words/s"] = turns / s[0];
-  state.counters["harfbuzz_words/s"] = turns / s[1];
+  const std::vector<double> s = MedianByTurns(state,
+                                              {
+                                                  [&] { return shaper.ShapeAll(1); },
+                                                  [&] { return harfBuzz.ShapeAll(); },
+                                              },
+                                              ThreadSeconds);
+  const double n = static_cast<double>(words.size());
+  state.counters["shaper_words/s"] = n / s[0];
+  state.counters["harfbuzz_words/s"] = n / s[1];
   state.counters["shaper_over_harfbuzz"] = s[1] / s[0];
 }
 BENCHMARK(ShaperVsHarfBuzz)->Arg(0)->Arg(1)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
