@@ -121,19 +121,19 @@ void BM_IconvGBKToUTF16(benchmark::State& state) {
 BENCHMARK(BM_IconvGBKToUTF16)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 // The ratios of a shared, busy machine swing from one run to the next: each
-// is taken over at least a second of turns, five times, and printed as the
+// is taken from the median turn of each piece on the thread's processor
+// time, over at least a second of turns, five times, and printed as the
 // mean, median, spread and coefficient of variation of the five.
 void Steady(benchmark::internal::Benchmark* b) {
   b->Arg(1 << 20)->Arg(10 << 20)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-// Sets the speed counters of a piece that handled `bytes` a turn beside
-// iconv's, and its speed as a fraction of iconv's.
+// Sets the speed counters of a piece that handled `bytes` in a turn of
+// `seconds` beside iconv's, and its speed as a fraction of iconv's.
 void Compare(benchmark::State& state, const char* name, size_t bytes, double seconds, size_t iconvBytes,
              double iconvSeconds) {
-  const double turns = static_cast<double>(state.iterations());
-  const double speed = turns * static_cast<double>(bytes) / 1e6 / seconds;
-  const double iconvSpeed = turns * static_cast<double>(iconvBytes) / 1e6 / iconvSeconds;
+  const double speed = static_cast<double>(bytes) / 1e6 / seconds;
+  const double iconvSpeed = static_cast<double>(iconvBytes) / 1e6 / iconvSeconds;
   state.counters[std::string(name) + "_MBps"] = speed;
   state.counters[std::string(name) + "_over_iconv"] = speed / iconvSpeed;
   state.counters["iconv_MBps"] = iconvSpeed;
@@ -160,12 +160,13 @@ void BM_TessinReadVsIconv(benchmark::State& state) {
   Corpus& c = corpus(state);
   iconv_t cd = iconv_open("UTF-16LE", "GBK");
   std::vector<char> out(c.gbk.size() * 2 + 16);
-  const std::vector<double> s = ByTurns(state, {
+  const std::vector<double> s = MedianByTurns(state, {
                                                    [&] { return static_cast<size_t>(readTessin(c)); },
                                                    [&] { return static_cast<size_t>(readText(c, c.gbk)); },
                                                    [&] { return iconvText(cd, c.gbk, out); },
                                                    [&] { return touchCellBlock(c.gbkCells.size()); },
-                                               });
+                                               },
+                                               ThreadSeconds);
   iconv_close(cd);
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
@@ -180,11 +181,12 @@ void BM_TessinWriteVsIconv(benchmark::State& state) {
   Corpus& c = corpus(state);
   iconv_t cd = iconv_open("GBK", "UTF-16LE");
   std::vector<char> out(c.gbk.size() + 16);
-  const std::vector<double> s = ByTurns(state, {
+  const std::vector<double> s = MedianByTurns(state, {
                                                    [&] { return static_cast<size_t>(writeTessin(c)); },
                                                    [&] { return static_cast<size_t>(writeCells(c, c.gbkCells)); },
                                                    [&] { return iconvText(cd, c.utf16, out); },
-                                               });
+                                               },
+                                               ThreadSeconds);
   iconv_close(cd);
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);

@@ -559,7 +559,7 @@ std::vector<MongolianWord> CorpusWords(size_t bytes, uint32_t seed) {
     }
     const int end = VkCodeFindWordEnd(cells.data(), n, i);
     MongolianWord w{cells[static_cast<size_t>(i)].Script, {}};
-    for (int k = i; k < end; ++k) w.codes.push_back(cells[static_cast<size_t>(k)].Code);
+    for (int k = i; k < end; ++k) w.codes.push_back(static_cast<WORD>(cells[static_cast<size_t>(k)].Code));
     words.push_back(std::move(w));
     i = end;
   }
@@ -605,7 +605,7 @@ CorpusCounts CountCorpus(const std::vector<tagVkCode>& cells) {
     }
     const int end = VkCodeFindWordEnd(cells.data(), n, i);
     std::vector<WORD> codes;
-    for (int k = i; k < end; ++k) codes.push_back(cells[static_cast<size_t>(k)].Code);
+    for (int k = i; k < end; ++k) codes.push_back(static_cast<WORD>(cells[static_cast<size_t>(k)].Code));
     ++counts.mongolianWords;
     distinct.insert({c.Script, std::move(codes)});
     i = end;

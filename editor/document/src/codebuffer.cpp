@@ -103,7 +103,7 @@ class ShapedWords {
   bool Stage(uint32_t hash, const tagVkCode* cells, int n) {
     if (hash == 0 || words_.size() >= kMostWords) return false;
     staged_ = {hash, static_cast<uint32_t>(codes_.size()), 0, static_cast<uint8_t>(n), 0, cells[0].Script};
-    for (int i = 0; i < n; ++i) codes_.push_back(cells[i].Code);
+    for (int i = 0; i < n; ++i) codes_.push_back(static_cast<WORD>(cells[i].Code));  // a copy: the field is packed
     return true;
   }
   // Remembers the staged word with the cells it was shaped into.
