@@ -24,18 +24,10 @@
 
 namespace {
 
-const size_t kMB = 1 << 20;
-
 // A buffer of at least `cells` cells of the corpus (its 10 MB cells, over
 // again when more are asked), shaped as a load shapes them.
 void Fill(CCodeBuffer& buffer, int cells) {
-  const std::vector<tagVkCode>& corpus = benchcorpus::CorpusCells(10 * kMB);
-  std::vector<tagVkCode> text;
-  text.reserve(static_cast<size_t>(cells));
-  while (text.size() < static_cast<size_t>(cells)) {
-    const size_t n = std::min(corpus.size(), static_cast<size_t>(cells) - text.size());
-    text.insert(text.end(), corpus.begin(), corpus.begin() + static_cast<std::ptrdiff_t>(n));
-  }
+  const std::vector<tagVkCode> text = benchcorpus::CorpusCellsOfCount(static_cast<size_t>(cells));
   int before = 0, after = 0;
   buffer.ReplaceCodes(0, 0, text.data(), static_cast<int>(text.size()), before, after);
 }

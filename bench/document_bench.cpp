@@ -21,13 +21,7 @@ namespace {
 
 // The first `cells` cells of the benchmarks' corpus (its 10 MB document,
 // over again when more are asked).
-std::vector<tagVkCode> MixedText(int cells) {
-  const std::vector<tagVkCode>& corpus = benchcorpus::CorpusCells(10 << 20);
-  std::vector<tagVkCode> out;
-  out.reserve(static_cast<size_t>(cells));
-  while (static_cast<int>(out.size()) < cells) out.push_back(corpus[out.size() % corpus.size()]);
-  return out;
-}
+std::vector<tagVkCode> MixedText(int cells) { return benchcorpus::CorpusCellsOfCount(static_cast<size_t>(cells)); }
 
 void BM_TypeOneCell(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

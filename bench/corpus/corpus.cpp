@@ -535,7 +535,7 @@ const std::vector<tagVkCode>& CorpusCells(size_t bytes, uint32_t seed) { return 
 
 const std::string& CorpusText(size_t bytes, uint32_t seed) { return TheDocument(bytes, seed).text; }
 
-std::string CorpusTextOfCells(size_t cells, uint32_t seed) {
+std::vector<tagVkCode> CorpusCellsOfCount(size_t cells, uint32_t seed) {
   const std::vector<tagVkCode>& corpus = CorpusCells(10 << 20, seed);
   std::vector<tagVkCode> text;
   text.reserve(cells);
@@ -543,8 +543,10 @@ std::string CorpusTextOfCells(size_t cells, uint32_t seed) {
     const size_t n = std::min(corpus.size(), cells - text.size());
     text.insert(text.end(), corpus.begin(), corpus.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  return TessinText(text);
+  return text;
 }
+
+std::string CorpusTextOfCells(size_t cells, uint32_t seed) { return TessinText(CorpusCellsOfCount(cells, seed)); }
 
 const std::string& CorpusGbkText(size_t bytes, uint32_t seed) { return TheDocument(bytes, seed, false).text; }
 

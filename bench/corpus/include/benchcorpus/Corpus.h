@@ -36,8 +36,9 @@ const std::vector<tagVkCode>& CorpusCells(size_t bytes, uint32_t seed = 1);
 // The Tessin text of those cells.
 const std::string& CorpusText(size_t bytes, uint32_t seed = 1);
 
-// The Tessin text of the first `cells` cells of the 10 MB document, over
-// again when more are asked.
+// The first `cells` cells of the 10 MB document, over again when more are
+// asked, and their Tessin text.
+std::vector<tagVkCode> CorpusCellsOfCount(size_t cells, uint32_t seed = 1);
 std::string CorpusTextOfCells(size_t cells, uint32_t seed = 1);
 
 // A document of the same Chinese and Latin lines without the Mongolian ones:
