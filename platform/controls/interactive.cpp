@@ -3,7 +3,7 @@
 // the keys and clicks of a dialog, and the plain look of the platform's
 // controls.  The message boxes are interactivebox.cpp's; the print preview
 // and the installing of the drivers are the framework's.
-#include "platform/interactive.h"
+#include "platform/interactivedialogs.h"
 
 #include <algorithm>
 #include <cstdio>

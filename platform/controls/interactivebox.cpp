@@ -7,7 +7,7 @@
 
 #include "interactiveparts.h"
 #include "platform/codepage.h"
-#include "platform/interactive.h"
+#include "platform/interactivedialogs.h"
 #include "uidraw.h"
 #include "uifont.h"
 
