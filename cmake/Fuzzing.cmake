@@ -87,11 +87,18 @@ function(system_fuzz_platform)
     return()
   endif()
   add_library(fuzz_platform SHARED)
-  system_fuzz_copy_sources(fuzz_platform platform_obj)
+  # Made of the sources of every part of the layer (platform/CMakeLists.txt),
+  # compiled with the include folders of the parts, and linked with what the
+  # parts link outside the layer.
+  get_property(parts GLOBAL PROPERTY PLATFORM_PARTS)
+  foreach(part IN LISTS parts)
+    system_fuzz_copy_sources(fuzz_platform ${part})
+    get_target_property(links ${part} LINK_LIBRARIES)
+    list(REMOVE_ITEM links ${parts})
+    target_link_libraries(fuzz_platform PUBLIC ${links})
+    target_include_directories(fuzz_platform PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
   system_fuzz_instrument(fuzz_platform -fsanitize=fuzzer-no-link)
-  get_target_property(links platform_obj LINK_LIBRARIES)
-  target_link_libraries(fuzz_platform PUBLIC ${links})
-  target_include_directories(fuzz_platform PUBLIC $<TARGET_PROPERTY:platform_obj,INTERFACE_INCLUDE_DIRECTORIES>)
 endfunction()
 
 # The copy of <target> with coverage, linked into the programs: fuzz_cov_<target>.

@@ -55,3 +55,14 @@ PlatformPixels PlatformGetComposedPixels(HWND window) {
   Surface out;
   return ComposeWindow(s, window, out, nullptr) ? PixelsOf(out, 32) : PlatformPixels();
 }
+
+BOOL PlatformWriteComposedPng(HWND window, LPCSTR path) {
+  using namespace platform_gdi;
+  Surface copy;
+  {
+    GdiState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!ComposeWindow(s, window, copy, nullptr)) return FALSE;
+  }
+  return WritePng(&copy, path);
+}
