@@ -245,6 +245,12 @@ BOOL CVkWEditDoc::SaveBundle(LPCSTR bundlePath) {
     packed = SaveVersion() &&
              CRawDataBundle(bundlePath != nullptr ? bundlePath : "", CRawDataBundle::DocumentMembers(GetPathName()))
                  .Pack();
+  } catch (CFileException* e) {
+    // The bundle's file error, shown as the save's are.
+    putBack();
+    ReportSaveLoadException(e->m_strFileName.c_str(), e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+    e->Delete();
+    return FALSE;
   } catch (...) {
     putBack();
     throw;

@@ -51,9 +51,8 @@ class CVkWEditDoc : public CVkWTextDoc {
   BOOL SaveVersion();
   // Saves a version, then packs the document's files into the bundle at
   // `bundlePath` (see CRawDataBundle).  When the bundle cannot be written,
-  // the document's files are put back as they were before the save: FALSE
-  // (a file error of the packing is thrown as CFileException*).  FALSE
-  // without a path.
+  // the document's files are put back as they were before the save: FALSE,
+  // a file error shown as the save's are.  FALSE without a path.
   BOOL SaveBundle(LPCSTR bundlePath);
   // Saves a modified document, runs the version list and gets or compares
   // what the user chose.  FALSE when the save or the chosen action failed.
