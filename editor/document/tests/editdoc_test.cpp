@@ -3,13 +3,17 @@
 // consistency of the file with the history; the save rules and the faults
 // mended in them.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1215,4 +1219,84 @@ TEST_F(EditDoc, NamesTheHistoryMakesOrRemovesOutlastAPowerCut) {
     PlatformPowerLoss();
     EXPECT_EQ(Exists(c.file), c.exists) << c.name;
   }
+}
+
+namespace {
+
+// The text the k-th save of the killed saves gives the document: a first
+// line naming it in front of a body that stays, so that each version's
+// change is small.
+std::string KilledSaveText(int k) { return "version " + std::to_string(k) + "\r\n" + std::string(3000, 'b'); }
+
+}  // namespace
+
+// A child saving the document with its history over and over (each save
+// with a version of its text) is killed at random points, 200 times: each
+// time the document holds the text of one save and every version reads
+// back as it was stored, none lost, and after the next save no temporary
+// file is left.
+TEST_F(EditDoc, SavesWithHistoryKilledAtRandomPointsLeaveOldOrNewFiles) {
+  PlatformScriptedMessageBoxes boxes;
+  WriteWholeFile(path, KilledSaveText(0));
+  // One round: open, the first line made that of the next version, saved
+  // with its version; `tick` gets a byte after each step.
+  auto round = [&](int tick) {
+    auto step = [tick] {
+      if (tick >= 0 && ::write(tick, "+", 1) != 1) _exit(3);
+    };
+    if (!doc.OnOpenDocument(path.c_str())) _exit(4);
+    doc.SetPathName(path.c_str());
+    step();
+    const std::string line = "version " + std::to_string(Versions().size());
+    const int first = static_cast<int>(Text().find('\r'));
+    std::vector<tagVkCode> cells = TessinCells(line);
+    if (doc.EditCodes(EDITOP_REPLACESEL, 0, first, 0, cells.data(), static_cast<int>(cells.size()), nullptr, FALSE) !=
+        1)
+      _exit(5);
+    step();
+    if (!doc.SaveVersion() || !boxes.m_boxes.empty()) _exit(6);
+    step();
+  };
+  std::mt19937 random(20261216);
+  size_t stored = 0;
+  int interrupted = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    int tick[2];
+    ASSERT_EQ(pipe(tick), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(tick[0]);
+      for (;;) round(tick[1]);
+    }
+    ::close(tick[1]);
+    // A round is three steps: the kill lands in the first round or the
+    // second, at a step's start or a little later.
+    const int steps = static_cast<int>(random() % 6);
+    char c;
+    for (int i = 0; i < steps && ::read(tick[0], &c, 1) == 1; ++i) {
+    }
+    for (unsigned spin = random() % 2000; spin > 0; --spin) sched_yield();
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ::close(tick[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << kill << ": the child ended by itself: " << status;
+    const std::vector<CVersionInfo> versions = Versions();
+    ASSERT_GE(versions.size(), stored) << "kill " << kill << ": a version was lost";
+    stored = versions.size();
+    for (size_t v = 0; v < versions.size(); ++v)
+      ASSERT_EQ(VersionText(int(v)), KilledSaveText(int(v))) << "kill " << kill << ", version " << v;
+    const std::string now = ReadWholeFile(path);
+    ASSERT_TRUE(now == KilledSaveText(int(stored)) || (stored > 0 && now == KilledSaveText(int(stored) - 1)))
+        << "kill " << kill << ": the document holds " << now.substr(0, 20) << " beside " << stored << " versions";
+    interrupted += !HiddenFiles(dir_).empty() || Exists(hi1);
+  }
+  EXPECT_GT(stored, 0u);
+  EXPECT_GT(interrupted, 0) << "no kill landed inside a save";
+  round(-1);
+  EXPECT_EQ(Versions().size(), stored + 1);
+  EXPECT_EQ(VersionText(int(stored)), KilledSaveText(int(stored)));
+  EXPECT_EQ(HiddenFiles(dir_), std::vector<std::string>{});
+  EXPECT_TRUE(boxes.m_boxes.empty());
 }
