@@ -3,10 +3,7 @@
 // consistency of the file with the history; the save rules and the faults
 // mended in them.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
+#include "testing/KilledChild.h"
 #include "testing/SelectionView.h"
 #include "testing/TessinCells.h"
 
@@ -1261,27 +1259,10 @@ TEST_F(EditDoc, SavesWithHistoryKilledAtRandomPointsLeaveOldOrNewFiles) {
   size_t stored = 0;
   int interrupted = 0;
   for (int kill = 0; kill < 200; ++kill) {
-    int tick[2];
-    ASSERT_EQ(pipe(tick), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(tick[0]);
-      for (;;) round(tick[1]);
-    }
-    ::close(tick[1]);
     // A round is three steps: the kill lands in the first round or the
     // second, at a step's start or a little later.
     const int steps = static_cast<int>(random() % 6);
-    char c;
-    for (int i = 0; i < steps && ::read(tick[0], &c, 1) == 1; ++i) {
-    }
-    for (unsigned spin = random() % 2000; spin > 0; --spin) sched_yield();
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ::close(tick[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << kill << ": the child ended by itself: " << status;
+    ASSERT_TRUE(KillChildAtStep(round, steps, random() % 2000)) << "kill " << kill << ": the child ended by itself";
     const std::vector<CVersionInfo> versions = Versions();
     ASSERT_GE(versions.size(), stored) << "kill " << kill << ": a version was lost";
     stored = versions.size();
