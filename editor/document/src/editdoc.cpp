@@ -206,9 +206,9 @@ int CVkWEditDoc::StoreVersion(const CVersionInfo& info) {
 }
 
 BOOL CVkWEditDoc::SaveVersion() {
-  if (!DoFileSave()) return FALSE;
   // A history the save could not consolidate was reported: no version.
-  if (m_bHistoryFailed) return FALSE;
+  m_bHistoryFailed = FALSE;
+  if (!DoFileSave() || m_bHistoryFailed) return FALSE;
   return StoreVersion(MakeInfo(static_cast<DWORD>(std::time(nullptr)), std::string())) != 0;
 }
 
@@ -313,7 +313,7 @@ void CVkWEditDoc::ApplyVersionChanges(const CChangeList& changes, const std::vec
   }
 }
 
-void CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
+BOOL CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
   // The cells that differ, between the ends the edits left as they were,
   // go back in one edit, journaled as every edit is, so that the journal
   // still leads from the text to the history's.
@@ -324,13 +324,15 @@ void CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
   int tail = 0;
   while (tail < count - head && tail < wanted - head && same(count - 1 - tail, wanted - 1 - tail)) ++tail;
   std::vector<tagVkCode> cells(original.begin() + head, original.end() - tail);
-  if (count - head - tail > 0 || !cells.empty())
-    EditCodes(EDITOP_REPLACESEL, head, count - head - tail, head, cells.empty() ? nullptr : cells.data(),
-              static_cast<int>(cells.size()), nullptr, FALSE);
+  if (count - head - tail == 0 && cells.empty()) return FALSE;
+  EditCodes(EDITOP_REPLACESEL, head, count - head - tail, head, cells.empty() ? nullptr : cells.data(),
+            static_cast<int>(cells.size()), nullptr, FALSE);
+  return TRUE;
 }
 
 BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
   if (v < 0 || last < v) return FALSE;
+  m_bHistoryFailed = FALSE;
   if (!DoFileSave() || m_bHistoryFailed) return FALSE;
   // The files and the text as saved: a retrieval that fails at a later step
   // puts them back, so that it is made whole or not at all.
@@ -342,13 +344,13 @@ BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
   const BOOL consistent = m_bConsistent;
   auto putBack = [&] {
     {
+      // The retrieval's edits are never kept for undo, nor is this one.
       CRetrievalAnswers answers;
-      PutTextBack(original);
+      if (PutTextBack(original)) m_UndoBuffer.Reset();
     }
     m_RangePairs = pairs;
     // The text's edits went to the journal, which goes back with the rest.
     if (files.Restore()) m_bConsistent = consistent;
-    m_UndoBuffer.Reset();
     SetModifiedFlag(FALSE);
   };
   BOOL done = FALSE;
@@ -398,17 +400,9 @@ BOOL CVkWEditDoc::RetrieveVersion(int last, int v) {
     AddRangePair(i < split ? inserts : deletes, changes.GetAt(i)->GetPosition(), i);
 
   {
+    // Edits that fail part-way are put back by RestoreVersion.
     CRetrievalAnswers answers;
-    // The text as it was, so that a retrieval that fails part-way can make
-    // it whole again.
-    const std::vector<tagVkCode> original(GetCodeCount() > 0 ? GetCodeAt(0) : nullptr,
-                                          GetCodeCount() > 0 ? GetCodeAt(0) + GetCodeCount() : nullptr);
-    try {
-      ApplyVersionChanges(changes, inserts, deletes, middle);
-    } catch (...) {
-      PutTextBack(original);
-      throw;
-    }
+    ApplyVersionChanges(changes, inserts, deletes, middle);
   }
 
   // The underlines are those of the ranges version v marked.

@@ -80,8 +80,9 @@ class CVkWEditDoc : public CVkWTextDoc {
   // the text with the inserts made.
   void ApplyVersionChanges(const CChangeList& changes, const std::vector<DWORD>& inserts,
                            const std::vector<DWORD>& deletes, const std::string& middle);
-  // Makes the text `original` again after a retrieval that failed part-way.
-  void PutTextBack(const std::vector<tagVkCode>& original);
+  // Makes the text `original` again after a retrieval that failed part-way;
+  // FALSE when the text was `original` already.
+  BOOL PutTextBack(const std::vector<tagVkCode>& original);
   // The steps of a retrieval after its first save; FALSE at the first that
   // fails.
   BOOL RetrieveVersion(int last, int v);
