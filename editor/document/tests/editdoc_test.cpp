@@ -1176,6 +1176,8 @@ TEST_F(EditDocFiles, AFailedStepLeavesEveryFileAsBeforeAndIsShownOnce) {
               ADD_FAILURE() << where << ": item " << i << (i < before.size() && now[i] == before[i] ? " old" : "")
                             << (i < clean.size() && now[i] == clean[i] ? " new" : "") << ": " << PrintBytes(now[i]);
           EXPECT_EQ(boxes.m_boxes.size(), asAfter ? 0u : 1u) << where;
+          // The message names the file that failed.
+          if (!boxes.m_boxes.empty()) EXPECT_NE(boxes.m_boxes[0].text.find(dir_), std::string::npos) << where;
           EXPECT_EQ(succeeded, asAfter || (c.documentApart && documentNew)) << where;
           if (c.documentApart && documentNew && !asAfter) EXPECT_FALSE(doc.IsHistoryConsistent()) << where;
           EXPECT_EQ(Text(), asAfter ? textAfter : textBefore) << where;
