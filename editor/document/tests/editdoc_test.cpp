@@ -1049,7 +1049,9 @@ class EditDocFiles : public EditDoc {
     Type(0, "12");
     ASSERT_TRUE(doc.DoFileSave());
     Delete(0, 1);
-    if (saved) ASSERT_TRUE(doc.DoFileSave());
+    if (saved) {
+      ASSERT_TRUE(doc.DoFileSave());
+    }
     ASSERT_EQ(Versions().size(), 2u);
   }
   // The bundle read back: unpacked beside the test's files and read as they
@@ -1177,9 +1179,13 @@ TEST_F(EditDocFiles, AFailedStepLeavesEveryFileAsBeforeAndIsShownOnce) {
                             << (i < clean.size() && now[i] == clean[i] ? " new" : "") << ": " << PrintBytes(now[i]);
           EXPECT_EQ(boxes.m_boxes.size(), asAfter ? 0u : 1u) << where;
           // The message names the file that failed.
-          if (!boxes.m_boxes.empty()) EXPECT_NE(boxes.m_boxes[0].text.find(dir_), std::string::npos) << where;
+          if (!boxes.m_boxes.empty()) {
+            EXPECT_NE(boxes.m_boxes[0].text.find(dir_), std::string::npos) << where;
+          }
           EXPECT_EQ(succeeded, asAfter || (c.documentApart && documentNew)) << where;
-          if (c.documentApart && documentNew && !asAfter) EXPECT_FALSE(doc.IsHistoryConsistent()) << where;
+          if (c.documentApart && documentNew && !asAfter) {
+            EXPECT_FALSE(doc.IsHistoryConsistent()) << where;
+          }
           EXPECT_EQ(Text(), asAfter ? textAfter : textBefore) << where;
         });
   }
