@@ -220,6 +220,8 @@ int CFileLib::OpenFileLibFile(int readOnly) {
     SetErrorFlag(0);
     return 0;
   }
+  // A container made here has its name made durable with its header.
+  const bool made = !readOnly && !PlatformFileExists(m_pszPath);
   auto* file = new (std::nothrow) CFile;
   UINT flags = readOnly ? (CFile::modeRead | CFile::shareDenyWrite)
                         : (CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive);
@@ -236,6 +238,7 @@ int CFileLib::OpenFileLibFile(int readOnly) {
       // Only an empty file is made a container.
       SetInitHeader();
       WriteFileLibHeader();
+      if (made && !PlatformFlushFolder(PlatformFolderOf(m_pszPath).c_str())) Fail(2);
       return 1;
     }
     if (m_nFileLength < kHeaderSize) Fail(1);

@@ -11,6 +11,7 @@
 #include "pellax/filelib.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "testing/FaultLoop.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -769,4 +770,70 @@ TEST_F(FileLibTest, ANameTwiceFindsTheFirstInTableOrder) {
   ASSERT_EQ(Add(lib, "new", "n"), 1);
   EXPECT_EQ(Names(lib, 1), (Names_{"dup", "new"}));  // "new" takes the free slot 0, order 1
   EXPECT_EQ(WalkContainer(File()), "");
+}
+
+namespace {
+
+// The members of the container as a reader finds them, in order: names and
+// bytes; none for a container that is missing or empty (one made and never
+// written through).
+std::vector<std::string> Members(const std::string& path) {
+  std::vector<std::string> members;
+  if (!PathExists(path) || ReadWholeFile(path).empty()) return members;
+  CFileLib lib(path.c_str());
+  if (!lib.OpenFileLibFile(1)) return {"<does not open>"};
+  for (const std::string& name : Names(lib, 1)) members.push_back(name + "=" + Extract(lib, name));
+  return members;
+}
+
+}  // namespace
+
+// Writes to the container with the power cut at the n-th file operation,
+// folder syncs counted and the names made since the folder's last sync put
+// back, n = 1, 2, ... until each runs through: the container reads back as
+// before or after, and it opens for writing and takes a member afterwards.
+// A container the opening made keeps its name through a power cut.
+TEST_F(FileLibTest, PowerCutsLeaveTheContainerAsBeforeOrAfter) {
+  const struct {
+    const char* name;
+    bool made;  // the container exists before the operation
+    std::function<bool(CFileLib&)> run;
+  } cases[] = {
+      {"made and filled", false, [](CFileLib& lib) { return Add(lib, "a", "one") && Add(lib, "b", "two"); }},
+      {"member added", true, [](CFileLib& lib) { return Add(lib, "c", std::string(700, 'c')) != 0; }},
+      {"member replaced", true, [](CFileLib& lib) { return lib.ReplaceFile("a", "1", 1) != 0; }},
+      {"member deleted", true, [](CFileLib& lib) { return lib.DeleteFileA("b") != 0; }},
+  };
+  for (const auto& c : cases) {
+    auto prepare = [&] {
+      unlink(path_.c_str());
+      if (!c.made) return;
+      CFileLib lib(path_.c_str());
+      ASSERT_EQ(lib.OpenFileLibFile(0), 1);
+      ASSERT_EQ(Add(lib, "a", "one"), 1);
+      ASSERT_EQ(Add(lib, "b", "two"), 1);
+    };
+    auto run = [&] {
+      CFileLib lib(path_.c_str());
+      return lib.OpenFileLibFile(0) && c.run(lib);
+    };
+    prepare();
+    const std::vector<std::string> before = Members(path_);
+    PlatformWatchPowerLossWithNames(0);
+    ASSERT_TRUE(run()) << c.name;
+    PlatformPowerLoss();
+    EXPECT_TRUE(PathExists(path_)) << c.name << ": the container's name is durable";
+    prepare();
+    ASSERT_TRUE(run()) << c.name;
+    const std::vector<std::string> clean = Members(path_);
+    LoopFaults({Fault::powerLossWithNames}, prepare, run, [&](Fault fault, int n, bool) {
+      const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+      const std::vector<std::string> now = Members(path_);
+      EXPECT_TRUE(now == before || now == clean) << where;
+      CFileLib lib(path_.c_str());
+      ASSERT_EQ(lib.OpenFileLibFile(0), 1) << where;
+      EXPECT_EQ(Add(lib, "z", "after"), 1) << where;
+      EXPECT_EQ(Extract(lib, "z"), "after") << where;
+    });
+  }
 }

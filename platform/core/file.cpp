@@ -358,6 +358,8 @@ BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
   return TRUE;
 }
 
+std::string PlatformFolderOf(const std::string& path) { return platform_file::folderPart(path); }
+
 std::string PlatformReplaceExtension(const std::string& path, const std::string& ext) {
   size_t nameStart = path.rfind('/');
   nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;

@@ -14,6 +14,7 @@
 
 #include "platform/file.h"
 #include "testing/FolderTest.h"
+#include "testing/KilledChild.h"
 
 namespace {
 
@@ -166,26 +167,12 @@ TEST_F(SafeSaveTempTest, SavesKilledAtRandomStepsLeaveOneWholeVersionAndNoTempor
   std::mt19937 random(20261216);
   int hidden = 0;
   for (int kill = 0; kill < 200; ++kill) {
-    int tick[2];
-    ASSERT_EQ(pipe(tick), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(tick[0]);
-      for (int i = 0;; ++i) SaveInSteps(doc, versions[i % 2], tick[1]);
-    }
-    ::close(tick[1]);
     // A save is 1 + 3 or 5 + 1 steps: the kill lands anywhere in the first
     // save or early in the second.
     const int steps = static_cast<int>(random() % 9);
-    char c;
-    for (int i = 0; i < steps && ::read(tick[0], &c, 1) == 1; ++i) {
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ::close(tick[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+    int i = 0;
+    ASSERT_TRUE(KillChildAtStep([&](int tick) { SaveInSteps(doc, versions[i++ % 2], tick); }, steps))
+        << "the child ended by itself";
     const std::string now = ReadWholeFile(doc);
     ASSERT_TRUE(now == versions[0] || now == versions[1]) << "kill " << kill << ": " << now.size() << " bytes";
     for (const std::string& name : Names()) hidden += name != "doc.kql";

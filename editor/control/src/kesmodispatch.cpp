@@ -388,10 +388,7 @@ BOOL CKesmoCtrl::SaveRawData2(LPCSTR bundlePath) {
   // An untitled text has no file to pack: the bundle stays as it is.
   if (m_pDoc == nullptr || m_pDoc->GetPathName().empty()) return FALSE;
   try {
-    if (!m_pDoc->SaveVersion()) return FALSE;
-    return CRawDataBundle(bundlePath != nullptr ? bundlePath : "",
-                          CRawDataBundle::DocumentMembers(m_pDoc->GetPathName()))
-        .Pack();
+    return m_pDoc->SaveBundle(bundlePath);
   } catch (CException* e) {
     e->Delete();
     return FALSE;

@@ -7,9 +7,11 @@
 #include <ctime>
 #include <utility>
 
+#include "kesmo/RawDataBundle.h"
 #include "kesmo/VersionDialogs.h"
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
+#include "platform/framework.h"
 #include "platform/memory.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
@@ -58,10 +60,11 @@ class CRetrievalAnswers : public PlatformMessageBoxDriver {
 // cannot be removed it is emptied (a file of no bytes is an empty journal),
 // since its records would keep every later consolidation from applying.
 // Side-file errors end quietly.
-void DropJournal(const std::string& path) {
+void DropJournal(CEditHistory& history) {
+  const std::string& path = history.GetJournalPath();
   if (!IsFileExist(path.c_str())) return;
   try {
-    CFile::Remove(path.c_str());
+    history.RemoveJournal();
     return;
   } catch (CFileException* e) {
     e->Delete();
@@ -89,12 +92,11 @@ BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
   if (!CVkWTextDoc::OnOpenDocument(pathName)) return FALSE;
   if (!history) return TRUE;
 
-  const std::string& journal = m_History.GetJournalPath();
   try {
     if (m_bConsistent) {
       // The file holds the stored text: a journal left beside it holds edits
       // that were never saved and would lead later versions astray.
-      if (IsFileExist(journal.c_str())) CFile::Remove(journal.c_str());
+      m_History.RemoveJournal();
       return TRUE;
     }
     // The file's text is not the stored one: the journal from now on must
@@ -108,7 +110,7 @@ BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
     const std::string now = WholeText(*this);
     size_t head = 0, tail = 0;
     TextCommonEnds(stored, now, head, tail);
-    if (IsFileExist(journal.c_str())) CFile::Remove(journal.c_str());
+    m_History.RemoveJournal();
     const DWORD removed = static_cast<DWORD>(stored.size() - head - tail);
     const DWORD inserted = static_cast<DWORD>(now.size() - head - tail);
     if (removed != 0) m_History.AppendJournal(2, static_cast<DWORD>(head), stored.data() + head, removed);
@@ -120,6 +122,7 @@ BOOL CVkWEditDoc::OnOpenDocument(LPCSTR pathName) {
 }
 
 BOOL CVkWEditDoc::OnSaveDocument(LPCSTR pathName) {
+  m_bHistoryFailed = FALSE;
   if (!CVkWTextDoc::OnSaveDocument(pathName)) return FALSE;
   const std::string journal = m_History.GetJournalPath();
   m_History.SetDocPath(pathName);
@@ -130,11 +133,11 @@ BOOL CVkWEditDoc::OnSaveDocument(LPCSTR pathName) {
     // the history's last text, as it does for any text it has no journal
     // for, and the journal from now on starts from this text.
     m_bConsistent = TRUE;
-    if (HistoryFileExists(pathName)) DropJournal(m_History.GetJournalPath());
+    if (HistoryFileExists(pathName)) DropJournal(m_History);
   }
   if (m_bConsistent && HistoryFileExists(pathName)) {
     const std::string text = WholeText(*this);
-    m_History.CommitJournal(text.c_str(), static_cast<DWORD>(text.size()));
+    if (!m_History.CommitJournal(text.c_str(), static_cast<DWORD>(text.size()))) ReportHistoryFailure();
   }
   m_UndoBuffer.MarkSavePoint();
   return TRUE;
@@ -178,19 +181,82 @@ DWORD CVkWEditDoc::FileTime() const {
   return static_cast<DWORD>(status.m_mtime);
 }
 
+void CVkWEditDoc::ReportHistoryFailure() {
+  CFileException error;
+  if (!m_History.TakeFileError(error)) return;
+  m_bConsistent = FALSE;
+  m_bHistoryFailed = TRUE;
+  ReportSaveLoadException(error.m_strFileName.c_str(), &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+}
+
 int CVkWEditDoc::StoreVersion(const CVersionInfo& info) {
+  m_bHistoryFailed = FALSE;
+  // A document without a path has no history to store into.
+  if (m_History.GetVersionPath().empty()) return 1;
   const std::string text = WholeText(*this);
   const DWORD length = static_cast<DWORD>(text.size());
   // A version is added only on a journal consolidated completely, and the
   // file counts as the history's text only when the version is there.
-  if (m_History.CommitJournal(text.c_str(), length) && m_History.AddVersion(info, text.c_str(), length, m_RangePairs))
+  if (m_History.StoreVersion(info, text.c_str(), length, m_RangePairs)) {
     m_bConsistent = TRUE;
-  return 1;
+    return 1;
+  }
+  ReportHistoryFailure();
+  return 0;
 }
 
 BOOL CVkWEditDoc::SaveVersion() {
-  if (!DoFileSave()) return FALSE;
+  // A history the save could not consolidate was reported: no version.
+  m_bHistoryFailed = FALSE;
+  if (!DoFileSave() || m_bHistoryFailed) return FALSE;
   return StoreVersion(MakeInfo(static_cast<DWORD>(std::time(nullptr)), std::string())) != 0;
+}
+
+std::vector<std::string> CVkWEditDoc::HistoryFiles() const {
+  // The document first, the version file last: see CEditHistory::StoreVersion.
+  return {GetPathName(), m_History.GetJournalPath(), m_History.GetChangesPath(), m_History.GetVersionPath()};
+}
+
+BOOL CVkWEditDoc::TakeSnapshot(CFileSnapshot& files) {
+  try {
+    files.Take(HistoryFiles());
+    return TRUE;
+  } catch (CFileException* e) {
+    ReportSaveLoadException(e->m_strFileName.c_str(), e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+    e->Delete();
+  }
+  return FALSE;
+}
+
+BOOL CVkWEditDoc::SaveBundle(LPCSTR bundlePath) {
+  if (GetPathName().empty()) return FALSE;
+  // The document's files as they are, put back when the bundle cannot be
+  // written: the version stored for it goes again, and so does the save.
+  CFileSnapshot files;
+  if (!TakeSnapshot(files)) return FALSE;
+  const BOOL modified = IsModified();
+  const BOOL consistent = m_bConsistent;
+  auto putBack = [&] {
+    if (files.Restore()) m_bConsistent = consistent;
+    SetModifiedFlag(modified);
+  };
+  BOOL packed = FALSE;
+  try {
+    packed = SaveVersion() &&
+             CRawDataBundle(bundlePath != nullptr ? bundlePath : "", CRawDataBundle::DocumentMembers(GetPathName()))
+                 .Pack();
+  } catch (CFileException* e) {
+    // The bundle's file error, shown as the save's are.
+    putBack();
+    ReportSaveLoadException(e->m_strFileName.c_str(), e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+    e->Delete();
+    return FALSE;
+  } catch (...) {
+    putBack();
+    throw;
+  }
+  if (!packed) putBack();
+  return packed;
 }
 
 BOOL CVkWEditDoc::ShowVersions() {
@@ -247,7 +313,7 @@ void CVkWEditDoc::ApplyVersionChanges(const CChangeList& changes, const std::vec
   }
 }
 
-void CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
+BOOL CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
   // The cells that differ, between the ends the edits left as they were,
   // go back in one edit, journaled as every edit is, so that the journal
   // still leads from the text to the history's.
@@ -258,18 +324,58 @@ void CVkWEditDoc::PutTextBack(const std::vector<tagVkCode>& original) {
   int tail = 0;
   while (tail < count - head && tail < wanted - head && same(count - 1 - tail, wanted - 1 - tail)) ++tail;
   std::vector<tagVkCode> cells(original.begin() + head, original.end() - tail);
-  if (count - head - tail > 0 || !cells.empty())
-    EditCodes(EDITOP_REPLACESEL, head, count - head - tail, head, cells.empty() ? nullptr : cells.data(),
-              static_cast<int>(cells.size()), nullptr, FALSE);
+  if (count - head - tail == 0 && cells.empty()) return FALSE;
+  EditCodes(EDITOP_REPLACESEL, head, count - head - tail, head, cells.empty() ? nullptr : cells.data(),
+            static_cast<int>(cells.size()), nullptr, FALSE);
+  return TRUE;
 }
 
 BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
   if (v < 0 || last < v) return FALSE;
-  if (!DoFileSave()) return FALSE;
+  m_bHistoryFailed = FALSE;
+  if (!DoFileSave() || m_bHistoryFailed) return FALSE;
+  // The files and the text as saved: a retrieval that fails at a later step
+  // puts them back, so that it is made whole or not at all.
+  CFileSnapshot files;
+  if (!TakeSnapshot(files)) return FALSE;
+  const std::vector<tagVkCode> original(GetCodeCount() > 0 ? GetCodeAt(0) : nullptr,
+                                        GetCodeCount() > 0 ? GetCodeAt(0) + GetCodeCount() : nullptr);
+  const std::vector<DWORD> pairs = m_RangePairs;
+  const BOOL consistent = m_bConsistent;
+  auto putBack = [&] {
+    {
+      // The retrieval's edits are never kept for undo, nor is this one.
+      CRetrievalAnswers answers;
+      if (PutTextBack(original)) m_UndoBuffer.Reset();
+    }
+    m_RangePairs = pairs;
+    // The text's edits went to the journal, which goes back with the rest.
+    if (files.Restore()) m_bConsistent = consistent;
+    SetModifiedFlag(FALSE);
+  };
+  BOOL done = FALSE;
+  try {
+    done = RetrieveVersion(last, v);
+  } catch (...) {
+    putBack();
+    throw;
+  }
+  if (!done) {
+    putBack();
+    return FALSE;
+  }
+  POSITION pos = GetFirstViewPosition();
+  if (CView* first = GetNextView(pos)) {
+    if (auto* sink = dynamic_cast<CVkWTextDocViewSink*>(first)) sink->SetSelOffsets(0, 0);
+  }
+  UpdateAllViews(nullptr);
+  return TRUE;
+}
 
+BOOL CVkWEditDoc::RetrieveVersion(int last, int v) {
   char remark[64];
   std::snprintf(remark, sizeof(remark), "Before Geting Label %d", v + 1);
-  StoreVersion(MakeInfo(FileTime(), remark));
+  if (!StoreVersion(MakeInfo(FileTime(), remark))) return FALSE;
 
   // The changes from the version just stored back to version v, and the
   // text they start from, which must be the text the document holds.
@@ -294,17 +400,9 @@ BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
     AddRangePair(i < split ? inserts : deletes, changes.GetAt(i)->GetPosition(), i);
 
   {
+    // Edits that fail part-way are put back by RestoreVersion.
     CRetrievalAnswers answers;
-    // The text as it was, so that a retrieval that fails part-way can make
-    // it whole again.
-    const std::vector<tagVkCode> original(GetCodeCount() > 0 ? GetCodeAt(0) : nullptr,
-                                          GetCodeCount() > 0 ? GetCodeAt(0) + GetCodeCount() : nullptr);
-    try {
-      ApplyVersionChanges(changes, inserts, deletes, middle);
-    } catch (...) {
-      PutTextBack(original);
-      throw;
-    }
+    ApplyVersionChanges(changes, inserts, deletes, middle);
   }
 
   // The underlines are those of the ranges version v marked.
@@ -318,14 +416,7 @@ BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
   }
   m_UndoBuffer.Reset();
 
-  if (!DoFileSave()) return FALSE;
+  if (!DoFileSave() || m_bHistoryFailed) return FALSE;
   std::snprintf(remark, sizeof(remark), "After Geting Label %d", v + 2);
-  StoreVersion(MakeInfo(FileTime(), remark));
-
-  POSITION pos = GetFirstViewPosition();
-  if (CView* first = GetNextView(pos)) {
-    if (auto* sink = dynamic_cast<CVkWTextDocViewSink*>(first)) sink->SetSelOffsets(0, 0);
-  }
-  UpdateAllViews(nullptr);
-  return TRUE;
+  return StoreVersion(MakeInfo(FileTime(), remark)) != 0;
 }

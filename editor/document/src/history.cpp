@@ -10,6 +10,7 @@
 #include "kesmo/EditHistory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -59,14 +60,23 @@ void AppendLE32(Bytes& out, DWORD v) {
 // as an archive error does.
 [[noreturn]] void Corrupt() { AfxThrowArchiveException(CArchiveException::badSchema); }
 
+// Copies what a file error says: its cause, system error and file.
+void KeepFileError(CFileException& kept, const CFileException& e) {
+  kept.m_cause = e.m_cause;
+  kept.m_lOsError = e.m_lOsError;
+  kept.m_strFileName = e.m_strFileName;
+}
+
 // Runs one history operation: file and archive errors end it quietly with
 // FALSE; memory exhaustion reaches the caller as the framework's memory
-// exception.
+// exception.  With `kept`, a file error is kept there (its cause, system
+// error and file), for the caller to report.
 template <class F>
-BOOL Quietly(F f) {
+BOOL Quietly(F f, CFileException* kept = nullptr) {
   try {
     return f();
   } catch (CFileException* e) {
+    if (kept) KeepFileError(*kept, *e);
     e->Delete();
   } catch (CArchiveException* e) {
     e->Delete();
@@ -123,10 +133,20 @@ void WriteSafely(const std::string& path, const Bytes& bytes) {
   file.Commit();
 }
 
-// Removes a file; a missing one throws the framework's file exception.
+// Makes the name of the file at path (made or removed) durable: its folder
+// is synced.  A folder this process may not open for it is left as it is,
+// as the safe save leaves it; a sync that fails throws.
+void SyncFolderOf(const std::string& path) {
+  if (!PlatformFlushFolder(PlatformFolderOf(path).c_str()) && errno != EACCES && errno != EPERM)
+    CFileException::ThrowOsError(errno, path.c_str());
+}
+
+// Removes a file, durably; a missing one throws the framework's file
+// exception.
 void RemoveFile(const std::string& path) {
   if (g_store) return g_store->Remove(path);
   CFile::Remove(path.c_str());
+  SyncFolderOf(path);
 }
 
 void RemoveIfExists(const std::string& path) {
@@ -406,18 +426,58 @@ bool LoadPendingChanges(const std::string& path, CChangeList& sequence, std::vec
   return true;
 }
 
-// Removes a file whose content the file just replaced holds now.  A failed
-// removal does not undo the operation: what the file still holds is
-// recognised as consolidated and left out (see ChangesLeadingTo).
-void RemoveConsolidated(const std::string& path) {
+// Replaces `target` by bytes, then removes `consolidated`, whose content the
+// target holds now.  A failure at either step puts the files back as they
+// were (see CFileSnapshot) and throws on.  Should they not go back (the disk
+// failing for good), what a consolidated file still holds is recognised as
+// consolidated and left out (see ChangesLeadingTo).
+void ReplaceThenRemove(const std::string& target, const Bytes& bytes, const std::string& consolidated) {
+  CFileSnapshot before;
+  before.Take({consolidated, target});
   try {
-    RemoveIfExists(path);
-  } catch (CFileException* e) {
-    e->Delete();
+    WriteSafely(target, bytes);
+    RemoveIfExists(consolidated);
+  } catch (...) {
+    before.Restore();
+    throw;
   }
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- snapshots
+
+void CFileSnapshot::Take(const std::vector<std::string>& paths) {
+  m_files.clear();
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    Kept kept;
+    kept.path = path;
+    kept.existed = ReadWholeFile(path, kept.bytes);
+    m_files.push_back(std::move(kept));
+  }
+}
+
+BOOL CFileSnapshot::Restore() {
+  BOOL whole = TRUE;
+  for (const Kept& kept : m_files) {
+    try {
+      Bytes now;
+      const bool exists = ReadWholeFile(kept.path, now);
+      if (exists == kept.existed && (!exists || now == kept.bytes)) continue;
+      if (kept.existed)
+        WriteSafely(kept.path, kept.bytes);
+      else
+        RemoveFile(kept.path);
+    } catch (CException* e) {
+      e->Delete();
+      whole = FALSE;
+    } catch (const std::bad_alloc&) {
+      whole = FALSE;
+    }
+  }
+  return whole;
+}
 
 void SetSideFileStore(CSideFileStore* store) { g_store = store; }
 
@@ -540,6 +600,9 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
       if (count == 0xFFFFFFFF) Corrupt();
     }
     try {
+      // A journal made now has its name made durable before any record
+      // goes into it.
+      if (!existed) SyncFolderOf(m_strJournalPath);
       if (fresh) {
         // A new journal: tag and count 0, so that it is a valid empty journal
         // until the first record is complete.
@@ -588,6 +651,11 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
     }
     return TRUE;
   });
+}
+
+void CEditHistory::RemoveJournal() {
+  if (m_strJournalPath.empty()) return;
+  RemoveIfExists(m_strJournalPath);
 }
 
 BOOL CEditHistory::ReadJournal(CChangeList& out, int& split) {
@@ -670,10 +738,9 @@ BOOL CEditHistory::CommitJournal(const char* text, DWORD length) {
     PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
     PutLE32(&bytes[kFourthField], file.blockCount + 1);
     bytes.insert(bytes.end(), text, text + length);
-    WriteSafely(m_strChangesPath, bytes);
-    RemoveConsolidated(m_strJournalPath);
+    ReplaceThenRemove(m_strChangesPath, bytes, m_strJournalPath);
     return TRUE;
-  });
+  }, &m_fileError);
 }
 
 // ---------------------------------------------------------------- versions
@@ -742,10 +809,39 @@ BOOL CEditHistory::AddVersion(const CVersionInfo& info, const char* text, DWORD 
     PutLE32(&bytes[kLengthField], length);
     PutLE32(&bytes[kOffsetField], static_cast<DWORD>(bytes.size()));
     bytes.insert(bytes.end(), text, text + length);
-    WriteSafely(m_strVersionPath, bytes);
-    RemoveConsolidated(m_strChangesPath);
+    ReplaceThenRemove(m_strVersionPath, bytes, m_strChangesPath);
     return TRUE;
-  });
+  }, &m_fileError);
+}
+
+BOOL CEditHistory::StoreVersion(const CVersionInfo& info, const char* text, DWORD length,
+                                const std::vector<DWORD>& rangePairs) {
+  if (m_strVersionPath.empty() || (length > 0 && !text)) return FALSE;
+  // The journal, the consolidated changes and the versions as they are,
+  // put back in this order when a step fails: until the version file goes
+  // back, the files left over hold only what it holds already.
+  CFileSnapshot before;
+  if (!Quietly([&] {
+        before.Take({m_strJournalPath, m_strChangesPath, m_strVersionPath});
+        return TRUE;
+      }, &m_fileError))
+    return FALSE;
+  BOOL stored = FALSE;
+  try {
+    stored = CommitJournal(text, length) && AddVersion(info, text, length, rangePairs);
+  } catch (...) {
+    before.Restore();
+    throw;
+  }
+  if (!stored) before.Restore();
+  return stored;
+}
+
+BOOL CEditHistory::TakeFileError(CFileException& error) {
+  if (m_fileError.m_cause == CFileException::none) return FALSE;
+  KeepFileError(error, m_fileError);
+  m_fileError.m_cause = CFileException::none;
+  return TRUE;
 }
 
 BOOL CEditHistory::GetVersionList(std::vector<CVersionInfo>& versions) {

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "JournalBytes.h"
+#include "kesmo/RawDataBundle.h"
 #include "kesmo/VersionDialogs.h"
 #include "kesmo/VersionDiffViewer.h"
 #include "kesmo/VkWEditDoc.h"
@@ -22,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
+#include "testing/KilledChild.h"
 #include "testing/SelectionView.h"
 #include "testing/TessinCells.h"
 
@@ -976,3 +979,313 @@ TEST(RangePairs, KeptSortedByStart) {
 }
 
 }  // namespace
+
+// ---- Operations over several files: power cuts, failed steps, kills -------------
+
+namespace {
+
+// What is read back of a document and its history, through the history's
+// own reader: the document's bytes ("none" for a missing or empty file, as
+// a power cut leaves a file never flushed), then each version's author,
+// remark and text.
+std::vector<std::string> ReadBack(const std::string& document) {
+  const std::string bytes = PathExists(document) ? ReadWholeFile(document) : "";
+  std::vector<std::string> items{bytes.empty() ? "none" : "=" + bytes};
+  CEditHistory h;
+  h.SetDocPath(document.c_str());
+  std::vector<CVersionInfo> versions;
+  if (!h.GetVersionList(versions)) {
+    if (PathExists(h.GetVersionPath())) items.push_back("an unreadable version file");
+    return items;
+  }
+  for (size_t v = 0; v < versions.size(); ++v) {
+    HGLOBAL block = nullptr;
+    DWORD length = 0;
+    const std::string text =
+        h.GetVersionText(int(v), block, length) ? CGlobalBlock(block).TakeBytes(length) : "<unreadable>";
+    items.push_back(versions[v].m_strAuthor + "|" + versions[v].m_strRemark + "|" + text);
+  }
+  return items;
+}
+
+// Each item read back after a fault is the one from before the operation or
+// the one a clean run leaves (an item there is not counts as "none").
+void ExpectEachOldOrNew(const std::vector<std::string>& now, const std::vector<std::string>& before,
+                        const std::vector<std::string>& clean, const std::string& where) {
+  auto at = [](const std::vector<std::string>& items, size_t i) {
+    return i < items.size() ? items[i] : std::string("none");
+  };
+  for (size_t i = 0; i < std::max({now.size(), before.size(), clean.size()}); ++i)
+    EXPECT_TRUE(at(now, i) == at(before, i) || at(now, i) == at(clean, i))
+        << where << ": item " << i << " reads " << PrintBytes(at(now, i));
+}
+
+}  // namespace
+
+// The document, its history and the bundle of them as operations over
+// several files leave them.
+class EditDocFiles : public EditDoc {
+ protected:
+  void SetUp() override {
+    EditDoc::SetUp();
+    bundle = Path("doc.raw");
+    unpacked = Path("unpacked");
+    ASSERT_EQ(::mkdir(unpacked.c_str(), 0700), 0);
+    info.m_time = 0x60000000;  // a fixed time: every run writes the same bytes
+    info.m_strAuthor = "amy";
+  }
+  // Two versions, a bundle of them, a save that left consolidated changes
+  // and an edit in the journal, saved when `saved`.
+  void Prepare(bool saved) {
+    for (const std::string& file : {path, his, hi1, hi2, bundle}) std::remove(file.c_str());
+    RemoveHiddenFiles(dir_);
+    Open("abc\r\ndef");
+    doc.SetUserName("amy");
+    ASSERT_EQ(doc.StoreVersion(info), 1);
+    Type(3, "xy");
+    ASSERT_TRUE(doc.DoFileSave());
+    ASSERT_EQ(doc.StoreVersion(info), 1);
+    ASSERT_TRUE(CRawDataBundle(bundle, CRawDataBundle::DocumentMembers(path)).Pack());
+    Type(0, "12");
+    ASSERT_TRUE(doc.DoFileSave());
+    Delete(0, 1);
+    if (saved) {
+      ASSERT_TRUE(doc.DoFileSave());
+    }
+    ASSERT_EQ(Versions().size(), 2u);
+  }
+  // The bundle read back: unpacked beside the test's files and read as they
+  // are, "none" without a bundle.
+  std::vector<std::string> BundleReadBack() {
+    if (!PathExists(bundle) || ReadWholeFile(bundle).empty()) return {"none"};
+    const std::string copy = unpacked + "/doc.kql";
+    const std::vector<std::string> members = CRawDataBundle::DocumentMembers(copy);
+    for (const std::string& member : members) std::remove(member.c_str());
+    if (!CRawDataBundle(bundle, members).Unpack()) return {"an unreadable bundle"};
+    return ReadBack(copy);
+  }
+  // Everything read back, with the pending changes and the journal as they
+  // are: the document and its versions, the consolidated changes, the
+  // journal, then the bundle.
+  std::vector<std::string> State() {
+    std::vector<std::string> state = ReadBack(path);
+    for (const std::string& pending : FileStates({hi1, hi2})) state.push_back(pending);
+    for (const std::string& item : BundleReadBack()) state.push_back("bundle " + item);
+    return state;
+  }
+
+  std::string bundle, unpacked;
+  CVersionInfo info;
+};
+
+// Every operation over several files, with the power cut at its n-th file
+// operation (folder syncs counted, and the names made, renamed or removed
+// since their folder's last sync put back) for n = 1, 2, ... until it runs
+// through: the document, every version and the bundle read back as before
+// or as after; the document opens again and the next version is stored on
+// top of the versions read back.
+TEST_F(EditDocFiles, PowerCutsNamesIncludedLeaveEveryFileReadingOldOrNew) {
+  PlatformScriptedMessageBoxes boxes;
+  const struct {
+    const char* name;
+    bool saved;  // the document is saved before the operation
+    std::function<bool()> run;
+  } cases[] = {
+      {"save with history", false, [&] { return doc.DoFileSave() != FALSE; }},
+      {"consolidation", false,
+       [&] {
+         const std::string text = Text();
+         return doc.GetHistory().CommitJournal(text.data(), DWORD(text.size())) != FALSE;
+       }},
+      {"version store", false, [&] { return doc.StoreVersion(info) == 1; }},
+      {"save and version", false, [&] { return doc.SaveVersion() != FALSE; }},
+      {"retrieval", true, [&] { return doc.RestoreVersion(1, 0) != FALSE; }},
+      {"bundle save", false, [&] { return doc.SaveBundle(bundle.c_str()) != FALSE; }},
+  };
+  for (const auto& c : cases) {
+    Prepare(c.saved);
+    const std::vector<std::string> before = ReadBack(path), bundleBefore = BundleReadBack();
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::vector<std::string> clean = ReadBack(path), bundleClean = BundleReadBack();
+    LoopFaults(
+        {Fault::powerLossWithNames}, [&] { Prepare(c.saved); }, c.run,
+        [&](Fault fault, int n, bool) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          ExpectNoTemporaryFiles(fault, dir_, where);
+          const std::vector<std::string> now = ReadBack(path);
+          ExpectEachOldOrNew(now, before, clean, where);
+          ExpectEachOldOrNew(BundleReadBack(), bundleBefore, bundleClean, where + ", bundle");
+          // After the restart: the document opens and stores a version.
+          const size_t shown = boxes.m_boxes.size();
+          ASSERT_TRUE(doc.OnOpenDocument(path.c_str())) << where;
+          doc.SetPathName(path.c_str());
+          ASSERT_TRUE(doc.SaveVersion()) << where;
+          std::vector<std::string> expected = now;
+          expected.push_back("amy||" + now[0].substr(1));
+          EXPECT_EQ(ReadBack(path), expected) << where;
+          EXPECT_EQ(boxes.m_boxes.size(), shown) << where;
+        });
+  }
+}
+
+// Every operation over several files with its n-th file write, flush,
+// rename or removal failing, n = 1, 2, ... until it runs through: every
+// file reads back as before or, when the operation completed, as after,
+// never as a step between; the text is the one before or after with them.
+// A failure is shown in exactly one message.  The document's save stands
+// apart: when it succeeds and its history then fails, the document's file
+// is new, the history as before, and the history is marked as not holding
+// the file's text.
+TEST_F(EditDocFiles, AFailedStepLeavesEveryFileAsBeforeAndIsShownOnce) {
+  PlatformScriptedMessageBoxes boxes;
+  const struct {
+    const char* name;
+    bool saved;
+    bool documentApart;  // the document's file may be new while the rest is old
+    std::function<bool()> run;
+  } cases[] = {
+      {"save with history", false, true, [&] { return doc.DoFileSave() != FALSE; }},
+      {"version store", false, false, [&] { return doc.StoreVersion(info) == 1; }},
+      {"retrieval", true, false, [&] { return doc.RestoreVersion(1, 0) != FALSE; }},
+      {"bundle save", false, false, [&] { return doc.SaveBundle(bundle.c_str()) != FALSE; }},
+  };
+  for (const auto& c : cases) {
+    Prepare(c.saved);
+    const std::vector<std::string> before = State();
+    const std::string textBefore = Text();
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::vector<std::string> clean = State();
+    const std::string textAfter = Text();
+    ASSERT_NE(before, clean) << c.name;
+    LoopFaults(
+        {Fault::write, Fault::flush, Fault::rename, Fault::remove},
+        [&] {
+          Prepare(c.saved);
+          boxes.m_boxes.clear();
+        },
+        c.run,
+        [&](Fault fault, int n, bool succeeded) {
+          const std::string where = std::string(c.name) + ", " + FaultName(fault) + " " + std::to_string(n);
+          ExpectNoTemporaryFiles(fault, dir_, where);
+          const std::vector<std::string> read = State();
+          std::vector<std::string> now = read;
+          const bool documentNew = now[0] == clean[0];
+          if (c.documentApart && documentNew) now[0] = before[0];
+          const bool asBefore = now == before, asAfter = read == clean;
+          EXPECT_TRUE(asBefore || asAfter) << where;
+          if (!asBefore && !asAfter)
+            for (size_t i = 0; i < now.size(); ++i)
+              ADD_FAILURE() << where << ": item " << i << (i < before.size() && now[i] == before[i] ? " old" : "")
+                            << (i < clean.size() && now[i] == clean[i] ? " new" : "") << ": " << PrintBytes(now[i]);
+          EXPECT_EQ(boxes.m_boxes.size(), asAfter ? 0u : 1u) << where;
+          // The message names the file that failed.
+          if (!boxes.m_boxes.empty()) {
+            EXPECT_NE(boxes.m_boxes[0].text.find(dir_), std::string::npos) << where;
+          }
+          EXPECT_EQ(succeeded, asAfter || (c.documentApart && documentNew)) << where;
+          if (c.documentApart && documentNew && !asAfter) {
+            EXPECT_FALSE(doc.IsHistoryConsistent()) << where;
+          }
+          EXPECT_EQ(Text(), asAfter ? textAfter : textBefore) << where;
+        });
+  }
+}
+
+// The names the history makes or removes outlast a power cut that comes
+// right after the operation: each stands as the operation left it.
+TEST_F(EditDoc, NamesTheHistoryMakesOrRemovesOutlastAPowerCut) {
+  CVersionInfo info;
+  info.m_strAuthor = "amy";
+  const struct {
+    const char* name;
+    std::function<void()> setUp, run;
+    std::string file;
+    bool exists;
+  } cases[] = {
+      {"the journal made by an edit", [] {}, [&] { Type(0, "x"); }, hi2, true},
+      {"the journal removed by a save's consolidation", [&] { Type(0, "x"); },
+       [&] { ASSERT_TRUE(doc.DoFileSave()); }, hi2, false},
+      {"the consolidated changes removed by a version",
+       [&] {
+         Type(0, "x");
+         ASSERT_TRUE(doc.DoFileSave());
+       },
+       [&] { ASSERT_EQ(doc.StoreVersion(info), 1); }, hi1, false},
+      {"the journal of unsaved edits removed by the open", [&] { Type(0, "x"); },
+       [&] { ASSERT_TRUE(doc.OnOpenDocument(path.c_str())); }, hi2, false},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& side : {his, hi1, hi2}) std::remove(side.c_str());
+    Open("abc");
+    ASSERT_TRUE(doc.SaveVersion());
+    c.setUp();
+    ASSERT_EQ(Exists(c.file), !c.exists) << c.name;
+    PlatformWatchPowerLossWithNames(0);
+    c.run();
+    PlatformPowerLoss();
+    EXPECT_EQ(Exists(c.file), c.exists) << c.name;
+  }
+}
+
+namespace {
+
+// The text the k-th save of the killed saves gives the document: a first
+// line naming it in front of a body that stays, so that each version's
+// change is small.
+std::string KilledSaveText(int k) { return "version " + std::to_string(k) + "\r\n" + std::string(3000, 'b'); }
+
+}  // namespace
+
+// A child saving the document with its history over and over (each save
+// with a version of its text) is killed at random points, 200 times: each
+// time the document holds the text of one save and every version reads
+// back as it was stored, none lost, and after the next save no temporary
+// file is left.
+TEST_F(EditDoc, SavesWithHistoryKilledAtRandomPointsLeaveOldOrNewFiles) {
+  PlatformScriptedMessageBoxes boxes;
+  WriteWholeFile(path, KilledSaveText(0));
+  // One round: open, the first line made that of the next version, saved
+  // with its version; `tick` gets a byte after each step.
+  auto round = [&](int tick) {
+    auto step = [tick] {
+      if (tick >= 0 && ::write(tick, "+", 1) != 1) _exit(3);
+    };
+    if (!doc.OnOpenDocument(path.c_str())) _exit(4);
+    doc.SetPathName(path.c_str());
+    step();
+    const std::string line = "version " + std::to_string(Versions().size());
+    const int first = static_cast<int>(Text().find('\r'));
+    std::vector<tagVkCode> cells = TessinCells(line);
+    if (doc.EditCodes(EDITOP_REPLACESEL, 0, first, 0, cells.data(), static_cast<int>(cells.size()), nullptr, FALSE) !=
+        1)
+      _exit(5);
+    step();
+    if (!doc.SaveVersion() || !boxes.m_boxes.empty()) _exit(6);
+    step();
+  };
+  std::mt19937 random(20261216);
+  size_t stored = 0;
+  int interrupted = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    // A round is three steps: the kill lands in the first round or the
+    // second, at a step's start or a little later.
+    const int steps = static_cast<int>(random() % 6);
+    ASSERT_TRUE(KillChildAtStep(round, steps, random() % 2000)) << "kill " << kill << ": the child ended by itself";
+    const std::vector<CVersionInfo> versions = Versions();
+    ASSERT_GE(versions.size(), stored) << "kill " << kill << ": a version was lost";
+    stored = versions.size();
+    for (size_t v = 0; v < versions.size(); ++v)
+      ASSERT_EQ(VersionText(int(v)), KilledSaveText(int(v))) << "kill " << kill << ", version " << v;
+    const std::string now = ReadWholeFile(path);
+    ASSERT_TRUE(now == KilledSaveText(int(stored)) || (stored > 0 && now == KilledSaveText(int(stored) - 1)))
+        << "kill " << kill << ": the document holds " << now.substr(0, 20) << " beside " << stored << " versions";
+    interrupted += !HiddenFiles(dir_).empty() || Exists(hi1);
+  }
+  EXPECT_GT(stored, 0u);
+  EXPECT_GT(interrupted, 0) << "no kill landed inside a save";
+  round(-1);
+  EXPECT_EQ(Versions().size(), stored + 1);
+  EXPECT_EQ(VersionText(int(stored)), KilledSaveText(int(stored)));
+  EXPECT_EQ(HiddenFiles(dir_), std::vector<std::string>{});
+  EXPECT_TRUE(boxes.m_boxes.empty());
+}

@@ -363,6 +363,9 @@ PLATFORM_API BOOL PlatformFlushFolder(LPCSTR folder);
 // counts: a dot in a folder name is not an extension, nor is a leading dot of
 // the file name.  A name without extension gets one; an empty ext removes it.
 PLATFORM_API std::string PlatformReplaceExtension(const std::string& path, const std::string& ext);
+// The folder a path's file lies in (what PlatformFlushFolder takes to make
+// the file's name durable): "." for a bare name, "/" for a file at the root.
+PLATFORM_API std::string PlatformFolderOf(const std::string& path);
 // The private temporary folder, with a final '/'; empty when it cannot be made.
 PLATFORM_API std::string PlatformTempFolder();
 

@@ -19,8 +19,10 @@ namespace testsupport {
 
 // The faults the platform's test hooks make.  A power loss stops every file
 // change from the n-th write, flush or rename on, and puts the files back
-// to what was last flushed when the loop disarms it, before the check.
-enum class Fault { allocation, write, flush, rename, remove, powerLoss };
+// to what was last flushed when the loop disarms it, before the check.  A
+// power loss with names counts folder syncs too, and also puts back every
+// name made, renamed or removed since its folder was last synced.
+enum class Fault { allocation, write, flush, rename, remove, powerLoss, powerLossWithNames };
 
 inline const char* FaultName(Fault fault) {
   switch (fault) {
@@ -30,6 +32,7 @@ inline const char* FaultName(Fault fault) {
     case Fault::rename: return "file rename";
     case Fault::remove: return "file removal";
     case Fault::powerLoss: return "power loss at file operation";
+    case Fault::powerLossWithNames: return "power loss, names included, at file operation";
   }
   return "?";
 }
@@ -44,8 +47,12 @@ inline int ArmFault(Fault fault, int n) {
     case Fault::rename: return PlatformFailNthNextFileRename(n);
     case Fault::remove: return PlatformFailNthNextFileRemove(n);
     case Fault::powerLoss:
+    case Fault::powerLossWithNames:
       if (n > 0) {
-        PlatformWatchPowerLoss(n);
+        if (fault == Fault::powerLoss)
+          PlatformWatchPowerLoss(n);
+        else
+          PlatformWatchPowerLossWithNames(n);
         return 0;
       }
       return PlatformPowerLoss();
@@ -106,8 +113,9 @@ inline std::vector<std::string> AfterPowerLoss(std::vector<std::string> states) 
 
 // The files a fault leaves, as the checks compare them: after a power loss
 // an empty file counts as none (see AfterPowerLoss).
+inline bool IsPowerLoss(Fault fault) { return fault == Fault::powerLoss || fault == Fault::powerLossWithNames; }
 inline std::vector<std::string> FileStatesAfter(Fault fault, const std::vector<std::string>& paths) {
-  return fault == Fault::powerLoss ? AfterPowerLoss(FileStates(paths)) : FileStates(paths);
+  return IsPowerLoss(fault) ? AfterPowerLoss(FileStates(paths)) : FileStates(paths);
 }
 
 // The hidden files in a folder: the temporary files of safe saves.  A
@@ -126,7 +134,7 @@ inline void RemoveHiddenFiles(const std::string& folder) {
 // What a fault may leave of temporary files in a folder, checked; after a
 // power loss they are cleared away.
 inline void ExpectNoTemporaryFiles(Fault fault, const std::string& folder, const std::string& where) {
-  if (fault == Fault::powerLoss) {
+  if (IsPowerLoss(fault)) {
     RemoveHiddenFiles(folder);
     return;
   }

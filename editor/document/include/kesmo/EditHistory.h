@@ -22,16 +22,21 @@
 //
 // Every operation ends quietly on a file error, on a side file that is
 // corrupt or truncated, and on an archive error: no message, and a FALSE
-// result where the operation has one.  Readers check every length, offset,
+// result where the operation has one.  The file error that ended a
+// consolidation or a version is kept for the caller to report.  Readers check every length, offset,
 // count and link against the bytes there are before they use it.  The files
 // that are rewritten (hi1 on consolidation, his on a new version) are written
 // beside their targets and renamed over them only when complete; the journal
-// gets each record before the count that includes it.  Memory exhaustion is
+// gets each record before the count that includes it.  An operation of
+// several steps (a file replaced, then the file it consolidated removed)
+// puts back the files of the steps done when a later one fails.  A file made
+// or removed has its folder synced, so that its name is durable too.  Memory exhaustion is
 // not caught here: it reaches the caller as the framework's memory exception.
 #include <string>
 #include <vector>
 
 #include "kesmo/journal.h"
+#include "platform/exception.h"
 #include "platform/windef.h"
 
 class CArchive;
@@ -40,6 +45,29 @@ class CArchive;
 constexpr WORD HISTORY_FILE_TAG = 0x0100;
 // The value of the last link of the version chain.
 constexpr DWORD HISTORY_CHAIN_END = 0xFFFFFFFF;
+
+// The bytes of some files (and which of them did not exist), taken before an
+// operation of several steps, so that a step that fails can put every file
+// back as it was.  Side files go through the history's store.
+class CFileSnapshot {
+ public:
+  // Reads every file; empty paths are left out.  Throws the framework's file
+  // exception when a file cannot be read.
+  void Take(const std::vector<std::string>& paths);
+  // Puts back, in the order taken, every file that is not as it was: its
+  // bytes written whole beside it and renamed over it, or a file that did
+  // not exist removed.  Never throws; FALSE when a file could not be put
+  // back (the others are).
+  BOOL Restore();
+
+ private:
+  struct Kept {
+    std::string path;
+    bool existed = false;
+    std::vector<BYTE> bytes;
+  };
+  std::vector<Kept> m_files;
+};
 
 // One stored version.
 class CVersionInfo {
@@ -110,6 +138,16 @@ class CEditHistory {
   // consolidated changes are deleted.  A version file whose tag is not
   // 0x0100 is never extended.
   BOOL AddVersion(const CVersionInfo& info, const char* text, DWORD length, const std::vector<DWORD>& rangePairs);
+  // Consolidates the journal, then adds the version, as one change: when
+  // either fails, the journal, the consolidated changes and the version
+  // file are put back as they were, and FALSE.
+  BOOL StoreVersion(const CVersionInfo& info, const char* text, DWORD length, const std::vector<DWORD>& rangePairs);
+  // Removes the journal when there is one, durably.  Throws the framework's
+  // file exception when it cannot.
+  void RemoveJournal();
+  // The file error that ended the last consolidation or version that failed
+  // on one, handed over once: FALSE when there is none.
+  BOOL TakeFileError(CFileException& error);
 
   // Appends the info of every version, in chain order (version 0 first).
   BOOL GetVersionList(std::vector<CVersionInfo>& versions);
@@ -136,4 +174,5 @@ class CEditHistory {
   std::string m_strJournalPath;
   std::string m_strChangesPath;
   std::string m_strVersionPath;
+  CFileException m_fileError;
 };

@@ -25,7 +25,10 @@ class CVkWEditDoc : public CVkWTextDoc {
   // right.
   BOOL OnOpenDocument(LPCSTR pathName) override;
   // Saves, then consolidates the journal when the file held the history's
-  // text and a version file exists.
+  // text and a version file exists.  A consolidation that fails on a file
+  // after the document's file was saved is reported once, with the
+  // framework's message for the failed file, and marks the history as not
+  // holding the file's text; the save succeeds.
   BOOL OnSaveDocument(LPCSTR pathName) override;
   // TRUE at once for a document without a path.
   BOOL SaveModified() override;
@@ -38,17 +41,27 @@ class CVkWEditDoc : public CVkWTextDoc {
   const std::string& GetUserName() const { return m_strAuthor; }
   BOOL IsHistoryConsistent() const { return m_bConsistent; }
 
-  // Stores the whole text as a new version with `info` and the range pairs.
+  // Stores the whole text as a new version with `info` and the range pairs:
+  // 1, or 0 with the history's files as they were (a file error reported
+  // as the save's are, and the history marked as not holding the file's
+  // text).
   int StoreVersion(const CVersionInfo& info);
   // Saves, then stores a version of the current time with an empty remark.
-  // FALSE when the save fails.
+  // FALSE when the save fails, or its history or the version.
   BOOL SaveVersion();
+  // Saves a version, then packs the document's files into the bundle at
+  // `bundlePath` (see CRawDataBundle).  When the bundle cannot be written,
+  // the document's files are put back as they were before the save: FALSE,
+  // a file error shown as the save's are.  FALSE without a path.
+  BOOL SaveBundle(LPCSTR bundlePath);
   // Saves a modified document, runs the version list and gets or compares
   // what the user chose.  FALSE when the save or the chosen action failed.
   BOOL ShowVersions();
   // Makes version v the text, `last` being the index of the newest version.
-  // A retrieval whose edits fail part-way (memory running out) puts the
-  // text back as it was and throws on.
+  // A retrieval that fails at any step after its first save (a version not
+  // stored, the text not saved, its edits failing part-way as memory runs
+  // out) puts the text, its marks and the document's files back as they
+  // were after that save: FALSE, or the memory exception thrown on.
   BOOL RestoreVersion(int last, int v);
 
   // Inserts (a, b) into sorted range pairs before the first pair whose start
@@ -67,9 +80,23 @@ class CVkWEditDoc : public CVkWTextDoc {
   // the text with the inserts made.
   void ApplyVersionChanges(const CChangeList& changes, const std::vector<DWORD>& inserts,
                            const std::vector<DWORD>& deletes, const std::string& middle);
-  // Makes the text `original` again after a retrieval that failed part-way.
-  void PutTextBack(const std::vector<tagVkCode>& original);
+  // Makes the text `original` again after a retrieval that failed part-way;
+  // FALSE when the text was `original` already.
+  BOOL PutTextBack(const std::vector<tagVkCode>& original);
+  // The steps of a retrieval after its first save; FALSE at the first that
+  // fails.
+  BOOL RetrieveVersion(int last, int v);
+  // Shows the file error that ended a history operation, once, and marks
+  // the history as not holding the file's text.  Nothing for a failure of
+  // another kind (a side file that is not of this text).
+  void ReportHistoryFailure();
+  // The document's file and its side files, in the order a snapshot puts
+  // them back; a snapshot of them, a read error reported.
+  std::vector<std::string> HistoryFiles() const;
+  BOOL TakeSnapshot(CFileSnapshot& files);
 
   BOOL m_bConsistent = TRUE;
+  // The last save or version stored reported a failure of the history.
+  BOOL m_bHistoryFailed = FALSE;
   std::string m_strAuthor;
 };
