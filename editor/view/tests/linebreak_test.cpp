@@ -6,6 +6,7 @@
 #include "ViewCells.h"
 #include "kesmo/FontManager.h"
 #include "kesmo/TextLayout.h"
+#include "kesmo/TextLayout.h"
 #include "zentor/VkVary.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "kesmo/FontManager.h"
+#include "kesmo/ViewTextLayout.h"
 #include "kesmo/KeyComposer.h"
 #include "kesmo/LineDibCache.h"
 #include "kesmo/VkPos.h"
