@@ -665,6 +665,9 @@ TEST_F(TextDoc, RandomEditsUndosAndRedosFollowAModel) {
       for (size_t i = 0; i < flags.size(); ++i) flags[i] = static_cast<int>(i) != current;
     }
     ASSERT_EQ(TextOf(doc), states[static_cast<size_t>(current)]) << step;
+    // The document answers whether there is something to undo and to redo.
+    ASSERT_EQ(doc.CanUndo() != FALSE, current > 0) << step;
+    ASSERT_EQ(doc.CanRedo() != FALSE, current + 1 < static_cast<int>(states.size())) << step;
     if (!doc.IsModified()) {
       ASSERT_EQ(TextOf(doc), savedText) << step;
     }

@@ -228,8 +228,10 @@ BOOL CVkWEditView::ApplyFontSpecs() {
 }
 
 void CVkWEditView::ApplyShapingFont() {
-  if (!HasText()) return;
-  CCodeBuffer& text = *Layout.Text;
+  CVkWTextDoc* doc = GetDocument();
+  if (!HasText() || !doc) return;
+  // The layout only reads the text; the document's buffer is shaped again.
+  CCodeBuffer& text = doc->GetCodeBuffer();
   text.SetMngFontLigature(ForcedLigature);
   text.SetMngFontID(MngFontIdFromFace(FaceName));
   const int before = text.GetCount();

@@ -323,12 +323,12 @@ BOOL CVkWTextView::IsSameOffset(const CVkPos& a, const CVkPos& b) const {
 
 BOOL CVkWTextView::CanUndo() {
   CVkWTextDoc* doc = GetDocument();
-  return HasText() && doc && !IsReadOnly() && doc->GetUndoBuffer().HasUndo();
+  return HasText() && doc && !IsReadOnly() && doc->CanUndo();
 }
 
 BOOL CVkWTextView::CanRedo() {
   CVkWTextDoc* doc = GetDocument();
-  return HasText() && doc && !IsReadOnly() && doc->GetUndoBuffer().HasRedo();
+  return HasText() && doc && !IsReadOnly() && doc->CanRedo();
 }
 
 void CVkWTextView::Undo() {
