@@ -212,6 +212,8 @@ CFontCache::CFontCache() = default;
 CFontCache::~CFontCache() = default;
 
 CFontCache& CFontCache::Instance() {
+  // The process's fonts: used on the user-interface thread only (no lock
+  // guards the entries).
   static CFontCache cache;
   return cache;
 }

@@ -45,6 +45,7 @@ class SharedRenderBitmap {
   SIZE m_size{0, 0};
   int m_depth = 0;
 };
+// Touched only on the user-interface thread, which paints every view.
 SharedRenderBitmap g_RenderBitmap;
 
 // The header of a packed line block when the block holds it and every row

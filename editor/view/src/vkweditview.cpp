@@ -14,7 +14,8 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 
-// Registered when the library is loaded, as the text view's own names are.
+// Registered when the library is loaded, as the text view's own names are;
+// never written after that, so any thread may read it.
 UINT g_nMsgInsertString2View = RegisterWindowMessage("KzEX_InsertString2View");
 
 namespace {
