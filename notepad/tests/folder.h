@@ -14,6 +14,9 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "testing/Gbk.h"
+
+using testsupport::Gbk;
 
 class InFreshFolder : public ::testing::Test {
  protected:
@@ -51,7 +54,6 @@ class InFreshFolder : public ::testing::Test {
     Write(name, std::string("\xFF\xFE", 2));
     ASSERT_EQ(truncate(name, 16 * 1024 * 1024 + 1), 0);
   }
-  static std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
 
   std::string m_previous;
   std::string m_folder;

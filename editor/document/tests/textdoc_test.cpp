@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentText.h"
 #include "testing/TempFolder.h"
 #include "testing/TessinCells.h"
 #include "zentor/VkFind.h"
@@ -30,11 +31,7 @@ using namespace testsupport;
 
 std::vector<tagVkCode> CellsOf(const std::string& text) { return TessinCells(text); }
 
-std::string TextOf(CVkWTextDoc& doc) {
-  std::string text;
-  doc.GetCodesString(0, doc.GetCodeCount(), text);
-  return text;
-}
+using testsupport::TextOf;
 
 // The Attribute word of cell i, copied out of the packed cell.
 WORD AttributeOf(CVkWTextDoc& doc, int i) { return WORD{doc.GetCodeAt(i)->Attribute}; }

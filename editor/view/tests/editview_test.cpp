@@ -23,6 +23,7 @@
 #include "platform/memory.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "testing/Gbk.h"
 #include "testing/TempFolder.h"
 #include "testing/TessinCells.h"
 
@@ -32,7 +33,7 @@ using viewtest::Cell;
 using viewtest::Cells;
 using viewtest::Mongolian;
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 // The control as the view sees it: counts what it is told.
 struct FakeControl : CVkWEditControlSink {

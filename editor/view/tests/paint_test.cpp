@@ -11,6 +11,7 @@ namespace {
 
 using viewtest::Cell;
 using viewtest::Cells;
+using viewtest::Chinese;
 using viewtest::Mongolian;
 using viewtest::ViewWithDocument;
 
@@ -93,24 +94,10 @@ std::vector<tagVkCode> Join(std::initializer_list<std::vector<tagVkCode>> parts)
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
-tagVkCode Chinese(WORD code) {
-  tagVkCode c{};
-  c.Type = VKCODE_WDBC;
-  c.SubType = VKSUB_CHINESE;
-  c.Code = code;
-  VkCodeSetVaryCode(c);
-  VkCodeSetKind(c);
-  VkCodeSetProperty(c);
-  return c;
-}
-
-// The Mongolian cells of the font tests: a ligature glyph drawn at its
-// first code (0xB143, 26 pixels wide) and one drawn at its second (0xB142,
-// 25 pixels).
-const tagVkCode kLigature = Mongolian(0x21, 0xB143);
-const tagVkCode kMergedPrev = Mongolian(0x22, VKVARY_MERGED_PREV);
-const tagVkCode kMergedNext = Mongolian(0x23, VKVARY_MERGED_NEXT);
-const tagVkCode kLetter = Mongolian(0x24, 0xB142);
+using viewtest::kLetter;
+using viewtest::kLigature;
+using viewtest::kMergedNext;
+using viewtest::kMergedPrev;
 
 class Paint : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/findfile.h"
 #include "platform/msgbox.h"
+#include "testing/Hex.h"
 #include "testing/TessinCells.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"
@@ -29,15 +30,7 @@ std::string B(std::initializer_list<int> bytes) {
   return s;
 }
 
-std::string Hex(const std::string& s) {
-  std::string h;
-  char buf[4];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    h += buf;
-  }
-  return h;
-}
+using testsupport::Hex;
 
 // The units of a result up to its 0 unit.
 Units UnitsOf(const std::unique_ptr<WCHAR[]>& p) {
