@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileLibWalker.h"
+#include "filelib_walker.h"
 #include "ostrel/Ostrel.h"
 #include "pellax/filelib.h"
 #include "platform/file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "folder.h"
+#include "FreshFolder.h"
 #include "platform/msgbox.h"
 #include "tavrel/batchreplacedlg.h"
 

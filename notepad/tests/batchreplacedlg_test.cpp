@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "folder.h"
+#include "FreshFolder.h"
 #include "platform/editctrl.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"

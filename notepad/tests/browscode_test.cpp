@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "folder.h"
+#include "FreshFolder.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 

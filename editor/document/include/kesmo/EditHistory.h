@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "kesmo/journal.h"
+#include "kesmo/Journal.h"
 #include "platform/windef.h"
 
 class CArchive;
