@@ -1,8 +1,9 @@
 // Painting of the text view: lines are drawn once into a shared memory
 // bitmap, read out into packed blocks kept by the line-bitmap cache, and
 // WM_PAINT copies the blocks of the lines it needs.  A line is drawn run by
-// run (codes of one colour pair and attribute), each run with one font at
-// a time at the advances the font manager measures.
+// run (codes of one colour pair and attribute): the glyphs of a run are
+// chosen first (PlanGlyphRuns), then drawn one output at a time, each in one
+// font at the advances the font manager measures.
 #include <algorithm>
 #include <cstring>
 #include <map>

@@ -406,7 +406,8 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   // `thickness` across; *x or *y moves past it.
   void DrawParagraphMark(BOOL vertical, BOOL direction, CDC* dc, UINT bitmapId, int* x, int* y, int halfWidth,
                          int thickness, int ascent, int lineHeight, COLORREF text, COLORREF back);
-  // A face of the B-library fonts, whose upright glyphs sit higher.
+  // A face of the B-library fonts, whose upright glyphs sit higher (the
+  // glyph choice's IsBLibraryFace).
   static BOOL IsBLibraryFace(const char* face);
   // Stores the paper colour, makes its brush again and repaints everything.
   void SetBackgroundColor(COLORREF color);
