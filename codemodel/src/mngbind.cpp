@@ -61,8 +61,13 @@ const Binding kBindings[] = {
 static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 14, "14 bound functions");
 static_assert(sizeof(MngFunctions) == 14 * sizeof(FARPROC), "one slot per function");
 
+// The bound functions and whether they are bound.  Written only by
+// BindMngCodeLibrary: when the library loads, and later on a thread that
+// binds again while no other thread shapes text; read on any thread.
 MngFunctions g_mng;
 bool g_bound = false;
+// Counts the bindings (moved before and after each); atomic, so any thread
+// may read it.
 std::atomic<unsigned> g_generation{0};
 
 // Runs when the library (or a program holding its code) is loaded.

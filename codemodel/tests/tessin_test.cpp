@@ -14,6 +14,7 @@
 #include "platform/memory.h"
 #include "testcells.h"
 #include "testing/CellBlock.h"
+#include "testing/Hex.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"
 
@@ -48,15 +49,7 @@ class TessinTest : public ::testing::Test {
 };
 
 
-std::string Hex(const Bytes& b) {
-  std::string s;
-  char t[4];
-  for (BYTE x : b) {
-    std::snprintf(t, sizeof t, "%02X ", x);
-    s += t;
-  }
-  return s;
-}
+using testsupport::Hex;
 
 Bytes Str(const char* s) { return Bytes(s, s + std::strlen(s)); }
 Bytes Cat(Bytes a, const Bytes& b) {
@@ -231,15 +224,15 @@ TEST_F(TessinTest, CellsWithoutAFormWriteNothing) {
   }
   EXPECT_EQ(Write(kTessin, Cell(VKCODE_EXTFONT, 0, 0x1234), nullptr).size(), 0u);
   // Other invalid pairs, and these outside Ardel text, keep their bytes.
-  EXPECT_EQ(Hex(Write(kTessin, Cell(VKCODE_WDBC, VKSUB_INVALID, 0x8139), &table)), "81 39 ");
-  EXPECT_EQ(Hex(Write(kArdel, Cell(VKCODE_WDBC, VKSUB_INVALID, 0x8137), &table)), "81 37 ");
+  EXPECT_EQ(Hex(Write(kTessin, Cell(VKCODE_WDBC, VKSUB_INVALID, 0x8139), &table)), "81 39");
+  EXPECT_EQ(Hex(Write(kArdel, Cell(VKCODE_WDBC, VKSUB_INVALID, 0x8137), &table)), "81 37");
 }
 
 // GB2312 Ardel text has lead-pair forms of its own; a reader of GB2312 text
 // takes every pair for a Chinese character, so they read back as pairs.
 TEST_F(TessinTest, GB2312ArdelFormsAreWrittenButReadAsPairs) {
-  EXPECT_EQ(Hex(Write(kArdel2312, Cell(VKCODE_BLIB, 0, 0x1234), &table)), "FA A0 12 34 ");
-  EXPECT_EQ(Hex(Write(kArdel2312, Cell(VKCODE_MONGOLIAN, 0, 0x0B20, 1), &table)), "FA A1 FF 01 FF 02 2B 40 ");
+  EXPECT_EQ(Hex(Write(kArdel2312, Cell(VKCODE_BLIB, 0, 0x1234), &table)), "FA A0 12 34");
+  EXPECT_EQ(Hex(Write(kArdel2312, Cell(VKCODE_MONGOLIAN, 0, 0x0B20, 1), &table)), "FA A1 FF 01 FF 02 2B 40");
   auto cells = ReadAll(kArdel2312, {0xFA, 0xA0, 0x12, 0x34}, &table);
   ASSERT_EQ(cells.size(), 2u);
   ExpectSameCell(cells[0], Cell(VKCODE_WDBC, VKSUB_CHINESE, 0xFAA0));
@@ -256,7 +249,7 @@ TEST_F(TessinTest, MongolianNeedsTheBoundLibrary) {
   EXPECT_EQ(r.cell.Type, VKCODE_NONE);
   EXPECT_EQ(r.consumed, 1);
   // The Ardel form needs no conversion and is still written.
-  EXPECT_EQ(Hex(Write(kArdel, letter, &table)), "81 38 FF 01 FF 01 20 40 ");
+  EXPECT_EQ(Hex(Write(kArdel, letter, &table)), "81 38 FF 01 FF 01 20 40");
   ASSERT_EQ(1, VkCodeBindMongolianLibrary(QUORVIK_STUB_FULL));
   EXPECT_EQ(Write(kTessin, letter, &table).size(), 10u);
 }

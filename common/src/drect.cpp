@@ -9,8 +9,8 @@
 
 namespace {
 
-// One mode for the whole library; atomic so that a caller changing it on one
-// thread never races a reader on another.
+// One mode for the whole library; atomic so that any thread may change or
+// read it without racing another.
 std::atomic<int> g_emptyRectMode{0};
 
 }  // namespace

@@ -19,11 +19,7 @@ namespace {
 
 class CacheFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testsupport::MakeTempFolder("/tmp/pellax-cache-");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { testsupport::RemoveTree(dir_); }
+  void SetUp() override { ASSERT_TRUE(folder_.ok()); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
@@ -31,7 +27,8 @@ class CacheFileTest : public ::testing::Test {
     return path;
   }
 
-  std::string dir_;
+  testsupport::TempFolder folder_{"pellax-cache-"};  // removed with all it holds when the test ends
+  const std::string dir_ = folder_.path();
 };
 
 // Bytes whose value tells their position, so that a byte read from the

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FileLibWalker.h"
+#include "filelib_walker.h"
 #include "ostrel/Ostrel.h"
 #include "pellax/filelib.h"
 #include "platform/file.h"
@@ -57,15 +57,13 @@ int RandomSize(std::mt19937& rng) {
 class FileLibModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempFolder("/tmp/pellax-model-");
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(folder_.ok());
     path_ = dir_ + "/lib.dat";
     blocks_ = PlatformLiveBlockCount();
   }
   void TearDown() override {
     PlatformFailNthNextFileWrite(0);
     EXPECT_EQ(PlatformLiveBlockCount(), blocks_);
-    RemoveTree(dir_);
   }
 
   // The container holds exactly the model, in its order.
@@ -83,7 +81,9 @@ class FileLibModelTest : public ::testing::Test {
     }
   }
 
-  std::string dir_, path_;
+  testsupport::TempFolder folder_{"pellax-model-"};  // removed with all it holds when the test ends
+  const std::string dir_ = folder_.path();
+  std::string path_;
   long blocks_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileLibWalker.h"
+#include "filelib_walker.h"
 #include "ostrel/Ostrel.h"
 #include "pellax/filelib.h"
 #include "platform/file.h"
@@ -34,8 +34,7 @@ using Names_ = std::vector<std::string>;
 class FileLibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempFolder("/tmp/pellax-filelib-");
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(folder_.ok());
     path_ = dir_ + "/lib.dat";
     blocks_ = PlatformLiveBlockCount();
   }
@@ -43,7 +42,6 @@ class FileLibTest : public ::testing::Test {
     PlatformFailNextAllocations(0);
     PlatformFailNthNextFileWrite(0);
     EXPECT_EQ(PlatformLiveBlockCount(), blocks_) << "global blocks leaked";
-    RemoveTree(dir_);
   }
   std::string File() const { return ReadWholeFile(path_); }
   // The first n bytes of the container.
@@ -53,7 +51,9 @@ class FileLibTest : public ::testing::Test {
     out.resize(f.Read(&out[0], static_cast<UINT>(n)));
     return out;
   }
-  std::string dir_, path_;
+  testsupport::TempFolder folder_{"pellax-filelib-"};  // removed with all it holds when the test ends
+  const std::string dir_ = folder_.path();
+  std::string path_;
   long blocks_ = 0;
 };
 

@@ -15,6 +15,7 @@
 
 #include "NotoReference.h"
 #include "glyphs.h"
+#include "testing/Hex.h"
 #include "testing/Reference.h"
 #include "varyrule.h"
 
@@ -31,11 +32,7 @@ std::vector<const GlyphForm*> FormsOf(WORD code) {
   return forms;
 }
 
-std::string Hex(int v) {
-  std::ostringstream s;
-  s << std::hex << v;
-  return s.str();
-}
+using testsupport::Hex;
 
 // Where a rule puts its glyph: the start of the word before it, the end
 // after it, or either (kAny) when its conditions leave that open.

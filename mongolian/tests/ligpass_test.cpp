@@ -9,6 +9,7 @@
 
 #include "ligpass.h"
 #include "quorvik/quorvik.h"
+#include "testing/Hex.h"
 #include "varyrule.h"
 #include "wordvary.h"
 
@@ -19,15 +20,7 @@ using namespace quorvik;
 constexpr WORD NEXT = VKVARY_MERGED_NEXT;
 constexpr WORD PREV = VKVARY_MERGED_PREV;
 
-std::string Hex(const std::vector<WORD>& codes) {
-  std::string s;
-  char buf[8];
-  for (WORD c : codes) {
-    std::snprintf(buf, sizeof buf, "%s%03X", s.empty() ? "" : " ", c);
-    s += buf;
-  }
-  return s;
-}
+using testsupport::Hex;
 
 struct PassCase {
   const char* what;
@@ -114,18 +107,18 @@ TEST(MongolianLigaturePass, CarriesTheFirstPassIndices) {
   const PassCase c{"", 0, 12, {0x11C, 0x105, 0x133}, {0x00, 0x36, 0x20, 0x37}, {}};
   const std::vector<int> first = {1, 2, 3};
   std::vector<int> indices;
-  EXPECT_EQ(Hex(RunPass(c, RuleScan::kWithSkips, &indices, &first)), Hex({NEXT, 0x350, PREV}));
+  EXPECT_EQ(Hex(RunPass(c, RuleScan::kWithSkips, &indices, &first)), Hex(std::vector<WORD>{NEXT, 0x350, PREV}));
   EXPECT_EQ(indices, first);
   // An index outside the word sees only 0x00FF around it, as at the start
   // of a word; inside, the same code after a letter is no word-initial form.
   const PassCase outside{"", 0, 12, {0x035}, {0x21}, {}};
   const std::vector<int> far = {5};
-  EXPECT_EQ(Hex(RunPass(outside, RuleScan::kWithSkips, &indices, &far)), Hex({0x327}));
+  EXPECT_EQ(Hex(RunPass(outside, RuleScan::kWithSkips, &indices, &far)), Hex(std::vector<WORD>{0x327}));
   const std::vector<int> inWord = {0};
-  EXPECT_EQ(Hex(RunPass(outside, RuleScan::kWithSkips, &indices, &inWord)), Hex({0x327}));
+  EXPECT_EQ(Hex(RunPass(outside, RuleScan::kWithSkips, &indices, &inWord)), Hex(std::vector<WORD>{0x327}));
   const PassCase medial{"", 0, 12, {0x035}, {0x21, 0x35}, {}};
   const std::vector<int> second = {1};
-  EXPECT_EQ(Hex(RunPass(medial, RuleScan::kWithSkips, &indices, &second)), Hex({0x035}));
+  EXPECT_EQ(Hex(RunPass(medial, RuleScan::kWithSkips, &indices, &second)), Hex(std::vector<WORD>{0x035}));
 }
 
 // Every code that a ligature rule names, and a few it does not.
@@ -221,7 +214,7 @@ TEST(MongolianLigaturePass, ShaperInPlaceWithLigatures) {
   std::vector<WORD> word = {0x20, 0x0B20, 0x20, 0x20};
   int count = 0;
   ASSERT_EQ(1, VkCMngWordVary(0, word.data(), 4, 1, 12, word.data(), &count, nullptr));
-  EXPECT_EQ(Hex(word), Hex({0x104, 0x333, PREV, 0x108}));
+  EXPECT_EQ(Hex(word), Hex(std::vector<WORD>{0x104, 0x333, PREV, 0x108}));
 }
 
 TEST(MongolianLigaturePass, ShaperIsTheFirstPassFollowedByTheSecond) {

@@ -16,6 +16,7 @@
 #include "NotoReference.h"
 #include "glyphs.h"
 #include "quorvik/quorvik.h"
+#include "testing/Hex.h"
 #include "testing/Reference.h"
 #include "varyrule.h"
 #include "wordvary.h"
@@ -28,11 +29,7 @@ constexpr int kTodo = 1;
 [[maybe_unused]] constexpr WORD NEXT = VKVARY_MERGED_NEXT;
 constexpr WORD PREV = VKVARY_MERGED_PREV;
 
-std::string Hex(int v) {
-  std::ostringstream s;
-  s << std::hex << v;
-  return s.str();
-}
+using testsupport::Hex;
 
 // --- Words ------------------------------------------------------------------
 // Words are written in a transliteration, one character a code:

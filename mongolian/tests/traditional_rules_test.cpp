@@ -24,6 +24,7 @@
 #include "glyphs.h"
 #include "ligpass.h"
 #include "quorvik/quorvik.h"
+#include "testing/Hex.h"
 #include "testing/Reference.h"
 #include "varyrule.h"
 
@@ -437,11 +438,7 @@ std::vector<Glyph> Glyphs(const std::vector<WORD>& codes, const Shaped& s) {
   return glyphs;
 }
 
-std::string Hex(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%03X", v);
-  return b;
-}
+using testsupport::Hex;
 
 TEST(TraditionalRules, WordsShapeToTheExpectedForms) {
   for (const FormTable& t : kTables) {

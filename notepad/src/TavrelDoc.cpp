@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TavrelView.h"
-#include "datafile.h"
+#include "DataFile.h"
 #include "platform/msgbox.h"
 
 IMPLEMENT_DYNCREATE(CTavrelDoc, CDocument)

@@ -14,7 +14,7 @@
 #include "Resource.h"
 #include "TavrelApp.h"
 #include "TavrelDoc.h"
-#include "datafile.h"
+#include "DataFile.h"
 #include "platform/codepage.h"
 #include "tavrel/batchremove.h"
 #include "tavrel/batchreplacedlg.h"

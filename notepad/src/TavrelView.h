@@ -6,7 +6,7 @@
 // and hides the frame's menu and bars during the control's print preview.
 #include <string>
 
-#include "Kesmoctrl.h"
+#include "KesmoCtrlWrapper.h"
 #include "platform/connpoint.h"
 #include "platform/formview.h"
 

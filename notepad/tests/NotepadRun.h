@@ -19,10 +19,11 @@
 #include "platform/msgloop.h"
 #include "testing/EnvVar.h"
 #include "testing/FolderTest.h"
+#include "testing/Gbk.h"
 
 namespace {
 
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "folder.h"
+#include "FreshFolder.h"
 #include "platform/msgbox.h"
 #include "tavrel/batchreplacedlg.h"
 
@@ -59,7 +59,7 @@ class Batch : public InFreshFolder {
   // control words one.
   static std::string Removed(const std::string& s, int count) {
     return "[ " + s + " ] " +
-           (count == 0 ? Ansi("找不到匹配的字符串！") : Ansi("一共完成了 ") + std::to_string(count) + Ansi(" 处替换！"));
+           (count == 0 ? Gbk("找不到匹配的字符串！") : Gbk("一共完成了 ") + std::to_string(count) + Gbk(" 处替换！"));
   }
   void SetUp() override {
     InFreshFolder::SetUp();
@@ -68,8 +68,8 @@ class Batch : public InFreshFolder {
 };
 
 TEST_F(Batch, DeletesEachStringAndInsertsNothing) {
-  Write(BATCH_REPLACE_FILE, "ab\r" + Ansi("圕") + "\r");
-  m_control.text = "xab" + Ansi("圕") + "yab";
+  Write(BATCH_REPLACE_FILE, "ab\r" + Gbk("圕") + "\r");
+  m_control.text = "xab" + Gbk("圕") + "yab";
   EXPECT_TRUE(BatchRemoveSpecialCodes(&m_view, m_control.View()));
   EXPECT_EQ(m_control.text, "xy");
   ASSERT_EQ(m_control.calls.size(), 2u);
@@ -82,16 +82,16 @@ TEST_F(Batch, DeletesEachStringAndInsertsNothing) {
 // line for each string in list order with its own count, also a string
 // given twice and one the text does not hold.
 TEST_F(Batch, OneMessageAfterTheRunGivesEachStringsCount) {
-  Write(BATCH_REPLACE_FILE, "ab\r" + Ansi("圕") + "\rzz\rab\r");
-  m_control.text = "xab" + Ansi("圕") + "yab" + Ansi("圕") + "ab";
+  Write(BATCH_REPLACE_FILE, "ab\r" + Gbk("圕") + "\rzz\rab\r");
+  m_control.text = "xab" + Gbk("圕") + "yab" + Gbk("圕") + "ab";
   EXPECT_TRUE(BatchRemoveSpecialCodes(&m_view, m_control.View()));
   EXPECT_EQ(m_control.text, "xy");
   EXPECT_EQ(m_control.calls.size(), 4u);
   ASSERT_EQ(m_boxes.m_boxes.size(), 1u);
   const auto& box = m_boxes.m_boxes[0];
   EXPECT_EQ(box.text,
-            Removed("ab", 3) + "\n" + Removed(Ansi("圕"), 2) + "\n" + Removed("zz", 0) + "\n" + Removed("ab", 0));
-  EXPECT_EQ(box.caption, Ansi("批量删除"));
+            Removed("ab", 3) + "\n" + Removed(Gbk("圕"), 2) + "\n" + Removed("zz", 0) + "\n" + Removed("ab", 0));
+  EXPECT_EQ(box.caption, Gbk("批量删除"));
   EXPECT_EQ(box.owner, m_view.GetSafeHwnd());
 }
 
@@ -142,7 +142,7 @@ TEST_F(Batch, AStringOutsideCodePage936IsSkippedAndNamedOnceAfterTheRun) {
   ASSERT_EQ(m_boxes.m_boxes.size(), 1u);
   const auto& box = m_boxes.m_boxes[0];
   EXPECT_EQ(box.owner, m_view.GetSafeHwnd());
-  EXPECT_EQ(box.text, Removed("cd", 1) + "\n" + Ansi("以下字符串含有GBK以外的字符，无法在文本中查找，未删除：") +
+  EXPECT_EQ(box.text, Removed("cd", 1) + "\n" + Gbk("以下字符串含有GBK以外的字符，无法在文本中查找，未删除：") +
                           "\naU+3400\nU+3400\n?");
 }
 
@@ -157,8 +157,8 @@ TEST_F(Batch, AListThatCannotBeReadCallsNothing) {
   EXPECT_TRUE(m_control.calls.empty());
   ASSERT_EQ(m_boxes.m_boxes.size(), 2u);
   for (const auto& box : m_boxes.m_boxes) {
-    EXPECT_EQ(box.text, Ansi("装载失败！\n错误原因：打开文件 [ BatchReplace.dat ] 失败。"));
-    EXPECT_EQ(box.caption, Ansi("错误"));
+    EXPECT_EQ(box.text, Gbk("装载失败！\n错误原因：打开文件 [ BatchReplace.dat ] 失败。"));
+    EXPECT_EQ(box.caption, Gbk("错误"));
     EXPECT_EQ(box.owner, m_view.GetSafeHwnd());
   }
 }

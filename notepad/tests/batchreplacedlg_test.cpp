@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "folder.h"
+#include "FreshFolder.h"
 #include "platform/editctrl.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
@@ -52,7 +52,7 @@ TEST_F(Dialog, TheTemplateMakesItsControlsAndPlacesTheTableAndItsScrollBar) {
   });
   ASSERT_EQ(m_dialogs.m_shown.size(), 1u);
   EXPECT_EQ(m_dialogs.m_shown[0].templateId, 139u);
-  EXPECT_EQ(m_dialogs.m_shown[0].caption, Ansi("批量删除"));
+  EXPECT_EQ(m_dialogs.m_shown[0].caption, Gbk("批量删除"));
   EXPECT_EQ(m_dialogs.m_shown[0].result, IDCANCEL);
   EXPECT_EQ(table.left, 20);
   EXPECT_EQ(table.top, 10);
@@ -65,9 +65,9 @@ TEST_F(Dialog, TheTemplateMakesItsControlsAndPlacesTheTableAndItsScrollBar) {
   EXPECT_EQ(listStyle & LVS_TYPEMASK, static_cast<DWORD>(LVS_LIST));
   EXPECT_TRUE(listStyle & LVS_SHOWSELALWAYS);
   const std::vector<std::string> expected = {
-      "Edit:", "Static:", "ScrollBar:", "Edit:", "SysListView32:", "Button:" + Ansi("添加到字表"),
-      "Button:" + Ansi("从字表中删除"), "Button:" + Ansi("从字表中添加"), "Button:" + Ansi("添加到列表"),
-      "Button:" + Ansi("从列表中删除"), "Button:" + Ansi("退出")};
+      "Edit:", "Static:", "ScrollBar:", "Edit:", "SysListView32:", "Button:" + Gbk("添加到字表"),
+      "Button:" + Gbk("从字表中删除"), "Button:" + Gbk("从字表中添加"), "Button:" + Gbk("添加到列表"),
+      "Button:" + Gbk("从列表中删除"), "Button:" + Gbk("退出")};
   EXPECT_EQ(kinds, expected);
   // Opening made both files.
   EXPECT_EQ(Bytes(SPECIAL_CODE_FILE), TableFile({}));
@@ -77,7 +77,7 @@ TEST_F(Dialog, TheTemplateMakesItsControlsAndPlacesTheTableAndItsScrollBar) {
 
 TEST_F(Dialog, AddsAValidCodeAndRefusesEveryOtherText) {
   const std::vector<std::string> refused = {
-      "571",        "57155",      "57G5",      "0x57",  " 571", "571 ", "", Ansi("５７１５"), "-571",
+      "571",        "57155",      "57G5",      "0x57",  " 571", "571 ", "", Gbk("５７１５"), "-571",
       "0000",       "000A",       "000d",      "+571"};
   std::vector<WORD> afterAdd;
   Run([&](CReplaceSpecialCodeDlg& d) {
@@ -98,8 +98,8 @@ TEST_F(Dialog, AddsAValidCodeAndRefusesEveryOtherText) {
   // pass the check, so deleting them runs and finds nothing).
   size_t checks = 0;
   for (const auto& box : m_boxes.m_boxes) {
-    EXPECT_EQ(box.text, Ansi("请输入4位16进制数字！（例如：5715 [圕]）"));
-    EXPECT_EQ(box.caption, Ansi("提示"));
+    EXPECT_EQ(box.text, Gbk("请输入4位16进制数字！（例如：5715 [圕]）"));
+    EXPECT_EQ(box.caption, Gbk("提示"));
     EXPECT_EQ(box.owner, nullptr);
     ++checks;
   }
@@ -130,7 +130,7 @@ TEST_F(Dialog, TakesThePickedCodeInGb18030AndNothingWithoutOne) {
       shown.push_back(TextOf(d, IDC_SPECIAL_STRING));
     }
   });
-  const std::string gb = Ansi("圕");
+  const std::string gb = Gbk("圕");
   const std::string four = PlatformUtf8ToCodePage("\xE3\x90\x80", 54936);  // U+3400
   ASSERT_EQ(four.size(), 4u);
   EXPECT_EQ(shown, (std::vector<std::string>{"a", "a" + gb, "a" + gb + four, "a" + gb + four}))
@@ -170,7 +170,7 @@ TEST_F(Dialog, ATextWithLineBreaksIsAddedAsThePiecesTheFileReadsBack) {
 }
 
 TEST_F(Dialog, EscapeSavesTheListWhichReadsBackTheSame) {
-  const std::string gbk = Ansi("圕") + "x";
+  const std::string gbk = Gbk("圕") + "x";
   Write(BATCH_REPLACE_FILE, "");
   Run([&](CReplaceSpecialCodeDlg& d) {
     for (const std::string& s : {std::string("one"), gbk, std::string("three")}) {
@@ -233,8 +233,8 @@ TEST_F(Dialog, AListThatFailedToLoadIsNotSavedOverItsFile) {
     }
     EXPECT_EQ(Summary(BATCH_REPLACE_FILE), before) << c.name;
     ASSERT_EQ(m_boxes.m_boxes.size(), 1u) << c.name;
-    EXPECT_EQ(m_boxes.m_boxes[0].text, Ansi("装载失败！\n错误原因：打开文件 [ BatchReplace.dat ] 失败。"));
-    EXPECT_EQ(m_boxes.m_boxes[0].caption, Ansi("错误"));
+    EXPECT_EQ(m_boxes.m_boxes[0].text, Gbk("装载失败！\n错误原因：打开文件 [ BatchReplace.dat ] 失败。"));
+    EXPECT_EQ(m_boxes.m_boxes[0].caption, Gbk("错误"));
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(Dialog, ASaveThatCannotOpenTheFileSaysSoAndWritesNothing) {
   other.reset();
   EXPECT_EQ(Bytes(BATCH_REPLACE_FILE), "ab\r");
   ASSERT_EQ(m_boxes.m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes.m_boxes[0].text, Ansi("保存失败！\n错误原因：打开文件 [ BatchReplace.dat ] 失败。"));
+  EXPECT_EQ(m_boxes.m_boxes[0].text, Gbk("保存失败！\n错误原因：打开文件 [ BatchReplace.dat ] 失败。"));
 }
 
 }  // namespace

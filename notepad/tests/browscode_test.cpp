@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "folder.h"
+#include "FreshFolder.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 
@@ -162,11 +162,11 @@ TEST_F(Table, AFileThatCannotBeUsedChangesNothingAndSaysSo) {
     }
     EXPECT_EQ(Summary(SPECIAL_CODE_FILE), held) << c.name;
     ASSERT_EQ(m_boxes.m_boxes.size(), 3u) << c.name;
-    EXPECT_EQ(m_boxes.m_boxes[0].text, Ansi("添加失败！\n错误原因：打开文件 [ SpecialCode.dat ] 失败。"));
-    EXPECT_EQ(m_boxes.m_boxes[1].text, Ansi("删除失败！\n错误原因：打开文件 [ SpecialCode.dat ] 失败。"));
-    EXPECT_EQ(m_boxes.m_boxes[2].text, Ansi("打开文件 [ SpecialCode.dat ] 失败。"));
+    EXPECT_EQ(m_boxes.m_boxes[0].text, Gbk("添加失败！\n错误原因：打开文件 [ SpecialCode.dat ] 失败。"));
+    EXPECT_EQ(m_boxes.m_boxes[1].text, Gbk("删除失败！\n错误原因：打开文件 [ SpecialCode.dat ] 失败。"));
+    EXPECT_EQ(m_boxes.m_boxes[2].text, Gbk("打开文件 [ SpecialCode.dat ] 失败。"));
     for (const auto& box : m_boxes.m_boxes) {
-      EXPECT_EQ(box.caption, Ansi("错误"));
+      EXPECT_EQ(box.caption, Gbk("错误"));
       EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
     }
   }
@@ -258,7 +258,7 @@ TEST_F(Table, PaintsTheGridTheCodesAndTheCurrentOneEnlarged) {
   EXPECT_EQ(big.x, 10);
   EXPECT_EQ(big.y, 29 - (48 - 16) / 2);
   EXPECT_EQ(big.font.lfHeight, 48);
-  EXPECT_EQ(std::string(big.font.lfFaceName), Ansi("宋体"));
+  EXPECT_EQ(std::string(big.font.lfFaceName), Gbk("宋体"));
   EXPECT_EQ(big.font.lfWeight, 0);
   EXPECT_EQ(big.font.lfCharSet, 0);
   EXPECT_EQ(PlatformLiveGdiObjectCount(), 0) << "the pen and the font are deleted";

@@ -106,9 +106,9 @@ TEST_F(RealControl, StartsOnTheControlWhichKeepsTheTemplatesPropertiesAsTheyCame
 TEST_F(RealControl, OpensEditsAndSavesATessinFileThroughTheControl) {
   PlatformScriptedMessageBoxes boxes;
   const std::string path = dir_ + "/a.kql";
-  WriteAll(path, Ansi("甲乙") + "abc");
+  WriteAll(path, Gbk("甲乙") + "abc");
   ASSERT_TRUE(Start({path}));
-  EXPECT_EQ(Text(), Ansi("甲乙") + "abc");
+  EXPECT_EQ(Text(), Gbk("甲乙") + "abc");
   EXPECT_FALSE(Bool(10));
   EXPECT_EQ(View()->m_ctrl.GetTextFileName(), path);
   // Typing at the start of the text: the control takes the character.
@@ -119,10 +119,10 @@ TEST_F(RealControl, OpensEditsAndSavesATessinFileThroughTheControl) {
   msg.message = WM_CHAR;
   msg.wParam = 'x';
   DispatchMessage(&msg);
-  EXPECT_EQ(Text(), "x" + Ansi("甲乙") + "abc");
+  EXPECT_EQ(Text(), "x" + Gbk("甲乙") + "abc");
   EXPECT_TRUE(Bool(10));
   Command(ID_FILE_SAVE);
-  EXPECT_EQ(ReadAll(path), "x" + Ansi("甲乙") + "abc");
+  EXPECT_EQ(ReadAll(path), "x" + Gbk("甲乙") + "abc");
   EXPECT_FALSE(Bool(10));
 }
 
@@ -138,12 +138,12 @@ TEST_F(RealControl, TheBatchRemovalDeletesTheListedStringsFromTheControlsText) {
   // One message after the batch, a line for each string's count in the
   // words the control's ReplaceString reports one string with.
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
-  EXPECT_EQ(boxes.m_boxes[0].text, "[ - ] " + Ansi("一共完成了 2 处替换！") + "\n[ * ] " + Ansi("一共完成了 2 处替换！"));
-  EXPECT_EQ(boxes.m_boxes[0].caption, Ansi("批量删除"));
+  EXPECT_EQ(boxes.m_boxes[0].text, "[ - ] " + Gbk("一共完成了 2 处替换！") + "\n[ * ] " + Gbk("一共完成了 2 处替换！"));
+  EXPECT_EQ(boxes.m_boxes[0].caption, Gbk("批量删除"));
   // A second batch finds nothing left.
   Command(ID_BATCH_DELETE_SPECIAL);
   ASSERT_EQ(boxes.m_boxes.size(), 2u);
-  EXPECT_EQ(boxes.m_boxes[1].text, "[ - ] " + Ansi("找不到匹配的字符串！") + "\n[ * ] " + Ansi("找不到匹配的字符串！"));
+  EXPECT_EQ(boxes.m_boxes[1].text, "[ - ] " + Gbk("找不到匹配的字符串！") + "\n[ * ] " + Gbk("找不到匹配的字符串！"));
 }
 
 // After the replace dialog held "X" as its replacement, the batch removal

@@ -68,7 +68,7 @@ TEST_F(Notepad, StartsWithAnUntitledTextInACentredWindowWithMenuAndBars) {
   CMainFrame* frame = Frame();
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->IsWindowVisible());
-  EXPECT_EQ(FrameTitle(), Ansi("未命名 - Tavrel"));
+  EXPECT_EQ(FrameTitle(), Gbk("未命名 - Tavrel"));
   EXPECT_TRUE(PlatformAcceptsFiles(frame->GetSafeHwnd()));
 
   RECT r;
@@ -90,7 +90,7 @@ TEST_F(Notepad, StartsWithAnUntitledTextInACentredWindowWithMenuAndBars) {
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 14);
   char text[64];
   GetMenuString(menu, ID_EDIT_SELECT_ALL_TEXT, text, sizeof text, MF_BYCOMMAND);
-  EXPECT_EQ(std::string(text), Ansi("全选\tCtrl+A(&A)"));
+  EXPECT_EQ(std::string(text), Gbk("全选\tCtrl+A(&A)"));
 
   EXPECT_EQ(frame->m_wndToolBar.GetCount(), 21);
   EXPECT_EQ(frame->m_wndToolBar.GetToolBarCtrl().GetImageList()->GetImageCount(), 15) << "one picture for each of the fifteen buttons";
@@ -423,7 +423,7 @@ TEST_F(Notepad, FaultsOfTheFileCommands) {
   files.Choose(Path("gone.kql"), 1);
   Command(ID_FILE_OPEN);
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
-  EXPECT_EQ(boxes.m_boxes[0].text, Ansi("文件 [ ") + Path("gone.kql") + Ansi(" ] 不存在"));
+  EXPECT_EQ(boxes.m_boxes[0].text, Gbk("文件 [ ") + Path("gone.kql") + Gbk(" ] 不存在"));
   EXPECT_EQ(View()->m_strPath, first);
 
   // A file the control fails to open leaves the path and type as they were,
@@ -493,8 +493,8 @@ TEST_F(Notepad, ClosingAsksWhenModifiedAndKeepsTheWindowUnlessItMayClose) {
     EXPECT_EQ(m_app->m_pMainWnd == nullptr, c.closed) << c.label;
     ASSERT_EQ(boxes.m_boxes.size(), c.answers.size()) << c.label;
     if (!c.answers.empty()) {
-      EXPECT_EQ(boxes.m_boxes[0].text, Ansi("是否保存所作的修改？")) << c.label;
-      EXPECT_EQ(boxes.m_boxes[0].caption, Ansi("提示")) << c.label;
+      EXPECT_EQ(boxes.m_boxes[0].text, Gbk("是否保存所作的修改？")) << c.label;
+      EXPECT_EQ(boxes.m_boxes[0].caption, Gbk("提示")) << c.label;
       EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION)) << c.label;
     }
     EXPECT_EQ(ReadAll(target) == "\n", c.saved) << c.label;
@@ -516,7 +516,7 @@ TEST_F(Notepad, SaveAfterNewAsksForANameAndSaveAsChoosesTheType) {
   PlatformScriptedFileDialogs files;
   ASSERT_TRUE(Start());
   Command(ID_FILE_NEW);
-  EXPECT_EQ(FrameTitle(), Ansi("未命名 - Tavrel"));
+  EXPECT_EQ(FrameTitle(), Gbk("未命名 - Tavrel"));
   const std::string ucs = Path("second.kql");  // the filter, not the extension, decides
   files.Choose(ucs, 2);
   Key(VK_RETURN);
@@ -655,7 +655,7 @@ TEST_F(Notepad, TheFileMenuListsTheRecentFilesOfTheLastRunAndOpensThePickedOne) 
                               : std::vector<std::string>();
   };
   ASSERT_TRUE(Start());
-  EXPECT_EQ(recentItems(openFileMenu(0)), (std::vector<std::string>{Ansi("最近的文件") + " grayed"}));
+  EXPECT_EQ(recentItems(openFileMenu(0)), (std::vector<std::string>{Gbk("最近的文件") + " grayed"}));
   for (const std::string& f : {a, b, c}) ASSERT_NE(m_app->OpenDocumentFile(f.c_str()), nullptr);
   Close();
 
@@ -780,17 +780,17 @@ TEST_F(Notepad, TheSpecialCharacterCommandsOpenTheDialogAndRemoveTheListsStrings
   ASSERT_EQ(dialogs.m_shown.size(), 2u);
   for (const auto& shown : dialogs.m_shown) EXPECT_EQ(shown.templateId, 139u);
 
-  WriteAll(dir_ + "/BatchReplace.dat", Ansi("甲乙") + "\r" + "x\r");
+  WriteAll(dir_ + "/BatchReplace.dat", Gbk("甲乙") + "\r" + "x\r");
   Ctrl().m_text.clear();
-  for (unsigned char b : "x" + Ansi("甲乙") + "y" + Ansi("甲乙")) Ctrl().m_text.push_back(b);
+  for (unsigned char b : "x" + Gbk("甲乙") + "y" + Gbk("甲乙")) Ctrl().m_text.push_back(b);
   const size_t from = Ctrl().m_calls.size();
   Command(ID_BATCH_DELETE_SPECIAL);
-  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"ReplaceString " + Ansi("甲乙") + " [] quiet",
+  EXPECT_EQ(CallsSince(from), (std::vector<std::string>{"ReplaceString " + Gbk("甲乙") + " [] quiet",
                                                         "ReplaceString x [] quiet"}));
   EXPECT_EQ(Ctrl().m_text, u"y");
   ASSERT_EQ(boxes.m_boxes.size(), 1u);
   EXPECT_EQ(boxes.m_boxes[0].text,
-            "[ " + Ansi("甲乙") + " ] " + Ansi("一共完成了 2 处替换！") + "\n[ x ] " + Ansi("一共完成了 1 处替换！"));
+            "[ " + Gbk("甲乙") + " ] " + Gbk("一共完成了 2 处替换！") + "\n[ x ] " + Gbk("一共完成了 1 处替换！"));
   ASSERT_EQ(chdir(here), 0);
 }
 
@@ -821,7 +821,7 @@ TEST(NotepadWithoutControl, StartUpSaysWhatIsMissingAndHowToRegisterInOneBox) {
     EXPECT_NE(app.ExitInstance(), 0) << c.name;
     ASSERT_EQ(boxes.m_boxes.size(), 1u) << c.name;
     const std::string& text = boxes.m_boxes[0].text;
-    EXPECT_NE(text.find(Ansi(c.says)), std::string::npos) << c.name;
+    EXPECT_NE(text.find(Gbk(c.says)), std::string::npos) << c.name;
     EXPECT_NE(text.find("platform_regsvr build/normal/lib/libKesmo.so"), std::string::npos) << c.name;
   }
 }

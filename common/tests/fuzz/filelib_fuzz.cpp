@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "FileLibWalker.h"
+#include "filelib_walker.h"
 #include "pellax/filelib.h"
 #include "platform/memory.h"
 

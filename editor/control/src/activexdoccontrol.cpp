@@ -22,6 +22,8 @@ bool IsChildOf(const CWnd* parent, const CWnd* child) {
 
 // ---- The control ----------------------------------------------------------------------------
 
+// Process-wide: touched only on the user-interface thread, where controls
+// are made.
 BOOL CActiveXDocControl::s_bDocManager = FALSE;
 int CActiveXDocControl::s_nDocManagerInits = 0;
 

@@ -8,6 +8,8 @@
 
 namespace {
 
+// The module's start, once for the process: g_started and g_viewerCookie are
+// touched by any thread, only while it holds g_startLock.
 std::mutex g_startLock;
 bool g_started = false;
 DWORD g_viewerCookie = 0;

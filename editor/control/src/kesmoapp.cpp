@@ -98,6 +98,8 @@ CKesmoApp::CKesmoApp() : CWinApp("Kesmo", ThisModule()) {}
 BOOL CKesmoApp::InitInstance() { return KesmoModuleStart(); }
 
 namespace {
+// The module's application object: made when the library loads, and used
+// on the user-interface thread only.
 CKesmoApp theApp;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/msgloop.h"
 #include "testing/EnvVar.h"
 #include "testing/FolderTest.h"
+#include "testing/Gbk.h"
 #include "zentor/VkCode.h"
 
 // The module's class objects, registered once for the whole program.
@@ -33,7 +34,7 @@ inline void RegisterClassObjects() {
 
 namespace {
 
-std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

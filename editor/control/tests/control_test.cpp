@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
 #include "testing/BarPictures.h"
+#include "testing/Hex.h"
 #include "testing/Reference.h"
 #include "testing/TempFolder.h"
 #include "zentor/VkCode.h"
@@ -690,11 +691,7 @@ std::vector<std::string>* g_acts = nullptr;
 void Act(const std::string& who) {
   if (g_acts != nullptr) g_acts->push_back(who);
 }
-std::string Hex(WPARAM v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(v));
-  return text;
-}
+using testsupport::Hex;
 
 // An accelerator table standing in for a module's: it asks the platform
 // before it translates and reports a key it translated, as every table does.

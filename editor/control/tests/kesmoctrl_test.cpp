@@ -177,11 +177,11 @@ TEST_F(KesmoTest, AFreshControlAndTheValuesWindowCreationSets) {
 TEST_F(KesmoTest, InitialTextsBuildTheTextInTheirOrderAndSaveUnchanged) {
   PlatformScriptedMessageBoxes boxes;
   // UnicodeText is GBK; it reaches the text through UTF-16.
-  const std::string stream = TextsStream("H", Ansi("蒙文"), "A", "M");
+  const std::string stream = TextsStream("H", Gbk("蒙文"), "A", "M");
   Host host(&stream);
   ASSERT_TRUE(host.ok);
   CKesmoCtrl* control = host.Control();
-  EXPECT_EQ(control->View()->GetString(), "H" + Ansi("蒙文") + "AM");
+  EXPECT_EQ(control->View()->GetString(), "H" + Gbk("蒙文") + "AM");
   EXPECT_TRUE(boxes.m_boxes.empty()) << "no question on creation";
   EXPECT_GE(control->TextChangedCount(), 4);
   EXPECT_EQ(control->Doc()->GetPathName(), "");
@@ -194,7 +194,7 @@ TEST_F(KesmoTest, InitialTextsBuildTheTextInTheirOrderAndSaveUnchanged) {
   control->SetHeaderInfo("T");
   control->Doc()->SetModifiedFlag(FALSE);
   EXPECT_TRUE(control->New());
-  EXPECT_EQ(control->View()->GetString(), "TH" + Ansi("蒙文") + "AM");
+  EXPECT_EQ(control->View()->GetString(), "TH" + Gbk("蒙文") + "AM");
 }
 
 // ---- Opening and starting texts ---------------------------------------------------------------
@@ -247,8 +247,8 @@ TEST_F(KesmoTest, QuestionsBeforeATextIsReplaced) {
       const bool failedSave = c.chosen != nullptr && !c.wrote;
       ASSERT_EQ(boxes.m_boxes.size(), (c.answer != 0 ? 1u : 0u) + (failedSave ? 1u : 0u));
       if (c.answer != 0) {
-        EXPECT_EQ(boxes.m_boxes[0].text, Ansi("是否保存文件？"));
-        EXPECT_EQ(boxes.m_boxes[0].caption, Ansi("提示"));
+        EXPECT_EQ(boxes.m_boxes[0].text, Gbk("是否保存文件？"));
+        EXPECT_EQ(boxes.m_boxes[0].caption, Gbk("提示"));
         EXPECT_EQ(boxes.m_boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
       }
       if (c.answer == IDYES) {
@@ -258,7 +258,7 @@ TEST_F(KesmoTest, QuestionsBeforeATextIsReplaced) {
         EXPECT_EQ(dialogs.m_requests[0].initialName, "*.kql");
         EXPECT_EQ(dialogs.m_requests[0].filters.size(), 3u);
         EXPECT_EQ(dialogs.m_requests[0].filters[2].first,
-                  Ansi(openFile ? "VarnokUNICODE编码纯文本文件 (*.wqx;*.xml)" : "VarnokUNICODE编码文件 (*.wqx;*.xml)"));
+                  Gbk(openFile ? "VarnokUNICODE编码纯文本文件 (*.wqx;*.xml)" : "VarnokUNICODE编码文件 (*.wqx;*.xml)"));
       }
       if (c.chosen != nullptr) {
         const std::string written = ReadFile(Path(std::string(openFile ? "open-" : "new-") + c.chosen));

@@ -28,6 +28,7 @@
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "platform/print.h"
+#include "testing/Hex.h"
 
 namespace {
 
@@ -186,16 +187,7 @@ struct Windowless {
   }
 };
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using testsupport::Hex;
 
 // A path that names something, not a folder, which no one can open: a
 // socket (the open fails even for the superuser).
@@ -321,7 +313,7 @@ TEST_F(KesmoAutomation, EveryPropertyBeforeTheWindowAfterCreationAfterAPutAndAft
 TEST_F(KesmoAutomation, StatisticsAndTheCaretCountFromOne) {
   Hosted hosted;
   ASSERT_TRUE(hosted.host.ok);
-  ASSERT_EQ(hosted->Method(kSetString, {Text("ab\r\nc" + Ansi("蒙"))}), S_OK);
+  ASSERT_EQ(hosted->Method(kSetString, {Text("ab\r\nc" + Gbk("蒙"))}), S_OK);
   EXPECT_EQ(hosted->Get(kTotalCharacters), "5") << "the paragraph break is one";
   EXPECT_EQ(hosted->Get(kCurrentParagraph), "2");
   EXPECT_EQ(hosted->Get(kCurrentChar), "3");
@@ -340,7 +332,7 @@ TEST_F(KesmoAutomation, FontSettingsFromInsideLeaveTheStoredValues) {
 }
 
 TEST_F(KesmoAutomation, TheUnicodeTextPropertyInsertsItsNoticeBothWays) {
-  const std::string notice = Ansi(
+  const std::string notice = Gbk(
       "对不起，该属性正在完善之中，如果给您带来不便，敬请原谅。\n如果要使用UNICODE编码的接口，\n"
       "请使用 [ GetUnicodeString / SetUnicodeString ] 方法，\n而非该 [ UnicodeText ] 属性。");
   // Each line feed became a paragraph break, which the text gives back as
@@ -660,7 +652,7 @@ TEST_F(KesmoAutomation, ReplaceStringAnswersItsCountAndReportsUnlessToldNot) {
       EXPECT_TRUE(boxes.m_boxes.empty());
     } else {
       ASSERT_EQ(boxes.m_boxes.size(), 1u);
-      EXPECT_EQ(boxes.m_boxes[0].text, Ansi(c.message));
+      EXPECT_EQ(boxes.m_boxes[0].text, Gbk(c.message));
     }
   }
   EXPECT_EQ(hosted->Returned(kGetString), "yyy");
@@ -760,9 +752,9 @@ TEST_F(KesmoAutomation, SaveFileAsWritesEachTypeByteForByte) {
     short type;
     bool written;
   } cases[] = {
-      {"Tessin", "a" + Ansi("中"), 0, true},
-      {"UCS", "a" + Ansi("中"), 1, true},
-      {"Unicode", "a" + Ansi("中"), 2, true},
+      {"Tessin", "a" + Gbk("中"), 0, true},
+      {"UCS", "a" + Gbk("中"), 1, true},
+      {"Unicode", "a" + Gbk("中"), 2, true},
       {"UCS, empty", "", 1, true},
       {"Unicode, empty", "", 2, true},
       {"Unicode, Mongolian", mng, 2, true},
@@ -795,7 +787,7 @@ TEST_F(KesmoAutomation, SaveFileAsWritesEachTypeByteForByte) {
         expected += static_cast<char>(u >> 8);
       }
       EXPECT_EQ(Hex(bytes), Hex(expected));
-      if (c.text == "a" + Ansi("中")) {
+      if (c.text == "a" + Gbk("中")) {
         EXPECT_EQ(Hex(bytes), "FF FE 61 00 2D 4E");
       }
     }
@@ -819,8 +811,8 @@ TEST_F(KesmoAutomation, AFailedSaveReportsAndKeepsTheOldFile) {
       {"a read-only file, UCS", locked, 1, ""},
       {"a read-only file, Unicode", locked, 2, ""},
       {"a folder that is not there", Path("missing/x.txt"), 1, ""},
-      {"an empty path, Unicode", "", 2, Ansi("无效的文件名。")},
-      {"an empty path, Tessin", "", 0, Ansi("无效的文件名。")},
+      {"an empty path, Unicode", "", 2, Gbk("无效的文件名。")},
+      {"an empty path, Tessin", "", 0, Gbk("无效的文件名。")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -911,9 +903,9 @@ TEST_F(KesmoAutomation, TextsCrossTheInterfaceInCodePage936) {
   // crosses as one '?', so that what comes back is the legacy escape.
   Hosted hosted;
   ASSERT_TRUE(hosted.host.ok);
-  hosted->Method(kSetString, {Text(Ansi("蒙") + "a")});
-  EXPECT_EQ(hosted->Returned(kGetString), Ansi("蒙") + "a");
-  EXPECT_EQ(hosted->Get(kAnsiText), Ansi("蒙") + "a");
+  hosted->Method(kSetString, {Text(Gbk("蒙") + "a")});
+  EXPECT_EQ(hosted->Returned(kGetString), Gbk("蒙") + "a");
+  EXPECT_EQ(hosted->Get(kAnsiText), Gbk("蒙") + "a");
 
   // A Mongolian letter read as VarnokMngText reaches the setter exactly as
   // the legacy escape.
@@ -942,7 +934,7 @@ TEST_F(KesmoAutomation, TextsCrossTheInterfaceInCodePage936) {
          for (int trail = 0xA1; trail <= 0xB1; ++trail) symbols += std::string("\xAA") + static_cast<char>(trail);
          return Text(symbols);
        }},
-      {"Chinese and Latin", kSetString, [] { return Text(Ansi("蒙文") + "ab"); }},
+      {"Chinese and Latin", kSetString, [] { return Text(Gbk("蒙文") + "ab"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -20,6 +20,8 @@
 #include "zentor/VkTessin.h"
 #include "zentor/VkVary.h"
 
+// The external-font table of the process: read and written on the
+// user-interface thread only, where documents load and edit their text.
 CVkExtFontTable g_ExtFontTable;
 
 namespace {

@@ -13,9 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/framework.h"
 #include "platform/memory.h"
-#include "platform/module.h"
 #include "platform/msgbox.h"
-#include "platform/stringtable.h"
 #include "zentor/VkTessin.h"
 
 IMPLEMENT_DYNCREATE(CVkWEditDoc, CVkWTextDoc)
@@ -33,27 +31,18 @@ std::string WholeText(CVkWTextDoc& doc) {
 // The bytes of a global block handed out by the history, freed.
 std::string TakeBlock(HGLOBAL block, DWORD length) { return CGlobalBlock(block).TakeBytes(length); }
 
-// While a version is got back, its edits are never kept for undo (the store
-// is emptied afterwards), so the question whether to go on without undo is
-// answered Yes without asking.  Every other box goes to the driver before.
-class CRetrievalAnswers : public PlatformMessageBoxDriver {
+// Sets a flag for the time of a scope and puts it back as it was when the
+// scope ends, by an exception too.
+class CFlagForScope {
  public:
-  CRetrievalAnswers() : m_previous(PlatformSetMessageBoxDriver(this)) {}
-  ~CRetrievalAnswers() override { PlatformSetMessageBoxDriver(m_previous); }
-  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
-    LPCSTR question = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
-    if (question != nullptr && text == question) return IDYES;
-    PlatformSetMessageBoxDriver(m_previous);
-    int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), type);
-    PlatformSetMessageBoxDriver(this);
-    return answer;
-  }
-  void Beep(UINT type) override {
-    if (m_previous != nullptr) m_previous->Beep(type);
-  }
+  explicit CFlagForScope(BOOL& flag) : m_flag(flag), m_was(flag) { m_flag = TRUE; }
+  ~CFlagForScope() { m_flag = m_was; }
+  CFlagForScope(const CFlagForScope&) = delete;
+  CFlagForScope& operator=(const CFlagForScope&) = delete;
 
  private:
-  PlatformMessageBoxDriver* m_previous;
+  BOOL& m_flag;
+  BOOL m_was;
 };
 
 // Removes a journal that was not kept for the document's text.  When it
@@ -345,7 +334,7 @@ BOOL CVkWEditDoc::RestoreVersion(int last, int v) {
   auto putBack = [&] {
     {
       // The retrieval's edits are never kept for undo, nor is this one.
-      CRetrievalAnswers answers;
+      CFlagForScope agreed(m_bEditWithoutUndoAgreed);
       if (PutTextBack(original)) m_UndoBuffer.Reset();
     }
     m_RangePairs = pairs;
@@ -400,8 +389,11 @@ BOOL CVkWEditDoc::RetrieveVersion(int last, int v) {
     AddRangePair(i < split ? inserts : deletes, changes.GetAt(i)->GetPosition(), i);
 
   {
-    // Edits that fail part-way are put back by RestoreVersion.
-    CRetrievalAnswers answers;
+    // Edits that fail part-way are put back by RestoreVersion.  The edits of
+    // a retrieval are never kept for undo (the store is emptied afterwards),
+    // so the question whether to go on without undo is answered Yes without
+    // asking; every other box is asked as always.
+    CFlagForScope agreed(m_bEditWithoutUndoAgreed);
     ApplyVersionChanges(changes, inserts, deletes, middle);
   }
 

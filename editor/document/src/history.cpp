@@ -87,6 +87,8 @@ BOOL Quietly(F f, CFileException* kept = nullptr) {
 }
 
 // The store that stands for the files, when one is set (see sidefilestore.h).
+// Set and read on the user-interface thread only, where documents save and
+// open their side files.
 CSideFileStore* g_store = nullptr;
 
 bool SideFileExists(const std::string& path) {

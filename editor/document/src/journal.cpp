@@ -1,6 +1,6 @@
 // Edit journal records and change lists: their archive forms and the merge
 // that composes a sequence of reverse edits into one canonical list.
-#include "kesmo/journal.h"
+#include "kesmo/Journal.h"
 
 #include <algorithm>
 #include <cstring>

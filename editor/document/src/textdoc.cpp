@@ -249,6 +249,7 @@ BOOL CVkWTextDoc::SplitUndoRanges(int a, int b, int c, const tagVkCode* cells, i
 }
 
 BOOL CVkWTextDoc::AskEditWithoutUndo() {
+  if (m_bEditWithoutUndoAgreed) return TRUE;
   LPCSTR text = PlatformGetString(PLATFORM_THIS_MODULE(), IDS_EDIT_WITHOUT_UNDO);
   return AfxMessageBox(text, MB_YESNO) == IDYES;
 }
@@ -544,12 +545,12 @@ void CVkWTextDoc::JournalChange(int position, const tagVkCode* oldCells, int old
 // ---- Undo and redo --------------------------------------------------------------------
 
 int CVkWTextDoc::Undo(CView* view, BOOL updateSelections, int* caret) {
-  if (!m_UndoBuffer.HasUndo()) return 0;
+  if (!CanUndo()) return 0;
   return Replay(m_UndoBuffer.GetCurrent() - 1, TRUE, view, updateSelections, caret);
 }
 
 int CVkWTextDoc::Redo(CView* view, BOOL updateSelections, int* caret) {
-  if (!m_UndoBuffer.HasRedo()) return 0;
+  if (!CanRedo()) return 0;
   return Replay(m_UndoBuffer.GetCurrent(), FALSE, view, updateSelections, caret);
 }
 

@@ -25,6 +25,7 @@
 #include "testing/FaultLoop.h"
 #include "testing/FolderTest.h"
 #include "testing/KilledChild.h"
+#include "testing/Gbk.h"
 #include "testing/SelectionView.h"
 #include "testing/TessinCells.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 using namespace testsupport;
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 

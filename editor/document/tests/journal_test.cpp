@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kesmo/journal.h"
+#include "kesmo/Journal.h"
 #include "platform/file.h"
 #include "platform/memory.h"
 

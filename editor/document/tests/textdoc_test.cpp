@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentText.h"
 #include "testing/TempFolder.h"
 #include "testing/TessinCells.h"
 #include "zentor/VkFind.h"
@@ -30,11 +31,7 @@ using namespace testsupport;
 
 std::vector<tagVkCode> CellsOf(const std::string& text) { return TessinCells(text); }
 
-std::string TextOf(CVkWTextDoc& doc) {
-  std::string text;
-  doc.GetCodesString(0, doc.GetCodeCount(), text);
-  return text;
-}
+using testsupport::TextOf;
 
 // The Attribute word of cell i, copied out of the packed cell.
 WORD AttributeOf(CVkWTextDoc& doc, int i) { return WORD{doc.GetCodeAt(i)->Attribute}; }
@@ -665,6 +662,9 @@ TEST_F(TextDoc, RandomEditsUndosAndRedosFollowAModel) {
       for (size_t i = 0; i < flags.size(); ++i) flags[i] = static_cast<int>(i) != current;
     }
     ASSERT_EQ(TextOf(doc), states[static_cast<size_t>(current)]) << step;
+    // The document answers whether there is something to undo and to redo.
+    ASSERT_EQ(doc.CanUndo() != FALSE, current > 0) << step;
+    ASSERT_EQ(doc.CanRedo() != FALSE, current + 1 < static_cast<int>(states.size())) << step;
     if (!doc.IsModified()) {
       ASSERT_EQ(TextOf(doc), savedText) << step;
     }

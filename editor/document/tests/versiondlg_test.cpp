@@ -12,11 +12,12 @@
 #include "kesmo/VersionDiffViewer.h"
 #include "platform/codepage.h"
 #include "platform/stringtable.h"
+#include "testing/Gbk.h"
 #include "testing/TempFolder.h"
 
 namespace {
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 CVersionInfo Info(const char* author, DWORD time) {
   CVersionInfo v;

@@ -13,6 +13,8 @@
 
 // ---- Settings ---------------------------------------------------------------------------
 
+// Shared by every view's find and replace; touched on the user-interface
+// thread only, where the dialogs and the views run.
 CFindSettings g_FindSettings;
 
 void CFindSettings::Reset() {

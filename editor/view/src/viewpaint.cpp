@@ -1,14 +1,16 @@
 // Painting of the text view: lines are drawn once into a shared memory
 // bitmap, read out into packed blocks kept by the line-bitmap cache, and
 // WM_PAINT copies the blocks of the lines it needs.  A line is drawn run by
-// run (codes of one colour pair and attribute), each run with one font at
-// a time at the advances the font manager measures.
+// run (codes of one colour pair and attribute): the glyphs of a run are
+// chosen first (PlanGlyphRuns), then drawn one output at a time, each in one
+// font at the advances the font manager measures.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "kesmo/CodeBuffer.h"
+#include "kesmo/GlyphRuns.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/gdi.h"
 #include "platform/codepage.h"
@@ -45,6 +47,7 @@ class SharedRenderBitmap {
   SIZE m_size{0, 0};
   int m_depth = 0;
 };
+// Touched only on the user-interface thread, which paints every view.
 SharedRenderBitmap g_RenderBitmap;
 
 // The header of a packed line block when the block holds it and every row
@@ -157,8 +160,6 @@ class KeptColours {
   COLORREF m_text, m_back;
 };
 
-int Truncate(double v) { return static_cast<int>(v); }
-
 }  // namespace
 
 // ---- Colours and faces ----
@@ -173,13 +174,7 @@ COLORREF CVkWTextView::GetDrawColor(int index) {
   }
 }
 
-BOOL CVkWTextView::IsBLibraryFace(const char* face) {
-  if (!face) return FALSE;
-  const char* blib = KesmoFaceString(IDS_FACE_BLIB);
-  const char* prefix = KesmoFaceString(IDS_FACE_BLIB_PREFIX);
-  if (*blib && lstrcmpiA(face, blib) == 0) return TRUE;
-  return *prefix && std::strncmp(face, prefix, std::strlen(prefix)) == 0;
-}
+BOOL CVkWTextView::IsBLibraryFace(const char* face) { return ::IsBLibraryFace(face); }
 
 // ---- The marks of line breaks ----
 
@@ -260,201 +255,57 @@ void CVkWTextView::DrawParagraphMark(BOOL vertical, BOOL direction, CDC* dc, UIN
 
 // ---- Drawing a line ----
 
-void CVkWTextView::PaintRun(BOOL vertical, BOOL direction, CDC* dc, const tagVkCode* codes, int count, int runStart,
-                            int runLength, int* x, int* y, int width, int height, int ascent, int lineHeight,
-                            COLORREF text, COLORREF back, const CLayoutParams& params) {
-  CFontManager* fonts = params.FontManager;
-  if (!fonts || runLength <= 0) return;
-  HDC h = dc->GetSafeHdc();
-  KeptColours colours(h, text, back);
-  const bool rtl = !vertical && direction;
-  const int x0 = *x, y0 = *y;
-  const bool underline = codes[runStart].Attribute == 1;
+namespace {
 
-  struct Glyph {
-    LONG x, y;
-    BYTE bytes[2];
-    int length;
-    int width;  // of the glyph measured alone
-  };
-  std::vector<Glyph> glyphs;  // of the pending text, in the order drawn
-  int pendingCodes = 0;
-  const CFontCacheEntry* pendingFont = nullptr;
+// Draws the outputs of a run as they were chosen: each band filled with its
+// back colour and clipped, its glyphs at their points and advances in its
+// font, and the underline along it.  The DC's font and colours are put back.
+void DrawGlyphRuns(HDC h, const std::vector<CGlyphRun>& runs) {
   HGDIOBJ originalFont = nullptr;
+  const CFontCacheEntry* selected = nullptr;
   bool fontChanged = false;
-  long long bandStart = vertical ? y0 : x0, bandLength = 0;
-
-  auto bandRect = [&]() -> RECT {
-    const LONG a = static_cast<LONG>(bandStart), b = static_cast<LONG>(bandLength);
-    if (vertical) return RECT{x0, a, x0 + width, a + b};
-    return rtl ? RECT{a - b, y0, a, y0 + height} : RECT{a, y0, a + b, y0 + height};
-  };
-  auto output = [&]() {
-    if (pendingCodes == 0) return;
-    const RECT band = bandRect();
-    if (rtl) std::reverse(glyphs.begin(), glyphs.end());  // the leftmost glyph first
+  for (const CGlyphRun& run : runs) {
+    if (run.Font && run.Font != selected) {
+      HGDIOBJ before = SelectObject(h, run.Font->Font.GetSafeHandle());
+      if (!fontChanged) originalFont = before;
+      fontChanged = true;
+      selected = run.Font;
+    }
+    KeptColours colours(h, run.Text, run.Back);
+    const RECT& band = run.Band;
     std::vector<char> bytes;
     std::vector<INT> advances;
-    for (size_t k = 0; k < glyphs.size(); ++k) {
-      const Glyph& g = glyphs[k];
-      INT step = g.width;
-      if (k + 1 < glyphs.size()) step = vertical ? glyphs[k + 1].y - g.y : glyphs[k + 1].x - g.x;
-      for (int b = 0; b < g.length; ++b) {
-        bytes.push_back(static_cast<char>(g.bytes[b]));
-        advances.push_back(b == 0 ? step : 0);
+    for (const CPlacedGlyph& g : run.Glyphs) {
+      if (g.Code & 0x8000) {
+        bytes.push_back(static_cast<char>(g.Code >> 8));
+        advances.push_back(g.Advance);
+        bytes.push_back(static_cast<char>(g.Code & 0xFF));
+        advances.push_back(0);
+      } else {
+        bytes.push_back(static_cast<char>(g.Code & 0xFF));
+        advances.push_back(g.Advance);
       }
     }
-    POINT at = glyphs.empty() ? POINT{band.left, band.top} : POINT{glyphs.front().x, glyphs.front().y};
+    const POINT at = run.Glyphs.empty() ? POINT{band.left, band.top} : run.Glyphs.front().At;
     const int saved = SaveDC(h);
     IntersectClipRect(h, band.left, band.top, band.right, band.bottom);
     ExtTextOutA(h, at.x, at.y, ETO_OPAQUE, &band, bytes.data(), static_cast<UINT>(bytes.size()), advances.data());
-    if (underline) {
+    if (run.Underline) {
       // A 2-pixel line in the text colour along the band: near the bottom
       // of the line box in rows, near its right edge in columns.
-      HPEN pen = CreatePen(PS_SOLID, 2, text);
+      HPEN pen = CreatePen(PS_SOLID, 2, run.Text);
       HGDIOBJ oldPen = SelectObject(h, pen);
-      if (vertical) {
-        MoveToEx(h, x0 + width - 3, band.top, nullptr);
-        LineTo(h, x0 + width - 3, band.bottom);
-      } else {
-        MoveToEx(h, band.left, y0 + height - 2, nullptr);
-        LineTo(h, band.right, y0 + height - 2);
-      }
+      MoveToEx(h, run.UnderlineFrom.x, run.UnderlineFrom.y, nullptr);
+      LineTo(h, run.UnderlineTo.x, run.UnderlineTo.y);
       SelectObject(h, oldPen);
       DeleteObject(pen);
     }
     RestoreDC(h, saved);
-    glyphs.clear();
-    pendingCodes = 0;
-    bandStart += rtl ? -bandLength : bandLength;
-    bandLength = 0;
-  };
-  auto measure = [&](const tagVkCode& c, const tagVkCode* before, const tagVkCode* after) {
-    return static_cast<int>(fonts
-                                ->MeasureCode(params.DC, c, before, after, params.Vertical, params.HideVaryCode,
-                                              params.Printing, fonts->FindSpec(c.Type, c.SubType))
-                                .cx);
-  };
-
-  long long s = 0;  // advance of the run's codes so far
-  for (int i = runStart; i < runStart + runLength; ++i) {
-    const tagVkCode& c = codes[i];
-    const tagVkCode* prev = i > 0 ? codes + i - 1 : nullptr;
-    const tagVkCode* next = i < count - 1 ? codes + i + 1 : nullptr;
-    CKindFontSpec* spec = fonts->FindSpec(c.Type, c.SubType);
-    const int a = static_cast<int>(fonts
-                                       ->MeasureCode(params.DC, c, prev, next, params.Vertical, params.HideVaryCode,
-                                                     params.Printing, spec)
-                                       .cx);
-    const WORD t = VkCodeGetVaryCodeType(c, prev, next, params.Printing, 0);
-    const int kind = t & 0xFF;
-    // Controls only advance, and so do joiners unless nominal forms are
-    // shown.
-    bool draw = kind < 4 || (kind == 4 && params.HideVaryCode);
-    if (draw && (!spec || !spec->EnsureFonts(params.DC))) draw = false;
-
-    const CFontCacheEntry* font = nullptr;
-    int ox = 0, oy = 0;
-    if (draw) {
-      const int m = c.Type == VKCODE_MONGOLIAN ? ascent / 2 - spec->Unscale(ascent / 2) : 0;
-      if (vertical && (c.Property & VKPROP_NOROTATE)) {
-        font = spec->Horizontal;
-        ox = ascent - (lineHeight + a) / 2 - m;
-        oy = font->CellAscent;
-        if (IsBLibraryFace(spec->Face)) oy -= Truncate(0.15 * (font->CellAscent + font->CellDescent));
-      } else if (vertical) {
-        font = spec->VerticalFont;
-        ox = -m;
-      } else {
-        font = spec->Horizontal;
-        oy = m;
-      }
-      if (!font) draw = false;
-    }
-    // Columns output every code alone; rows a stretch of one font.
-    if (vertical || (draw && font != pendingFont)) output();
-    if (draw && font != pendingFont) {
-      HGDIOBJ before = SelectObject(h, font->Font.GetSafeHandle());
-      if (!fontChanged) originalFont = before;
-      fontChanged = true;
-      pendingFont = font;
-    }
-
-    if (draw) {
-      WORD g = 0;
-      int alone = a;
-      long long shift = 0;
-      if (params.HideVaryCode) {
-        g = VkCodeGetDisplayCode(c, 0);
-      } else {
-        switch (kind) {
-          case 0:
-            g = VkCodeGetDisplayCode(c, 1);
-            alone = measure(c, nullptr, nullptr);
-            if (t & 0x200) {
-              // The code before shares this glyph: drawn here only when the
-              // code before went out with other text, from where it began.
-              if (pendingCodes > 0 || !prev)
-                draw = false;
-              else
-                shift = -measure(*prev, i > 1 ? codes + i - 2 : nullptr, &c);
-            }
-            break;
-          case 1:  // drawn by the glyph before, unless that went out with other text
-            if (pendingCodes > 0 || !prev) {
-              draw = false;
-            } else {
-              g = VkCodeGetDisplayCode(*prev, 1);
-              alone = measure(*prev, nullptr, nullptr);
-              shift = a - alone;
-            }
-            break;
-          case 2:  // the glyph of the code after
-            if (!next) {
-              draw = false;
-            } else {
-              g = VkCodeGetDisplayCode(*next, 1);
-              alone = measure(*next, nullptr, nullptr);
-            }
-            break;
-          default:
-            g = VkCodeGetDisplayCode(c, 0);
-            break;
-        }
-      }
-      if (draw) {
-        Glyph glyph{};
-        const long long along = s + shift;
-        if (vertical) {
-          glyph.x = x0 + (lineHeight - ascent) + ox;
-          glyph.y = static_cast<LONG>(y0 + along + oy);
-        } else {
-          glyph.x = static_cast<LONG>(rtl ? x0 - (along + alone) + ox : x0 + along + ox);
-          glyph.y = y0 + ascent + oy;
-        }
-        if (g & 0x8000) {
-          glyph.bytes[0] = static_cast<BYTE>(g >> 8);
-          glyph.bytes[1] = static_cast<BYTE>(g & 0xFF);
-          glyph.length = 2;
-        } else {
-          glyph.bytes[0] = static_cast<BYTE>(g & 0xFF);
-          glyph.length = 1;
-        }
-        glyph.width = alone;
-        glyphs.push_back(glyph);
-      }
-    }
-    ++pendingCodes;
-    bandLength += a;
-    s += a;
   }
-  output();
-  if (vertical)
-    *y = static_cast<int>(bandStart);
-  else
-    *x = static_cast<int>(bandStart);
   if (fontChanged) SelectObject(h, originalFont);
 }
+
+}  // namespace
 
 void CVkWTextView::DrawLineText(CDC* dc, int line, int start, int count, int x, int y, int width, int height,
                                 int maxCodeWidth, int ascent, int lineHeight, BOOL useDCColours, BOOL showMarks,
@@ -469,6 +320,28 @@ void CVkWTextView::DrawLineText(CDC* dc, int line, int start, int count, int x, 
   const int thickness = vertical ? width : height;
   const UINT mark = vertical ? IDB_MARK_COLUMNS : (direction ? IDB_MARK_ROWS_MIRRORED : IDB_MARK_ROWS);
 
+  // Chooses the glyphs of codes from .. from + length - 1, draws them and
+  // moves the pen past them.
+  auto paintRun = [&](int from, int length, COLORREF runText, COLORREF runBack) {
+    CGlyphRunSource run;
+    run.Codes = codes;
+    run.Count = count;
+    run.RunStart = from;
+    run.RunLength = length;
+    run.Vertical = vertical;
+    run.Direction = direction;
+    run.At = POINT{x, y};
+    run.Width = width;
+    run.Height = height;
+    run.Ascent = ascent;
+    run.LineHeight = lineHeight;
+    run.Text = runText;
+    run.Back = runBack;
+    const CGlyphRunPlan plan = PlanGlyphRuns(run, params);
+    DrawGlyphRuns(h, plan.Runs);
+    x = plan.End.x;
+    y = plan.End.y;
+  };
   int runStart = 0;
   for (int i = 0; i < count; ++i) {
     COLORREF t = text, b = back;
@@ -481,8 +354,7 @@ void CVkWTextView::DrawLineText(CDC* dc, int line, int start, int count, int x, 
     // The first cell has no cell before it to differ from.
     const bool attributeChanged = i > 0 && codes[i].Attribute != codes[i - 1].Attribute;
     if (lineBreak || t != text || b != back || attributeChanged) {
-      PaintRun(vertical, direction, dc, codes, count, runStart, i - runStart, &x, &y, width, height, ascent,
-               lineHeight, text, back, params);
+      paintRun(runStart, i - runStart, text, back);
       runStart = i;
     }
     text = t;
@@ -494,8 +366,7 @@ void CVkWTextView::DrawLineText(CDC* dc, int line, int start, int count, int x, 
       runStart = i + 1;
     }
   }
-  PaintRun(vertical, direction, dc, codes, count, runStart, count - runStart, &x, &y, width, height, ascent,
-           lineHeight, text, back, params);
+  paintRun(runStart, count - runStart, text, back);
 }
 
 void CVkWTextView::RenderLine(CDC* dc, int line) {

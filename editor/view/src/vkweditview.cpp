@@ -14,7 +14,8 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 
-// Registered when the library is loaded, as the text view's own names are.
+// Registered when the library is loaded, as the text view's own names are;
+// never written after that, so any thread may read it.
 UINT g_nMsgInsertString2View = RegisterWindowMessage("KzEX_InsertString2View");
 
 namespace {
@@ -228,8 +229,10 @@ BOOL CVkWEditView::ApplyFontSpecs() {
 }
 
 void CVkWEditView::ApplyShapingFont() {
-  if (!HasText()) return;
-  CCodeBuffer& text = *Layout.Text;
+  CVkWTextDoc* doc = GetDocument();
+  if (!HasText() || !doc) return;
+  // The layout only reads the text; the document's buffer is shaped again.
+  CCodeBuffer& text = doc->GetCodeBuffer();
   text.SetMngFontLigature(ForcedLigature);
   text.SetMngFontID(MngFontIdFromFace(FaceName));
   const int before = text.GetCount();

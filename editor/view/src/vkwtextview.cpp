@@ -10,6 +10,8 @@
 #include "platform/msgbox.h"
 #include "platform/waitcursor.h"
 
+// The view's registered messages: written once when the library is loaded,
+// read-only after that, so any thread may read them.
 UINT g_nMsgSetProStyle = RegisterWindowMessage("VkWTextViewSetProStyle");
 UINT g_nMsgSetProTextWrap = RegisterWindowMessage("VkWTextViewSetProTextWrap");
 UINT g_nMsgSetProNotDisplayVaryCode = RegisterWindowMessage("VkWTextViewSetProNotDisplayVaryCode");
@@ -19,6 +21,8 @@ UINT g_nMsgReplaceAll = RegisterWindowMessage("VkWTextViewReplaceAll");
 UINT g_nMsgInsertVkCodeText = RegisterWindowMessage("VkWTextViewInsertVkCodeText");
 UINT g_nMsgInsertText = RegisterWindowMessage("VkWTextViewInsertText");
 
+// Shared by the views of the process; touched on the user-interface thread
+// only.
 BOOL CVkWTextView::s_bMaximized = FALSE;
 
 namespace {
@@ -323,12 +327,12 @@ BOOL CVkWTextView::IsSameOffset(const CVkPos& a, const CVkPos& b) const {
 
 BOOL CVkWTextView::CanUndo() {
   CVkWTextDoc* doc = GetDocument();
-  return HasText() && doc && !IsReadOnly() && doc->GetUndoBuffer().HasUndo();
+  return HasText() && doc && !IsReadOnly() && doc->CanUndo();
 }
 
 BOOL CVkWTextView::CanRedo() {
   CVkWTextDoc* doc = GetDocument();
-  return HasText() && doc && !IsReadOnly() && doc->GetUndoBuffer().HasRedo();
+  return HasText() && doc && !IsReadOnly() && doc->CanRedo();
 }
 
 void CVkWTextView::Undo() {

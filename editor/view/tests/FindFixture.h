@@ -12,6 +12,8 @@
 #include "kesmo/VkWTextView.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentText.h"
+#include "testing/DocumentView.h"
 
 namespace viewtest {
 
@@ -22,18 +24,14 @@ class FindTestView : public CVkWTextView {
   BOOL readOnly = FALSE;
 };
 
-class FindViewTest : public ::testing::Test {
+class FindViewTest : public ::testing::Test, public testsupport::DocumentWithView<FindTestView> {
  protected:
   void SetUp() override {
     g_FindSettings.Reset();
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
-    ASSERT_TRUE(view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, 600, 300}, nullptr, 0));
-    view.OnInitialUpdate();
+    ASSERT_TRUE(Show(RECT{0, 0, 600, 300}));
   }
   void TearDown() override {
-    doc.RemoveView(&view);
+    Close();
     g_FindSettings.Reset();
   }
   // The text as Tessin text read with the paste kind, as an edit.
@@ -44,11 +42,7 @@ class FindViewTest : public ::testing::Test {
     doc.EditCodes(n > 0 ? EDITOP_PASTE : EDITOP_DELETE, 0, doc.GetCodeCount(), 0, cells, n, &view, TRUE);
     delete[] cells;
   }
-  std::string Text() {
-    std::string t;
-    doc.GetCodesString(0, doc.GetCodeCount(), t);
-    return t;
-  }
+  std::string Text() { return testsupport::TextOf(doc); }
   // Anchor and caret offsets.
   std::pair<int, int> Sel() {
     int a = 0, c = 0;
@@ -58,8 +52,6 @@ class FindViewTest : public ::testing::Test {
 
   PlatformScriptedDialogs dialogs;
   PlatformScriptedMessageBoxes boxes;
-  CVkWTextDoc doc;
-  FindTestView view;
 };
 
 }  // namespace viewtest

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "kesmo/TextLayout.h"
 #include "zentor/VkCode.h"
+#include "zentor/VkVary.h"
 
 namespace viewtest {
 
@@ -38,6 +39,27 @@ inline tagVkCode Mongolian(WORD code, WORD vary, BYTE subType = VKSUB_MNGLETTER)
   c.VaryCode = vary;
   c.Kind = VKKIND_MONGOLIAN;
   c.WordClass = subType == VKSUB_MNGSIW ? VKWORD_JOINER : VKWORD_LETTER;
+  return c;
+}
+
+// The Mongolian cells of the font tests: a ligature glyph drawn at its
+// first code (0xB143, 26 pixels wide) and one drawn at its second (0xB142,
+// 25 pixels), and the codes that share them.
+inline const tagVkCode kLigature = Mongolian(0x21, 0xB143);
+inline const tagVkCode kMergedPrev = Mongolian(0x22, VKVARY_MERGED_PREV);
+inline const tagVkCode kMergedNext = Mongolian(0x23, VKVARY_MERGED_NEXT);
+inline const tagVkCode kLetter = Mongolian(0x24, 0xB142);
+
+// A Chinese character of two GBK bytes (high byte first) with its derived
+// fields set.
+inline tagVkCode Chinese(WORD code) {
+  tagVkCode c{};
+  c.Type = VKCODE_WDBC;
+  c.SubType = VKSUB_CHINESE;
+  c.Code = code;
+  VkCodeSetVaryCode(c);
+  VkCodeSetKind(c);
+  VkCodeSetProperty(c);
   return c;
 }
 

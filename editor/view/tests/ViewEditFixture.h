@@ -13,6 +13,7 @@
 #include "kesmo/VkWTextView.h"
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentView.h"
 
 namespace viewtest {
 
@@ -69,9 +70,7 @@ class EditViews : public ::testing::Test {
     EXPECT_EQ(PlatformLiveBlockCount(), blocks);
   }
   void Open(CEditTestView& v, int width = 300, int height = 200) {
-    doc.AddView(&v);
-    v.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, width, height}, nullptr, 0);
-    v.OnInitialUpdate();
+    testsupport::ShowView(doc, v, RECT{0, 0, width, height});
   }
   void SetText(const std::string& text) {
     std::vector<tagVkCode> cells = Cells(text);

@@ -9,6 +9,7 @@
 
 #include "ViewCells.h"
 #include "kesmo/VkWTextView.h"
+#include "testing/DocumentView.h"
 
 namespace viewtest {
 
@@ -44,17 +45,13 @@ inline void ExpectLayoutAsFresh(CVkWTextDoc& doc, CVkWTextView& v) {
   ASSERT_TRUE(AllLines(v.Layout) == AllLines(fresh));
 }
 
-struct ViewWithDocument {
+// Shaped with the ligatures of Mongolian font 12.
+struct ViewWithDocument : testsupport::DocumentWithView<CVkWTextView> {
   ViewWithDocument(int width, int height) {
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
     doc.GetCodeBuffer().SetMngFontLigature(1);
     doc.GetCodeBuffer().SetMngFontID(12);
-    doc.AddView(&view);
-    view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, width, height}, nullptr, 0);
-    view.OnInitialUpdate();
+    Show(RECT{0, 0, width, height});
   }
-  ~ViewWithDocument() { doc.RemoveView(&view); }
   // Replaces the whole text by cells, as an edit of the document.
   void SetCells(std::vector<tagVkCode> cells) {
     doc.EditCodes(cells.empty() ? EDITOP_DELETE : EDITOP_PASTE, 0, doc.GetCodeCount(), 0, cells.data(),
@@ -69,9 +66,6 @@ struct ViewWithDocument {
     view.Layout.RebuildParagraphs();
     view.Reformat(TRUE, TRUE, TRUE, TRUE, FALSE, FALSE);
   }
-
-  CVkWTextDoc doc;
-  CVkWTextView view;
 };
 
 }  // namespace viewtest

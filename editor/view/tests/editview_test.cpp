@@ -23,6 +23,9 @@
 #include "platform/memory.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentText.h"
+#include "testing/DocumentView.h"
+#include "testing/Gbk.h"
 #include "testing/TempFolder.h"
 #include "testing/TessinCells.h"
 
@@ -32,7 +35,7 @@ using viewtest::Cell;
 using viewtest::Cells;
 using viewtest::Mongolian;
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 // The control as the view sees it: counts what it is told.
 struct FakeControl : CVkWEditControlSink {
@@ -93,24 +96,22 @@ void ReleaseKeys() {
 
 // An edit view in a frame with its document, told to a fake control; wide
 // rows so that short texts are one line each.
-class EditView : public ::testing::Test {
+class EditView : public ::testing::Test, public testsupport::DocumentWithView<LoggingEditView> {
  protected:
   void SetUp() override {
     PlatformResetClipboard();
     ReleaseKeys();
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
     ASSERT_TRUE(frame.Create("Frame", "", WS_VISIBLE, RECT{0, 0, 600, 300}, nullptr, 0));
     frame.format = 0;  // rows
-    ASSERT_TRUE(view.Create("VkWEditView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 600, 300}, &frame, 1));
     view.Control = &control;
-    view.OnInitialUpdate();
+    ASSERT_TRUE(Show(RECT{0, 0, 600, 300}, WS_CHILD | WS_VISIBLE, &frame, 1, "VkWEditView"));
   }
+  // The view's window goes before the frame's.
   void TearDown() override {
-    doc.RemoveView(&view);
+    Close();
     ReleaseKeys();
     PlatformResetClipboard();
+    view.DestroyWindow();
   }
   // The whole text replaced as an edit (shaped, undoable).
   void SetText(const std::string& tessin) {
@@ -128,11 +129,7 @@ class EditView : public ::testing::Test {
     view.Layout.RebuildParagraphs();
     view.Reformat(TRUE, TRUE, TRUE, TRUE, FALSE, FALSE);
   }
-  std::string Text() {
-    std::string s;
-    doc.GetCodesString(0, doc.GetCodeCount(), s);
-    return s;
-  }
+  std::string Text() { return testsupport::TextOf(doc); }
   int Caret() {
     int a = 0, c = 0;
     view.GetSelOffsets(&a, &c);
@@ -155,9 +152,7 @@ class EditView : public ::testing::Test {
   }
 
   PlatformScriptedMessageBoxes boxes;
-  CVkWTextDoc doc;
   FakeFrame frame;
-  LoggingEditView view;
   FakeControl control;
 };
 

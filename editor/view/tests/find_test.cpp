@@ -14,11 +14,12 @@
 #include "kesmo/VkWTextView.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "testing/Gbk.h"
 #include "testing/TessinCells.h"
 
 namespace {
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 std::string Mng(int inner) { return MongolianEscape(inner); }
 

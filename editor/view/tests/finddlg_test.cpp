@@ -15,10 +15,11 @@
 #include "platform/ime.h"
 #include "platform/msgbox.h"
 #include "platform/msgloop.h"
+#include "testing/Gbk.h"
 
 namespace {
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 class Dialogs : public viewtest::FindViewTest {
  protected:

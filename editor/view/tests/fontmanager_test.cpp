@@ -7,6 +7,7 @@
 #include "ViewCells.h"
 #include "kesmo/CodeBuffer.h"
 #include "kesmo/FontManager.h"
+#include "kesmo/ViewTextLayout.h"
 #include "platform/codepage.h"
 #include "platform/gdi.h"
 #include "zentor/VkVary.h"

@@ -14,8 +14,8 @@ using viewtest::Cells;
 using viewtest::SetText;
 
 using viewtest::Mongolian;
-const tagVkCode kLigature = Mongolian(0x21, 0xB143);  // draws itself and the code after it
-const tagVkCode kJoined = Mongolian(0x22, VKVARY_MERGED_PREV);
+using viewtest::kLigature;  // draws itself and the code after it
+const tagVkCode kJoined = viewtest::kMergedPrev;
 
 struct Line {
   int start, count, extent, brk;

@@ -14,10 +14,11 @@
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 #include "quorvik/quorvik.h"
+#include "testing/Gbk.h"
 
 namespace {
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 // The items of the dialog's face list.
 std::vector<std::string> Offered(CDialog& dialog) {

@@ -10,10 +10,11 @@
 #include "ostrel/Ostrel.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "testing/Gbk.h"
 
 namespace {
 
-std::string Gbk(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
+using testsupport::Gbk;
 
 // The range box's text for the two bounds.
 std::string RangeText(const char* lower, const char* upper) {

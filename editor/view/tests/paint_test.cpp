@@ -11,6 +11,7 @@ namespace {
 
 using viewtest::Cell;
 using viewtest::Cells;
+using viewtest::Chinese;
 using viewtest::Mongolian;
 using viewtest::ViewWithDocument;
 
@@ -93,24 +94,10 @@ std::vector<tagVkCode> Join(std::initializer_list<std::vector<tagVkCode>> parts)
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
-tagVkCode Chinese(WORD code) {
-  tagVkCode c{};
-  c.Type = VKCODE_WDBC;
-  c.SubType = VKSUB_CHINESE;
-  c.Code = code;
-  VkCodeSetVaryCode(c);
-  VkCodeSetKind(c);
-  VkCodeSetProperty(c);
-  return c;
-}
-
-// The Mongolian cells of the font tests: a ligature glyph drawn at its
-// first code (0xB143, 26 pixels wide) and one drawn at its second (0xB142,
-// 25 pixels).
-const tagVkCode kLigature = Mongolian(0x21, 0xB143);
-const tagVkCode kMergedPrev = Mongolian(0x22, VKVARY_MERGED_PREV);
-const tagVkCode kMergedNext = Mongolian(0x23, VKVARY_MERGED_NEXT);
-const tagVkCode kLetter = Mongolian(0x24, 0xB142);
+using viewtest::kLetter;
+using viewtest::kLigature;
+using viewtest::kMergedNext;
+using viewtest::kMergedPrev;
 
 class Paint : public ::testing::Test {
  protected:
@@ -587,50 +574,6 @@ TEST_P(PaintRandomSteps, PaintAsAFreshFullPaint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenDepths, PaintRandomSteps, ::testing::Values(32, 16));
-
-// Writes pictures of rows and columns of Mongolian and Chinese text into
-// $TMPDIR (run by hand with --gtest_also_run_disabled_tests).
-TEST_F(Paint, DISABLED_WritesPictures) {
-  const char* dir = getenv("TMPDIR");
-  const std::string folder = dir ? dir : "/tmp";
-  std::vector<tagVkCode> cells;
-  for (WORD vary : {0xB142, 0xB0C4, 0xB1A6, 0xB2D8}) cells.push_back(Mongolian(0x24, vary));
-  cells.push_back(Cell(' '));
-  cells.push_back(kLigature);
-  cells.push_back(kMergedPrev);
-  cells.push_back(Cell('\n'));
-  for (WORD c : {0xB0A1, 0xD6D0, 0xCEC4}) cells.push_back(Chinese(c));
-  const std::vector<tagVkCode> latin = Cells(" Abc\tx\n");
-  cells.insert(cells.end(), latin.begin(), latin.end());
-  for (int vertical : {0, 1}) {
-    ViewWithDocument t(vertical ? 160 : 260, vertical ? 260 : 160);
-    t.view.SetProStyle(vertical, 0);
-    t.view.ShowParagraphMarks = 1;
-    t.PutCells(cells);
-    t.view.SetSel(CVkPos(0, 1), CVkPos(1, 1), FALSE, nullptr);
-    Painted(t.view);
-    const std::string path = folder + (vertical ? "/view_columns.png" : "/view_rows.png");
-    EXPECT_TRUE(PlatformWriteWindowPng(t.view.GetSafeHwnd(), path.c_str()));
-  }
-}
-
-// Writes a picture of a document ($MONGOL_SAMPLE, by default the sample
-// document under the working folder) in columns running left to right into
-// $TMPDIR/sample_columns.png (run by hand with
-// --gtest_also_run_disabled_tests).
-TEST_F(Paint, DISABLED_WritesTheSampleDocument) {
-  const char* dir = getenv("TMPDIR");
-  const char* sample = getenv("MONGOL_SAMPLE");
-  const std::string path = std::string(dir ? dir : "/tmp") + "/sample_columns.png";
-  ViewWithDocument t(640, 420);
-  ASSERT_TRUE(t.doc.OnOpenDocument(sample ? sample : "samples/sample.kql"));
-  ASSERT_GT(t.doc.GetCodeCount(), 0);
-  // A document read afresh is shown as a view's first update shows it.
-  t.view.OnInitialUpdate();
-  t.view.SetProStyle(1, 1);
-  Painted(t.view);
-  EXPECT_TRUE(PlatformWriteWindowPng(t.view.GetSafeHwnd(), path.c_str()));
-}
 
 TEST_F(Paint, LinesShowWherePosToClientPutsThem) {
   // The box of the "b" of "a<tab>b" in the window: ink on the corner of

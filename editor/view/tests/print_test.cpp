@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/msgloop.h"
 #include "platform/print.h"
+#include "testing/DocumentView.h"
 
 namespace {
 
@@ -34,15 +35,8 @@ class RecordingView : public CVkWTextView {
   int ended = 0;
 };
 
-struct PrintedView {
-  PrintedView() {
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
-    view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0);
-    view.OnInitialUpdate();
-  }
-  ~PrintedView() { doc.RemoveView(&view); }
+struct PrintedView : testsupport::DocumentWithView<RecordingView> {
+  PrintedView() { Show(RECT{0, 0, 300, 200}); }
   void SetText(const std::string& text) {
     std::vector<tagVkCode> cells = Cells(text);
     doc.EditCodes(cells.empty() ? EDITOP_DELETE : EDITOP_PASTE, 0, doc.GetCodeCount(), 0, cells.data(),
@@ -57,8 +51,6 @@ struct PrintedView {
     EXPECT_EQ(jobs.size(), 1u);
     return jobs.empty() ? PlatformPrintJob() : jobs[0];
   }
-  CVkWTextDoc doc;
-  RecordingView view;
 };
 
 class ViewPrinting : public ::testing::Test {

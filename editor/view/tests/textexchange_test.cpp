@@ -15,6 +15,9 @@
 #include "platform/file.h"
 #include "platform/findfile.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentText.h"
+#include "testing/DocumentView.h"
+#include "testing/Hex.h"
 #include "testing/TessinCells.h"
 #include "zentor/VkExtFont.h"
 #include "zentor/VkTessin.h"
@@ -29,15 +32,7 @@ std::string B(std::initializer_list<int> bytes) {
   return s;
 }
 
-std::string Hex(const std::string& s) {
-  std::string h;
-  char buf[4];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    h += buf;
-  }
-  return h;
-}
+using testsupport::Hex;
 
 // The units of a result up to its 0 unit.
 Units UnitsOf(const std::unique_ptr<WCHAR[]>& p) {
@@ -444,15 +439,8 @@ std::vector<tagVkCode> ReadCells(const std::string& text, CVkExtFontTable& fonts
 }
 
 // A document with one edit view.
-struct EditView {
-  EditView() {
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
-    view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0);
-    view.OnInitialUpdate();
-  }
-  ~EditView() { doc.RemoveView(&view); }
+struct EditView : testsupport::DocumentWithView<CVkWEditView> {
+  EditView() { Show(RECT{0, 0, 300, 200}); }
   void SetText(const std::string& tessin) {
     std::vector<tagVkCode> cells = ReadCells(tessin, g_ExtFontTable);
     doc.EditCodes(EDITOP_PASTE, 0, doc.GetCodeCount(), 0, cells.data(), static_cast<int>(cells.size()), &view, TRUE);
@@ -461,13 +449,7 @@ struct EditView {
   void PutCells(const std::vector<tagVkCode>& cells) {
     doc.GetCodeBuffer().SpliceCodes(0, doc.GetCodeCount(), cells.data(), static_cast<int>(cells.size()));
   }
-  std::string Tessin() {
-    std::string t;
-    doc.GetCodesString(0, doc.GetCodeCount(), t);
-    return t;
-  }
-  CVkWTextDoc doc;
-  CVkWEditView view;
+  std::string Tessin() { return testsupport::TextOf(doc); }
 };
 
 }  // namespace

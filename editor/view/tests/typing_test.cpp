@@ -15,6 +15,7 @@
 #include "platform/ime.h"
 #include "platform/msgbox.h"
 #include "platform/statusbar.h"
+#include "testing/DocumentView.h"
 #include "zentor/VkClassify.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,21 +99,12 @@ class CEditLikeView : public CVkWTextView {
   int Changed = 0;
 };
 
-struct EditLike {
-  explicit EditLike(int width = 300, int height = 200) {
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
-    doc.AddView(&view);
-    view.Create("VkWTextView", "", WS_VISIBLE, RECT{0, 0, width, height}, nullptr, 0);
-    view.OnInitialUpdate();
-  }
-  ~EditLike() { doc.RemoveView(&view); }
+struct EditLike : testsupport::DocumentWithView<CEditLikeView> {
+  explicit EditLike(int width = 300, int height = 200) { Show(RECT{0, 0, width, height}); }
   void SetText(const std::string& text) {
     std::vector<tagVkCode> cells = viewtest::Cells(text);
     doc.EditCodes(EDITOP_PASTE, 0, doc.GetCodeCount(), 0, cells.data(), static_cast<int>(cells.size()), &view, TRUE);
   }
-  CVkWTextDoc doc;
-  CEditLikeView view;
 };
 
 // The physical key that makes the logical move `logical` in the view's
@@ -262,23 +254,22 @@ TEST(Navigation, SelectAllAndClampedPositions) {
 
 // A view of a new document in a frame with a status bar of two panes, as
 // the editor shows it.
-class ViewInFrame : public ::testing::Test {
+class ViewInFrame : public ::testing::Test, public testsupport::DocumentWithView<CVkWTextView> {
  protected:
   void SetUp() override {
-    doc.m_bAutoDelete = FALSE;
-    doc.OnNewDocument();
     frame.Create(nullptr, "frame");
     ASSERT_TRUE(bar.CreateBar(&frame, 2));
-    doc.AddView(&v);
-    v.Create("VkWTextView", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &frame, 1);
-    v.OnInitialUpdate();
+    Show(RECT{0, 0, 200, 100}, WS_CHILD | WS_VISIBLE, &frame, 1);
   }
-  void TearDown() override { doc.RemoveView(&v); }
+  // The view's window goes before the frame's.
+  void TearDown() override {
+    Close();
+    v.DestroyWindow();
+  }
 
-  CVkWTextDoc doc;
   CFrameWnd frame;
   CStatusBar bar;
-  CVkWTextView v;
+  CVkWTextView& v = view;
 };
 
 TEST_F(ViewInFrame, TheStatusPaneDescribesTheCodeAfterTheCaret) {

@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/frame.h"
 #include "platform/msgbox.h"
+#include "testing/DocumentText.h"
 
 namespace {
 
@@ -53,11 +54,7 @@ IMPLEMENT_DYNCREATE(COtherDoc, CVkWTextDoc)
 
 LPARAM LParam(int low, int high) { return static_cast<LPARAM>((static_cast<DWORD>(high) << 16) | static_cast<WORD>(low)); }
 
-std::string TextOf(CVkWTextDoc& doc, int from, int to) {
-  std::string s;
-  for (int i = from; i < to; ++i) s += static_cast<char>(doc.GetCodeBuffer().GetAt(i)->Code & 0xFF);
-  return s;
-}
+using testsupport::TextOf;
 
 // Two recording views of one document, laid out the same way.
 class TwoViews : public ::testing::Test {

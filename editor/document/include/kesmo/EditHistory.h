@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "kesmo/journal.h"
+#include "kesmo/Journal.h"
 #include "platform/exception.h"
 #include "platform/windef.h"
 

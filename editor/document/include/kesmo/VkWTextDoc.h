@@ -77,6 +77,10 @@ class CVkWTextDoc : public CDocument {
   // The caller's cells may get the underline of the cell before them.
   virtual int EditCodes(int op, int a, int b, int c, tagVkCode* cells, int n, CView* view,
                         BOOL updateSelections, int* outInsertPos = nullptr, int* outInsertCount = nullptr);
+  // Whether there is an edit to undo (a record before the current index)
+  // and an undone one to redo (a record at it).
+  BOOL CanUndo() const { return m_UndoBuffer.HasUndo(); }
+  BOOL CanRedo() const { return m_UndoBuffer.HasRedo(); }
   // Undoes the record before the current index (1), or does nothing (0).
   // *caret gets the end of the restored cells.
   virtual int Undo(CView* view, BOOL updateSelections, int* caret = nullptr);
@@ -180,7 +184,8 @@ class CVkWTextDoc : public CDocument {
   int Replay(int index, BOOL undo, CView* view, BOOL updateSelections, int* caret);
   // TRUE when the document's version file exists, so that edits are journaled.
   BOOL IsJournaling();
-  // Asks string 5000 (an edit that cannot be undone); TRUE for Yes.
+  // Asks string 5000 (an edit that cannot be undone); TRUE for Yes.  TRUE
+  // without asking while m_bEditWithoutUndoAgreed is set.
   BOOL AskEditWithoutUndo();
   // Journals a change of the text at cell `position`, where the `oldCount`
   // `oldCells` became the buffer's `newCount` cells there: an insert record
@@ -203,6 +208,10 @@ class CVkWTextDoc : public CDocument {
 
   CCodeBuffer m_CodeBuffer;
   CUndoBuffer m_UndoBuffer;
+  // Set while the document makes edits of its own that are never kept for
+  // undo (getting a version back): the question whether to edit without
+  // undo is then answered Yes without asking.
+  BOOL m_bEditWithoutUndoAgreed = FALSE;
   // The cell block of the regions saved before a change (see KeepSavedBlock).
   std::vector<tagVkCode> m_SavedBlock;
   // The array an edit's word range puts its new cells together in, kept

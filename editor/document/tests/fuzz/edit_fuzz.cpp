@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kesmo/VkWTextDoc.h"
+#include "testing/DocumentText.h"
 #include "testing/SelectionView.h"
 #include "testing/TessinCells.h"
 #include "zentor/VkCode.h"
@@ -55,12 +56,7 @@ std::vector<tagVkCode> CellsOf(CVkWTextDoc& doc) {
   return cells;
 }
 
-// The document's text: what it would save.
-std::string TextOf(CVkWTextDoc& doc) {
-  std::string text;
-  doc.GetCodesString(0, doc.GetCodeCount(), text);
-  return text;
-}
+using testsupport::TextOf;  // the document's text: what it would save
 
 }  // namespace
 

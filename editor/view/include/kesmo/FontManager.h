@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "kesmo/TextLayout.h"
 #include "platform/gdi.h"
 #include "zentor/VkCode.h"
 
@@ -198,25 +197,6 @@ class CFontManager {
   template <class SpecOf>
   SIZE MeasureWith(CDC* dc, const tagVkCode& code, const tagVkCode* previous, const tagVkCode* next, BOOL vertical,
                    BOOL hideVaryCode, BOOL printing, SpecOf specOf);
-};
-
-// The view's layout: the layout with the screen font manager.
-class CViewTextLayout : public CTextLayout {
- public:
-  CViewTextLayout();
-  ~CViewTextLayout() override;
-
-  // Sets up the font manager for the text kind of the buffer.
-  void SetUpFonts();
-  // The pixel extent of a line up to pos's column: the codes before it
-  // measured with their neighbours inside the line.  At or after the
-  // line's end in the wrap modes, the line's stored extent.
-  virtual int ColumnToExtent(const CVkPos& pos, const CLayoutParams& params) const;
-  // The position on a line at a pixel extent: before the code that the
-  // extent falls on.
-  virtual CVkPos ExtentToColumn(int extent, int line, const CLayoutParams& params) const;
-
-  CFontManager FontManager;
 };
 
 // Points to pixels of the screen: MulDiv(points, LOGPIXELSY, 72).

@@ -225,7 +225,7 @@ class CTextLayout {
 
   int ChunkExtent = 0;
   int ChunkLength = 0;
-  CCodeBuffer* Text = nullptr;  // not owned
+  const CCodeBuffer* Text = nullptr;  // not owned; the layout only reads it
   CLayoutParagraphArray Paragraphs;
   CLayoutShiftMark ShiftMark;
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "kesmo/FontManager.h"
+#include "kesmo/ViewTextLayout.h"
 #include "kesmo/KeyComposer.h"
 #include "kesmo/LineDibCache.h"
 #include "kesmo/VkPos.h"
@@ -402,17 +402,12 @@ class CVkWTextView : public CView, public CVkWTextDocViewSink {
   virtual void DrawLineText(CDC* dc, int line, int start, int count, int x, int y, int width, int height,
                             int maxCodeWidth, int ascent, int lineHeight, BOOL useDCColours, BOOL showMarks,
                             const CLayoutParams& params);
-  // Draws codes runStart .. runStart + runLength of a line's codes in one
-  // colour pair, one ExtTextOut per font in rows and per code in columns;
-  // *x (rows) or *y (columns) moves past the run.
-  void PaintRun(BOOL vertical, BOOL direction, CDC* dc, const tagVkCode* codes, int count, int runStart,
-                int runLength, int* x, int* y, int width, int height, int ascent, int lineHeight, COLORREF text,
-                COLORREF back, const CLayoutParams& params);
   // Draws the return arrow of a line break in a box halfWidth long and
   // `thickness` across; *x or *y moves past it.
   void DrawParagraphMark(BOOL vertical, BOOL direction, CDC* dc, UINT bitmapId, int* x, int* y, int halfWidth,
                          int thickness, int ascent, int lineHeight, COLORREF text, COLORREF back);
-  // A face of the B-library fonts, whose upright glyphs sit higher.
+  // A face of the B-library fonts, whose upright glyphs sit higher (the
+  // glyph choice's IsBLibraryFace).
   static BOOL IsBLibraryFace(const char* face);
   // Stores the paper colour, makes its brush again and repaints everything.
   void SetBackgroundColor(COLORREF color);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile.h"
+#include "DataFile.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 

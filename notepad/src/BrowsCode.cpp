@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "datafile.h"
+#include "DataFile.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
 

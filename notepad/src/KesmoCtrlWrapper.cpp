@@ -1,5 +1,5 @@
 // The editor control's wrapper window.
-#include "Kesmoctrl.h"
+#include "KesmoCtrlWrapper.h"
 
 #include <memory>
 #include <vector>

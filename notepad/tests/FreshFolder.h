@@ -9,11 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "testing/Gbk.h"
+#include "testing/TempFolder.h"
+
+using testsupport::Gbk;
 
 class InFreshFolder : public ::testing::Test {
  protected:
@@ -21,16 +26,15 @@ class InFreshFolder : public ::testing::Test {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     m_previous = here;
-    char folder[] = "/tmp/notepad_test_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
-    ASSERT_EQ(chdir(folder), 0);
+    m_temp = std::make_unique<testsupport::TempFolder>("notepad_test_");
+    ASSERT_TRUE(m_temp->ok());
+    m_folder = m_temp->path();
+    ASSERT_EQ(chdir(m_folder.c_str()), 0);
   }
   void TearDown() override {
     ASSERT_EQ(chdir(m_previous.c_str()), 0);
-    std::error_code error;
-    std::filesystem::remove_all(m_folder, error);
-    EXPECT_FALSE(error) << error.message();
+    m_temp.reset();
+    EXPECT_FALSE(testsupport::PathExists(m_folder));
   }
 
   static std::string Bytes(const char* name) {
@@ -51,9 +55,9 @@ class InFreshFolder : public ::testing::Test {
     Write(name, std::string("\xFF\xFE", 2));
     ASSERT_EQ(truncate(name, 16 * 1024 * 1024 + 1), 0);
   }
-  static std::string Ansi(const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); }
 
   std::string m_previous;
+  std::unique_ptr<testsupport::TempFolder> m_temp;
   std::string m_folder;
 };
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "datafile.h"
+#include "DataFile.h"
 #include "platform/codepage.h"
 #include "platform/editctrl.h"
 #include "platform/module.h"

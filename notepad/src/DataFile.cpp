@@ -1,5 +1,5 @@
 // The notepad's data files.
-#include "datafile.h"
+#include "DataFile.h"
 
 #include "platform/codepage.h"
 
