@@ -1,5 +1,6 @@
-// The undo store: records serialised into one fixed block, oldest dropped
-// first, with the save point kept in the records' modified-before flags.
+// The undo store: records serialised into one fixed block taken as a ring,
+// oldest dropped first by moving the start past them, with the save point
+// kept in the records' modified-before flags.
 #include "kesmo/UndoBuffer.h"
 
 #include <algorithm>
@@ -11,43 +12,70 @@
 
 namespace {
 
-void PutLE(BYTE* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+// The block taken as a ring: a record's bytes run on from the block's end
+// at its beginning.  A cursor reads or writes them in order from a place in
+// the ring.
+class RingCursor {
+ public:
+  RingCursor(BYTE* base, UINT size, UINT at) : m_pBase(base), m_nSize(size), m_nAt(at) {}
+
+  void Put(BYTE b) {
+    m_pBase[m_nAt] = b;
+    Step();
+  }
+  BYTE Get() {
+    const BYTE b = m_pBase[m_nAt];
+    Step();
+    return b;
+  }
+
+ private:
+  void Step() {
+    if (++m_nAt == m_nSize) m_nAt = 0;
+  }
+
+  BYTE* m_pBase;
+  UINT m_nSize;
+  UINT m_nAt;
+};
+
+void PutLE(RingCursor& p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p.Put(static_cast<BYTE>(v >> (8 * i)));
 }
 
-uint32_t GetLE(const BYTE* p, int bytes) {
+uint32_t GetLE(RingCursor& p, int bytes) {
   uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p.Get()) << (8 * i);
   return v;
 }
 
 // A cell in its stored form: its fields in order, little-endian.
-void PutCell(BYTE* p, const tagVkCode& c) {
-  p[0] = c.Type;
-  p[1] = c.SubType;
-  PutLE(p + 2, c.Code, 2);
-  PutLE(p + 4, c.VaryCode, 2);
-  p[6] = c.Kind;
-  p[7] = c.Script;
-  p[8] = c.WordClass;
-  PutLE(p + 9, c.Property, 4);
-  p[13] = c.Reserved[0];
-  p[14] = c.Reserved[1];
-  PutLE(p + 15, c.Attribute, 2);
+void PutCell(RingCursor& p, const tagVkCode& c) {
+  p.Put(c.Type);
+  p.Put(c.SubType);
+  PutLE(p, c.Code, 2);
+  PutLE(p, c.VaryCode, 2);
+  p.Put(c.Kind);
+  p.Put(c.Script);
+  p.Put(c.WordClass);
+  PutLE(p, c.Property, 4);
+  p.Put(c.Reserved[0]);
+  p.Put(c.Reserved[1]);
+  PutLE(p, c.Attribute, 2);
 }
 
-void GetCell(const BYTE* p, tagVkCode& c) {
-  c.Type = p[0];
-  c.SubType = p[1];
-  c.Code = static_cast<WORD>(GetLE(p + 2, 2));
-  c.VaryCode = static_cast<WORD>(GetLE(p + 4, 2));
-  c.Kind = p[6];
-  c.Script = p[7];
-  c.WordClass = p[8];
-  c.Property = GetLE(p + 9, 4);
-  c.Reserved[0] = p[13];
-  c.Reserved[1] = p[14];
-  c.Attribute = static_cast<WORD>(GetLE(p + 15, 2));
+void GetCell(RingCursor& p, tagVkCode& c) {
+  c.Type = p.Get();
+  c.SubType = p.Get();
+  c.Code = static_cast<WORD>(GetLE(p, 2));
+  c.VaryCode = static_cast<WORD>(GetLE(p, 2));
+  c.Kind = p.Get();
+  c.Script = p.Get();
+  c.WordClass = p.Get();
+  c.Property = GetLE(p, 4);
+  c.Reserved[0] = p.Get();
+  c.Reserved[1] = p.Get();
+  c.Attribute = static_cast<WORD>(GetLE(p, 2));
 }
 
 tagVkCode* NewCodes(int n) { return n > 0 ? new tagVkCode[n]() : nullptr; }
@@ -66,36 +94,35 @@ BOOL RangeIsWellFormed(const CUndoRange& r) {
   return TRUE;
 }
 
-// Writes a range (position, counts, old cells, new cells) at p; returns the
-// byte after it.
-BYTE* PutRange(BYTE* p, const CUndoRange& r) {
+// Writes a range (position, counts, old cells, new cells) at the cursor.
+void PutRange(RingCursor& p, const CUndoRange& r) {
   PutLE(p, static_cast<uint32_t>(r.m_nPosition), 4);
-  PutLE(p + 4, static_cast<uint32_t>(r.m_nOldCount), 4);
-  PutLE(p + 8, static_cast<uint32_t>(r.m_nNewCount), 4);
-  p += 12;
-  for (int i = 0; i < r.m_nOldCount; ++i, p += CUndoBuffer::kCellSize) PutCell(p, r.m_pOldCodes[i]);
-  for (int i = 0; i < r.m_nNewCount; ++i, p += CUndoBuffer::kCellSize) PutCell(p, r.m_pNewCodes[i]);
-  return p;
+  PutLE(p, static_cast<uint32_t>(r.m_nOldCount), 4);
+  PutLE(p, static_cast<uint32_t>(r.m_nNewCount), 4);
+  for (int i = 0; i < r.m_nOldCount; ++i) PutCell(p, r.m_pOldCodes[i]);
+  for (int i = 0; i < r.m_nNewCount; ++i) PutCell(p, r.m_pNewCodes[i]);
 }
 
-// Reads a range from [p, end).  Returns the byte after it, or null when the
-// counts do not fit into what is left.
-const BYTE* GetRange(const BYTE* p, const BYTE* end, CUndoRange& r) {
-  if (end - p < 12) return nullptr;
+// Reads a range from the cursor, of the `left` bytes the record has there,
+// and takes its bytes off `left`.  FALSE when the counts do not fit into
+// what is left.
+bool GetRange(RingCursor& p, uint64_t& left, CUndoRange& r) {
+  if (left < 12) return false;
   int pos = static_cast<int>(GetLE(p, 4));
-  int32_t n = static_cast<int32_t>(GetLE(p + 4, 4));
-  int32_t m = static_cast<int32_t>(GetLE(p + 8, 4));
-  p += 12;
-  if (n < 0 || m < 0) return nullptr;
+  int32_t n = static_cast<int32_t>(GetLE(p, 4));
+  int32_t m = static_cast<int32_t>(GetLE(p, 4));
+  left -= 12;
+  if (n < 0 || m < 0) return false;
   uint64_t bytes = (static_cast<uint64_t>(n) + static_cast<uint64_t>(m)) * CUndoBuffer::kCellSize;
-  if (bytes > static_cast<uint64_t>(end - p)) return nullptr;
+  if (bytes > left) return false;
+  left -= bytes;
   r.Clear();
   r.m_nPosition = pos;
   r.SetOldCodes(NewCodes(n), n);
-  for (int i = 0; i < n; ++i, p += CUndoBuffer::kCellSize) GetCell(p, r.m_pOldCodes[i]);
+  for (int i = 0; i < n; ++i) GetCell(p, r.m_pOldCodes[i]);
   r.SetNewCodes(NewCodes(m), m);
-  for (int i = 0; i < m; ++i, p += CUndoBuffer::kCellSize) GetCell(p, r.m_pNewCodes[i]);
-  return p;
+  for (int i = 0; i < m; ++i) GetCell(p, r.m_pNewCodes[i]);
+  return true;
 }
 
 }  // namespace
@@ -159,6 +186,7 @@ void CUndoBuffer::Reset() {
 void CUndoBuffer::Clear() {
   // Without a block the store stays as Free leaves it.
   m_Offsets.assign(m_hBlock != nullptr ? 1 : 0, 0);
+  m_nFirst = 0;
   m_nCurrent = m_nCount = 0;
 }
 
@@ -167,6 +195,7 @@ void CUndoBuffer::Free() {
   m_hBlock = nullptr;
   m_nBlockSize = 0;
   m_Offsets.clear();
+  m_nFirst = 0;
   m_nCurrent = m_nCount = 0;
 }
 
@@ -177,6 +206,7 @@ void CUndoBuffer::InitBlock() {
   m_hBlock = block;
   m_nBlockSize = kBlockSize;
   m_Offsets.assign(1, 0);
+  m_nFirst = 0;
   m_nCurrent = m_nCount = 0;
 }
 
@@ -205,40 +235,46 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
     // them would replay records against a text they no longer describe.
     // The block stays for the records to come, so this cannot fail.
     m_Offsets.assign(1, 0);
+    m_nFirst = 0;
     m_nCurrent = m_nCount = 0;
     return FALSE;
   }
   // The one allocation of a push comes before anything changes, so that a
-  // push that runs out of memory leaves the store as it was.
-  m_Offsets.reserve(m_Offsets.size() + 1);
+  // push that runs out of memory leaves the store as it was; so does the
+  // block that cannot be reached.
+  // The offsets grow by doubling, not by one: a push must never copy them
+  // all.
+  if (m_Offsets.size() == m_Offsets.capacity()) m_Offsets.reserve(std::max<size_t>(16, 2 * m_Offsets.size()));
+  BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
+  if (base == nullptr) AfxThrowMemoryException();
   // A new edit ends the redo records.
   if (m_nCurrent < m_nCount) {
-    m_Offsets.resize(static_cast<size_t>(m_nCurrent) + 1);
+    m_Offsets.resize(m_nFirst + static_cast<size_t>(m_nCurrent) + 1);
     m_nCount = m_nCurrent;
   }
   // The oldest records that must go for the new one to fit, dropped at once.
-  if (m_Offsets[m_nCount] + size > m_nBlockSize) {
-    const uint64_t firstKept = m_Offsets[m_nCount] + size - m_nBlockSize;
-    const auto kept = std::lower_bound(m_Offsets.begin(), m_Offsets.begin() + m_nCount, firstKept);
-    DropOldest(static_cast<int>(kept - m_Offsets.begin()));
+  const uint64_t end = m_Offsets.back();
+  if (end - m_Offsets[m_nFirst] + size > m_nBlockSize) {
+    const uint64_t firstKept = end + size - m_nBlockSize;
+    const auto first = m_Offsets.begin() + static_cast<std::ptrdiff_t>(m_nFirst);
+    const auto kept = std::lower_bound(first, first + m_nCount, firstKept);
+    DropOldest(static_cast<int>(kept - first));
   }
   // The record fits now: it is never larger than the block (checked above).
-  PLATFORM_ASSERT(m_Offsets[m_nCount] + size <= m_nBlockSize);
+  PLATFORM_ASSERT(end - m_Offsets[m_nFirst] + size <= m_nBlockSize);
 
-  BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
-  if (base == nullptr) AfxThrowMemoryException();
-  BYTE* p = base + m_Offsets[m_nCount];
+  RingCursor p(base, m_nBlockSize, static_cast<UINT>(end % m_nBlockSize));
   PutLE(p, record.m_bModifiedBefore ? 1 : 0, 4);
-  PutLE(p + 4, static_cast<BYTE>(record.m_nOp), 4);
-  PutLE(p + 8, static_cast<uint32_t>(record.m_nDeletePos), 4);
-  PutLE(p + 12, static_cast<uint32_t>(record.m_nDeleteCount), 4);
-  PutLE(p + 16, static_cast<uint32_t>(record.m_nInsertPos), 4);
-  PutLE(p + 20, static_cast<uint32_t>(record.m_nInsertCount), 4);
-  p = PutRange(p + 24, record.m_OuterRange);
-  p = PutRange(p, record.m_WordRange);
+  PutLE(p, static_cast<BYTE>(record.m_nOp), 4);
+  PutLE(p, static_cast<uint32_t>(record.m_nDeletePos), 4);
+  PutLE(p, static_cast<uint32_t>(record.m_nDeleteCount), 4);
+  PutLE(p, static_cast<uint32_t>(record.m_nInsertPos), 4);
+  PutLE(p, static_cast<uint32_t>(record.m_nInsertCount), 4);
+  PutRange(p, record.m_OuterRange);
+  PutRange(p, record.m_WordRange);
   LocalUnlock(m_hBlock);
 
-  m_Offsets.push_back(m_Offsets[m_nCount] + static_cast<DWORD>(size));
+  m_Offsets.push_back(end + size);
   ++m_nCount;
   ++m_nCurrent;
   return TRUE;
@@ -250,38 +286,53 @@ void CUndoBuffer::DropOldest(int n) {
   // Only applied records go: the ones below the current index.
   n = std::min(n, m_nCurrent);
   if (n <= 0 || m_nCount <= 0 || m_hBlock == nullptr) return;
-  const DWORD s = m_Offsets[static_cast<size_t>(n)];
-  // Nothing is changed yet when the block cannot be reached: the caller's
-  // record then has no room, so this must not pass for a drop.
-  BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
-  if (base == nullptr) AfxThrowMemoryException();
-  // One move of the records kept, one rebase of their offsets.
-  std::memmove(base, base + s, m_Offsets[m_nCount] - s);
-  LocalUnlock(m_hBlock);
-  m_Offsets.erase(m_Offsets.begin(), m_Offsets.begin() + n);
-  for (DWORD& off : m_Offsets) off -= s;
+  // The records kept stay where they are; the start moves past the dropped.
+  m_nFirst += static_cast<size_t>(n);
   m_nCurrent -= n;
   m_nCount -= n;
+  // The offsets of dropped records go once they are as many as those kept,
+  // so that each is moved about once.
+  if (m_nFirst >= m_Offsets.size() - m_nFirst) {
+    m_Offsets.erase(m_Offsets.begin(), m_Offsets.begin() + static_cast<std::ptrdiff_t>(m_nFirst));
+    m_nFirst = 0;
+  }
+}
+
+void CUndoBuffer::GetStoredBytes(int from, int to, std::vector<BYTE>& bytes) const {
+  bytes.clear();
+  from = std::clamp(from, 0, m_nCount);
+  to = std::clamp(to, from, m_nCount);
+  if (m_hBlock == nullptr || from == to) return;
+  const uint64_t begin = m_Offsets[m_nFirst + static_cast<size_t>(from)];
+  bytes.resize(static_cast<size_t>(m_Offsets[m_nFirst + static_cast<size_t>(to)] - begin));
+  BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
+  if (base == nullptr) {
+    bytes.clear();
+    return;
+  }
+  RingCursor p(base, m_nBlockSize, static_cast<UINT>(begin % m_nBlockSize));
+  for (BYTE& b : bytes) b = p.Get();
+  LocalUnlock(m_hBlock);
 }
 
 int CUndoBuffer::Read(int index, CUndoRecord& record) const {
   record.Clear();
   if (m_hBlock == nullptr || index < 0 || index >= m_nCount) return 0;
-  const BYTE* base = static_cast<const BYTE*>(LocalLock(m_hBlock));
+  BYTE* base = static_cast<BYTE*>(LocalLock(m_hBlock));
   if (base == nullptr) return 0;
-  const BYTE* p = base + m_Offsets[index];
-  const BYTE* end = base + m_Offsets[static_cast<size_t>(index) + 1];
+  const uint64_t begin = m_Offsets[m_nFirst + static_cast<size_t>(index)];
+  uint64_t left = m_Offsets[m_nFirst + static_cast<size_t>(index) + 1] - begin;
+  RingCursor p(base, m_nBlockSize, static_cast<UINT>(begin % m_nBlockSize));
   int ok = 0;
-  if (end - p >= 24) {
+  if (left >= 24) {
     record.m_bModifiedBefore = GetLE(p, 4) != 0;
-    record.m_nOp = static_cast<int>(GetLE(p + 4, 4) & 0xFF);
-    record.m_nDeletePos = static_cast<int>(GetLE(p + 8, 4));
-    record.m_nDeleteCount = static_cast<int>(GetLE(p + 12, 4));
-    record.m_nInsertPos = static_cast<int>(GetLE(p + 16, 4));
-    record.m_nInsertCount = static_cast<int>(GetLE(p + 20, 4));
-    p = GetRange(p + 24, end, record.m_OuterRange);
-    if (p != nullptr) p = GetRange(p, end, record.m_WordRange);
-    ok = (p == end) ? 1 : 0;
+    record.m_nOp = static_cast<int>(GetLE(p, 4) & 0xFF);
+    record.m_nDeletePos = static_cast<int>(GetLE(p, 4));
+    record.m_nDeleteCount = static_cast<int>(GetLE(p, 4));
+    record.m_nInsertPos = static_cast<int>(GetLE(p, 4));
+    record.m_nInsertCount = static_cast<int>(GetLE(p, 4));
+    left -= 24;
+    ok = (GetRange(p, left, record.m_OuterRange) && GetRange(p, left, record.m_WordRange) && left == 0) ? 1 : 0;
   }
   LocalUnlock(m_hBlock);
   if (!ok) record.Clear();
@@ -295,7 +346,10 @@ int CUndoBuffer::MarkSavePoint() {
   // Record i was made from the text at index i.  Only the record at the
   // current index was made from the text now saved; every other record,
   // below or above it, restores a text that differs from the saved one.
-  for (int i = 0; i < m_nCount; ++i) PutLE(base + m_Offsets[i], i == m_nCurrent ? 0 : 1, 4);
+  for (int i = 0; i < m_nCount; ++i) {
+    RingCursor p(base, m_nBlockSize, static_cast<UINT>(m_Offsets[m_nFirst + static_cast<size_t>(i)] % m_nBlockSize));
+    PutLE(p, i == m_nCurrent ? 0 : 1, 4);
+  }
   LocalUnlock(m_hBlock);
   return 1;
 }
