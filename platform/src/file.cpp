@@ -119,6 +119,9 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
   m_hFile = fd;
   m_bCloseOnDelete = TRUE;
   m_strFileName = name;
+  m_nOpenedDevice = static_cast<ULONGLONG>(st.st_dev);
+  m_nOpenedInode = static_cast<ULONGLONG>(st.st_ino);
+  m_nOpenedMode = static_cast<UINT>(st.st_mode);
   return TRUE;
 }
 
@@ -224,13 +227,17 @@ int platform_file::syncFolder(const std::string& folder) {
 
 BOOL PlatformFlushFolder(LPCSTR folder) { return folder && *folder && platform_file::syncFolder(folder) == 0; }
 
-void CFile::Write(const void* buffer, UINT count) {
-  CheckOpen();
-  if (count == 0) return;
+void CFile::BeforeWrite(const void* buffer) {
   if (!buffer) AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
   if (writeShouldFail()) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
   if (platform_file::powerGoesNow()) AfxThrowFileException(CFileException::hardIO, EIO, m_strFileName.c_str());
   platform_file::beforeChange(m_hFile);
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  CheckOpen();
+  if (count == 0) return;
+  BeforeWrite(buffer);
   const auto* p = static_cast<const char*>(buffer);
   UINT done = 0;
   while (done < count) {
@@ -242,6 +249,64 @@ void CFile::Write(const void* buffer, UINT count) {
     if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
     done += static_cast<UINT>(n);
   }
+}
+
+UINT CFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
+  CheckOpen();
+  if (count == 0) return 0;
+  if (!buffer || position > static_cast<ULONGLONG>(INT64_MAX) - count)
+    AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
+  auto* p = static_cast<char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(m_hFile, p + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CFileException::ThrowOsError(errno, m_strFileName.c_str());
+    }
+    if (n == 0) break;
+    done += static_cast<UINT>(n);
+  }
+  return done;
+}
+
+void CFile::WriteAt(ULONGLONG position, const void* buffer, UINT count) {
+  CheckOpen();
+  if (count == 0) return;
+  if (position > static_cast<ULONGLONG>(INT64_MAX) - count)
+    AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName.c_str());
+  BeforeWrite(buffer);
+  const auto* p = static_cast<const char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(m_hFile, p + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CFileException::ThrowOsError(errno, m_strFileName.c_str());
+    }
+    if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
+    done += static_cast<UINT>(n);
+  }
+}
+
+BOOL CFile::IsStillAtItsPath(ULONGLONG* length) const {
+  if (m_hFile == hFileNull || m_strFileName.empty()) return FALSE;
+  ULONGLONG device = m_nOpenedDevice, inode = m_nOpenedInode;
+  UINT mode = m_nOpenedMode;
+  struct stat st {};
+  if (inode == 0) {
+    // Not opened by Open (an attached descriptor): the descriptor tells.
+    if (fstat(m_hFile, &st) != 0) return FALSE;
+    device = static_cast<ULONGLONG>(st.st_dev);
+    inode = static_cast<ULONGLONG>(st.st_ino);
+    mode = static_cast<UINT>(st.st_mode);
+  }
+  if (::stat(m_strFileName.c_str(), &st) != 0) return FALSE;
+  if (static_cast<ULONGLONG>(st.st_dev) != device || static_cast<ULONGLONG>(st.st_ino) != inode ||
+      static_cast<UINT>(st.st_mode) != mode)
+    return FALSE;
+  if (length) *length = static_cast<ULONGLONG>(st.st_size);
+  return TRUE;
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
@@ -287,6 +352,8 @@ void CFile::Close() {
   int fd = m_hFile;
   m_hFile = hFileNull;
   m_bCloseOnDelete = FALSE;
+  m_nOpenedDevice = m_nOpenedInode = 0;
+  m_nOpenedMode = 0;
   if (::close(fd) != 0 && errno != EINTR) CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
 
@@ -295,6 +362,8 @@ void CFile::Abort() {
   ::close(m_hFile);
   m_hFile = hFileNull;
   m_bCloseOnDelete = FALSE;
+  m_nOpenedDevice = m_nOpenedInode = 0;
+  m_nOpenedMode = 0;
 }
 
 std::string CFile::GetFileName() const {
