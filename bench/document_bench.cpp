@@ -8,11 +8,12 @@
 // keystroke records.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "byturns.h"
 #include "testing/TessinCells.h"
 #include "kesmo/UndoBuffer.h"
 #include "kesmo/VkWEditDoc.h"
@@ -95,12 +96,27 @@ double TypeAndTakeBack(CVkWTextDoc& doc, int at, const tagVkCode& letter) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-// The median of the seconds, as microseconds.
-double MedianMicroseconds(std::vector<double> seconds) {
-  if (seconds.empty()) return 0;
-  std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
-  return 1e6 * seconds[seconds.size() / 2];
-}
+// Keystrokes into two documents, each taken back untimed, by turns: the
+// document that went second last time goes first, so that both meet the
+// machine alike.  The seconds of each keystroke, by document.
+struct KeystrokePairs {
+  // The seconds of b's keystroke.
+  double Next(CVkWTextDoc& a, CVkWTextDoc& b, int at, const tagVkCode& letter) {
+    double ta = 0, tb = 0;
+    if (aFirst) ta = TypeAndTakeBack(a, at, letter);
+    tb = TypeAndTakeBack(b, at, letter);
+    if (!aFirst) ta = TypeAndTakeBack(a, at, letter);
+    aFirst = !aFirst;
+    first.push_back(ta);
+    second.push_back(tb);
+    return tb;
+  }
+  static double Sum(const std::vector<double>& t) { return std::accumulate(t.begin(), t.end(), 0.0); }
+  static double MedianMicroseconds(std::vector<double> t) { return 1e6 * Median(t); }
+
+  std::vector<double> first, second;
+  bool aFirst = true;
+};
 
 // The same keystroke into two documents of the same text, one without a
 // path and one opened from a file with a version file beside it, which
@@ -141,28 +157,18 @@ void BM_TypeOneCellJournaled(benchmark::State& state) {
 
     const int at = PlaceIn(plain, place);
     const tagVkCode letter = TessinCells(MongolianEscape(0x2C))[0];
-    double plainSeconds = 0, journaledSeconds = 0;
-    std::vector<double> plainTimes, journaledTimes;
-    bool plainFirst = true;
-    for (auto _ : state) {
-      double p = 0, j = 0;
-      if (plainFirst) p = TypeAndTakeBack(plain, at, letter);
-      j = TypeAndTakeBack(journaled, at, letter);
-      if (!plainFirst) p = TypeAndTakeBack(plain, at, letter);
-      plainFirst = !plainFirst;
-      plainSeconds += p;
-      journaledSeconds += j;
-      plainTimes.push_back(p);
-      journaledTimes.push_back(j);
-      state.SetIterationTime(j);
-    }
+    KeystrokePairs pairs;
+    for (auto _ : state) state.SetIterationTime(pairs.Next(plain, journaled, at, letter));
     const double iterations = static_cast<double>(state.iterations());
+    const double plainSeconds = KeystrokePairs::Sum(pairs.first), journaledSeconds = KeystrokePairs::Sum(pairs.second);
     state.counters["cells"] = n;
     state.counters["plain_us"] = 1e6 * plainSeconds / iterations;
     state.counters["journaled_us"] = 1e6 * journaledSeconds / iterations;
     state.counters["journaled_over_plain"] = journaledSeconds / plainSeconds;
+    state.counters["median_plain_us"] = KeystrokePairs::MedianMicroseconds(pairs.first);
+    state.counters["median_journaled_us"] = KeystrokePairs::MedianMicroseconds(pairs.second);
     state.counters["median_journaled_over_plain"] =
-        MedianMicroseconds(journaledTimes) / MedianMicroseconds(plainTimes);
+        KeystrokePairs::MedianMicroseconds(pairs.second) / KeystrokePairs::MedianMicroseconds(pairs.first);
   }
   testsupport::RemoveTree(dir);
 }
@@ -200,23 +206,17 @@ void BM_TypeWithAFullUndoStore(benchmark::State& state) {
     records = store.GetRecordCount();
     TypeAndTakeBack(full, at, letter);
   }
-  std::vector<double> emptyTimes, fullTimes;
-  bool emptyFirst = true;
+  KeystrokePairs pairs;
   for (auto _ : state) {
-    double e = 0, f = 0;
-    if (emptyFirst) e = TypeAndTakeBack(empty, at, letter);
-    f = TypeAndTakeBack(full, at, letter);
-    if (!emptyFirst) e = TypeAndTakeBack(empty, at, letter);
-    emptyFirst = !emptyFirst;
+    state.SetIterationTime(pairs.Next(empty, full, at, letter));
     empty.GetUndoBuffer().Clear();
-    emptyTimes.push_back(e);
-    fullTimes.push_back(f);
-    state.SetIterationTime(f);
   }
+  const double emptyUs = KeystrokePairs::MedianMicroseconds(pairs.first);
+  const double fullUs = KeystrokePairs::MedianMicroseconds(pairs.second);
   state.counters["records"] = store.GetRecordCount();
-  state.counters["empty_us"] = MedianMicroseconds(emptyTimes);
-  state.counters["full_us"] = MedianMicroseconds(fullTimes);
-  state.counters["full_over_empty"] = MedianMicroseconds(fullTimes) / MedianMicroseconds(emptyTimes);
+  state.counters["empty_us"] = emptyUs;
+  state.counters["full_us"] = fullUs;
+  state.counters["full_over_empty"] = fullUs / emptyUs;
 }
 BENCHMARK(BM_TypeWithAFullUndoStore)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

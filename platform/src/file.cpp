@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <type_traits>
 
 #include "fileshared.h"
 
@@ -28,6 +29,30 @@ int openCause(int err, const std::string& path) {
     return CFileException::fileNotFound;
   }
   return CFileException::OsErrorToException(err);
+}
+
+// Moves `count` bytes through `transfer(p, n, done)`, a read or write of up
+// to n bytes at p, `done` bytes being through already: again after an
+// interruption and after a part, until all are through or a read meets the
+// end of the file.  A system error throws the framework's file exception; a
+// write that takes nothing is a full disk.  The bytes that went through.
+template <class Byte, class Transfer>
+UINT fileTransferAll(const std::string& name, Byte* p, UINT count, Transfer transfer) {
+  constexpr bool writing = std::is_const<Byte>::value;
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = transfer(p + done, count - done, done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CFileException::ThrowOsError(errno, name.c_str());
+    }
+    if (n == 0) {
+      if (writing) AfxThrowFileException(CFileException::diskFull, ENOSPC, name.c_str());
+      break;
+    }
+    done += static_cast<UINT>(n);
+  }
+  return done;
 }
 
 }  // namespace
@@ -133,18 +158,8 @@ UINT CFile::Read(void* buffer, UINT count) {
   CheckOpen();
   if (count == 0) return 0;
   if (!buffer) AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
-  auto* p = static_cast<char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::read(m_hFile, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CFileException::ThrowOsError(errno, m_strFileName.c_str());
-    }
-    if (n == 0) break;
-    done += static_cast<UINT>(n);
-  }
-  return done;
+  return fileTransferAll(m_strFileName, static_cast<char*>(buffer), count,
+                 [this](char* p, UINT n, UINT) { return ::read(m_hFile, p, n); });
 }
 
 // ------------------------------------------------ write failure test hook
@@ -238,17 +253,8 @@ void CFile::Write(const void* buffer, UINT count) {
   CheckOpen();
   if (count == 0) return;
   BeforeWrite(buffer);
-  const auto* p = static_cast<const char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::write(m_hFile, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CFileException::ThrowOsError(errno, m_strFileName.c_str());
-    }
-    if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
-    done += static_cast<UINT>(n);
-  }
+  fileTransferAll(m_strFileName, static_cast<const char*>(buffer), count,
+           [this](const char* p, UINT n, UINT) { return ::write(m_hFile, p, n); });
 }
 
 UINT CFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
@@ -256,18 +262,9 @@ UINT CFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
   if (count == 0) return 0;
   if (!buffer || position > static_cast<ULONGLONG>(INT64_MAX) - count)
     AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
-  auto* p = static_cast<char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(m_hFile, p + done, count - done, static_cast<off_t>(position + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CFileException::ThrowOsError(errno, m_strFileName.c_str());
-    }
-    if (n == 0) break;
-    done += static_cast<UINT>(n);
-  }
-  return done;
+  return fileTransferAll(m_strFileName, static_cast<char*>(buffer), count, [&](char* p, UINT n, UINT done) {
+    return ::pread(m_hFile, p, n, static_cast<off_t>(position + done));
+  });
 }
 
 void CFile::WriteAt(ULONGLONG position, const void* buffer, UINT count) {
@@ -276,17 +273,9 @@ void CFile::WriteAt(ULONGLONG position, const void* buffer, UINT count) {
   if (position > static_cast<ULONGLONG>(INT64_MAX) - count)
     AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName.c_str());
   BeforeWrite(buffer);
-  const auto* p = static_cast<const char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(m_hFile, p + done, count - done, static_cast<off_t>(position + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CFileException::ThrowOsError(errno, m_strFileName.c_str());
-    }
-    if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
-    done += static_cast<UINT>(n);
-  }
+  fileTransferAll(m_strFileName, static_cast<const char*>(buffer), count, [&](const char* p, UINT n, UINT done) {
+    return ::pwrite(m_hFile, p, n, static_cast<off_t>(position + done));
+  });
 }
 
 BOOL CFile::IsStillAtItsPath(ULONGLONG* length) const {

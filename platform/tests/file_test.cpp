@@ -336,22 +336,21 @@ TEST_F(FileTest, PositionedReadsWritesAndTheLookAtThePath) {
     EXPECT_EQ(f.ReadAt(3, buf, 8), 4u);  // fewer only at the end
     EXPECT_EQ(std::string(buf, 4), "dXYZ");
     EXPECT_EQ(f.GetPosition(), 1u);
+    // The cause a write at the start fails with, -1 when it goes through.
+    auto causeOfWriteAt = [&f] {
+      try {
+        f.WriteAt(0, "!", 1);
+      } catch (CFileException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+      }
+      return -1;
+    };
     EXPECT_EQ(PlatformFailNthNextFileWrite(1), 0);
-    EXPECT_THROW(
-        try { f.WriteAt(0, "!", 1); } catch (CFileException* e) {
-          EXPECT_EQ(e->m_cause, CFileException::diskFull);
-          e->Delete();
-          throw 1;
-        },
-        int);
+    EXPECT_EQ(causeOfWriteAt(), CFileException::diskFull);
     PlatformWatchPowerLoss(1);
-    EXPECT_THROW(
-        try { f.WriteAt(0, "!", 1); } catch (CFileException* e) {
-          EXPECT_EQ(e->m_cause, CFileException::hardIO);
-          e->Delete();
-          throw 1;
-        },
-        int);
+    EXPECT_EQ(causeOfWriteAt(), CFileException::hardIO);
     EXPECT_EQ(PlatformPowerLoss(), 0);
   }
   EXPECT_EQ(ReadWholeFile(p), "_bcdXYZ");

@@ -12,70 +12,146 @@
 
 namespace {
 
+void PutLE(BYTE* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+uint32_t GetLE(const BYTE* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+// A cell in its stored form: its fields in order, little-endian.
+void PutCell(BYTE* p, const tagVkCode& c) {
+  p[0] = c.Type;
+  p[1] = c.SubType;
+  PutLE(p + 2, c.Code, 2);
+  PutLE(p + 4, c.VaryCode, 2);
+  p[6] = c.Kind;
+  p[7] = c.Script;
+  p[8] = c.WordClass;
+  PutLE(p + 9, c.Property, 4);
+  p[13] = c.Reserved[0];
+  p[14] = c.Reserved[1];
+  PutLE(p + 15, c.Attribute, 2);
+}
+
+void GetCell(const BYTE* p, tagVkCode& c) {
+  c.Type = p[0];
+  c.SubType = p[1];
+  c.Code = static_cast<WORD>(GetLE(p + 2, 2));
+  c.VaryCode = static_cast<WORD>(GetLE(p + 4, 2));
+  c.Kind = p[6];
+  c.Script = p[7];
+  c.WordClass = p[8];
+  c.Property = GetLE(p + 9, 4);
+  c.Reserved[0] = p[13];
+  c.Reserved[1] = p[14];
+  c.Attribute = static_cast<WORD>(GetLE(p + 15, 2));
+}
+
 // The block taken as a ring: a record's bytes run on from the block's end
-// at its beginning.  A cursor reads or writes them in order from a place in
-// the ring.
+// at its beginning.  A cursor reads or writes them in order from a running
+// offset, a piece (a number, a cell) at a time: in place in the block, or,
+// for the one piece of a record that meets the block's end, through a copy
+// that goes to the end and on at the beginning.
 class RingCursor {
  public:
-  RingCursor(BYTE* base, UINT size, UINT at) : m_pBase(base), m_nSize(size), m_nAt(at) {}
+  static constexpr UINT kLargestPiece = CUndoBuffer::kCellSize;
 
-  void Put(BYTE b) {
-    m_pBase[m_nAt] = b;
-    Step();
+  RingCursor(BYTE* base, UINT size, uint64_t offset)
+      : m_pBase(base), m_nSize(size), m_nAt(static_cast<UINT>(offset % size)) {}
+
+  // put(p) writes the n bytes of the next piece at p.
+  template <class F>
+  void Put(UINT n, F put) {
+    if (m_nAt + n < m_nSize) {
+      put(m_pBase + m_nAt);
+      m_nAt += n;
+      return;
+    }
+    BYTE piece[kLargestPiece];
+    put(piece);
+    const UINT first = m_nSize - m_nAt;
+    std::memcpy(m_pBase + m_nAt, piece, first);
+    std::memcpy(m_pBase, piece + first, n - first);
+    m_nAt = n - first;
   }
-  BYTE Get() {
-    const BYTE b = m_pBase[m_nAt];
-    Step();
-    return b;
+  // get(p) reads the n bytes of the next piece at p.
+  template <class F>
+  void Get(UINT n, F get) {
+    if (m_nAt + n < m_nSize) {
+      get(m_pBase + m_nAt);
+      m_nAt += n;
+      return;
+    }
+    BYTE piece[kLargestPiece];
+    const UINT first = m_nSize - m_nAt;
+    std::memcpy(piece, m_pBase + m_nAt, first);
+    std::memcpy(piece + first, m_pBase, n - first);
+    get(piece);
+    m_nAt = n - first;
+  }
+  // The next place in the block, and how many whole pieces of n bytes lie
+  // from there before the block's end; Skip moves on past some of them.
+  BYTE* Here() const { return m_pBase + m_nAt; }
+  UINT WholePieces(UINT n) const { return (m_nSize - m_nAt - 1) / n; }
+  void Skip(UINT bytes) { m_nAt += bytes; }
+  // Copies out the next n bytes, any number of them.
+  void Copy(BYTE* out, size_t n) {
+    const size_t first = std::min<size_t>(n, m_nSize - m_nAt);
+    std::memcpy(out, m_pBase + m_nAt, first);
+    std::memcpy(out + first, m_pBase, n - first);
+    m_nAt = static_cast<UINT>((m_nAt + n) % m_nSize);
   }
 
  private:
-  void Step() {
-    if (++m_nAt == m_nSize) m_nAt = 0;
-  }
-
   BYTE* m_pBase;
   UINT m_nSize;
   UINT m_nAt;
 };
 
-void PutLE(RingCursor& p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p.Put(static_cast<BYTE>(v >> (8 * i)));
+void PutLE(RingCursor& p, uint32_t v) {
+  p.Put(4, [v](BYTE* at) { PutLE(at, v, 4); });
 }
 
-uint32_t GetLE(RingCursor& p, int bytes) {
+uint32_t GetLE(RingCursor& p) {
   uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p.Get()) << (8 * i);
+  p.Get(4, [&v](const BYTE* at) { v = GetLE(at, 4); });
   return v;
 }
 
-// A cell in its stored form: its fields in order, little-endian.
-void PutCell(RingCursor& p, const tagVkCode& c) {
-  p.Put(c.Type);
-  p.Put(c.SubType);
-  PutLE(p, c.Code, 2);
-  PutLE(p, c.VaryCode, 2);
-  p.Put(c.Kind);
-  p.Put(c.Script);
-  p.Put(c.WordClass);
-  PutLE(p, c.Property, 4);
-  p.Put(c.Reserved[0]);
-  p.Put(c.Reserved[1]);
-  PutLE(p, c.Attribute, 2);
+// n cells, in place as long as they lie before the block's end, the one
+// across the end through the cursor's copy.
+void PutCells(RingCursor& p, const tagVkCode* cells, int n) {
+  constexpr UINT kCell = CUndoBuffer::kCellSize;
+  for (int i = 0; i < n;) {
+    const int run = std::min(n - i, static_cast<int>(p.WholePieces(kCell)));
+    BYTE* at = p.Here();
+    for (int k = 0; k < run; ++k, at += kCell) PutCell(at, cells[i + k]);
+    p.Skip(static_cast<UINT>(run) * kCell);
+    i += run;
+    if (i < n) {
+      const tagVkCode& c = cells[i++];
+      p.Put(kCell, [&c](BYTE* piece) { PutCell(piece, c); });
+    }
+  }
 }
 
-void GetCell(RingCursor& p, tagVkCode& c) {
-  c.Type = p.Get();
-  c.SubType = p.Get();
-  c.Code = static_cast<WORD>(GetLE(p, 2));
-  c.VaryCode = static_cast<WORD>(GetLE(p, 2));
-  c.Kind = p.Get();
-  c.Script = p.Get();
-  c.WordClass = p.Get();
-  c.Property = GetLE(p, 4);
-  c.Reserved[0] = p.Get();
-  c.Reserved[1] = p.Get();
-  c.Attribute = static_cast<WORD>(GetLE(p, 2));
+void GetCells(RingCursor& p, tagVkCode* cells, int n) {
+  constexpr UINT kCell = CUndoBuffer::kCellSize;
+  for (int i = 0; i < n;) {
+    const int run = std::min(n - i, static_cast<int>(p.WholePieces(kCell)));
+    const BYTE* at = p.Here();
+    for (int k = 0; k < run; ++k, at += kCell) GetCell(at, cells[i + k]);
+    p.Skip(static_cast<UINT>(run) * kCell);
+    i += run;
+    if (i < n) {
+      tagVkCode& c = cells[i++];
+      p.Get(kCell, [&c](const BYTE* piece) { GetCell(piece, c); });
+    }
+  }
 }
 
 tagVkCode* NewCodes(int n) { return n > 0 ? new tagVkCode[n]() : nullptr; }
@@ -96,11 +172,11 @@ BOOL RangeIsWellFormed(const CUndoRange& r) {
 
 // Writes a range (position, counts, old cells, new cells) at the cursor.
 void PutRange(RingCursor& p, const CUndoRange& r) {
-  PutLE(p, static_cast<uint32_t>(r.m_nPosition), 4);
-  PutLE(p, static_cast<uint32_t>(r.m_nOldCount), 4);
-  PutLE(p, static_cast<uint32_t>(r.m_nNewCount), 4);
-  for (int i = 0; i < r.m_nOldCount; ++i) PutCell(p, r.m_pOldCodes[i]);
-  for (int i = 0; i < r.m_nNewCount; ++i) PutCell(p, r.m_pNewCodes[i]);
+  PutLE(p, static_cast<uint32_t>(r.m_nPosition));
+  PutLE(p, static_cast<uint32_t>(r.m_nOldCount));
+  PutLE(p, static_cast<uint32_t>(r.m_nNewCount));
+  PutCells(p, r.m_pOldCodes, r.m_nOldCount);
+  PutCells(p, r.m_pNewCodes, r.m_nNewCount);
 }
 
 // Reads a range from the cursor, of the `left` bytes the record has there,
@@ -108,9 +184,9 @@ void PutRange(RingCursor& p, const CUndoRange& r) {
 // what is left.
 bool GetRange(RingCursor& p, uint64_t& left, CUndoRange& r) {
   if (left < 12) return false;
-  int pos = static_cast<int>(GetLE(p, 4));
-  int32_t n = static_cast<int32_t>(GetLE(p, 4));
-  int32_t m = static_cast<int32_t>(GetLE(p, 4));
+  int pos = static_cast<int>(GetLE(p));
+  int32_t n = static_cast<int32_t>(GetLE(p));
+  int32_t m = static_cast<int32_t>(GetLE(p));
   left -= 12;
   if (n < 0 || m < 0) return false;
   uint64_t bytes = (static_cast<uint64_t>(n) + static_cast<uint64_t>(m)) * CUndoBuffer::kCellSize;
@@ -119,9 +195,9 @@ bool GetRange(RingCursor& p, uint64_t& left, CUndoRange& r) {
   r.Clear();
   r.m_nPosition = pos;
   r.SetOldCodes(NewCodes(n), n);
-  for (int i = 0; i < n; ++i) GetCell(p, r.m_pOldCodes[i]);
+  GetCells(p, r.m_pOldCodes, n);
   r.SetNewCodes(NewCodes(m), m);
-  for (int i = 0; i < m; ++i) GetCell(p, r.m_pNewCodes[i]);
+  GetCells(p, r.m_pNewCodes, m);
   return true;
 }
 
@@ -263,13 +339,13 @@ BOOL CUndoBuffer::Push(const CUndoRecord& record) {
   // The record fits now: it is never larger than the block (checked above).
   PLATFORM_ASSERT(end - m_Offsets[m_nFirst] + size <= m_nBlockSize);
 
-  RingCursor p(base, m_nBlockSize, static_cast<UINT>(end % m_nBlockSize));
-  PutLE(p, record.m_bModifiedBefore ? 1 : 0, 4);
-  PutLE(p, static_cast<BYTE>(record.m_nOp), 4);
-  PutLE(p, static_cast<uint32_t>(record.m_nDeletePos), 4);
-  PutLE(p, static_cast<uint32_t>(record.m_nDeleteCount), 4);
-  PutLE(p, static_cast<uint32_t>(record.m_nInsertPos), 4);
-  PutLE(p, static_cast<uint32_t>(record.m_nInsertCount), 4);
+  RingCursor p(base, m_nBlockSize, end);
+  PutLE(p, record.m_bModifiedBefore ? 1 : 0);
+  PutLE(p, static_cast<BYTE>(record.m_nOp));
+  PutLE(p, static_cast<uint32_t>(record.m_nDeletePos));
+  PutLE(p, static_cast<uint32_t>(record.m_nDeleteCount));
+  PutLE(p, static_cast<uint32_t>(record.m_nInsertPos));
+  PutLE(p, static_cast<uint32_t>(record.m_nInsertCount));
   PutRange(p, record.m_OuterRange);
   PutRange(p, record.m_WordRange);
   LocalUnlock(m_hBlock);
@@ -310,8 +386,7 @@ void CUndoBuffer::GetStoredBytes(int from, int to, std::vector<BYTE>& bytes) con
     bytes.clear();
     return;
   }
-  RingCursor p(base, m_nBlockSize, static_cast<UINT>(begin % m_nBlockSize));
-  for (BYTE& b : bytes) b = p.Get();
+  RingCursor(base, m_nBlockSize, begin).Copy(bytes.data(), bytes.size());
   LocalUnlock(m_hBlock);
 }
 
@@ -322,15 +397,15 @@ int CUndoBuffer::Read(int index, CUndoRecord& record) const {
   if (base == nullptr) return 0;
   const uint64_t begin = m_Offsets[m_nFirst + static_cast<size_t>(index)];
   uint64_t left = m_Offsets[m_nFirst + static_cast<size_t>(index) + 1] - begin;
-  RingCursor p(base, m_nBlockSize, static_cast<UINT>(begin % m_nBlockSize));
   int ok = 0;
   if (left >= 24) {
-    record.m_bModifiedBefore = GetLE(p, 4) != 0;
-    record.m_nOp = static_cast<int>(GetLE(p, 4) & 0xFF);
-    record.m_nDeletePos = static_cast<int>(GetLE(p, 4));
-    record.m_nDeleteCount = static_cast<int>(GetLE(p, 4));
-    record.m_nInsertPos = static_cast<int>(GetLE(p, 4));
-    record.m_nInsertCount = static_cast<int>(GetLE(p, 4));
+    RingCursor p(base, m_nBlockSize, begin);
+    record.m_bModifiedBefore = GetLE(p) != 0;
+    record.m_nOp = static_cast<int>(GetLE(p) & 0xFF);
+    record.m_nDeletePos = static_cast<int>(GetLE(p));
+    record.m_nDeleteCount = static_cast<int>(GetLE(p));
+    record.m_nInsertPos = static_cast<int>(GetLE(p));
+    record.m_nInsertCount = static_cast<int>(GetLE(p));
     left -= 24;
     ok = (GetRange(p, left, record.m_OuterRange) && GetRange(p, left, record.m_WordRange) && left == 0) ? 1 : 0;
   }
@@ -347,8 +422,8 @@ int CUndoBuffer::MarkSavePoint() {
   // current index was made from the text now saved; every other record,
   // below or above it, restores a text that differs from the saved one.
   for (int i = 0; i < m_nCount; ++i) {
-    RingCursor p(base, m_nBlockSize, static_cast<UINT>(m_Offsets[m_nFirst + static_cast<size_t>(i)] % m_nBlockSize));
-    PutLE(p, i == m_nCurrent ? 0 : 1, 4);
+    RingCursor p(base, m_nBlockSize, m_Offsets[m_nFirst + static_cast<size_t>(i)]);
+    PutLE(p, i == m_nCurrent ? 0 : 1);
   }
   LocalUnlock(m_hBlock);
   return 1;
