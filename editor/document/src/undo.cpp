@@ -67,31 +67,25 @@ class RingCursor {
   template <class F>
   void Put(UINT n, F put) {
     if (m_nAt + n < m_nSize) {
-      put(m_pBase + m_nAt);
+      put(Here());
       m_nAt += n;
       return;
     }
     BYTE piece[kLargestPiece];
     put(piece);
-    const UINT first = m_nSize - m_nAt;
-    std::memcpy(m_pBase + m_nAt, piece, first);
-    std::memcpy(m_pBase, piece + first, n - first);
-    m_nAt = n - first;
+    Across(piece, n, true);
   }
   // get(p) reads the n bytes of the next piece at p.
   template <class F>
   void Get(UINT n, F get) {
     if (m_nAt + n < m_nSize) {
-      get(m_pBase + m_nAt);
+      get(Here());
       m_nAt += n;
       return;
     }
     BYTE piece[kLargestPiece];
-    const UINT first = m_nSize - m_nAt;
-    std::memcpy(piece, m_pBase + m_nAt, first);
-    std::memcpy(piece + first, m_pBase, n - first);
+    Across(piece, n, false);
     get(piece);
-    m_nAt = n - first;
   }
   // The next place in the block, and how many whole pieces of n bytes lie
   // from there before the block's end; Skip moves on past some of them.
@@ -100,13 +94,30 @@ class RingCursor {
   void Skip(UINT bytes) { m_nAt += bytes; }
   // Copies out the next n bytes, any number of them.
   void Copy(BYTE* out, size_t n) {
-    const size_t first = std::min<size_t>(n, m_nSize - m_nAt);
-    std::memcpy(out, m_pBase + m_nAt, first);
-    std::memcpy(out + first, m_pBase, n - first);
-    m_nAt = static_cast<UINT>((m_nAt + n) % m_nSize);
+    if (m_nAt + n < m_nSize) {
+      std::memcpy(out, Here(), n);
+      m_nAt += static_cast<UINT>(n);
+    } else {
+      Across(out, n, false);
+    }
   }
 
  private:
+  // Copies the next n bytes, which reach the block's end, between `bytes`
+  // and the block (into it when `toBlock`): up to the end, then on from the
+  // beginning.
+  void Across(BYTE* bytes, size_t n, bool toBlock) {
+    const size_t first = m_nSize - m_nAt;
+    if (toBlock) {
+      std::memcpy(Here(), bytes, first);
+      std::memcpy(m_pBase, bytes + first, n - first);
+    } else {
+      std::memcpy(bytes, Here(), first);
+      std::memcpy(bytes + first, m_pBase, n - first);
+    }
+    m_nAt = static_cast<UINT>(n - first);
+  }
+
   BYTE* m_pBase;
   UINT m_nSize;
   UINT m_nAt;
