@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -30,15 +31,28 @@ inline double Median(std::vector<double>& t) {
   return t[t.size() / 2];
 }
 
-// The median seconds of one turn of each piece: a turn that met a busy
-// moment of a shared machine moves it little, where it moves a sum.
-inline std::vector<double> MedianByTurns(benchmark::State& state, const std::vector<std::function<size_t()>>& pieces) {
+// Seconds of the steady clock, and the processor seconds of the calling
+// thread (which leave out the time a busy machine kept it waiting).
+inline double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The median seconds of one turn of each piece, on the clock given: a turn
+// that met a busy moment of a shared machine moves it little, where it
+// moves a sum.
+inline std::vector<double> MedianByTurns(benchmark::State& state, const std::vector<std::function<size_t()>>& pieces,
+                                         double (*seconds)() = WallSeconds) {
   std::vector<std::vector<double>> turns(pieces.size());
   for (auto _ : state) {
     for (size_t i = 0; i < pieces.size(); ++i) {
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = seconds();
       benchmark::DoNotOptimize(pieces[i]());
-      turns[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      turns[i].push_back(seconds() - t0);
     }
   }
   std::vector<double> medians(pieces.size());

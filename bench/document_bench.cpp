@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcorpus/Corpus.h"
 #include "byturns.h"
 #include "testing/TessinCells.h"
 #include "kesmo/UndoBuffer.h"
@@ -22,19 +23,9 @@
 
 namespace {
 
-// Words of six Mongolian letters and a space, then Latin words, in turn.
-std::vector<tagVkCode> MixedText(int cells) {
-  std::string word;
-  const int letters[] = {0x20, 0x2D, 0x26, 0x2F, 0x22, 0x28};
-  for (int l : letters) word += MongolianEscape(l);
-  word += " ";
-  std::string chunk = word + "text " + word + word + "editor ";
-  std::vector<tagVkCode> unit = TessinCells(chunk);
-  std::vector<tagVkCode> out;
-  out.reserve(static_cast<size_t>(cells));
-  while (static_cast<int>(out.size()) < cells) out.push_back(unit[out.size() % unit.size()]);
-  return out;
-}
+// The first `cells` cells of the benchmarks' corpus (its 10 MB document,
+// over again when more are asked).
+std::vector<tagVkCode> MixedText(int cells) { return benchcorpus::CorpusCellsOfCount(static_cast<size_t>(cells)); }
 
 void BM_TypeOneCell(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -1,4 +1,5 @@
 // The container file: adding 10,000 members of 1 KiB and reading each back;
+// the members' bytes are pieces of the benchmarks' corpus;
 // extracting a member beside a plain CFile::Read of as many bytes; and
 // extracting the last of 10,000 members beside looking its name up.
 //
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcorpus/Corpus.h"
 #include "pellax/filelib.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -28,13 +30,23 @@ std::string Folder() {
 
 std::string Name(int i) { return "member" + std::to_string(i); }
 
+// `size` bytes of the benchmarks' corpus (its 1 MB document), from the
+// place of the i-th piece of that size.
+std::string CorpusPiece(int i, int size) {
+  const std::string& corpus = benchcorpus::CorpusText(1 << 20);
+  const size_t n = static_cast<size_t>(size), room = corpus.size() > n ? corpus.size() - n : 0;
+  return corpus.substr(room ? static_cast<size_t>(i) * n % room : 0, n);
+}
+
 // A fresh container at path holding `count` members of `size` bytes each.
 void MakeContainer(const std::string& path, int count, int size) {
   DeleteFileA(path.c_str());
   CFileLib lib(path.c_str());
   lib.OpenFileLibFile(0);
-  std::string data(static_cast<size_t>(size), 'x');
-  for (int i = 0; i < count; ++i) lib.AddFile(Name(i).c_str(), 0, data.data(), size);
+  for (int i = 0; i < count; ++i) {
+    const std::string data = CorpusPiece(i, size);
+    lib.AddFile(Name(i).c_str(), 0, data.data(), size);
+  }
 }
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -72,7 +84,7 @@ void BM_ExtractVsRead(benchmark::State& state) {
   MakeContainer(libPath, 1, size);
   {
     CFile raw(rawPath.c_str(), CFile::modeCreate | CFile::modeWrite);
-    std::string data(static_cast<size_t>(size), 'x');
+    const std::string data = CorpusPiece(0, size);
     raw.Write(data.data(), static_cast<UINT>(size));
   }
   CFileLib lib(libPath.c_str());

@@ -1,24 +1,23 @@
-// Code page conversions of the platform: a page of Chinese text in code page
-// 936 to UTF-16 and back, beside glibc's iconv doing the same work.
+// Code page conversions of the platform: the Chinese and Latin lines of the
+// benchmarks' corpus in code page 936 (1 MB and 10 MB) to UTF-16 and back,
+// beside glibc's iconv doing the same work.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
 #include <string>
 #include <vector>
 
+#include "benchcorpus/Corpus.h"
 #include "platform/codepage.h"
 
 namespace {
 
-std::string PageOf936() {
-  std::string unit = PlatformUtf8ToCodePage("蒙古文字处理系统的一页文字，with some ASCII text. ", 936);
-  std::string page;
-  while (page.size() < 64 * 1024) page += unit;
-  return page;
+std::string PageOf936(const benchmark::State& state) {
+  return benchcorpus::CorpusGbkText(static_cast<size_t>(state.range(0)));
 }
 
 void BM_MultiByteToWideChar936(benchmark::State& state) {
-  std::string page = PageOf936();
+  std::string page = PageOf936(state);
   std::vector<WCHAR> out(page.size());
   for (auto _ : state) {
     int n = MultiByteToWideChar(936, 0, page.data(), static_cast<int>(page.size()), out.data(),
@@ -27,10 +26,10 @@ void BM_MultiByteToWideChar936(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
-BENCHMARK(BM_MultiByteToWideChar936);
+BENCHMARK(BM_MultiByteToWideChar936)->Arg(1 << 20)->Arg(10 << 20);
 
 void BM_WideCharToMultiByte936(benchmark::State& state) {
-  std::string page = PageOf936();
+  std::string page = PageOf936(state);
   std::vector<WCHAR> wide(page.size());
   int n = MultiByteToWideChar(936, 0, page.data(), static_cast<int>(page.size()), wide.data(),
                               static_cast<int>(wide.size()));
@@ -41,10 +40,10 @@ void BM_WideCharToMultiByte936(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
-BENCHMARK(BM_WideCharToMultiByte936);
+BENCHMARK(BM_WideCharToMultiByte936)->Arg(1 << 20)->Arg(10 << 20);
 
 void BM_GlibcIconvGbkToUtf16(benchmark::State& state) {
-  std::string page = PageOf936();
+  std::string page = PageOf936(state);
   std::string out(page.size() * 2 + 16, '\0');
   iconv_t cd = iconv_open("UTF-16LE", "GBK");
   for (auto _ : state) {
@@ -57,7 +56,7 @@ void BM_GlibcIconvGbkToUtf16(benchmark::State& state) {
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
-BENCHMARK(BM_GlibcIconvGbkToUtf16);
+BENCHMARK(BM_GlibcIconvGbkToUtf16)->Arg(1 << 20)->Arg(10 << 20);
 
 }  // namespace
 

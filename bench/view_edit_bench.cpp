@@ -4,8 +4,9 @@
 // a Right arrow through the edit view's key handling (accelerators
 // included) against the text view's own in 1,000,000 cells (at most 1.5x).
 //
-// The paragraphs mix Latin words, Chinese and Mongolian words, about 100
-// cells each.
+// The paragraphs repeat one of Latin words, Chinese and Mongolian words,
+// about 100 cells: the benchmark isolates one keystroke's path at a place
+// it can count to.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -4,14 +4,14 @@
 // times as much: the counters get_ratio and set_ratio, taken from the
 // median turn of each piece over enough turns for a steady figure.
 //
-// The cells mix Latin, Chinese, symbols and user-area characters, Mongolian
-// letters (some with a variation selector), Corlin characters, tabs and
-// line breaks.
+// The cells are the benchmarks' corpus: Mongolian words of real letter
+// statistics among lines of Chinese and Latin text.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "benchcorpus/Corpus.h"
 #include "byturns.h"
 #include "kesmo/VkWEditView.h"
 #include "platform/file.h"
@@ -20,24 +20,7 @@
 
 namespace {
 
-// 40 cells.
-std::string Piece() {
-  std::string p = "Text edit\t";                                         // 10
-  p += "\xD6\xD0\xCE\xC4\xB0\xA1\xA1\xA3\xAA\xA1";                       // 5
-  p += MongolianEscape(0x2E) + MongolianEscape(0x23, 0x0B) + MongolianEscape(0x29) + MongolianEscape(0x2D);
-  p += MongolianEscape(0x23) + MongolianEscape(0x2F, 0x0C) + " ";        // 7
-  p += "\x0E\xFF\xF0\xFF\x02\xB0\xA1\x0F\x0E\xFF\xF0\xFF\x03\xC4\xE3\x0F";  // 2
-  p += "words and more ";                                                // 15
-  p += "\r\n";                                                           // 1
-  return p;
-}
-
-std::string Text(int cells) {
-  const std::string piece = Piece();
-  std::string text;
-  for (int i = 0; i < cells / 40; ++i) text += piece;
-  return text;
-}
+std::string Text(int cells) { return benchcorpus::CorpusTextOfCells(static_cast<size_t>(cells)); }
 
 struct EditDocument {
   explicit EditDocument(int cells) {
@@ -70,7 +53,10 @@ struct EditDocument {
 
 void BM_UnicodeExchange(benchmark::State& state) {
   EditDocument small(100000), large(1000000);
-  if (small.doc.GetCodeCount() != 100000 || large.doc.GetCodeCount() != 1000000) {
+  // Shaping folds a selector into its letter: the shaped text is a little
+  // shorter than the cells read.
+  if (small.doc.GetCodeCount() < 98000 || small.doc.GetCodeCount() > 100000 || large.doc.GetCodeCount() < 980000 ||
+      large.doc.GetCodeCount() > 1000000) {
     state.SkipWithError("the documents do not hold the cells asked for");
     return;
   }

@@ -1,11 +1,14 @@
 // The text view's layout: the relayout after one typed cell in a document of
 // 100,000 paragraphs against the same keystroke in a document of one
 // paragraph (the typed paragraph the same), in each wrap mode; and a full
-// relayout of a 10 MB document in wrap mode 2 against reading that document
-// from its file.
+// relayout of documents of 1 MB and 10 MB in wrap mode 2 against reading
+// that document from its file.
 //
-// The paragraphs mix Latin words, Chinese and Mongolian words (some letters
-// with a variation selector), about 100 cells each.
+// The full relayout reads the benchmarks' corpus.  The keystroke isolates
+// one path, the relayout around one typed cell: its document repeats one
+// paragraph of Latin words, Chinese and Mongolian words (some letters with a
+// variation selector), about 100 cells, so that the typed paragraph is the
+// one-paragraph document's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcorpus/Corpus.h"
 #include "testing/BufferText.h"
 #include "testing/TessinCells.h"
 #include "byturns.h"
@@ -46,7 +50,7 @@ std::string Document(int paragraphs) {
   return text;
 }
 
-std::string DocumentOfBytes(size_t bytes) { return RepeatedText(Paragraph(), bytes); }
+std::string DocumentOfBytes(size_t bytes) { return benchcorpus::CorpusText(bytes); }
 
 // A document of the text with one view laid out in the wrap mode.
 struct ViewedDocument {
@@ -146,8 +150,8 @@ void BM_TypeOneCellRelayout(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeOneCellRelayout)->Arg(2)->Arg(0)->Arg(1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A full relayout of a 10 MB document in wrap mode 2 beside reading that
-// document from its file, in the same iterations: relayout_over_read is the
+// A full relayout of a document of the corpus in wrap mode 2 beside reading
+// that document from its file, in the same iterations: relayout_over_read is the
 // ratio of their times (at most 1).
 void BM_RelayoutVsReadText(benchmark::State& state) {
   const std::string dir = testsupport::MakeTempFolder("/tmp/view_layout_bench");
@@ -184,7 +188,7 @@ void BM_RelayoutVsReadText(benchmark::State& state) {
   }
   testsupport::RemoveTree(dir);
 }
-BENCHMARK(BM_RelayoutVsReadText)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutVsReadText)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 // repaint from an empty cache, timed by turns in the same iterations.
 // Targets: warm_over_empty at most 1/3, scroll_over_empty at most 1/5.
 //
-// The lines mix Latin words, Chinese and Mongolian words.
+// The lines repeat one line of Latin words, Chinese and Mongolian words:
+// the benchmark isolates the cache of line pictures at a known line pitch.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,17 +1,19 @@
-// Printing the text view: every page of a 100,000-paragraph text against
-// every page of a 10,000-paragraph one (target: at most 12 times), and a
+// Printing the text view: every page of the benchmarks' 10 MB corpus
+// against every page of its 1 MB one (target: at most 12 times), and a
 // preview page whose start is known against printing that page alone on a
 // one-page job (target: at most 2 times).
 //
 // The printer is a small sheet at 150 dots per inch, so that the pages'
 // pixels stay cheap beside the text laid out on them; the long job keeps
-// only its page count.  The paragraphs mix Latin words, Chinese and
-// Mongolian words, about one printed line each.
+// only its page count.  The preview's text repeats a paragraph of Latin
+// words, Chinese and Mongolian words, about one printed line: it isolates
+// the rendering of one page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
+#include "benchcorpus/Corpus.h"
 #include "kesmo/VkWTextDoc.h"
 #include "kesmo/VkWTextView.h"
 #include "platform/file.h"
@@ -41,10 +43,11 @@ void UseBenchPrinter() {
 }
 
 struct PrintedView {
-  explicit PrintedView(int paragraphs) {
+  // `paragraphs` of the paragraph, or the corpus of `bytes` bytes.
+  explicit PrintedView(int paragraphs, size_t bytes = 0) {
     doc.m_bAutoDelete = FALSE;
     doc.OnNewDocument();
-    std::string text;
+    std::string text = bytes ? benchcorpus::CorpusText(bytes) : std::string();
     for (int i = 0; i < paragraphs; ++i) text += Paragraph();
     CMemFile file(reinterpret_cast<BYTE*>(text.data()), static_cast<UINT>(text.size()));
     CArchive ar(&file, CArchive::load);
@@ -78,7 +81,7 @@ double Seconds(F f) {
 
 void BM_PrintAllPages(benchmark::State& state) {
   UseBenchPrinter();
-  PrintedView small(10000), large(100000);
+  PrintedView small(0, 1 << 20), large(0, 10 << 20);
   double smallSeconds = 0, largeSeconds = 0;
   int smallPages = 0, largePages = 0;
   for (auto _ : state) {

@@ -3,7 +3,9 @@
 // over 100,000 cells; the ratio large_over_small is at most 12 (ten times
 // the matches, with room for the larger moves).  search_large_over_small is
 // the search alone; median_large_over_small the ratio of the median turns,
-// which a busy moment of a shared machine moves little.
+// which a busy moment of a shared machine moves little.  The text repeats
+// one sentence: the benchmark isolates replace all at a known density of
+// matches, which a varied text would not keep.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

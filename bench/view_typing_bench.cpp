@@ -4,8 +4,9 @@
 // same place, measured beside it in the same run), and a Down key in 100,000
 // paragraphs against 100.
 //
-// The paragraphs mix Latin words, Chinese and Mongolian words, about 100
-// cells each.
+// The paragraphs repeat one of Latin words, Chinese and Mongolian words,
+// about 100 cells: the benchmark isolates one keystroke's path at a place
+// it can count to.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

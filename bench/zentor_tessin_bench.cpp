@@ -2,19 +2,22 @@
 // decoding a pure GBK text of the same size to UTF-16 (and encoding it back)
 // in the same run.
 //
-// The mixed text holds ASCII, GBK Chinese and symbols, Mongolian escapes and
-// external-font escapes, with a line break now and then.  The pure GBK text
-// is read and written as well, so that both sides do the same work: the same
-// bytes in, and cells (or UTF-16) out.
+// The text is the benchmarks' corpus of 1 MB and 10 MB: Mongolian words of
+// real letter statistics among lines of Chinese and Latin text.  The pure
+// GBK text is read and written as well, so that both sides do the same
+// work: the same bytes in, and cells (or UTF-16) out.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "benchcorpus/Corpus.h"
 #include "byturns.h"
 #include "platform/memory.h"
 #include "zentor/VkExtFont.h"
@@ -22,47 +25,15 @@
 
 namespace {
 
-const int kTextBytes = 4 << 20;
-
-tagVkCode Cell(int type, int subType, WORD code) {
-  tagVkCode c{};
-  c.Type = static_cast<BYTE>(type);
-  c.SubType = static_cast<BYTE>(subType);
-  c.Code = code;
-  return c;
-}
-
 struct Corpus {
   CVkExtFontTable fonts;
   std::vector<tagVkCode> cells;
-  std::string tessin;  // the mixed Tessin text
+  std::string tessin;  // the corpus's Tessin text
   std::string gbk;     // pure GBK text of the same length
   std::vector<tagVkCode> gbkCells;  // its cells
   std::vector<char> utf16;          // and its UTF-16 form
 
-  Corpus() {
-    fonts.AddExtFont("ExtSymbol");
-    fonts.AddExtFont("Wingding");
-    const tagVkCode pattern[] = {
-        Cell(VKCODE_ASCII, 0, 'T'),        Cell(VKCODE_ASCII, 0, 'e'),           Cell(VKCODE_ASCII, 0, 'x'),
-        Cell(VKCODE_ASCII, 0, ' '),        Cell(VKCODE_WDBC, 2, 0xB0A1),         Cell(VKCODE_WDBC, 2, 0xD6D0),
-        Cell(VKCODE_WDBC, 0, 0xA1A3),      Cell(VKCODE_MONGOLIAN, 0, 0x0020),    Cell(VKCODE_MONGOLIAN, 0, 0x0B21),
-        Cell(VKCODE_MONGOLIAN, 0, 0x0036), Cell(VKCODE_ASCII, 0, '.'),           Cell(VKCODE_EXTFONT, 0, 0x0123),
-        Cell(VKCODE_WDBC, 2, 0xCEC4),      Cell(VKCODE_EXTFONT, 1, 0x0042),      Cell(VKCODE_MONGOLIAN, 0, 0x0044),
-        Cell(VKCODE_CONTROL, 0, 0),
-    };
-    for (const auto& p : pattern) {
-      tagVkCode c = p;
-      VkCodeSetVaryCode(c);
-      VkCodeSetKind(c);
-      VkCodeSetProperty(c);
-      cells.push_back(c);
-    }
-    const size_t patternBytes = write().size();
-    const std::vector<tagVkCode> one = cells;
-    while (cells.size() / one.size() * patternBytes < static_cast<size_t>(kTextBytes))
-      cells.insert(cells.end(), one.begin(), one.end());
-    tessin = write();
+  explicit Corpus(size_t bytes) : cells(benchcorpus::CorpusCells(bytes)), tessin(benchcorpus::CorpusText(bytes)) {
     const char pair[] = "\xD6\xD0\xCE\xC4\xB0\xA1";
     while (gbk.size() < tessin.size()) gbk += pair;
     gbk.resize(tessin.size() & ~static_cast<size_t>(1));
@@ -83,20 +54,14 @@ struct Corpus {
     utf16.resize(utf16.size() - outLeft);
     iconv_close(cd);
   }
-
-  std::string write() {
-    HGLOBAL block = nullptr;
-    int length = 0;
-    VkCodeTextConvert(VKTEXT_DEFAULT, cells.data(), static_cast<int>(cells.size()), &fonts, block, length);
-    std::string s(static_cast<const char*>(GlobalLock(block)), static_cast<size_t>(length));
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return s;
-  }
 };
 
-Corpus& corpus() {
-  static Corpus* c = new Corpus();
+// The corpus of the benchmark's argument in bytes.
+Corpus& corpus(const benchmark::State& state) {
+  static std::map<size_t, std::unique_ptr<Corpus>> made;
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  auto& c = made[bytes];
+  if (!c) c.reset(new Corpus(bytes));
   return *c;
 }
 
@@ -132,41 +97,43 @@ size_t iconvText(iconv_t cd, const Bytes& text, std::vector<char>& out) {
 }
 
 void BM_TessinRead(benchmark::State& state) {
-  Corpus& c = corpus();
+  Corpus& c = corpus(state);
   for (auto _ : state) benchmark::DoNotOptimize(readTessin(c));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.tessin.size()));
 }
-BENCHMARK(BM_TessinRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessinRead)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_TessinWrite(benchmark::State& state) {
-  Corpus& c = corpus();
+  Corpus& c = corpus(state);
   for (auto _ : state) benchmark::DoNotOptimize(writeTessin(c));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.tessin.size()));
 }
-BENCHMARK(BM_TessinWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessinWrite)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_IconvGBKToUTF16(benchmark::State& state) {
-  Corpus& c = corpus();
+  Corpus& c = corpus(state);
   iconv_t cd = iconv_open("UTF-16LE", "GBK");
   std::vector<char> out(c.gbk.size() * 2 + 16);
   for (auto _ : state) benchmark::DoNotOptimize(iconvText(cd, c.gbk, out));
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.gbk.size()));
 }
-BENCHMARK(BM_IconvGBKToUTF16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconvGBKToUTF16)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 // The ratios of a shared, busy machine swing from one run to the next: each
-// is taken over at least a second of turns, five times, and printed as the
+// is taken from the median turn of each piece on the thread's processor
+// time, over at least a second of turns, five times, and printed as the
 // mean, median, spread and coefficient of variation of the five.
-void Steady(benchmark::internal::Benchmark* b) { b->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true); }
+void Steady(benchmark::internal::Benchmark* b) {
+  b->Arg(1 << 20)->Arg(10 << 20)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
-// Sets the speed counters of a piece that handled `bytes` a turn beside
-// iconv's, and its speed as a fraction of iconv's.
+// Sets the speed counters of a piece that handled `bytes` in a turn of
+// `seconds` beside iconv's, and its speed as a fraction of iconv's.
 void Compare(benchmark::State& state, const char* name, size_t bytes, double seconds, size_t iconvBytes,
              double iconvSeconds) {
-  const double turns = static_cast<double>(state.iterations());
-  const double speed = turns * static_cast<double>(bytes) / 1e6 / seconds;
-  const double iconvSpeed = turns * static_cast<double>(iconvBytes) / 1e6 / iconvSeconds;
+  const double speed = static_cast<double>(bytes) / 1e6 / seconds;
+  const double iconvSpeed = static_cast<double>(iconvBytes) / 1e6 / iconvSeconds;
   state.counters[std::string(name) + "_MBps"] = speed;
   state.counters[std::string(name) + "_over_iconv"] = speed / iconvSpeed;
   state.counters["iconv_MBps"] = iconvSpeed;
@@ -190,15 +157,16 @@ size_t touchCellBlock(size_t cells) {
 // and the reader's speed as a fraction of iconv's, on the mixed text (of the
 // size of iconv's) and on the very bytes iconv decodes.
 void BM_TessinReadVsIconv(benchmark::State& state) {
-  Corpus& c = corpus();
+  Corpus& c = corpus(state);
   iconv_t cd = iconv_open("UTF-16LE", "GBK");
   std::vector<char> out(c.gbk.size() * 2 + 16);
-  const std::vector<double> s = ByTurns(state, {
+  const std::vector<double> s = MedianByTurns(state, {
                                                    [&] { return static_cast<size_t>(readTessin(c)); },
                                                    [&] { return static_cast<size_t>(readText(c, c.gbk)); },
                                                    [&] { return iconvText(cd, c.gbk, out); },
                                                    [&] { return touchCellBlock(c.gbkCells.size()); },
-                                               });
+                                               },
+                                               ThreadSeconds);
   iconv_close(cd);
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);
@@ -210,14 +178,15 @@ BENCHMARK(BM_TessinReadVsIconv)->Unit(benchmark::kMillisecond)->Apply(Steady);
 // of the size of the GBK text, and the cells of the GBK text written back,
 // beside iconv encoding the UTF-16 form of the GBK text to GBK.
 void BM_TessinWriteVsIconv(benchmark::State& state) {
-  Corpus& c = corpus();
+  Corpus& c = corpus(state);
   iconv_t cd = iconv_open("GBK", "UTF-16LE");
   std::vector<char> out(c.gbk.size() + 16);
-  const std::vector<double> s = ByTurns(state, {
+  const std::vector<double> s = MedianByTurns(state, {
                                                    [&] { return static_cast<size_t>(writeTessin(c)); },
                                                    [&] { return static_cast<size_t>(writeCells(c, c.gbkCells)); },
                                                    [&] { return iconvText(cd, c.utf16, out); },
-                                               });
+                                               },
+                                               ThreadSeconds);
   iconv_close(cd);
   Compare(state, "tessin", c.tessin.size(), s[0], c.gbk.size(), s[2]);
   Compare(state, "gbk", c.gbk.size(), s[1], c.gbk.size(), s[2]);

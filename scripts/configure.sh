@@ -9,8 +9,11 @@ cd "$(dirname "$0")/.."
 config=$1
 dir=build/$config
 case "$config" in
-  sanitize) san=ON cc=gcc cxx=g++ once=OFF ;;
-  normal) san=OFF cc=clang cxx=clang++ once=ON ;;
+  # The sanitizer configuration compiles at -O1 with line tables only: what
+  # the sanitizers' reports need (a stack of files and lines), at half the
+  # compile time of -O2 with full debug information.
+  sanitize) san=ON cc=gcc cxx=g++ once=OFF flags="-O1 -g1 -DNDEBUG" ;;
+  normal) san=OFF cc=clang cxx=clang++ once=ON flags="-O2 -g -DNDEBUG" ;;
   *) echo "configure: no configuration '$config' (sanitize or normal)" >&2; exit 2 ;;
 esac
 # A build folder made with another compiler is made anew.
@@ -19,5 +22,6 @@ if [ -f "$dir/CMakeCache.txt" ] &&
   rm -rf "$dir"
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONGOL_SANITIZE=$san \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DMONGOL_WERROR=ON -DMONGOL_FUZZ=$once -DMONGOL_BUILD_BENCH=$once \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null

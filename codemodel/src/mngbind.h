@@ -2,6 +2,11 @@
 // The functions of the Mongolian code library (libQuorvik.so) that the code
 // model binds by name when it loads.  Every call goes through these wrappers,
 // which answer 0 (or an empty result) while the library is not bound.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "platform/windef.h"
 
 namespace zentor {
@@ -14,6 +19,26 @@ int IsMngCodeLibraryBound();
 // Changes every time a library is bound (or binding is tried): what was
 // learnt from the bound functions holds while it stays the same.
 unsigned MngBindingGeneration();
+
+// A table learnt from the functions bound now (constructed as Table(gen),
+// with a member `generation` that keeps gen), built once a binding.  A table
+// stays alive to the end, as a caller on another thread may still hold it
+// while the one of a new binding is learnt.
+template <typename Table>
+const Table& LearntFromBinding() {
+  static std::atomic<const Table*> current{nullptr};
+  static std::mutex building;
+  static std::vector<std::unique_ptr<Table>> all;
+  const unsigned gen = MngBindingGeneration();
+  const Table* known = current.load(std::memory_order_acquire);
+  if (known && known->generation == gen) return *known;
+  std::lock_guard<std::mutex> lock(building);
+  known = current.load(std::memory_order_acquire);
+  if (known && known->generation == gen) return *known;
+  all.push_back(std::unique_ptr<Table>(new Table(gen)));
+  current.store(all.back().get(), std::memory_order_release);
+  return *all.back();
+}
 
 int MngIsSIW(WORD code);
 int MngIsNNBSP(WORD code);

@@ -1,11 +1,9 @@
 // The Tessin text reader and writer.
 #include "zentor/VkTessin.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -581,22 +579,8 @@ int SelectorIndex(unsigned high) {
   return high >= 0x0B && high <= 0x0D ? static_cast<int>(high - 0x0A) : -1;
 }
 
-// The table of the library bound now.  A table stays alive to the end, as a
-// reader on another thread may still hold it while a new binding is learnt.
-const MngEscapes& Mongolian() {
-  static std::atomic<const MngEscapes*> current{nullptr};
-  static std::mutex building;
-  static std::vector<std::unique_ptr<MngEscapes>> all;
-  const unsigned gen = zentor::MngBindingGeneration();
-  const MngEscapes* known = current.load(std::memory_order_acquire);
-  if (known && known->generation == gen) return *known;
-  std::lock_guard<std::mutex> lock(building);
-  known = current.load(std::memory_order_acquire);
-  if (known && known->generation == gen) return *known;
-  all.push_back(std::unique_ptr<MngEscapes>(new MngEscapes(gen)));
-  current.store(all.back().get(), std::memory_order_release);
-  return *all.back();
-}
+// The table of the library bound now.
+const MngEscapes& Mongolian() { return zentor::LearntFromBinding<MngEscapes>(); }
 
 // A byte read alone (printable ASCII, tab, a byte that encodes nothing) or a
 // double-byte pair of an area: true when the character was one of them and
@@ -641,11 +625,12 @@ class FastPath {
     return ReadRest(text, length, pos, code, consumed);
   }
 
-  // A run of bytes read alone and pairs of an area from pos, into at most
-  // room slots: the cells ReadCommon gives, without a call for each.  Moves
-  // pos past the run and gives the number of cells (a byte that encodes
-  // nothing gives none and is counted into dropped); stops before any other
-  // character, a lead byte at the end among them.
+  // A run of bytes read alone, pairs of an area, line breaks and Mongolian
+  // escapes whose cells are known, from pos, into at most room slots: the
+  // cells Read gives them, without a call for each.  Moves pos past the run
+  // and gives the number of cells (a byte that encodes nothing gives none
+  // and is counted into dropped); stops before any other character, a lead
+  // byte at the end among them.
   int ReadRun(const char* text, int length, int& pos, tagVkCode* slots, int room, int& dropped) const {
     if (!text || pos < 0) return 0;
     const BYTE* const b = reinterpret_cast<const BYTE*>(text);
@@ -667,6 +652,20 @@ class FastPath {
         continue;
       }
       if (p + 1 >= length) break;
+      if (c == 0x0D || c == 0x0A) {
+        const int k = c == 0x0D ? 0 : 1;
+        const BYTE taken = bytes_.lineBreakTaken[k][b[p + 1]];
+        if (!taken) break;
+        PutBody(slots[n++], bytes_.lineBreak[k][b[p + 1]]);
+        p += taken;
+        continue;
+      }
+      if (c == SO) {
+        if (length - p < 10 || b[p + 1] != 0xFC || !kind_.tessin || !ReadMongolian(b + p, slots[n])) break;
+        ++n;
+        p += 10;
+        continue;
+      }
       // No class outside the pairs of an area, single bytes among them.
       const unsigned pair = static_cast<unsigned>(c) << 8 | b[p + 1];
       const BYTE cls = classOf[pair];

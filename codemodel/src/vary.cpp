@@ -18,6 +18,49 @@ bool IsMarker(WORD vary) {
 
 namespace {
 
+// What the bound library says of the codes a shaped cell takes, learnt once
+// a binding: the classes VkCodeSetKind gives a Mongolian cell, by script,
+// selector (none, FVS1-FVS3) and low byte of its code, and the display code
+// of every vary-form code.  Other codes are asked each time.
+struct ShapedCellFields {
+  static constexpr int kScripts = 4, kSelectors = 4, kVaryForms = 0x400;
+  unsigned generation;
+  struct Classes {
+    BYTE subType, kind, wordClass;
+  } classes[kScripts][kSelectors][256];
+  WORD display[kVaryForms];
+
+  explicit ShapedCellFields(unsigned gen) : generation(gen), classes(), display() {
+    for (int s = 0; s < kScripts; ++s)
+      for (int f = 0; f < kSelectors; ++f)
+        for (int low = 0; low < 256; ++low) {
+          tagVkCode cell{};
+          cell.Type = VKCODE_MONGOLIAN;
+          cell.Script = static_cast<BYTE>(s);
+          cell.Code = static_cast<WORD>((f == 0 ? 0 : 0x0A + f) << 8 | low);
+          VkCodeSetKind(cell);
+          classes[s][f][low] = {cell.SubType, cell.Kind, cell.WordClass};
+        }
+    for (int v = 0; v < kVaryForms; ++v) display[v] = zentor::MngVaryFormCodeToDisplayCode(static_cast<WORD>(v));
+  }
+
+  // VkCodeSetKind on a Mongolian cell whose other fields are zero but
+  // Script and Code.
+  void SetKind(tagVkCode& cell) const {
+    const unsigned high = cell.Code >> 8;
+    const int f = high == 0 ? 0 : (high >= 0x0B && high <= 0x0D ? static_cast<int>(high - 0x0A) : -1);
+    if (f < 0 || cell.Script >= kScripts) {
+      VkCodeSetKind(cell);
+      return;
+    }
+    const Classes& c = classes[cell.Script][f][cell.Code & 0xFF];
+    cell.SubType = c.subType;
+    cell.Kind = c.kind;
+    cell.WordClass = c.wordClass;
+  }
+  WORD Display(WORD vary) const { return vary < kVaryForms ? display[vary] : zentor::MngVaryFormCodeToDisplayCode(vary); }
+};
+
 // The shaping of one run.  `room(v)` gives the array the v shaped cells are
 // written to; it is asked only when there are shaped cells, and it may throw.
 // shapedCount receives v then; it stays 0 when nothing was shaped.
@@ -66,16 +109,22 @@ int ShapeRun(const tagVkCode* cells, int count, int& shapedCount, const CVkVaryC
     return 0;  // the shaper keeps the count; anything else leaves the run as it is
   change += v - f;
 
+  // The attributes are taken before any shaped cell is written: the cells
+  // may be written over the run itself.
+  for (int i = 0; i < v; ++i) {
+    const int source = from[i];
+    codes[i] = source >= 0 && source < count ? cells[source].Attribute : 0;
+  }
+  const ShapedCellFields& fields = zentor::LearntFromBinding<ShapedCellFields>();
   tagVkCode* out = room(v);
   for (int i = 0; i < v; ++i) {
     tagVkCode cell{};
     cell.Type = type;
     cell.Script = script;
     cell.Code = filtered[i];
-    cell.VaryCode = IsMarker(vary[i]) ? vary[i] : zentor::MngVaryFormCodeToDisplayCode(vary[i]);
-    VkCodeSetKind(cell);
-    const int source = from[i];
-    cell.Attribute = source >= 0 && source < count ? cells[source].Attribute : 0;
+    cell.VaryCode = IsMarker(vary[i]) ? vary[i] : fields.Display(vary[i]);
+    fields.SetKind(cell);
+    cell.Attribute = codes[i];
     out[i] = cell;
   }
   shapedCount = v;

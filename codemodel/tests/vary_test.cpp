@@ -207,7 +207,8 @@ TEST_F(VkCodeVaryText, NothingToReadGivesNothing) {
   BindBuiltMongolianLibrary();
 }
 
-// Shaping into the caller's cells gives the change of length and the cells
+// Shaping into the caller's cells (apart from the run, over it, or from
+// before it in the same array) gives the change of length and the cells
 // that the block of VkCodeVaryCodeText holds, for random runs of letters,
 // selectors and joiners of every script, with and without ligatures, and
 // with the library bound and not.
@@ -238,6 +239,16 @@ TEST_F(VkCodeVaryText, CellsOfTheCallerTakeWhatTheBlockTakes) {
     const int change = VkCodeVaryCodeCells(cells.data(), n, shaped.data(), count, p);
     ASSERT_EQ(change, blockChange) << "round " << round;
     ASSERT_EQ(count, blockCount) << "round " << round;
+    // In place, and into the same array from a few cells before the run.
+    for (int ahead : {0, 1, 3}) {
+      std::vector<tagVkCode> array(static_cast<size_t>(ahead), Finished(Cell(VKCODE_ASCII, 0, 'x')));
+      array.insert(array.end(), cells.begin(), cells.end());
+      int inPlace = -1;
+      ASSERT_EQ(change, VkCodeVaryCodeCells(array.data() + ahead, n, array.data(), inPlace, p)) << "round " << round;
+      ASSERT_EQ(inPlace, count) << "round " << round;
+      ASSERT_EQ(0, std::memcmp(array.data(), shaped.data(), static_cast<size_t>(count) * sizeof(tagVkCode)))
+          << "round " << round << " ahead " << ahead;
+    }
     if (block) {
       const tagVkCode* out = static_cast<const tagVkCode*>(GlobalLock(block));
       ASSERT_EQ(0, std::memcmp(out, shaped.data(), static_cast<size_t>(count) * sizeof(tagVkCode))) << "round " << round;

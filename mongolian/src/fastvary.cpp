@@ -44,16 +44,42 @@ class Predicates {
         rows_.push_back(byNext);
       }
     }
+    // The masks of a row are few (a circle letter or not after the code):
+    // each row's distinct masks, and which of them each next code gives.
+    for (const std::array<uint16_t, 256>& row : rows_) {
+      std::vector<uint16_t> masks;
+      std::array<uint8_t, 256> variant{};
+      for (int y = 0; y < 256; ++y) {
+        size_t k = std::find(masks.begin(), masks.end(), row[y]) - masks.begin();
+        if (k == masks.size()) masks.push_back(row[y]);
+        variant[y] = static_cast<uint8_t>(k);
+      }
+      variants_ = std::max(variants_, static_cast<int>(masks.size()));
+      rowMasks_.push_back(masks);
+      variantOf_.push_back(variant);
+    }
   }
   uint16_t Mask(WORD x, WORD y) const {
     const int r = row_[x & 0xFF];
     return r < 0 ? base_[x & 0xFF] : rows_[static_cast<size_t>(r)][y & 0xFF];
   }
+  // The row of a code whose mask depends on the code after it, by its low
+  // byte, or -1.
+  int Row(unsigned low) const { return row_[low & 0xFF]; }
+  int Rows() const { return static_cast<int>(rows_.size()); }
+  // The most distinct masks of a row; the masks of row r, and which of them
+  // a next code y gives.
+  int Variants() const { return variants_; }
+  const std::vector<uint16_t>& RowMasks(int r) const { return rowMasks_[static_cast<size_t>(r)]; }
+  int Variant(int r, WORD y) const { return variantOf_[static_cast<size_t>(r)][y & 0xFF]; }
 
  private:
   uint16_t base_[256];
   int16_t row_[256];
   std::vector<std::array<uint16_t, 256>> rows_;
+  int variants_ = 0;
+  std::vector<std::vector<uint16_t>> rowMasks_;
+  std::vector<std::array<uint8_t, 256>> variantOf_;
 };
 
 namespace {
@@ -87,6 +113,14 @@ struct SlotIndex {
   int slot;
   RuleSet free;
   std::vector<std::pair<int, RuleSet>> byCode, byTest;
+  // The distinct sets of rules that hold for some neighbour, and which of
+  // them holds: by the neighbour's low byte where its predicates do not
+  // depend on the code after it (setOfLow), else by its row of predicates
+  // and the variant of the row the code after it gives (setOfVariant).
+  static constexpr uint8_t kVaries = 0xFF;
+  uint8_t setOfLow[256];
+  std::vector<uint8_t> setOfVariant;  // by row * variants + variant
+  std::vector<RuleSet> sets;
 
   // The rules whose condition on this slot holds for a neighbour whose low
   // byte is `low` and whose predicates are `mask`.
@@ -95,6 +129,47 @@ struct SlotIndex {
     for (const auto& c : byCode) h.Or(c.second, 0 - static_cast<uint64_t>(static_cast<unsigned>(c.first) == low));
     for (const auto& t : byTest) h.Or(t.second, 0 - static_cast<uint64_t>((mask >> t.first) & 1u));
     return h;
+  }
+
+  // The set of the slot's neighbour in the context of x; the code after the
+  // neighbour is looked at only where it matters.
+  uint8_t SetOf(const Predicates& predicates, WORD x, const WORD (&context)[kVarySlots]) const {
+    const WORD neighbour = context[slot];
+    const uint8_t set = setOfLow[neighbour & 0xFFu];
+    if (__builtin_expect(set != kVaries, 1)) return set;
+    const int r = predicates.Row(neighbour);
+    const int v = predicates.Variant(r, FollowingCode(context, x, slot));
+    return setOfVariant[static_cast<size_t>(r * predicates.Variants() + v)];
+  }
+
+  // Fills the tables from the conditions, once they are all in; false when
+  // the sets are too many for them.
+  bool TableSets(const Predicates& predicates) {
+    auto indexOf = [this](const RuleSet& h) {
+      size_t k = 0;
+      while (k < sets.size() && (sets[k].bits[0] != h.bits[0] || sets[k].bits[1] != h.bits[1])) ++k;
+      if (k == sets.size()) sets.push_back(h);
+      return k;
+    };
+    for (unsigned low = 0; low < 256; ++low) {
+      setOfLow[low] = kVaries;
+      if (predicates.Row(low) >= 0) continue;
+      const size_t k = indexOf(Holding(low, predicates.Mask(static_cast<WORD>(low), kOutside)));
+      if (k >= kVaries) return false;
+      setOfLow[low] = static_cast<uint8_t>(k);
+    }
+    setOfVariant.assign(static_cast<size_t>(predicates.Rows() * predicates.Variants()), 0);
+    for (unsigned low = 0; low < 256; ++low) {
+      const int r = predicates.Row(low);
+      if (r < 0) continue;
+      const std::vector<uint16_t>& masks = predicates.RowMasks(r);
+      for (size_t v = 0; v < masks.size(); ++v) {
+        const size_t k = indexOf(Holding(low, masks[v]));
+        if (k >= kVaries) return false;
+        setOfVariant[static_cast<size_t>(r * predicates.Variants()) + v] = static_cast<uint8_t>(k);
+      }
+    }
+    return true;
   }
 };
 
@@ -113,12 +188,12 @@ int SelectorClass(unsigned high) { return high >= 0x0B && high <= 0x0D ? static_
 // hold for each condition.
 class LetterIndex {
  public:
-  explicit LetterIndex(const VaryRuleEntry& entry) : rules_(entry.rules), count_(entry.count) {
+  LetterIndex(const VaryRuleEntry& entry, const Predicates& predicates) : rules_(entry.rules), count_(entry.count) {
     RuleSet all;
     for (int r = 0; r < count_; ++r) all.Add(r);
     for (int k = 0; k < 4; ++k) fvs_[k] = nextFvs_[k] = all;
     for (int s = 0; s < kVarySlots; ++s) {
-      SlotIndex slot{s, {}, {}, {}};
+      SlotIndex slot{s, {}, {}, {}, {}, {}, {}};
       bool asks = false;
       for (int r = 0; r < count_; ++r) {
         const VarySlot& c = rules_[r].slots[s];
@@ -143,30 +218,77 @@ class LetterIndex {
         if (rules_[r].nextFvs == 0 || rules_[r].nextFvs == high) nextFvs_[k].Add(r);
       }
     }
+    for (int r = 0; r < count_; ++r) matches_.push_back({rules_[r].output, rules_[r].spanFrom, rules_[r].spanTo});
+    matches_.push_back({-1, 0, 1});  // no rule: the nominal form
+    TableFirstRules(predicates);
   }
 
   static bool Fits(const VaryRuleEntry& entry) { return entry.count > 0 && entry.count <= kMaxRules; }
 
   // As MatchVaryRules on the entry.
   VaryMatch Match(const Predicates& predicates, WORD x, const WORD (&context)[kVarySlots]) const {
-    RuleSet holding = fvs_[SelectorClass(x >> 8u)];
-    holding.And(nextFvs_[SelectorClass(context[kNext1] >> 8u)]);
-    for (const SlotIndex& slot : slots_) {
-      const WORD neighbour = context[slot.slot];
-      holding.And(
-          slot.Holding(neighbour & 0xFFu, predicates.Mask(neighbour, FollowingCode(context, x, slot.slot))));
+    const int fvs = SelectorClass(x >> 8u), nextFvs = SelectorClass(context[kNext1] >> 8u);
+    int r;
+    if (tabled_) {
+      // One look-up in the table of first rules by the sets of every slot.
+      size_t key = static_cast<size_t>(fvs * 4 + nextFvs);
+      for (const SlotIndex& slot : slots_)
+        key = key * slot.sets.size() + slot.SetOf(predicates, x, context);
+      r = firstRule_[key];
+    } else {
+      RuleSet holding = fvs_[fvs];
+      holding.And(nextFvs_[nextFvs]);
+      for (const SlotIndex& slot : slots_)
+        holding.And(slot.sets[slot.SetOf(predicates, x, context)]);
+      r = holding.First();
+      if (r < 0) r = count_;
     }
-    const int r = holding.First();
-    if (r < 0) return {x & 0xFF, 0, 1};
-    const VaryRule& rule = rules_[r];
-    return {rule.output, rule.spanFrom, rule.spanTo};
+    const VaryMatch& m = matches_[static_cast<size_t>(r)];
+    return m.output < 0 ? VaryMatch{x & 0xFF, 0, 1} : m;
   }
 
+  // False when a slot's sets do not fit its tables: the letter is scanned.
+  bool Usable() const { return usable_; }
+
  private:
+  // The first rule of every combination of the selector classes and the
+  // sets of the slots (count_ for none), when the combinations are few.
+  void TableFirstRules(const Predicates& predicates) {
+    for (SlotIndex& slot : slots_)
+      if (!slot.TableSets(predicates)) usable_ = false;
+    if (!usable_) return;
+    size_t combinations = 16;
+    for (const SlotIndex& slot : slots_) {
+      combinations *= slot.sets.size();
+      if (combinations > kMostCombinations) return;
+    }
+    firstRule_.resize(combinations);
+    for (size_t key = 0; key < combinations; ++key) {
+      // The key's digits from the last slot to the first, then the selectors.
+      size_t rest = key;
+      RuleSet holding;
+      holding.bits[0] = holding.bits[1] = ~uint64_t{0};
+      for (size_t k = slots_.size(); k-- > 0;) {
+        const size_t n = slots_[k].sets.size();
+        holding.And(slots_[k].sets[rest % n]);
+        rest /= n;
+      }
+      holding.And(nextFvs_[rest % 4]);
+      holding.And(fvs_[rest / 4]);
+      const int r = holding.First();
+      firstRule_[key] = static_cast<uint8_t>(r < 0 ? count_ : r);
+    }
+    tabled_ = true;
+  }
+
+  static constexpr size_t kMostCombinations = 1 << 14;
   const VaryRule* rules_;
   int count_;
   RuleSet fvs_[4], nextFvs_[4];
   std::vector<SlotIndex> slots_;
+  std::vector<VaryMatch> matches_;  // by rule, and the nominal form after them
+  std::vector<uint8_t> firstRule_;
+  bool tabled_ = false, usable_ = true;
 };
 
 class FirstPassIndex {
@@ -177,13 +299,17 @@ class FirstPassIndex {
     if (!table_) return;
     for (int e = 0; e < table_->count; ++e) {
       const VaryRuleEntry& entry = table_->entries[e];
-      // A letter with more rules than a set holds is scanned as the table is.
-      if (!LetterIndex::Fits(entry)) {
-        entryOf_[entry.letter & 0xFF] = kScanned - e;
-        continue;
+      // A letter with more rules than a set holds, or a slot with more sets
+      // than its tables hold, is scanned as the table is.
+      if (LetterIndex::Fits(entry)) {
+        LetterIndex letter(entry, predicates_);
+        if (letter.Usable()) {
+          entryOf_[entry.letter & 0xFF] = static_cast<int>(letters_.size());
+          letters_.push_back(std::move(letter));
+          continue;
+        }
       }
-      entryOf_[entry.letter & 0xFF] = static_cast<int>(letters_.size());
-      letters_.emplace_back(entry);
+      entryOf_[entry.letter & 0xFF] = kScanned - e;
     }
   }
 

@@ -757,7 +757,7 @@ TEST_F(InteractiveFiles, AFolderLongerThanTheListTurnsWithTheKeysAndTheWheel) {
   testsupport::TempFolder many("InteractiveMany-");
   ASSERT_TRUE(many.ok());
   auto name = [](int i) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "f%02d.kql", i);
     return std::string(text);
   };

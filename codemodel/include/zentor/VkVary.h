@@ -23,8 +23,10 @@ ZENTOR_API int VkCodeVaryCodeText(const tagVkCode* cells, int count, HGLOBAL& sh
                                   const CVkVaryCodeParam* param);
 
 // The same shaping into `shaped`, an array of the caller's with room for
-// `count` cells that does not overlap `cells` (shaping never lengthens a
-// run), so that a text re-shaped word by word takes no block per word.
+// `count` cells (shaping never lengthens a run), so that a text re-shaped
+// word by word takes no block per word.  `shaped` may be `cells` itself or
+// start before it in the same array: the run is read whole before a cell is
+// written, so a text is re-shaped in place.
 // `shapedCount` receives the number of cells written (0 where
 // VkCodeVaryCodeText gives no block); the result is the same change of
 // length.  A null `shaped` shapes nothing (result 0).

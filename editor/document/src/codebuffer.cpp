@@ -5,11 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "byteindex.h"
@@ -28,13 +25,23 @@ CVkExtFontTable g_ExtFontTable;
 namespace {
 
 const int kCellSize = static_cast<int>(sizeof(tagVkCode));
-// The working block of re-shaping grows in steps of this many cells: words
-// are short.
-const int kWordCells = 64;
 
-// Cells are moved and cleared as raw bytes: one block move per change.
+// Cells are moved and cleared as raw bytes: one block move per change.  A
+// few cells moved down (a word re-shaped, the space after it) are copied
+// one by one in order, which is safe as the target starts at or before the
+// source, without a call for each.
+const int kFewCells = 16;
 void MoveCells(tagVkCode* to, const tagVkCode* from, int n) {
-  if (n > 0) std::memmove(static_cast<void*>(to), from, static_cast<size_t>(n) * kCellSize);
+  if (n <= 0) return;
+  if (n <= kFewCells && to <= from) {
+    for (int i = 0; i < n; ++i) {
+      unsigned char cell[kCellSize];
+      std::memcpy(cell, static_cast<const void*>(from + i), kCellSize);
+      std::memcpy(static_cast<void*>(to + i), cell, kCellSize);
+    }
+    return;
+  }
+  std::memmove(static_cast<void*>(to), from, static_cast<size_t>(n) * kCellSize);
 }
 void ZeroCells(tagVkCode* at, int n) {
   if (n > 0) std::memset(static_cast<void*>(at), 0, static_cast<size_t>(n) * kCellSize);
@@ -53,40 +60,84 @@ CGlobalBlock TessinBlock(int textKind, const tagVkCode* cells, int n, int& lengt
   return block;
 }
 
-// The shaped cells of the words a long re-shaping met, by the bytes of the
-// cells they were shaped from.  Shaping reads nothing but a word's cells and
-// the buffer's parameters, which stay as they are through one re-shaping,
-// so the same cells shape alike; a text that is loaded or shaped again after
-// a font change meets most of its words many times.
+// The shaped cells of the words a long re-shaping met, by the script and
+// codes of the cells they were shaped from.  Shaping reads nothing of a
+// word's cells but their type (Mongolian, for every word), script, codes and
+// attributes, and the buffer's parameters, which stay as they are through
+// one re-shaping; so words without attributes whose script and codes are
+// the same shape alike.  Words of real text follow a steep frequency: the
+// words met first are the common ones, and a table of a bounded number of
+// them, in a few blocks taken once, answers most words of a long text.
 class ShapedWords {
  public:
-  // Where the shaped cells of the word are, or null when it was not met.
-  const tagVkCode* Find(const tagVkCode* cells, int n, int& count) const {
-    auto it = words_.find(Key(cells, n));
-    if (it == words_.end()) return nullptr;
-    count = it->second.count;
-    return shaped_.data() + it->second.at;
+  ShapedWords() : slots_(kSlots, 0) {
+    words_.reserve(1024);
+    codes_.reserve(8192);
+    shaped_.reserve(8192);
   }
-  void Remember(const tagVkCode* cells, int n, const tagVkCode* shaped, int count) {
-    if (n > kLongestWord || words_.size() >= kMostWords) return;
-    keys_.emplace_back(reinterpret_cast<const char*>(cells), static_cast<size_t>(n) * kCellSize);
-    words_.emplace(keys_.back(), Cells{shaped_.size(), count});
+
+  // Where the shaped cells of the word are, or null when it was not met.
+  // `hash` receives what Remember takes for the word.
+  const tagVkCode* Find(const tagVkCode* cells, int n, int& count, uint32_t& hash) const {
+    hash = 0;
+    if (n > kLongestWord) return nullptr;
+    uint32_t h = 0x811C9DC5u ^ cells[0].Script;
+    for (int i = 0; i < n; ++i) {
+      if (cells[i].Attribute != 0) return nullptr;
+      h = (h ^ cells[i].Code) * 0x01000193u;
+    }
+    hash = h | 1u;  // never 0, which says "not to be remembered"
+    for (uint32_t k = hash & (kSlots - 1);; k = (k + 1) & (kSlots - 1)) {
+      const uint32_t at = slots_[k];
+      if (at == 0) return nullptr;
+      const Word& w = words_[at - 1];
+      if (w.hash == hash && w.length == n && w.script == cells[0].Script && SameCodes(cells, n, w.codesAt)) {
+        count = w.shapedCount;
+        return shaped_.data() + w.shapedAt;
+      }
+    }
+  }
+
+  // Takes the codes of a word that Find did not find, before it is shaped
+  // over them; false when the word is not to be remembered.
+  bool Stage(uint32_t hash, const tagVkCode* cells, int n) {
+    if (hash == 0 || words_.size() >= kMostWords) return false;
+    staged_ = {hash, static_cast<uint32_t>(codes_.size()), 0, static_cast<uint8_t>(n), 0, cells[0].Script};
+    for (int i = 0; i < n; ++i) codes_.push_back(static_cast<WORD>(cells[i].Code));  // a copy: the field is packed
+    return true;
+  }
+  // Remembers the staged word with the cells it was shaped into.
+  void Remember(const tagVkCode* shaped, int count) {
+    staged_.shapedAt = static_cast<uint32_t>(shaped_.size());
+    staged_.shapedCount = static_cast<uint8_t>(count);
+    words_.push_back(staged_);
+    uint32_t k = staged_.hash & (kSlots - 1);
+    while (slots_[k] != 0) k = (k + 1) & (kSlots - 1);
+    slots_[k] = static_cast<uint32_t>(words_.size());
     shaped_.insert(shaped_.end(), shaped, shaped + count);
   }
+  // Forgets the staged word (its shaping gave nothing to remember).
+  void Drop() { codes_.resize(staged_.codesAt); }
 
  private:
   static constexpr int kLongestWord = 32;
-  static constexpr size_t kMostWords = 1 << 16;
-  static std::string_view Key(const tagVkCode* cells, int n) {
-    return std::string_view(reinterpret_cast<const char*>(cells), static_cast<size_t>(n) * kCellSize);
-  }
-  struct Cells {
-    size_t at;
-    int count;
+  static constexpr size_t kMostWords = 1 << 14;
+  static constexpr uint32_t kSlots = 1 << 15;  // twice the words: probes stay short
+  struct Word {
+    uint32_t hash, codesAt, shapedAt;
+    uint8_t length, shapedCount, script;
   };
-  std::deque<std::string> keys_;  // the keys' bytes, which stay where they are
-  std::unordered_map<std::string_view, Cells> words_;
+  bool SameCodes(const tagVkCode* cells, int n, uint32_t at) const {
+    const WORD* codes = codes_.data() + at;
+    for (int i = 0; i < n; ++i)
+      if (cells[i].Code != codes[i]) return false;
+    return true;
+  }
+  std::vector<uint32_t> slots_;  // a word's index + 1, or 0
+  std::vector<Word> words_;
+  std::vector<WORD> codes_;
   std::vector<tagVkCode> shaped_;
+  Word staged_{};
 };
 
 // Ranges from this length on remember the words they shaped.
@@ -420,18 +471,15 @@ void CCodeBuffer::MoveTailDown(int from, int to) {
 }
 
 // Shaping never lengthens a word (the filter only folds and drops codes), so
-// the range is re-shaped in place: each word is shaped into one working
-// block, taken at the first word and grown for a longer one, and written
-// down to `out` from there while `in` reads ahead; the cells behind the range
-// move once at the end.
+// the range is re-shaped in place: each word is shaped straight from where
+// `in` reads it to where `out` writes (never after it), with no copy and no
+// block of its own, or copied there from the words a long range met before;
+// the cells behind the range move once at the end.
 int CCodeBuffer::VaryCodeRange(int start, int length) {
   if (start < 0 || start > m_nCount || length <= 0 || !m_pCodes) return 0;
   const int end = length < m_nCount - start ? length : m_nCount - start;
   const int limit = start + end;  // end of the range still to read
   int in = start, out = start, total = 0;
-  CGlobalBlock work;
-  LPVOID workCells = nullptr;
-  int workCapacity = 0, workGranule = 0;
   std::unique_ptr<ShapedWords> words(end >= kRememberedRange ? new ShapedWords : nullptr);
   try {
     while (in < limit) {
@@ -445,25 +493,27 @@ int CCodeBuffer::VaryCodeRange(int start, int length) {
         continue;
       }
       const int w = VkCodeFindWordEnd(m_pCodes + in, limit - in, 0);
-      if (w > workCapacity)
-        VkGlobalSetBufferSize(work.Handle(), workCells, workCapacity, workGranule, w, kWordCells, kCellSize, 0);
       int shapedCount = 0;
-      const tagVkCode* shaped = words ? words->Find(m_pCodes + in, w, shapedCount) : nullptr;
-      if (!shaped) {
-        tagVkCode* into = static_cast<tagVkCode*>(workCells);
-        const int change = VkCodeVaryCodeCells(m_pCodes + in, w, into, shapedCount, this);
-        shaped = into;
+      uint32_t hash = 0;
+      const tagVkCode* known = words ? words->Find(m_pCodes + in, w, shapedCount, hash) : nullptr;
+      if (known) {
+        MoveCells(m_pCodes + out, known, shapedCount);
+      } else {
+        // The word's codes are taken before the shaped cells are written
+        // over them.
+        const bool remember = words && words->Stage(hash, m_pCodes + in, w);
+        const int change = VkCodeVaryCodeCells(m_pCodes + in, w, m_pCodes + out, shapedCount, this);
         // A count that the change of length does not account for (none
-        // while the Mongolian library is not bound) is nothing usable: the
+        // while the Mongolian library is not bound) is nothing written: the
         // word stays as it is rather than being lost.
         if (shapedCount != w + change) {
-          shaped = m_pCodes + in;
+          if (out != in) MoveCells(m_pCodes + out, m_pCodes + in, w);
           shapedCount = w;
-        } else if (words) {
-          words->Remember(m_pCodes + in, w, shaped, shapedCount);
+          if (remember) words->Drop();
+        } else if (remember) {
+          words->Remember(m_pCodes + out, shapedCount);
         }
       }
-      MoveCells(m_pCodes + out, shaped, shapedCount);
       in += w;
       out += shapedCount;
       total += shapedCount - w;

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "benchcorpus/Corpus.h"
 #include "testing/BufferText.h"
+#include "testing/CellBlock.h"
 #include "kesmo/CodeBuffer.h"
 #include "platform/file.h"
+#include "platform/memory.h"
 #include "testing/TessinTextMaker.h"
 #include "zentor/VkCode.h"
 #include "zentor/VkFind.h"
@@ -150,6 +153,53 @@ TEST_F(CodeBufferPaths, LoadingGivesTheCellsOfDecodingCellByCell) {
     Load(fast, text);
     ExpectSame(plain, fast, round);
     ASSERT_EQ(Save(plain), Save(fast)) << "round " << round;
+  }
+}
+
+// The cells of a text read whole, and then each of its words shaped on its
+// own, into a block of its own, in the order they stand.
+std::vector<tagVkCode> ShapedWordByWord(const CCodeBuffer& shaping, const Bytes& bytes) {
+  HGLOBAL block = nullptr;
+  int n = 0;
+  VkCodeTextRevConvert(shaping.GetTextKind(), bytes.data(), static_cast<int>(bytes.size()), block, n,
+                       &g_ExtFontTable);
+  std::vector<tagVkCode> read = testsupport::TakeCells(block, n), out;
+  for (int i = 0; i < n;) {
+    if (!VkCodeIsKindVary(read[static_cast<size_t>(i)])) {
+      out.push_back(read[static_cast<size_t>(i++)]);
+      continue;
+    }
+    const int w = VkCodeFindWordEnd(read.data() + i, n - i, 0);
+    CGlobalBlock shaped;
+    int count = 0;
+    const int change = VkCodeVaryCodeText(read.data() + i, w, shaped.Out(), count, &shaping);
+    CGlobalLock<const tagVkCode> cells(shaped.Get());
+    if (count == w + change && count > 0 && cells.Get())
+      out.insert(out.end(), cells.Get(), cells.Get() + count);
+    else if (count != w + change)
+      out.insert(out.end(), read.begin() + i, read.begin() + i + w);
+    i += w;
+  }
+  return out;
+}
+
+// The benchmarks' corpus (tens of thousands of distinct words of every
+// letter, selector and joiner among Chinese and Latin lines) and its real
+// words over again, loaded with every shaping: each word as it is shaped on
+// its own.
+TEST_F(CodeBufferPaths, LoadingTheCorpusGivesEachWordShapedOnItsOwn) {
+  const Bytes texts[] = {benchcorpus::CorpusText(1 << 20), benchcorpus::RealWordsText(256 << 10)};
+  for (const Bytes& text : texts) {
+    for (int round = 0; round < 8; ++round) {
+      PathBuffer fast;
+      SetShaping(fast, round);
+      Load(fast, text);
+      const std::vector<tagVkCode> plain = ShapedWordByWord(fast, text);
+      ASSERT_EQ(static_cast<size_t>(fast.GetCount()), plain.size()) << "round " << round;
+      for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(0, std::memcmp(&plain[i], fast.GetAt(static_cast<int>(i)), sizeof(tagVkCode)))
+            << "round " << round << " cell " << i;
+    }
   }
 }
 

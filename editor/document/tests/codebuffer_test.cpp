@@ -538,322 +538,30 @@ TEST_F(CodeBufferTest, ShapingWithoutTheMongolianLibraryKeepsTheWords) {
   EXPECT_TRUE(b.SpareCellsZero());
 }
 
-TEST_F(CodeBufferTest, ShapingThatRunsOutOfMemoryKeepsTheText) {
+// Words are shaped in place, with no memory of their own: with allocations
+// failing, a range is shaped as it is without.
+TEST_F(CodeBufferTest, ShapingTakesNoMemory) {
+  const tagVkCode text[] = {Mng(0x20, 1), Mng(0x0B, 0), Mng(0x20, 2), Latin('z'), Mng(0x2D), Mng(0x21), Mng(0x28)};
+  TestBuffer shaped;
+  shaped.ResetContent();
+  shaped.SpliceCodes(0, 0, text, 7);
+  const int change = shaped.VaryCodeRange(0, 7);
   TestBuffer b;
   b.ResetContent();
-  const tagVkCode text[] = {Mng(0x20, 1), Mng(0x0B, 0), Mng(0x20, 2), Latin('z')};
-  b.SpliceCodes(0, 0, text, 4);
-  const std::vector<Seen> old = Contents(b);
-  PlatformFailNextAllocations(1);
+  b.SpliceCodes(0, 0, text, 7);
+  PlatformFailNextAllocations(1000);
   bool thrown = false;
+  int delta = 0;
   try {
-    b.VaryCodeRange(0, 4);
+    delta = b.VaryCodeRange(0, 7);
   } catch (CMemoryException* e) {
     thrown = true;
     e->Delete();
   }
   PlatformFailNextAllocations(0);
-  EXPECT_TRUE(thrown);
-  EXPECT_EQ(Contents(b), old);
-  EXPECT_TRUE(b.SpareCellsZero());
-}
-
-// ---- copies, strings and byte offsets -------------------------------------------
-
-TEST_F(CodeBufferTest, GetByteOffsetAtEveryCellOfAMixedText) {
-  const std::string a = std::string("\x0E\xFC\x01\xFF\x01\x21\x20\x18\x40\x0F", 10);
-  const std::string extFont = std::string("\x0E\xFE\x83" "Fnt" "\x74\x48\x71\x0F", 10);
-  // The Tessin text cell by cell.
-  const std::vector<std::string> pieces = {"A", "\xB0\xA1", "\r\n", a, a, "\t", extFont, " ",
-                                           std::string("\x0E\xFF\xF0\xFE\x01\x12\x34\x0F", 8), "\xA3\xA1"};
-  std::string whole;
-  for (const std::string& p : pieces) whole += p;
-  CCodeBuffer b;
-  Load(b, whole);
-  ASSERT_EQ(b.GetCount(), static_cast<int>(pieces.size()));
-  size_t offset = 0;
-  for (int n = 0; n <= b.GetCount(); ++n) {
-    EXPECT_EQ(b.GetByteOffset(n), static_cast<int>(offset)) << "cell " << n;
-    if (n < b.GetCount()) offset += pieces[n].size();
-  }
-  EXPECT_EQ(b.GetByteOffset(b.GetCount()), static_cast<int>(Save(b).size()));
-  EXPECT_EQ(b.GetByteOffset(-1), 0);
-  EXPECT_EQ(b.GetByteOffset(b.GetCount() + 1), 0);
-}
-
-// The length of the Tessin text of the first n cells, converted whole.
-int ConvertedLength(const CCodeBuffer& buffer, int n) {
-  if (n <= 0) return 0;
-  HGLOBAL block = nullptr;
-  int length = 0;
-  VkCodeTextConvert(buffer.GetTextKind(), buffer.GetAt(0), n, &g_ExtFontTable, block, length);
-  if (block) GlobalFree(block);
-  return length;
-}
-
-// Converted lengths of every prefix, 0 .. count cells.
-std::vector<int> ConvertedPrefixes(const CCodeBuffer& buffer) {
-  std::vector<int> lengths;
-  for (int n = 0; n <= buffer.GetCount(); ++n) lengths.push_back(ConvertedLength(buffer, n));
-  return lengths;
-}
-
-// The largest n whose prefix is at most `bytes` long.
-int LastCellWithin(const std::vector<int>& prefixes, int bytes) {
-  if (bytes < 0) return 0;
-  return static_cast<int>(std::upper_bound(prefixes.begin(), prefixes.end(), bytes) - prefixes.begin()) - 1;
-}
-
-// Every cell offset and every byte offset of the buffer against conversions.
-void ExpectEveryOffsetAsConverted(const CCodeBuffer& b) {
-  const std::vector<int> prefixes = ConvertedPrefixes(b);
-  for (int n = 0; n <= b.GetCount(); ++n) ASSERT_EQ(b.GetByteOffset(n), prefixes[n]) << "cell " << n;
-  for (int byte = -1; byte <= prefixes.back() + 1; ++byte)
-    ASSERT_EQ(b.GetCellOfByte(byte), LastCellWithin(prefixes, byte)) << "byte " << byte;
-}
-
-// A cell without a form in Tessin text: a Corlin character of sub-library D.
-tagVkCode Formless() { return Cell(VKCODE_CORLIN, VKSUB_CORLIN_C + 1, 0x1234); }
-
-TEST_F(CodeBufferTest, CellOfEveryByteOfAMixedText) {
-  const std::string a = std::string("\x0E\xFC\x01\xFF\x01\x21\x20\x18\x40\x0F", 10);
-  const std::string extFont = std::string("\x0E\xFE\x83" "Fnt" "\x74\x48\x71\x0F", 10);
-  CCodeBuffer b;
-  Load(b, "A\xB0\xA1\r\n" + a + a + "\t" + extFont + " " + std::string("\x0E\xFF\xF0\xFE\x01\x12\x34\x0F", 8));
-  // Cells without bytes at the start, in the middle and at the end: a byte
-  // offset stands behind all of them.
-  const tagVkCode none[] = {Formless(), Formless()};
-  for (int at : {b.GetCount(), 4, 0}) b.SpliceCodes(at, 0, none, at == 4 ? 2 : 1);
-  ASSERT_EQ(b.GetByteOffset(1), 0);
-  ExpectEveryOffsetAsConverted(b);
-  EXPECT_EQ(b.GetCellOfByte(0), 1);
-  EXPECT_EQ(b.GetCellOfByte(1 << 30), b.GetCount());
-
-  CCodeBuffer empty;
-  EXPECT_EQ(empty.GetCellOfByte(5), 0);
-  EXPECT_EQ(empty.GetByteOffset(0), 0);
-}
-
-TEST_F(CodeBufferTest, SymbolsFollowTheLengthsOfTheirFontNames) {
-  // A symbol's form holds its font name; one whose index is outside the
-  // table has no form until the table grows to it.
-  const CVkExtFontTable saved = g_ExtFontTable;
-  const int next = g_ExtFontTable.GetExtFontCount();
-  ASSERT_LT(next + 1, VKEXTFONT_MAXCOUNT);
-  CCodeBuffer b;
-  Load(b, "ab");
-  std::vector<tagVkCode> text = Latins(std::string(1500, 'x'));
-  for (size_t i = 0; i < text.size(); i += 100) text[i] = Cell(VKCODE_EXTFONT, next + (i / 100) % 2, 0x41);
-  int before, after;
-  b.ReplaceCodes(1, 0, text.data(), static_cast<int>(text.size()), before, after);
-  const int all = b.GetCount();
-  EXPECT_EQ(b.GetByteOffset(all), all - 15);  // fifteen symbols without forms
-  ASSERT_EQ(g_ExtFontTable.AddExtFont("Grown"), next);
-  EXPECT_EQ(b.GetByteOffset(all), all - 15 + 8 * 12);  // eight symbols of "Grown", seven still without
-  ExpectEveryOffsetAsConverted(b);
-  ASSERT_EQ(g_ExtFontTable.AddExtFont("Second name"), next + 1);
-  ExpectEveryOffsetAsConverted(b);
-  // The table replaced, with a name of another length at the same index.
-  CVkExtFontTable renamed = g_ExtFontTable;
-  renamed.FontNames->SetAt(next, "G");
-  g_ExtFontTable = renamed;
-  ExpectEveryOffsetAsConverted(b);
-  g_ExtFontTable = saved;
-  EXPECT_EQ(b.GetByteOffset(all), all - 15);
-}
-
-// Random changes of every kind the buffer knows, each followed by byte
-// offsets and cells of bytes compared with conversions of the text.
-TEST_F(CodeBufferTest, ByteOffsetsFollowChangesOfEveryKind) {
-  const CVkExtFontTable saved = g_ExtFontTable;
-  const int fonts = g_ExtFontTable.GetExtFontCount();
-  std::mt19937 rng(20261215);
-  auto pick = [&](int n) { return n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : 0; };
-  // Cells of every form: Latin, Chinese, controls, traditional and Todo
-  // letters with selectors, joiners, MVS and NNBSP, special characters,
-  // symbols of fonts in and beyond the table, cells without a form.
-  auto randomCell = [&]() -> tagVkCode {
-    switch (pick(12)) {
-      case 0: return Latin(static_cast<char>('a' + pick(26)), static_cast<WORD>(pick(2)));
-      case 1: return Latin(' ');
-      case 2: return Cell(VKCODE_WDBC, VKSUB_CHINESE, static_cast<WORD>(0xB0A1 + pick(50)));
-      case 3: return Cell(VKCODE_CONTROL, pick(2) ? VKSUB_LINEBREAK : VKSUB_TAB, 0);
-      case 4: case 5: case 6: return Mng(static_cast<WORD>(0x20 + pick(16)), static_cast<WORD>(pick(2)));
-      case 7: {
-        const WORD marks[] = {0x0B, 0x0C, 0x0D, 0x0E, 0x1E, 0x1F, 0xAD};
-        return Mng(marks[pick(7)]);
-      }
-      case 8: return Cell(M, 0, static_cast<WORD>(0x43 + pick(8)), 0, 1);  // Todo
-      case 9: return Cell(pick(2) ? VKCODE_BLIB : VKCODE_CORLIN, pick(5), static_cast<WORD>(0x1234 + pick(9)));
-      case 10: return Cell(VKCODE_EXTFONT, pick(g_ExtFontTable.GetExtFontCount() + 2), 0x41);
-      default: return Cell(VKCODE_WDBC, VKSUB_INVALID, 0x8140);
-    }
-  };
-  auto randomRun = [&](int n) {
-    std::vector<tagVkCode> run;
-    for (int i = 0; i < n; ++i) run.push_back(randomCell());
-    return run;
-  };
-  auto runLength = [&]() { return pick(10) == 0 ? 200 + pick(1500) : 1 + pick(12); };
-
-  TestBuffer b;
-  b.ResetContent();
-  b.SetMngFontID(12);  // the font with ligature rules
-  int before, after;
-  int fontsAdded = 0;
-  std::vector<int> seen(12, 0);
-  for (int step = 0; step < 2000; ++step) {
-    const int count = b.GetCount();
-    const int what = pick(12);
-    ++seen[static_cast<size_t>(what)];
-    const int at = pick(count + 1);
-    const int span = std::min(count - at, count > 3000 ? pick(2000) : runLength());
-    switch (what) {
-      case 0: case 1: {  // typing and pasting
-        std::vector<tagVkCode> run = randomRun(runLength());
-        b.ReplaceCodes(at, 0, run.data(), static_cast<int>(run.size()), before, after);
-        break;
-      }
-      case 2: case 3:  // deleting
-        b.ReplaceCodes(at, span, nullptr, 0, before, after);
-        break;
-      case 4: {  // replacing
-        std::vector<tagVkCode> run = randomRun(runLength());
-        b.ReplaceCodes(at, span, run.data(), static_cast<int>(run.size()), before, after);
-        break;
-      }
-      case 5:  // attributes, which have no bytes, changed in place
-        for (int i = at; i < at + span; ++i) b.GetAt(i)->Attribute = static_cast<WORD>(pick(2));
-        break;
-      case 6:  // other cells written in place and reported
-        for (int i = at; i < at + span; ++i) *b.GetAt(i) = randomCell();
-        b.CodesChanged(at, span);
-        break;
-      case 7:  // re-shaping, under other shaping parameters now and then
-        if (pick(4) == 0) b.SetMngFontLigature(1 - b.IsMngFontLigature());
-        b.VaryCodeRange(at, span);
-        break;
-      case 8:  // splices without re-shaping
-        if (pick(2)) {
-          std::vector<tagVkCode> run = randomRun(runLength());
-          b.SpliceCodes(at, span, run.data(), static_cast<int>(run.size()));
-        } else {
-          b.SpliceCodes(at, span, nullptr, 0);
-        }
-        break;
-      case 9:  // the raw moves and count
-        if (pick(3) == 0) {
-          b.OpenGap(at, span + 1);
-        } else if (pick(2)) {
-          b.CloseGap(at, span);
-        } else {
-          b.SetCount(std::min(b.Capacity(), pick(count + 20)));
-        }
-        break;
-      case 10:  // a new font name; symbols of its index get their form
-        if (g_ExtFontTable.GetExtFontCount() < VKEXTFONT_MAXCOUNT) {
-          g_ExtFontTable.AddExtFont(("Font" + std::to_string(fontsAdded++) + std::string(pick(20), 'n')).c_str());
-        }
-        break;
-      default: {  // loading a whole text
-        std::vector<tagVkCode> run = randomRun(pick(3000));
-        std::string bytes;
-        b.GetCellsString(run.data(), static_cast<int>(run.size()), bytes);
-        Load(b, bytes);
-        break;
-      }
-    }
-    // A few offsets after every change, all of them now and then.
-    const int n = b.GetCount();
-    ASSERT_EQ(b.GetByteOffset(n), ConvertedLength(b, n)) << step;
-    for (int k = 0; k < 3; ++k) {
-      const int cell = pick(n + 1);
-      ASSERT_EQ(b.GetByteOffset(cell), ConvertedLength(b, cell)) << step << " cell " << cell;
-      // The cell of a byte: the largest prefix within it.
-      const int byte = pick(ConvertedLength(b, n) + 2);
-      const int found = b.GetCellOfByte(byte);
-      ASSERT_LE(ConvertedLength(b, found), byte) << step;
-      if (found < n) {
-        ASSERT_GT(ConvertedLength(b, found + 1), byte) << step;
-      }
-    }
-    if (step % 250 == 249) {
-      ASSERT_NO_FATAL_FAILURE(ExpectEveryOffsetAsConverted(b)) << step;
-    }
-  }
-  for (size_t k = 0; k < seen.size(); ++k) EXPECT_GT(seen[k], 0) << "change " << k;
-  g_ExtFontTable = saved;
-  EXPECT_EQ(g_ExtFontTable.GetExtFontCount(), fonts);
-}
-
-TEST_F(CodeBufferTest, CopiesAndStringsAreClampedToTheText) {
-  CCodeBuffer b;
-  Load(b, "abcdef");
-  const struct {
-    int position, n;
-    std::string text;
-  } cases[] = {
-      {0, 6, "abcdef"}, {2, 2, "cd"},   {-3, 2, "ab"}, {4, 10, "ef"},
-      {6, 1, ""},       {9, 3, ""},     {1, 0, ""},    {1, -2, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.position) + ", " + std::to_string(c.n));
-    std::string s = "stale";
-    b.GetCodesString(c.position, c.n, s);
-    EXPECT_EQ(s, c.text);
-    tagVkCode* copy = reinterpret_cast<tagVkCode*>(1);
-    b.CopyCodes(c.position, c.n, copy);
-    if (c.text.empty()) {
-      EXPECT_EQ(copy, nullptr);
-    } else {
-      ASSERT_NE(copy, nullptr);
-      for (size_t i = 0; i < c.text.size(); ++i) {
-        const int code = copy[i].Code;
-        EXPECT_EQ(code, static_cast<BYTE>(c.text[i]));
-      }
-      delete[] copy;
-    }
-  }
-}
-
-TEST_F(CodeBufferTest, CellsTakenFromTheBufferItselfSurviveGrowth) {
-  TestBuffer b;
-  Load(b, "abcd");  // capacity 4: full
-  ASSERT_EQ(b.Capacity(), b.GetCount());
-  b.SpliceCodes(4, 0, b.GetAt(0), 4);  // the block moves while it grows
-  EXPECT_EQ(Save(b), "abcdabcd");
-}
-
-TEST_F(CodeBufferTest, SetCountStaysWithinTheBlock) {
-  TestBuffer b;
-  Load(b, "abcdef");
-  b.SetCount(-1);
-  EXPECT_EQ(b.GetCount(), 6);
-  b.SetCount(b.Capacity() + 1);
-  EXPECT_EQ(b.GetCount(), 6);
-  b.SetCount(3);
-  EXPECT_EQ(b.GetCount(), 3);
-  EXPECT_TRUE(b.SpareCellsZero());
-  EXPECT_EQ(b.SetBufferSize(2, 0, 1), 0);  // an exact size would cut the text
-  EXPECT_EQ(Save(b), "abc");
-}
-
-TEST_F(CodeBufferTest, MemoryRunningOutLeavesTheTextAsItWas) {
-  TestBuffer b;
-  Load(b, "abcd");
-  std::vector<tagVkCode> more = Latins("xyz");
-  int before, after;
-  PlatformFailNextAllocations(1);
-  bool thrown = false;
-  try {
-    b.ReplaceCodes(2, 0, more.data(), 3, before, after);
-  } catch (CMemoryException* e) {
-    thrown = true;
-    e->Delete();
-  }
-  PlatformFailNextAllocations(0);
-  EXPECT_TRUE(thrown);
-  EXPECT_EQ(Save(b), "abcd");
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(delta, change);
+  EXPECT_EQ(Contents(b), Contents(shaped));
   EXPECT_TRUE(b.SpareCellsZero());
 }
 
@@ -876,6 +584,10 @@ TEST_F(CodeBufferTest, ReplacementFailingAtAnyAllocationLeavesTheTextAsItWas) {
     b.ResetContent();
     b.SpliceCodes(0, 0, text, 7);
     b.VaryCodeRange(0, 7);
+    // Latin cells up to the end of the block: the replacement, two cells
+    // longer than what it replaces, grows the block.
+    const std::vector<tagVkCode> filler(static_cast<size_t>(b.Capacity() - b.GetCount()), Latin('y'));
+    b.SpliceCodes(b.GetCount(), 0, filler.data(), static_cast<int>(filler.size()));
     const std::string before = state(b);
     int ahead = -1, behind = -1;
     PlatformFailNthNextAllocation(n);
@@ -894,9 +606,8 @@ TEST_F(CodeBufferTest, ReplacementFailingAtAnyAllocationLeavesTheTextAsItWas) {
     EXPECT_TRUE(b.SpareCellsZero()) << "allocation " << n;
   }
   EXPECT_TRUE(ranThrough);
-  // The splice fits in the block it has; the one allocation is the
-  // re-shaping's working block, taken after the splice, so the failure
-  // above was one that had to put the region back.
+  // Re-shaping takes no memory; the one allocation is the growth of the
+  // block for the splice, so the failure above was one of the replacement.
   EXPECT_GE(failures, 1);
 }
 
