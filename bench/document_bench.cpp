@@ -190,7 +190,7 @@ void BM_TypeWithAFullUndoStore(benchmark::State& state) {
     doc->GetCodeBuffer().ReplaceCodes(0, 0, text.data(), n, before, after);
   }
   const tagVkCode letter = TessinCells(MongolianEscape(0x2C))[0];
-  const int at = n;
+  const int at = full.GetCodeCount();
   // Keystrokes until the store drops old records: each pair adds two.
   CUndoBuffer& store = full.GetUndoBuffer();
   for (int records = -2; store.GetRecordCount() == records + 2;) {
