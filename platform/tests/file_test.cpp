@@ -383,7 +383,9 @@ TEST_F(FileTest, PositionedReadsWritesAndTheLookAtThePath) {
     EXPECT_EQ(length, 5u);
     c.change();
     EXPECT_EQ(f.IsStillAtItsPath(&length) != FALSE, c.still);
-    if (c.still) EXPECT_EQ(length, ReadWholeFile(p).size());
+    if (c.still) {
+      EXPECT_EQ(length, ReadWholeFile(p).size());
+    }
     chmod(p.c_str(), 0644);
   }
   CFile closed;
