@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <type_traits>
 
 #include "fileshared.h"
 
@@ -28,6 +29,30 @@ int openCause(int err, const std::string& path) {
     return CFileException::fileNotFound;
   }
   return CFileException::OsErrorToException(err);
+}
+
+// Moves `count` bytes through `transfer(p, n, done)`, a read or write of up
+// to n bytes at p, `done` bytes being through already: again after an
+// interruption and after a part, until all are through or a read meets the
+// end of the file.  A system error throws the framework's file exception; a
+// write that takes nothing is a full disk.  The bytes that went through.
+template <class Byte, class Transfer>
+UINT fileTransferAll(const std::string& name, Byte* p, UINT count, Transfer transfer) {
+  constexpr bool writing = std::is_const<Byte>::value;
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = transfer(p + done, count - done, done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CFileException::ThrowOsError(errno, name.c_str());
+    }
+    if (n == 0) {
+      if (writing) AfxThrowFileException(CFileException::diskFull, ENOSPC, name.c_str());
+      break;
+    }
+    done += static_cast<UINT>(n);
+  }
+  return done;
 }
 
 }  // namespace
@@ -119,6 +144,9 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
   m_hFile = fd;
   m_bCloseOnDelete = TRUE;
   m_strFileName = name;
+  m_nOpenedDevice = static_cast<ULONGLONG>(st.st_dev);
+  m_nOpenedInode = static_cast<ULONGLONG>(st.st_ino);
+  m_nOpenedMode = static_cast<UINT>(st.st_mode);
   return TRUE;
 }
 
@@ -130,18 +158,8 @@ UINT CFile::Read(void* buffer, UINT count) {
   CheckOpen();
   if (count == 0) return 0;
   if (!buffer) AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
-  auto* p = static_cast<char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::read(m_hFile, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CFileException::ThrowOsError(errno, m_strFileName.c_str());
-    }
-    if (n == 0) break;
-    done += static_cast<UINT>(n);
-  }
-  return done;
+  return fileTransferAll(m_strFileName, static_cast<char*>(buffer), count,
+                 [this](char* p, UINT n, UINT) { return ::read(m_hFile, p, n); });
 }
 
 // ------------------------------------------------ write failure test hook
@@ -224,24 +242,60 @@ int platform_file::syncFolder(const std::string& folder) {
 
 BOOL PlatformFlushFolder(LPCSTR folder) { return folder && *folder && platform_file::syncFolder(folder) == 0; }
 
-void CFile::Write(const void* buffer, UINT count) {
-  CheckOpen();
-  if (count == 0) return;
+void CFile::BeforeWrite(const void* buffer) {
   if (!buffer) AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
   if (writeShouldFail()) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
   if (platform_file::powerGoesNow()) AfxThrowFileException(CFileException::hardIO, EIO, m_strFileName.c_str());
   platform_file::beforeChange(m_hFile);
-  const auto* p = static_cast<const char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::write(m_hFile, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CFileException::ThrowOsError(errno, m_strFileName.c_str());
-    }
-    if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName.c_str());
-    done += static_cast<UINT>(n);
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  CheckOpen();
+  if (count == 0) return;
+  BeforeWrite(buffer);
+  fileTransferAll(m_strFileName, static_cast<const char*>(buffer), count,
+           [this](const char* p, UINT n, UINT) { return ::write(m_hFile, p, n); });
+}
+
+UINT CFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
+  CheckOpen();
+  if (count == 0) return 0;
+  if (!buffer || position > static_cast<ULONGLONG>(INT64_MAX) - count)
+    AfxThrowFileException(CFileException::genericException, EINVAL, m_strFileName.c_str());
+  return fileTransferAll(m_strFileName, static_cast<char*>(buffer), count, [&](char* p, UINT n, UINT done) {
+    return ::pread(m_hFile, p, n, static_cast<off_t>(position + done));
+  });
+}
+
+void CFile::WriteAt(ULONGLONG position, const void* buffer, UINT count) {
+  CheckOpen();
+  if (count == 0) return;
+  if (position > static_cast<ULONGLONG>(INT64_MAX) - count)
+    AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName.c_str());
+  BeforeWrite(buffer);
+  fileTransferAll(m_strFileName, static_cast<const char*>(buffer), count, [&](const char* p, UINT n, UINT done) {
+    return ::pwrite(m_hFile, p, n, static_cast<off_t>(position + done));
+  });
+}
+
+BOOL CFile::IsStillAtItsPath(ULONGLONG* length) const {
+  if (m_hFile == hFileNull || m_strFileName.empty()) return FALSE;
+  ULONGLONG device = m_nOpenedDevice, inode = m_nOpenedInode;
+  UINT mode = m_nOpenedMode;
+  struct stat st {};
+  if (inode == 0) {
+    // Not opened by Open (an attached descriptor): the descriptor tells.
+    if (fstat(m_hFile, &st) != 0) return FALSE;
+    device = static_cast<ULONGLONG>(st.st_dev);
+    inode = static_cast<ULONGLONG>(st.st_ino);
+    mode = static_cast<UINT>(st.st_mode);
   }
+  if (::stat(m_strFileName.c_str(), &st) != 0) return FALSE;
+  if (static_cast<ULONGLONG>(st.st_dev) != device || static_cast<ULONGLONG>(st.st_ino) != inode ||
+      static_cast<UINT>(st.st_mode) != mode)
+    return FALSE;
+  if (length) *length = static_cast<ULONGLONG>(st.st_size);
+  return TRUE;
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
@@ -287,6 +341,8 @@ void CFile::Close() {
   int fd = m_hFile;
   m_hFile = hFileNull;
   m_bCloseOnDelete = FALSE;
+  m_nOpenedDevice = m_nOpenedInode = 0;
+  m_nOpenedMode = 0;
   if (::close(fd) != 0 && errno != EINTR) CFileException::ThrowOsError(errno, m_strFileName.c_str());
 }
 
@@ -295,6 +351,8 @@ void CFile::Abort() {
   ::close(m_hFile);
   m_hFile = hFileNull;
   m_bCloseOnDelete = FALSE;
+  m_nOpenedDevice = m_nOpenedInode = 0;
+  m_nOpenedMode = 0;
 }
 
 std::string CFile::GetFileName() const {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -317,6 +318,78 @@ TEST_F(FileTest, AttachedDescriptorAndStatusOfTheOpenFile) {
   EXPECT_EQ(st.m_size, 5u);
   EXPECT_EQ(st.m_szFullName, p);
   EXPECT_EQ(st.m_attribute & CFile::directory, 0);
+}
+
+// Reads and writes at a position leave the file's position where it was;
+// a write at a position counts for the write hook and the power-loss watch
+// as any write does.  The look at the path tells the file still there from
+// one removed, replaced or given other permissions.
+TEST_F(FileTest, PositionedReadsWritesAndTheLookAtThePath) {
+  const std::string p = Path("kept.dat");
+  {
+    CFile f(p.c_str(), CFile::modeCreate | CFile::modeReadWrite);
+    f.Write("abcdef", 6);
+    f.Seek(1, CFile::begin);
+    f.WriteAt(4, "XYZ", 3);  // past the end: the file grows
+    f.WriteAt(0, "_", 1);
+    char buf[8] = {};
+    EXPECT_EQ(f.ReadAt(3, buf, 8), 4u);  // fewer only at the end
+    EXPECT_EQ(std::string(buf, 4), "dXYZ");
+    EXPECT_EQ(f.GetPosition(), 1u);
+    // The cause a write at the start fails with, -1 when it goes through.
+    auto causeOfWriteAt = [&f] {
+      try {
+        f.WriteAt(0, "!", 1);
+      } catch (CFileException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+      }
+      return -1;
+    };
+    EXPECT_EQ(PlatformFailNthNextFileWrite(1), 0);
+    EXPECT_EQ(causeOfWriteAt(), CFileException::diskFull);
+    PlatformWatchPowerLoss(1);
+    EXPECT_EQ(causeOfWriteAt(), CFileException::hardIO);
+    EXPECT_EQ(PlatformPowerLoss(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(p), "_bcdXYZ");
+
+  const std::string other = Path("other.dat");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool still;
+  } cases[] = {
+      {"left alone", [] {}, true},
+      {"written in place", [&] { WriteWholeFile(p, "longer than it was"); }, true},
+      {"removed", [&] { std::remove(p.c_str()); }, false},
+      {"replaced", [&] { std::rename(other.c_str(), p.c_str()); }, false},
+      {"moved away and made anew",
+       [&] {
+         std::rename(p.c_str(), Path("away.dat").c_str());
+         WriteWholeFile(p, "new");
+       },
+       false},
+      {"made read-only", [&] { chmod(p.c_str(), 0444); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(p, "12345");
+    WriteWholeFile(other, "other");
+    CFile f(p.c_str(), CFile::modeReadWrite);
+    ULONGLONG length = 0;
+    ASSERT_TRUE(f.IsStillAtItsPath(&length));
+    EXPECT_EQ(length, 5u);
+    c.change();
+    EXPECT_EQ(f.IsStillAtItsPath(&length) != FALSE, c.still);
+    if (c.still) {
+      EXPECT_EQ(length, ReadWholeFile(p).size());
+    }
+    chmod(p.c_str(), 0644);
+  }
+  CFile closed;
+  EXPECT_FALSE(closed.IsStillAtItsPath());
 }
 
 // The write hook fails exactly the n-th next write, writes nothing then, and

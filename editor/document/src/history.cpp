@@ -521,7 +521,10 @@ BOOL HistoryFileExists(LPCSTR documentPath) {
 
 void CEditHistory::SetDocPath(LPCSTR documentPath) {
   const std::string document = documentPath ? documentPath : "";
-  m_strJournalPath = SideFilePath(document, kJournalExt);
+  const std::string journal = SideFilePath(document, kJournalExt);
+  // The journal kept open belongs to the old path.
+  if (journal != m_strJournalPath) m_journal.Abort();
+  m_strJournalPath = journal;
   m_strChangesPath = SideFilePath(document, kChangesExt);
   m_strVersionPath = SideFilePath(document, kVersionExt);
 }
@@ -584,11 +587,26 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
     ar.Close();
   }
   return Quietly([&] {
-    const bool existed = PlatformFileExists(m_strJournalPath.c_str()) != FALSE;
-    CFile file(m_strJournalPath.c_str(),
-               CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite |
-                   CFile::typeBinary);
-    const ULONGLONG oldLength = file.GetLength();
+    // The journal stays open from one append to the next, under the lock its
+    // opening took.  Before each append one look at its path tells whether
+    // the file there is still this one; a journal removed (by a
+    // consolidation, by the document's open) or replaced since, or one
+    // whose permissions changed, is opened anew, with every check an
+    // opening makes.
+    ULONGLONG oldLength = 0;
+    bool existed = true;
+    if (!m_journal.IsStillAtItsPath(&oldLength)) {
+      m_journal.Abort();
+      existed = PlatformFileExists(m_strJournalPath.c_str()) != FALSE;
+      CFileException error;
+      if (!m_journal.Open(m_strJournalPath.c_str(),
+                          CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite |
+                              CFile::typeBinary,
+                          &error))
+        AfxThrowFileException(error.m_cause, error.m_lOsError, m_strJournalPath.c_str());
+      oldLength = m_journal.GetLength();
+    }
+    CFile& file = m_journal;
     // A journal shorter than its header is empty (a header torn by a power
     // loss): it is written afresh, as a file of no bytes is.
     const bool fresh = oldLength < kJournalHeaderSize;
@@ -596,8 +614,7 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
     DWORD count = 0;
     if (!fresh) {
       if (oldLength + record.GetLength() >= 0xFFFFFFFFull) Corrupt();
-      file.Seek(kJournalCountField, CFile::begin);
-      if (file.Read(header, 4) != 4) Corrupt();
+      if (file.ReadAt(kJournalCountField, header, 4) != 4) Corrupt();
       count = GetLE32(header);
       if (count == 0xFFFFFFFF) Corrupt();
     }
@@ -611,38 +628,33 @@ BOOL CEditHistory::AppendJournal(int type, DWORD position, const char* text, DWO
         header[0] = static_cast<BYTE>(CHANGE_LIST_TAG);
         header[1] = static_cast<BYTE>(CHANGE_LIST_TAG >> 8);
         PutLE32(header + kJournalCountField, 0);
-        file.SeekToBegin();
-        file.Write(header, sizeof header);
+        file.WriteAt(0, header, sizeof header);
       }
-      // The record first, then the count that includes it.  Nothing orders
-      // the two writes on the disk, so after a power loss the file may hold
-      // a record its count does not include, or a count that includes a
-      // record cut short or never written.  The reader copes with both: it
-      // takes the records in order up to the count and up to the first one
-      // that is not complete, so the edits journaled before the loss stay in
-      // the history.  A record appended later behind a cut one is not read.
-      file.SeekToEnd();
-      file.Write(record.GetData(), static_cast<UINT>(record.GetLength()));
+      // The record first, then the count that includes it, each written to
+      // the file before the append returns; nothing is held back for later.
+      // Nothing orders the two writes on the disk, so after a power loss the
+      // file may hold a record its count does not include, or a count that
+      // includes a record cut short or never written.  The reader copes with
+      // both: it takes the records in order up to the count and up to the
+      // first one that is not complete, so the edits journaled before the
+      // loss stay in the history.  A record appended later behind a cut one
+      // is not read.
+      file.WriteAt(fresh ? kJournalHeaderSize : oldLength, record.GetData(), static_cast<UINT>(record.GetLength()));
       BYTE newCount[4];
       PutLE32(newCount, count + 1);
-      file.Seek(kJournalCountField, CFile::begin);
-      file.Write(newCount, 4);
-      file.Close();
+      file.WriteAt(kJournalCountField, newCount, 4);
     } catch (CFileException*) {
       // The journal as it was: the old count (a count written in part would
       // say anything), none of the bytes of this record, and no file at all
-      // when this append made it.
+      // when this append made it.  The file is opened anew for the next.
       try {
-        if (!fresh) {
-          file.Seek(kJournalCountField, CFile::begin);
-          file.Write(header, 4);
-        }
+        if (!fresh) file.WriteAt(kJournalCountField, header, 4);
         file.SetLength(oldLength);
       } catch (CFileException* e) {
         e->Delete();
       }
+      file.Abort();
       if (!existed) {
-        file.Abort();
         try {
           RemoveIfExists(m_strJournalPath);
         } catch (CFileException* e) {

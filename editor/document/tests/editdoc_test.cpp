@@ -729,10 +729,9 @@ DocState StateOf(CVkWEditDoc& doc, const std::vector<std::string>& paths) {
   if (count > 0) s.cells.assign(reinterpret_cast<const char*>(doc.GetCodeAt(0)), count * sizeof(tagVkCode));
   for (int i = 0; i <= count; ++i) s.offsets.push_back(doc.GetByteOffset(i));
   CUndoBuffer& undo = doc.GetUndoBuffer();
-  if (undo.GetBlock() != nullptr) {
-    s.undo.assign(static_cast<const char*>(LocalLock(undo.GetBlock())), undo.GetUsedSize());
-    LocalUnlock(undo.GetBlock());
-  }
+  std::vector<BYTE> stored;
+  undo.GetStoredBytes(0, undo.GetRecordCount(), stored);
+  s.undo.assign(stored.begin(), stored.end());
   s.undoCurrent = undo.GetCurrent();
   s.undoCount = undo.GetRecordCount();
   s.modified = doc.IsModified() != FALSE;

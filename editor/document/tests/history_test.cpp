@@ -288,6 +288,59 @@ TEST_F(EditHistoryTest, AVersionFileOfAnotherFormIsNeverExtended) {
   EXPECT_EQ(ReadWholeFile(Side("his")), his);
 }
 
+// The journal's file stays open from one append to the next.  Whatever
+// another program did to it in between, the next record goes into the file
+// that the journal's path names then, behind the count that file holds; a
+// file moved away keeps its bytes, and a journal nobody may write takes no
+// record until it may again.
+TEST_F(EditHistoryTest, AnAppendGoesToTheJournalItsPathNamesNow) {
+  const std::string first = DeleteRec(5, 2), next = DeleteRec(0, 1), other = InsertRec(3, "xy");
+  const std::string hi2 = Side("hi2"), moved = Side("old");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool appended;
+    std::string journal;  // the journal after the next append
+    std::string away;     // the bytes of the file moved away, "" for none
+  } cases[] = {
+      {"left alone", [] {}, true, List({first, next}), ""},
+      {"removed", [&] { std::remove(hi2.c_str()); }, true, List({next}), ""},
+      {"replaced by a file renamed over it",
+       [&] {
+         WriteWholeFile(Side("new"), List({other}));
+         std::rename(Side("new").c_str(), hi2.c_str());
+       },
+       true, List({other, next}), ""},
+      {"moved away", [&] { std::rename(hi2.c_str(), moved.c_str()); }, true, List({next}), List({first})},
+      {"moved away and made anew",
+       [&] {
+         std::rename(hi2.c_str(), moved.c_str());
+         WriteWholeFile(hi2, List({other}));
+       },
+       true, List({other, next}), List({first})},
+      {"rewritten in place, its count ahead of its records",
+       [&] { WriteWholeFile(hi2, std::string(List({first})).replace(2, 4, D(5))); }, true,
+       std::string(List({first, next})).replace(2, 4, D(6)), ""},
+      {"emptied in place", [&] { WriteWholeFile(hi2, ""); }, true, List({next}), ""},
+      {"torn in its header in place", [&] { WriteWholeFile(hi2, List({}).substr(0, 3)); }, true, List({next}), ""},
+      {"made read-only", [&] { chmod(hi2.c_str(), 0444); }, false, List({first}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& f : {hi2, moved}) std::remove(f.c_str());
+    ASSERT_TRUE(history_.AppendJournal(1, 5, nullptr, 2));
+    c.change();
+    EXPECT_EQ(history_.AppendJournal(1, 0, nullptr, 1), c.appended);
+    EXPECT_EQ(ReadWholeFile(hi2), c.journal);
+    EXPECT_EQ(PathExists(moved) ? ReadWholeFile(moved) : "", c.away);
+    chmod(hi2.c_str(), 0644);
+    if (!c.appended) {
+      ASSERT_TRUE(history_.AppendJournal(1, 0, nullptr, 1)) << "writable again";
+      EXPECT_EQ(ReadWholeFile(hi2), List({first, next}));
+    }
+  }
+}
+
 // A failed write leaves every side file as it was, and a failed
 // consolidation stops the version that would follow.
 TEST_F(EditHistoryTest, FailedWritesChangeNothing) {

@@ -78,9 +78,8 @@ void ExpectSameRecord(const CUndoRecord& a, const CUndoRecord& b) {
 }
 
 std::vector<BYTE> StoredBytes(const CUndoBuffer& store, int index) {
-  const BYTE* base = static_cast<const BYTE*>(LocalLock(store.GetBlock()));
-  std::vector<BYTE> bytes(base + store.GetRecordOffset(index), base + store.GetRecordOffset(index + 1));
-  LocalUnlock(store.GetBlock());
+  std::vector<BYTE> bytes;
+  store.GetStoredBytes(index, index + 1, bytes);
   return bytes;
 }
 
@@ -234,12 +233,11 @@ TEST(UndoBuffer, DroppingManyRecordsAtOnceKeepsTheBytesOfDroppingThemOneByOne) {
     ASSERT_EQ(batched.GetCurrent(), single.GetCurrent()) << step;
     for (int i = 0; i <= batched.GetRecordCount(); ++i)
       ASSERT_EQ(batched.GetRecordOffset(i), single.GetRecordOffset(i)) << step;
-    const BYTE* a = static_cast<const BYTE*>(LocalLock(batched.GetBlock()));
-    const BYTE* b = static_cast<const BYTE*>(LocalLock(single.GetBlock()));
-    const bool equal = std::memcmp(a, b, batched.GetUsedSize()) == 0;
-    LocalUnlock(batched.GetBlock());
-    LocalUnlock(single.GetBlock());
-    ASSERT_TRUE(equal) << step;
+    std::vector<BYTE> a, b;
+    batched.GetStoredBytes(0, batched.GetRecordCount(), a);
+    single.GetStoredBytes(0, single.GetRecordCount(), b);
+    ASSERT_EQ(a.size(), batched.GetUsedSize()) << step;
+    ASSERT_TRUE(a == b) << step;
   };
   int manyAtOnce = 0, exactFits = 0;
   for (int step = 0; step < 10000; ++step) {
@@ -287,6 +285,93 @@ TEST(UndoBuffer, DroppingManyRecordsAtOnceKeepsTheBytesOfDroppingThemOneByOne) {
   same(-1);
   EXPECT_GT(manyAtOnce, 5) << exactFits;
   EXPECT_GT(exactFits, 5) << manyAtOnce;
+}
+
+// The block is a ring: once records have been dropped, a record may run over
+// the block's end and on at its beginning.  Records are placed so that one
+// runs over the end inside each of its parts (the modified-before flag, the
+// numbers, a range's numbers, a cell); each reads back whole, has the stored
+// form it has alone in a store, takes the save point's flag and goes when
+// its turn comes, as every record around it does.
+TEST(UndoBuffer, ARecordRunningOverTheEndOfTheBlockIsWhole) {
+  const uint64_t kBlock = CUndoBuffer::kBlockSize;
+  const uint64_t kSmallest = CUndoBuffer::GetRecordSize(0, 0, 0, 0);
+  struct Case {
+    const char* part;
+    uint64_t before;  // the record's bytes before the block's end
+  };
+  const Case cases[] = {
+      {"modified-before flag", 2},
+      {"numbers", 13},
+      {"outer range's numbers", 24 + 5},
+      {"an outer cell", 36 + 17 + 9},
+      {"word range's numbers", 36 + 2 * 17 + 11},
+      {"a word cell", 36 + 2 * 17 + 12 + 3 * 17 + 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    CUndoBuffer store;
+    std::vector<CUndoRecord> pushed;
+    uint64_t end = 0;  // the bytes pushed so far: where the next record starts
+    auto push = [&](CUndoRecord r) {
+      end += CUndoBuffer::GetRecordSize(r.m_OuterRange.m_nOldCount, r.m_OuterRange.m_nNewCount,
+                                        r.m_WordRange.m_nOldCount, r.m_WordRange.m_nNewCount);
+      ASSERT_TRUE(store.Push(r));
+      pushed.push_back(std::move(r));
+    };
+    // Records of 48 + 17 k bytes up to where the record under test starts,
+    // c.before bytes short of the end of the block, the second time round.
+    const uint64_t target = 2 * kBlock - c.before;
+    int id = 0;
+    while (end < target) {
+      const uint64_t gap = target - end;
+      // The last record fills the gap; the ones before leave it a size of
+      // 48 + 17 k of at least 48 bytes.
+      int cells = 100;
+      if (gap <= kSmallest + 17 * 200 && (gap - kSmallest) % 17 == 0) cells = static_cast<int>((gap - kSmallest) / 17);
+      else if (gap < kSmallest + 17 * 200) cells = 0;
+      ASSERT_NO_FATAL_FAILURE(push(MakeRecord(id++, 0, 0, cells / 2, cells - cells / 2)));
+    }
+    ASSERT_EQ(end, target);
+    CUndoRecord across = MakeRecord(9000, 1, 1, 3, 4, FALSE);
+    ASSERT_NO_FATAL_FAILURE(push(across));
+    ASSERT_NO_FATAL_FAILURE(push(MakeRecord(9001, 0, 1, 2, 2)));
+    const int index = store.GetRecordCount() - 2;
+
+    CUndoBuffer alone;
+    ASSERT_TRUE(alone.Push(across));
+    EXPECT_EQ(StoredBytes(store, index), StoredBytes(alone, 0));
+    const size_t first = pushed.size() - static_cast<size_t>(store.GetRecordCount());
+    for (int i = 0; i < store.GetRecordCount(); ++i) {
+      CUndoRecord back;
+      ASSERT_EQ(store.Read(i, back), 1) << i;
+      ExpectSameRecord(back, pushed[first + static_cast<size_t>(i)]);
+    }
+    CUndoRecord back;
+    ASSERT_EQ(store.Read(index, back), 1);
+    EXPECT_FALSE(back.m_bModifiedBefore);
+
+    // The save point at the record across the end, then at the one behind it.
+    for (int saved : {index, index + 1}) {
+      store.SetCurrent(saved);
+      store.MarkSavePoint();
+      for (int i = index - 1; i <= index + 1; ++i) {
+        ASSERT_EQ(store.Read(i, back), 1);
+        EXPECT_EQ(back.m_bModifiedBefore, i != saved) << saved << " " << i;
+      }
+    }
+    store.SetCurrent(store.GetRecordCount());
+
+    // Records behind it until it is the oldest, then dropped: the one
+    // behind it is the oldest then, at the start of the stored bytes.
+    while (store.Read(0, back) == 1 && back.m_nDeletePos != 9000)
+      ASSERT_NO_FATAL_FAILURE(push(MakeRecord(id++, 0, 0, 100, 100)));
+    store.RemoveOldest();
+    ASSERT_EQ(store.Read(0, back), 1);
+    EXPECT_EQ(back.m_nDeletePos, 9001);
+    EXPECT_EQ(store.GetRecordOffset(0), 0u);
+    EXPECT_LE(store.GetUsedSize(), kBlock);
+  }
 }
 
 TEST(UndoBuffer, NewRecordDropsTheRedoRecords) {

@@ -84,6 +84,18 @@ class PLATFORM_API CFile {
   void SeekToBegin() { Seek(0, begin); }
   ULONGLONG SeekToEnd() { return Seek(0, end); }
   virtual ULONGLONG GetPosition() const;
+  // Reads or writes at `position` without moving the file's position, in one
+  // system call where the system allows: a file kept open for appends at its
+  // end and updates in its header needs no seek for either.  ReadAt reads
+  // fewer bytes only at the end of the file; WriteAt fails as Write does.
+  UINT ReadAt(ULONGLONG position, void* buffer, UINT count);
+  void WriteAt(ULONGLONG position, const void* buffer, UINT count);
+  // TRUE when the path the file was opened by still names this very file
+  // (the same device and inode, so neither removed nor replaced since) and
+  // its permissions are those it was opened with; its length then goes to
+  // *length.  One look at the path: a file kept open between writes asks
+  // this before each, and opens the path anew when it is FALSE.
+  BOOL IsStillAtItsPath(ULONGLONG* length = nullptr) const;
   virtual ULONGLONG GetLength() const;
   virtual void SetLength(ULONGLONG length);
   virtual void Flush();
@@ -112,6 +124,15 @@ class PLATFORM_API CFile {
   virtual bool IsOpenOther() const { return false; }
   void CheckOpen() const;
   std::string m_strFileName;
+
+ private:
+  // The checks and the power-loss bookkeeping before every write.
+  void BeforeWrite(const void* buffer);
+
+  // What the file was when Open opened it (0 for one opened otherwise).
+  ULONGLONG m_nOpenedDevice = 0;
+  ULONGLONG m_nOpenedInode = 0;
+  UINT m_nOpenedMode = 0;
 };
 
 // A file in memory.  A growable one (grow bytes > 0) owns its buffer; one

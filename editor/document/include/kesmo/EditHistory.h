@@ -37,6 +37,7 @@
 
 #include "kesmo/Journal.h"
 #include "platform/exception.h"
+#include "platform/file.h"
 #include "platform/windef.h"
 
 class CArchive;
@@ -118,7 +119,10 @@ class CEditHistory {
 
   // Appends one record to the journal: a delete record of `length` bytes at
   // `position` for type 1, else an insert record of the `length` bytes of
-  // `text`.  FALSE when nothing was appended.
+  // `text`.  FALSE when nothing was appended.  The journal's file stays open
+  // afterwards, for the appends to come, until the history's path changes or
+  // the history goes; each append checks first that the journal's path still
+  // names it.
   BOOL AppendJournal(int type, DWORD position, const char* text, DWORD length);
   // Merges the journal's records into `out` (canonical, `split` inserts).  A
   // missing or empty journal leaves `out` untouched and gives TRUE; a corrupt
@@ -172,6 +176,8 @@ class CEditHistory {
 
  private:
   std::string m_strJournalPath;
+  // The journal, open since the first append (closed when none was made).
+  CFile m_journal;
   std::string m_strChangesPath;
   std::string m_strVersionPath;
   CFileException m_fileError;

@@ -92,10 +92,15 @@ class CUndoRecord {
   CUndoRange m_WordRange;   // the re-shaped word region, with its shaped new cells
 };
 
-// The store.  Record i lies at m_Offsets[i] in the block; m_Offsets has one
-// entry more than there are records, the last being the end of the data.
-// Records below the current index have been applied and can be undone; the
-// record at the current index, if any, can be redone.
+// The store.  The block is a ring: the records lie back to back from a start
+// that moves on past the records dropped, so that dropping the oldest moves
+// no bytes, and a record that reaches the block's end runs on at its
+// beginning.  Record i lies at m_Offsets[m_nFirst + i], a running offset
+// whose remainder by the block size is its place in the block; there is one
+// offset more than there are records, the last being the end of the data,
+// and the records between the first and the last never take more than the
+// block's bytes.  Records below the current index have been applied and can
+// be undone; the record at the current index, if any, can be redone.
 //
 // Stored form of a record (little-endian 32-bit numbers, 17-byte cells):
 //   0 modified-before flag, 4 op, 8 delete position, 12 delete count,
@@ -152,21 +157,30 @@ class CUndoBuffer {
   BOOL HasUndo() const { return m_nCurrent > 0; }
   BOOL HasRedo() const { return m_nCurrent < m_nCount; }
   // Bytes in use by the stored records.
-  UINT GetUsedSize() const { return m_Offsets.empty() ? 0 : m_Offsets.back(); }
+  UINT GetUsedSize() const { return m_Offsets.empty() ? 0 : static_cast<UINT>(m_Offsets.back() - m_Offsets[m_nFirst]); }
   UINT GetBlockSize() const { return m_nBlockSize; }
-  // The block and the offset of record i in it (i up to the record count,
-  // which gives the end of the data), for a look at the stored form.
+  // The block (null when there is none).
   HLOCAL GetBlock() const { return m_hBlock; }
-  DWORD GetRecordOffset(int i) const { return m_Offsets.at(static_cast<size_t>(i)); }
+  // Where record i begins among the stored bytes, counted from the first
+  // record's first byte (i up to the record count, which gives the end of
+  // the data).
+  DWORD GetRecordOffset(int i) const {
+    const size_t at = i < 0 || i > m_nCount ? m_Offsets.size() : m_nFirst + static_cast<size_t>(i);
+    return static_cast<DWORD>(m_Offsets.at(at) - m_Offsets[m_nFirst]);
+  }
+  // The stored form of records from .. to - 1, back to back, for a look at
+  // it; empty for an empty range.
+  void GetStoredBytes(int from, int to, std::vector<BYTE>& bytes) const;
 
  private:
-  // Drops the n oldest records (at most the applied ones) with one move of
-  // the rest.
+  // Drops the n oldest records (at most the applied ones) by moving the
+  // start past them.
   void DropOldest(int n);
 
   HLOCAL m_hBlock = nullptr;
   UINT m_nBlockSize = 0;
-  std::vector<DWORD> m_Offsets;
+  std::vector<uint64_t> m_Offsets;
+  size_t m_nFirst = 0;  // the offset of record 0 in m_Offsets
   int m_nCurrent = 0;
   int m_nCount = 0;
 };
