@@ -17,7 +17,11 @@
 // failed operation the copy is dropped and read again when next needed.
 #include "pellax/filelib.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -40,6 +44,7 @@ const int kNameMax = 59;
 const int kFlagMax = 24;
 const uint64_t kMaxFileLength = 0x7FFFFFFF;
 const int kMaxRunBlocks = 256;  // blocks read at once along a chain
+const int kMinRunBlocks = 8;    // blocks read at once after a member's chain leaves a run
 
 // Ends an operation with a code for SetErrorFlag (-1: none).
 struct Failure {
@@ -124,6 +129,7 @@ struct CFileLib::Cache {
   std::vector<BYTE> data;  // 508 bytes per block
   int slot = -1;           // slot of the current entry
   std::vector<BYTE> run;
+  std::vector<BYTE> written;  // the blocks of a run being written
   std::unordered_set<DWORD> jumps;  // targets of the links followed in a walk
   // Names of the used entries to their slots, kept while the table is sound:
   // as many used entries as the count says, no name twice.  Otherwise
@@ -756,35 +762,56 @@ void CFileLib::ShiftOrders(DWORD order, bool add) {
 // Writes `size` bytes of the current entry from its first block on; each
 // further block is reserved, linked from the one before and then written.
 void CFileLib::WriteDataToLib(const BYTE* data) {
+  // The chain's blocks are written in runs of consecutive blocks, one write
+  // each.  A block is written once the block after it is taken (its link),
+  // so a block taken from the free list is off the list on disk before any
+  // write links it; a failed write loses the blocks of its run and those
+  // taken after it, never shares them.
+  std::vector<BYTE>& run = m_pCache->written;
+  const size_t room = static_cast<size_t>(kMaxRunBlocks) * kBlockSize;
+  if (run.size() < room) run.resize(room);
+  DWORD runStart = 0;
+  int runCount = 0;
+  const auto flush = [&] {
+    WriteAt(runStart, run.data(), static_cast<UINT>(runCount) * kBlockSize, 2);
+    for (int i = 0; i < runCount; ++i)
+      m_reserved.DeleteElement(static_cast<LONG>(runStart + static_cast<DWORD>(i) * kBlockSize));
+    runCount = 0;
+  };
   int remaining = m_entry.size;
-  m_pos.block = m_entry.firstBlock;
-  PurgeBlock();
+  DWORD current = m_entry.firstBlock;
   for (;;) {
-    int n = std::min(remaining, kDataSize);
-    if (n > 0) std::memcpy(m_block.data, data, static_cast<size_t>(n));
+    const int n = std::min(remaining, kDataSize);
+    const DWORD next = remaining > n ? AcquireFreeBlock(0, true) : 0;
+    if (runCount == kMaxRunBlocks || (runCount > 0 && current != runStart + static_cast<DWORD>(runCount) * kBlockSize))
+      flush();
+    if (runCount == 0) runStart = current;
+    BYTE* raw = run.data() + static_cast<size_t>(runCount++) * kBlockSize;
+    Put32(raw, next);
+    if (n > 0) std::memcpy(raw + 4, data, static_cast<size_t>(n));
+    std::memset(raw + 4 + n, 0, static_cast<size_t>(kDataSize - n));
     data += n;
     remaining -= n;
-    if (remaining == 0) {
-      WriteBlock();
-      return;
-    }
-    tagBlock copy = m_block;
-    DWORD current = m_pos.block;
-    DWORD next = AcquireFreeBlock(0, true);
-    m_block = copy;
-    m_block.next = next;
-    m_pos.block = current;
-    WriteBlock();
-    m_pos.block = next;
-    PurgeBlock();
+    if (next == 0) break;
+    current = next;
   }
+  // The last block stays the current one.
+  m_block.next = 0;
+  std::memcpy(m_block.data, run.data() + static_cast<size_t>(runCount - 1) * kBlockSize + 4, kDataSize);
+  m_pos.block = current;
+  m_pos.offset = 0;
+  flush();
 }
 
-// Reads the member's bytes along its chain, in runs of consecutive blocks.
-// While the raw blocks of a run fit in what is left of dest, the run is read
-// straight into dest and each block's data moved down over the links: the
-// data of the k-th block of the chain always lands at 508k, so the blocks of
-// a run read past a link that leaves the run are simply written over later.
+// Reads the member's bytes along its chain in runs of consecutive blocks,
+// one read each.  A run's blocks go straight into dest as far as their raw
+// bytes fit in what is left of it, the rest into the run buffer, in the same
+// read; each block's data is then moved down over the links, so the data of
+// the k-th block of the chain lands at 508k, and the blocks of a run read
+// past a link that leaves the run are simply written over later.  A run is
+// as long as the member needs; after a link that leaves a run, the next is
+// twice as long as the blocks used of the last (at least kMinRunBlocks), so
+// that a scattered chain reads little more than its own blocks.
 void CFileLib::ReadDataInLib(BYTE* dest) {
   const DWORD limit = FileBlocks();
   DWORD visited = 0;
@@ -795,34 +822,57 @@ void CFileLib::ReadDataInLib(BYTE* dest) {
   std::unordered_set<DWORD>& jumps = m_pCache->jumps;
   jumps.clear();
   jumps.insert(at);
+  uint64_t runBlocks = UINT32_MAX;
   for (;;) {
-    uint64_t inFile = (m_nFileLength - at) / kBlockSize;
-    uint64_t need = static_cast<uint64_t>(CeilDiv(remaining, kDataSize));
-    uint64_t direct = std::min({need, inFile, static_cast<uint64_t>(remaining) / kBlockSize});
-    int count = static_cast<int>(direct ? direct : std::min<uint64_t>({need, inFile, kMaxRunBlocks}));
-    size_t bytes = static_cast<size_t>(count) * kBlockSize;
-    BYTE* raw = out;
-    if (!direct) {
-      if (m_pCache->run.size() < bytes) m_pCache->run.resize(bytes);
-      raw = m_pCache->run.data();
-    }
-    ReadAt(at, raw, static_cast<UINT>(bytes));
+    const uint64_t inFile = (m_nFileLength - at) / kBlockSize;
+    const uint64_t need = static_cast<uint64_t>(CeilDiv(remaining, kDataSize));
+    const int count = static_cast<int>(std::min({need, inFile, runBlocks}));
+    const int direct = std::min(count, remaining / static_cast<int>(kBlockSize));
+    const size_t spill = static_cast<size_t>(count - direct) * kBlockSize;
+    if (m_pCache->run.size() < spill) m_pCache->run.resize(spill);
+    iovec parts[2] = {{out, static_cast<size_t>(direct) * kBlockSize}, {m_pCache->run.data(), spill}};
+    ReadScatteredAt(at, direct > 0 ? parts : parts + 1, direct > 0 && spill > 0 ? 2 : 1);
     for (int i = 0;; ++i) {
       if (++visited > limit) Fail(1);  // more blocks than the file holds
-      const BYTE* block = raw + static_cast<size_t>(i) * kBlockSize;
-      DWORD next = Get32(block);
-      int n = std::min(remaining, kDataSize);
+      const BYTE* block = i < direct ? out + static_cast<size_t>(i) * (kBlockSize - kDataSize)
+                                     : m_pCache->run.data() + static_cast<size_t>(i - direct) * kBlockSize;
+      // `out` has moved on by the data of the blocks before: block i's raw
+      // bytes start 4i bytes past it when read straight into dest.
+      const DWORD next = Get32(block);
+      const int n = std::min(remaining, kDataSize);
       std::memmove(out, block + 4, static_cast<size_t>(n));  // never past the next block's start
       out += n;
       remaining -= n;
       if (remaining == 0) return;
       if (next == 0) Fail(1);  // the chain ends before the member does
       CheckBlockOffset(next);
-      DWORD offset = at + static_cast<DWORD>(i) * kBlockSize;
+      const DWORD offset = at + static_cast<DWORD>(i) * kBlockSize;
       if (i + 1 < count && next == offset + kBlockSize) continue;
       if (!jumps.insert(next).second) Fail(1);  // a loop
+      runBlocks = std::max<uint64_t>(kMinRunBlocks, 2 * static_cast<uint64_t>(i + 1));
       at = next;
       break;
+    }
+  }
+}
+
+void CFileLib::ReadScatteredAt(DWORD offset, iovec* parts, int count) {
+  off_t from = static_cast<off_t>(offset);
+  while (count > 0) {
+    const ssize_t n = ::preadv(m_pFile->m_hFile, parts, count, from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(1);  // an error, or the file ends before the blocks
+    from += n;
+    // Past the parts filled; into the one filled in part.
+    size_t done = static_cast<size_t>(n);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0) {
+      parts->iov_base = static_cast<BYTE*>(parts->iov_base) + done;
+      parts->iov_len -= done;
     }
   }
 }

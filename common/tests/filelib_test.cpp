@@ -745,8 +745,9 @@ TEST_F(FileLibTest, AFailedOperationForgetsItsReservedBlocks) {
   CFileLib lib(path_.c_str());
   ASSERT_EQ(lib.OpenFileLibFile(0), 1);
   // Writes of a two-block member in a new container: the table's block, the
-  // member's zeroed first block, that block with its data, the second block.
-  PlatformFailNthNextFileWrite(4);
+  // member's zeroed first block, then both blocks with their data in one
+  // write.
+  PlatformFailNthNextFileWrite(3);
   EXPECT_EQ(Add(lib, "big", std::string(600, 'b')), 0);
   EXPECT_EQ(PlatformFailNthNextFileWrite(0), 0);
   ASSERT_EQ(Add(lib, "s", "s"), 1);
@@ -836,4 +837,142 @@ TEST_F(FileLibTest, PowerCutsLeaveTheContainerAsBeforeOrAfter) {
       EXPECT_EQ(Extract(lib, "z"), "after") << where;
     });
   }
+}
+
+// Members read along their chains in runs of consecutive blocks: laid out
+// forward, backward, in stretches that jump back and forth, and interleaved
+// with another member, each member reads back whole, its size a multiple of
+// a block's data or not.  A chain that loops, ends before its member or
+// leaves the grid at a block early in a run (read straight into the member's
+// memory) or among its last blocks (read beside it) fails with code 1.
+TEST_F(FileLibTest, ChainsReadInRunsOfConsecutiveBlocks) {
+  const int n = 40;  // blocks of "a"; "b" takes the other data blocks in order
+  const auto range = [](int from, int to) {
+    std::vector<int> v;
+    for (int k = from; from <= to ? k <= to : k >= to; k += from <= to ? 1 : -1) v.push_back(k);
+    return v;
+  };
+  const auto join = [](std::vector<std::vector<int>> parts) {
+    std::vector<int> v;
+    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  std::vector<int> everyOther;
+  for (int k = 1; k <= 2 * n; k += 2) everyOther.push_back(k);
+  struct Layout {
+    const char* what;
+    std::vector<int> a;
+  } layouts[] = {
+      {"forward", range(1, n)},
+      {"backward", range(n, 1)},
+      {"in stretches", join({range(1, 10), range(31, 40), range(11, 30)})},
+      {"every other block", everyOther},
+      {"a run, then single blocks backward", join({range(11, 40), range(10, 1)})},
+  };
+  const auto build = [&](const std::vector<int>& a, int size, const std::string& data, std::string& other) {
+    Image im(1 + 2 * n);
+    std::vector<bool> taken(static_cast<size_t>(2 * n + 1), false);
+    for (int k : a) taken[static_cast<size_t>(k)] = true;
+    std::vector<int> b;
+    for (int k = 1; k <= 2 * n; ++k)
+      if (!taken[static_cast<size_t>(k)]) b.push_back(k);
+    other.assign(static_cast<size_t>(b.size()) * 508, '\0');
+    for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<char>('A' + i * 7 % 26);
+    im.Header(2, B0).Entry({B0}, 0, Image::Block(a[0]), size, 0, 0, "a");
+    im.Entry({B0}, 1, Image::Block(b[0]), static_cast<LONG>(other.size()), 0, 1, "b");
+    for (const std::vector<int>* chain : {&a, const_cast<const std::vector<int>*>(&b)}) {
+      const std::string& bytes = chain == &a ? data : other;
+      for (size_t i = 0; i < chain->size(); ++i) {
+        const DWORD block = Image::Block((*chain)[i]);
+        im.Next(block, i + 1 < chain->size() ? Image::Block((*chain)[i + 1]) : 0);
+        if (i * 508 < bytes.size()) im.Data(block, bytes.substr(i * 508, 508));
+      }
+    }
+    return im;
+  };
+  const auto contents = [](int size) {
+    std::string data(static_cast<size_t>(size), '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 % 251);
+    return data;
+  };
+  for (const Layout& layout : layouts) {
+    for (const int size : {n * 508, n * 508 - 7}) {
+      const std::string what = std::string(layout.what) + ", " + std::to_string(size) + " bytes";
+      const std::string data = contents(size);
+      std::string other;
+      WriteWholeFile(path_, build(layout.a, size, data, other).bytes);
+      CFileLib lib(path_.c_str());
+      ASSERT_EQ(lib.OpenFileLibFile(1), 1) << what;
+      EXPECT_TRUE(Extract(lib, "a") == data) << what;
+      EXPECT_TRUE(Extract(lib, "b") == other) << what;
+    }
+  }
+  struct Spoil {
+    const char* what;
+    int at;      // the place in the chain of the block whose link is spoilt
+    int target;  // the block it links to; 0 ends the chain, -1 leaves the grid
+  } spoils[] = {
+      {"a loop early in the run", 5, 2},
+      {"a loop among the last blocks", n - 2, 1},
+      {"an end early in the run", 3, 0},
+      {"an end among the last blocks", n - 3, 0},
+      {"a link off the grid", 20, -1},
+  };
+  for (const Spoil& s : spoils) {
+    const std::string data = contents(n * 508);
+    std::string other;
+    Image im = build(range(1, n), n * 508, data, other);
+    im.Next(Image::Block(1 + s.at), s.target < 0 ? Image::Block(1 + s.at) + 4 : s.target ? Image::Block(s.target) : 0);
+    WriteWholeFile(path_, im.bytes);
+    CFileLib lib(path_.c_str());
+    ASSERT_EQ(lib.OpenFileLibFile(1), 1) << s.what;
+    SetErrorFlag(-1);
+    EXPECT_TRUE(Extract(lib, "a") == "<fails>") << s.what;
+    EXPECT_EQ(GetErrorFlag(), 1) << s.what;
+    EXPECT_TRUE(Extract(lib, "b") == other) << s.what;
+  }
+}
+
+// A member's chain is written in runs of consecutive blocks, one write each:
+// appended to a new container, and into a container whose free list holds
+// two stretches of blocks before the end of the file.  The container walks
+// clean and every member reads back, also after reopening.
+TEST_F(FileLibTest, ChainsAreWrittenInRunsOfConsecutiveBlocks) {
+  const auto writesOf = [](const std::function<int()>& op) {
+    PlatformFailNthNextFileWrite(100000);
+    const int result = op();
+    return result == 1 ? 100000 - PlatformFailNthNextFileWrite(0) : -1;
+  };
+  const std::string big(100 * 508, 'g'), ten(10 * 508, 't'), mid(3 * 508, 'm');
+  std::string large(300 * 508 + 1, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 % 256);
+  {
+    CFileLib lib(path_.c_str());
+    ASSERT_EQ(lib.OpenFileLibFile(0), 1);
+    // The header, the table's block, the member's zeroed first block; then
+    // its 100 blocks in one write, its entry and the header.
+    const int writes = writesOf([&] { return Add(lib, "big", big); });
+    EXPECT_GE(writes, 3);
+    EXPECT_LE(writes, 8);
+    ASSERT_EQ(Add(lib, "ten1", ten), 1);
+    ASSERT_EQ(Add(lib, "mid", mid), 1);
+    ASSERT_EQ(Add(lib, "ten2", ten), 1);
+    ASSERT_EQ(lib.DeleteFileA("ten1"), 1);
+    ASSERT_EQ(lib.DeleteFileA("ten2"), 1);
+    // 20 blocks from the free list, each taken with a header write, and 281
+    // appended: 2 runs of the free list's stretches and 2 of the appended
+    // blocks (256 at most each).
+    const int more = writesOf([&] { return Add(lib, "large", large); });
+    EXPECT_GE(more, 20);
+    EXPECT_LE(more, 20 + 4 + 6);
+    EXPECT_TRUE(Extract(lib, "large") == large);
+    EXPECT_TRUE(Extract(lib, "big") == big);
+    EXPECT_TRUE(Extract(lib, "mid") == mid);
+    EXPECT_EQ(WalkContainer(File(), CFileLibTestPeer::Header(lib)), "");
+  }
+  CFileLib again(path_.c_str());
+  ASSERT_EQ(again.OpenFileLibFile(0), 1);
+  EXPECT_TRUE(Extract(again, "large") == large);
+  EXPECT_TRUE(Extract(again, "big") == big);
+  EXPECT_TRUE(Extract(again, "mid") == mid);
 }

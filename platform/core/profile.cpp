@@ -1,16 +1,30 @@
 // The module profile: INI files kept in memory, read again when they change
 // on disk, and written through the safe save.
+//
+// One inotify instance watches the folders of the profiles read, and a
+// thread of its own takes its events and marks the profiles of the files
+// they name as changed: a read looks at the disk (a stat, and a read of
+// the file when it changed) only after its file may have changed, so that
+// reading a profile many times costs no system call.  A profile whose
+// folder cannot be watched, or that is a symbolic link (whose file lies
+// elsewhere), is looked at on every read, as is every profile after the
+// watch's queue overflowed until it is looked at once.
 #include "platform/profile.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "fileshared.h"
@@ -34,12 +48,153 @@ struct Profile {
   Identity id;
   bool readable = true;  // false: the file exists but could not be read
   std::vector<Line> lines;
+  bool watched = false;  // its folder is watched and the file is no link
+  bool changed = true;   // the watch reported a change since the last look
 };
 
 std::mutex g_profileLock;
 std::map<std::string, Profile>& Profiles() {
   static auto* profiles = new std::map<std::string, Profile>();
   return *profiles;
+}
+
+// Looks at profile files on disk, for the tests.
+std::atomic<long> g_profileDiskLooks{0};
+
+// The watch of the profiles' folders.  Its members are used under
+// g_profileLock; its events are taken under g_profileWatchTaking, by the
+// watch's thread or by PlatformProfileTakeChanges, one at a time.
+struct ProfileWatch {
+  int fd = -1;
+  bool failed = false;                  // inotify is not available
+  std::map<int, std::string> folderOf;  // watch descriptor -> folder
+  std::map<std::string, int> watchOf;   // folder -> watch descriptor
+};
+std::mutex g_profileWatchTaking;
+ProfileWatch& Watch() {
+  static auto* watch = new ProfileWatch();
+  return *watch;
+}
+
+// Marks the profiles in `folder` (every profile when empty) as changed;
+// `unwatched` also takes them off the watch.  Under g_profileLock.
+void MarkProfilesChanged(const std::string& folder, bool unwatched) {
+  for (auto& entry : Profiles()) {
+    if (!folder.empty() && platform_file::folderPart(entry.first) != folder) continue;
+    entry.second.changed = true;
+    if (unwatched) entry.second.watched = false;
+  }
+}
+
+// Takes the events the watch has queued and marks what they name.
+void TakeWatchEvents() {
+  std::lock_guard<std::mutex> taking(g_profileWatchTaking);
+  int fd;
+  {
+    std::lock_guard<std::mutex> g(g_profileLock);
+    fd = Watch().fd;
+  }
+  if (fd < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nothing more queued
+    std::lock_guard<std::mutex> g(g_profileLock);
+    ProfileWatch& w = Watch();
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        MarkProfilesChanged(std::string(), false);  // events were lost
+        continue;
+      }
+      const auto found = w.folderOf.find(e->wd);
+      if (found == w.folderOf.end()) continue;
+      const std::string folder = found->second;
+      if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        // The folder went (or moved): its profiles are looked at on every
+        // read until they are watched again.
+        if (!(e->mask & IN_IGNORED)) inotify_rm_watch(fd, e->wd);
+        w.watchOf.erase(folder);
+        w.folderOf.erase(found);
+        MarkProfilesChanged(folder, true);
+        continue;
+      }
+      if (e->len == 0) continue;
+      const auto profile = Profiles().find((folder == "/" ? folder : folder + "/") + e->name);
+      if (profile != Profiles().end()) profile->second.changed = true;
+    }
+  }
+}
+
+void RunProfileWatch(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = poll(&p, 1, -1);
+    if (r < 0 && errno != EINTR) return;
+    if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return;
+    if (r > 0) TakeWatchEvents();
+  }
+}
+
+// A process made by fork has no watch thread and shares the parent's
+// inotify instance: it starts a watch of its own when it next reads.
+void LockProfilesForFork() {
+  g_profileWatchTaking.lock();
+  g_profileLock.lock();
+}
+void UnlockProfilesAfterFork() {
+  g_profileLock.unlock();
+  g_profileWatchTaking.unlock();
+}
+void ForgetProfileWatchInChild() {
+  ProfileWatch& w = Watch();
+  if (w.fd >= 0) close(w.fd);
+  w.fd = -1;
+  w.failed = false;
+  w.folderOf.clear();
+  w.watchOf.clear();
+  MarkProfilesChanged(std::string(), true);
+  UnlockProfilesAfterFork();
+}
+
+// Watches `folder`, starting the watch on first use.  False when it cannot
+// be watched.  Under g_profileLock.
+bool WatchFolder(const std::string& folder) {
+  ProfileWatch& w = Watch();
+  if (w.watchOf.count(folder) != 0) return true;
+  if (w.failed) return false;
+  if (w.fd < 0) {
+    static const int registered =
+        pthread_atfork(LockProfilesForFork, UnlockProfilesAfterFork, ForgetProfileWatchInChild);
+    (void)registered;
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+      w.failed = true;
+      return false;
+    }
+    try {
+      std::thread(RunProfileWatch, fd).detach();
+    } catch (...) {
+      close(fd);
+      w.failed = true;
+      return false;
+    }
+    w.fd = fd;
+  }
+  const int wd = inotify_add_watch(w.fd, folder.c_str(),
+                                   IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  if (wd < 0) return false;
+  w.folderOf[wd] = folder;
+  w.watchOf[folder] = wd;
+  return true;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -107,9 +262,18 @@ void Load(const std::string& path, const Identity& id, Profile& p) {
   }
 }
 
-// The file as it is on disk now (read again when it changed).  Under g_profileLock.
-Profile& Current(const std::string& path) {
+// The file as it is on disk now (read again when it changed).  Looks at the
+// disk only when the file is not watched or the watch reported a change;
+// the watch starts before the look, so that no change after it is missed.
+// A write always looks, so that it never builds on a change the watch has
+// not reported yet.  Under g_profileLock.
+Profile& Current(const std::string& path, bool writing = false) {
   Profile& p = Profiles()[path];
+  if (p.watched && !p.changed && !writing) return p;
+  const std::string folder = platform_file::folderPart(path);
+  p.watched = WatchFolder(folder) && !IsLink(path);
+  p.changed = false;
+  ++g_profileDiskLooks;
   const Identity id = identityOf(path);
   if (!(id == p.id) || !id.exists) Load(path, id, p);
   return p;
@@ -157,6 +321,10 @@ std::string TextOf(const std::vector<Line>& lines) {
 }
 
 }  // namespace
+
+void PlatformProfileTakeChanges() { TakeWatchEvents(); }
+
+long PlatformProfileDiskLooks() { return g_profileDiskLooks.load(); }
 
 std::string PlatformProfileFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -221,7 +389,7 @@ BOOL PlatformProfileWrite(const std::string& path, LPCSTR section, LPCSTR entry,
   if (HasLineBreak(value)) return FALSE;
 
   std::lock_guard<std::mutex> g(g_profileLock);
-  Profile& p = Current(path);
+  Profile& p = Current(path, true);
   if (!p.readable) return FALSE;  // writing would lose what the file holds
   std::vector<Line> lines = p.lines;
   const long s = FindSection(p, sectionName);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/frame.h"
@@ -163,14 +165,17 @@ TEST_F(ProfileTest, AnUnreadableFileIsNeverOverwritten) {
   ASSERT_TRUE(m_app.WriteProfileInt("S", "E", 1));
   if (geteuid() != 0) {  // the superuser reads every file
     ASSERT_EQ(chmod(File().c_str(), 0200), 0);
+    PlatformProfileTakeChanges();
     EXPECT_EQ(m_app.GetProfileInt("S", "E", 5), 5u);
     EXPECT_FALSE(m_app.WriteProfileInt("S", "F", 2));
     ASSERT_EQ(chmod(File().c_str(), 0600), 0);
+    PlatformProfileTakeChanges();
     EXPECT_EQ(testsupport::ReadWholeFile(File()), "[S]\nE=1\n");
   }
   // A pipe in the file's place is not read (nor waited on) and not replaced.
   ASSERT_EQ(unlink(File().c_str()), 0);
   ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+  PlatformProfileTakeChanges();
   EXPECT_EQ(m_app.GetProfileInt("S", "E", 5), 5u);
   EXPECT_FALSE(m_app.WriteProfileInt("S", "F", 2));
   struct stat st {};
@@ -184,7 +189,10 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFileWhole) {
   const std::string old = testsupport::ReadWholeFile(File());
   testsupport::LoopFaults(
       {Fault::write, Fault::flush, Fault::rename, Fault::powerLoss},
-      [&] { testsupport::WriteWholeFile(File(), old); },
+      [&] {
+        testsupport::WriteWholeFile(File(), old);
+        PlatformProfileTakeChanges();
+      },
       [&] { return m_app.WriteProfileInt("S", "E", 2) != FALSE; },
       [&](Fault fault, int n, bool succeeded) {
         const std::string now = testsupport::ReadWholeFile(File());
@@ -196,6 +204,7 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFileWhole) {
         }
         testsupport::ExpectNoTemporaryFiles(fault, Path("config"), testsupport::FaultName(fault));
         // What is read afterwards is what the file holds.
+        PlatformProfileTakeChanges();
         EXPECT_EQ(m_app.GetProfileInt("S", "E", 0), now == old ? 1u : 2u);
       });
 }
@@ -216,13 +225,87 @@ TEST_F(ProfileTest, AnotherProcessSeesTheWritesAndIsSeen) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  PlatformProfileTakeChanges();  // what the watch reported of the child's writes
   EXPECT_EQ(m_app.GetProfileInt("S", "E", 0), 2u);
   EXPECT_EQ(m_app.GetProfileString("S", "Text"), "from the child");
   // A file rewritten in place, same size and all, is read again too.
   std::string text = testsupport::ReadWholeFile(File());
   text.replace(text.find("E=2"), 3, "E=3");
   testsupport::WriteWholeFile(File(), text);
+  PlatformProfileTakeChanges();
   EXPECT_EQ(m_app.GetProfileInt("S", "E", 0), 3u);
+}
+
+// A read looks at the file on disk only after the watch of its folder
+// reported a change: many reads of an unchanged profile look once, a
+// change by another writer is seen once the watch reported it, and our own
+// writes are read back at once.  A profile whose folder cannot be watched
+// (it does not exist yet), or that is a symbolic link to a file elsewhere,
+// is looked at on every read and sees every change.
+TEST_F(ProfileTest, ReadsLookAtTheDiskOnlyAfterTheWatchReportsAChange) {
+  ASSERT_TRUE(m_app.WriteProfileInt("S", "E", 1));
+  PlatformProfileTakeChanges();
+  EXPECT_EQ(m_app.GetProfileInt("S", "E", 0), 1u);
+  const long looks = PlatformProfileDiskLooks();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(m_app.GetProfileInt("S", "E", 0), 1u);
+  EXPECT_EQ(m_app.GetProfileString("S", "E", ""), "1");
+  EXPECT_EQ(PlatformProfileDiskLooks(), looks);
+
+  // Another writer: replaced whole, rewritten in place, removed.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    int value;
+  } changes[] = {
+      {"replaced", [&] { testsupport::WriteWholeFile(File(), "[S]\nE=2\n"); }, 2},
+      {"rewritten in place", [&] {
+         std::string text = testsupport::ReadWholeFile(File());
+         text.replace(text.find("E=2"), 3, "E=3");
+         testsupport::WriteWholeFile(File(), text);
+       }, 3},
+      {"renamed over", [&] {
+         testsupport::WriteWholeFile(Path("config/other"), "[S]\nE=4\n");
+         ASSERT_EQ(rename(Path("config/other").c_str(), File().c_str()), 0);
+       }, 4},
+      {"removed", [&] { ASSERT_EQ(unlink(File().c_str()), 0); }, 9},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    PlatformProfileTakeChanges();
+    EXPECT_EQ(m_app.GetProfileInt("S", "E", 9), static_cast<UINT>(c.value)) << c.what;
+    const long after = PlatformProfileDiskLooks();
+    for (int i = 0; i < 100; ++i) m_app.GetProfileInt("S", "E", 9);
+    EXPECT_EQ(PlatformProfileDiskLooks(), after) << c.what;
+  }
+  // Our own write is read back without waiting for the watch.
+  ASSERT_TRUE(m_app.WriteProfileInt("S", "E", 5));
+  EXPECT_EQ(m_app.GetProfileInt("S", "E", 0), 5u);
+
+  // A profile that is a symbolic link to a file elsewhere looks on every
+  // read and sees every change to that file.
+  ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0700), 0);
+  const std::string linked = Path("config/linked.ini"), real = Path("elsewhere/real.ini");
+  testsupport::WriteWholeFile(real, "[S]\nE=6\n");
+  ASSERT_EQ(symlink(real.c_str(), linked.c_str()), 0);
+  for (int value : {6, 7, 8}) {
+    if (value != 6) testsupport::WriteWholeFile(real, "[S]\nE=" + std::to_string(value) + "\n");
+    const long before = PlatformProfileDiskLooks();
+    EXPECT_EQ(PlatformProfileGetInt(linked, "S", "E", 0), value);
+    EXPECT_GT(PlatformProfileDiskLooks(), before);
+  }
+  // One whose folder does not exist yet looks until the folder is there,
+  // then is watched.
+  const std::string late = Path("later/late.ini");
+  EXPECT_EQ(PlatformProfileGetInt(late, "S", "E", 0), 0);
+  ASSERT_EQ(mkdir(Path("later").c_str(), 0700), 0);
+  testsupport::WriteWholeFile(late, "[S]\nE=7\n");
+  EXPECT_EQ(PlatformProfileGetInt(late, "S", "E", 0), 7);
+  testsupport::WriteWholeFile(late, "[S]\nE=8\n");
+  PlatformProfileTakeChanges();
+  EXPECT_EQ(PlatformProfileGetInt(late, "S", "E", 0), 8);
+  const long watchedLooks = PlatformProfileDiskLooks();
+  for (int i = 0; i < 100; ++i) PlatformProfileGetInt(late, "S", "E", 0);
+  EXPECT_EQ(PlatformProfileDiskLooks(), watchedLooks);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/windef.h"
 
 class CFile;
+struct iovec;
 
 #pragma pack(push, 1)
 struct tagHeader {
@@ -155,6 +156,8 @@ class PELLAX_API CFileLib {
   DWORD FileBlocks() const;
   DWORD GridEnd() const;
   void ReadAt(DWORD offset, void* buffer, UINT count);
+  // Reads the file from `offset` into the parts in turn, all of them.
+  void ReadScatteredAt(DWORD offset, iovec* parts, int count);
   void WriteAt(DWORD offset, const void* buffer, UINT count, int seekCode);
 
   tagHeader m_header;

@@ -135,12 +135,15 @@ const CFontCacheEntry::WidthTable* CFontCacheEntry::BuildTable(CDC* dc, WORD fir
     t.Widths.resize(static_cast<size_t>(last - first + 1));
     if (!on->GetCharWidth(first, last, t.Widths.data())) return nullptr;
   } else {
+    // Indexed by the code itself: the trails outside the range read
+    // CellWidth, as codes outside the table do.
+    t.Widths.assign(static_cast<size_t>(last - first + 1), CellWidth);
     for (int lead = first >> 8; lead <= last >> 8; ++lead) {
       for (int trail = first & 0xFF; trail <= (last & 0xFF); ++trail) {
         const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
         SIZE size{0, 0};
         if (!GetTextExtentPoint32A(on->GetSafeHdc(), pair, 2, &size)) return nullptr;
-        t.Widths.push_back(size.cx);
+        t.Widths[static_cast<size_t>(((lead << 8) | trail) - first)] = size.cx;
       }
     }
   }
@@ -148,60 +151,84 @@ const CFontCacheEntry::WidthTable* CFontCacheEntry::BuildTable(CDC* dc, WORD fir
   return &Tables.back();
 }
 
-__attribute__((always_inline)) inline int CFontCacheEntry::ReadWidth(CDC* dc, int type, int subType, WORD code) {
-  WORD first = 0, last = 0;
-  int twoByte = 0;
-  int range = 0;  // the place of the range's table in m_tableOfRange
+inline int CFontCacheEntry::RangeOf(int type, int subType, WORD& first, WORD& last, int& twoByte) const {
+  twoByte = 0;
   switch (type) {
     case VKCODE_ASCII:
       first = 32;
       last = 126;
-      break;
+      return 0;
     case VKCODE_WDBC:
-      if (subType != VKSUB_SYMBOL && subType != VKSUB_VEXTSYMBOL) return CellWidth;
+      if (subType != VKSUB_SYMBOL && subType != VKSUB_VEXTSYMBOL) return -1;
       first = kGbSymbolFirst;
       last = kGbSymbolLast;
       twoByte = 1;
-      range = 1;
-      break;
+      return 1;
     case VKCODE_EXTFONT:
-      if (LastChar < FirstChar) return CellWidth;  // a font without a range has no table
+      if (LastChar < FirstChar) return -1;  // a font without a range has no table
       first = static_cast<WORD>(FirstChar);
       last = static_cast<WORD>(LastChar);
-      range = 2;
-      break;
+      return 2;
     case VKCODE_MONGOLIAN:
       first = kMongolianFirst;
       last = kMongolianLast;
       twoByte = 1;
-      range = 3;
-      break;
+      return 3;
     default:
-      return CellWidth;
+      return -1;
   }
-  size_t index;
-  if (!twoByte) {
-    if (code < first || code > last) return CellWidth;
-    index = static_cast<size_t>(code - first);
-  } else {
-    const int lead = code >> 8, trail = code & 0xFF;
-    const int firstLead = first >> 8, firstTrail = first & 0xFF, lastTrail = last & 0xFF;
-    if (lead < firstLead || lead > (last >> 8) || trail < firstTrail || trail > lastTrail) return CellWidth;
-    index = static_cast<size_t>((lead - firstLead) * (lastTrail - firstTrail + 1) + trail - firstTrail);
-  }
+}
+
+inline const CFontCacheEntry::WidthTable* CFontCacheEntry::TableOfRange(int range, WORD first, WORD last,
+                                                                        int twoByte) const {
   const int built = m_tableOfRange[range];
   const size_t at = static_cast<size_t>(built);
   if (built < 0 || at >= Tables.size() || Tables[at].First != first || Tables[at].Last != last ||
       Tables[at].TwoByte != twoByte)
-    return WidthInNewTable(dc, range, first, last, twoByte, index);
-  return Tables[at].Widths[index];
+    return nullptr;
+  return &Tables[at];
 }
 
-int CFontCacheEntry::WidthInNewTable(CDC* dc, int range, WORD first, WORD last, int twoByte, size_t index) {
+__attribute__((always_inline)) inline int CFontCacheEntry::ReadWidth(CDC* dc, int type, int subType, WORD code) {
+  WORD first = 0, last = 0;
+  int twoByte = 0;
+  const int range = RangeOf(type, subType, first, last, twoByte);
+  if (range < 0 || code < first || code > last) return CellWidth;
+  const WidthTable* table = TableOfRange(range, first, last, twoByte);
+  if (!table && !(table = NewTable(dc, range, first, last, twoByte))) return CellWidth;
+  return table->Widths[static_cast<size_t>(code - first)];
+}
+
+const CFontCacheEntry::WidthTable* CFontCacheEntry::NewTable(CDC* dc, int range, WORD first, WORD last,
+                                                             int twoByte) {
   const WidthTable* table = BuildTable(dc, first, last, twoByte);
-  if (!table) return CellWidth;  // not kept: asked again next time
-  m_tableOfRange[range] = static_cast<int>(table - Tables.data());
-  return table->Widths[index];
+  if (table) m_tableOfRange[range] = static_cast<int>(table - Tables.data());
+  return table;
+}
+
+CFontCacheEntry::KindWidths::KindWidths(CFontCacheEntry& font, CDC* dc, int type, int subType)
+    : m_font(font), m_pDC(dc) {
+  m_range = font.RangeOf(type, subType, m_first, m_last, m_twoByte);
+  if (m_range < 0) return;
+  if (const WidthTable* table = font.TableOfRange(m_range, m_first, m_last, m_twoByte)) {
+    m_widths = table->Widths.data();
+    m_count = static_cast<unsigned>(table->Widths.size());
+  }
+}
+
+inline int CFontCacheEntry::KindWidths::operator()(WORD code) {
+  const unsigned i = static_cast<unsigned>(code) - m_first;
+  return i < m_count ? m_widths[i] : Outside(code);
+}
+
+int CFontCacheEntry::KindWidths::Outside(WORD code) {
+  if (m_range < 0 || code < m_first || code > m_last) return m_font.CellWidth;
+  // Inside the range, so the table is not built yet.
+  const WidthTable* table = m_font.NewTable(m_pDC, m_range, m_first, m_last, m_twoByte);
+  if (!table) return m_font.CellWidth;
+  m_widths = table->Widths.data();
+  m_count = static_cast<unsigned>(table->Widths.size());
+  return m_widths[code - m_first];
 }
 
 int CFontCacheEntry::CharWidth(CDC* dc, int type, int subType, WORD code) { return ReadWidth(dc, type, subType, code); }
@@ -486,6 +513,60 @@ void CFontManager::RecomputeMetrics(CDC* dc) {
   }
 }
 
+namespace {
+
+// The display code a Mongolian code is measured by and how it joins its
+// neighbours (VkCodeGetVaryCodeType's answer, 0 when the forms are hidden).
+struct MongolianForm {
+  WORD display;
+  WORD join;
+  bool hidden;  // shown unshaped, a little wider
+};
+
+__attribute__((always_inline)) inline MongolianForm MongolianFormOf(const tagVkCode& code, const tagVkCode* previous,
+                                                                    const tagVkCode* next, BOOL hideVaryCode,
+                                                                    BOOL printing) {
+  if (hideVaryCode) return {VkCodeGetDisplayCode(code, 0), 0, true};
+  const WORD t = VkCodeGetVaryCodeType(code, previous, next, printing, 0);
+  WORD d = code.VaryCode;  // the shaped display code, as VkCodeGetDisplayCode(code, 1) gives it
+  switch (t & 0xFF) {
+    case 1: d = VkCodeGetDisplayCode(*previous, 1); break;
+    case 2: d = VkCodeGetDisplayCode(*next, 1); break;
+    case 3:
+    case 4: d = VkCodeGetDisplayCode(code, 0); break;
+    default:
+      // A joined code whose partner is not beside it (a line broke the
+      // pair) shows its nominal form, never its marker.
+      if (code.VaryCode == VKVARY_MERGED_PREV || code.VaryCode == VKVARY_MERGED_NEXT) d = VkCodeGetDisplayCode(code, 0);
+      break;
+  }
+  return {d, t, false};
+}
+
+// The space count of a Mongolian space shown with a width of its own, else 0.
+inline int OwnSpace(WORD join) { return (join & 0xFF) == 4 ? (join >> 8) & 0x0F : 0; }
+
+// The advance of a code of advance `cx` that joins as `join`: a glyph that
+// stands for two codes gives three quarters of its width to its own code
+// and a quarter to the other.
+__attribute__((always_inline)) inline LONG JoinedAdvance(LONG cx, WORD join, bool hidden, int maxCodeWidth) {
+  switch (join & 0xFF) {
+    case 0: {
+      const LONG quarter = cx / 4;
+      if (join & 0x100) cx -= quarter;
+      if (join & 0x200) cx -= quarter;
+      break;
+    }
+    case 1:
+    case 2: cx /= 4; break;
+    default: break;
+  }
+  if (hidden) cx += maxCodeWidth / 12;
+  return cx;
+}
+
+}  // namespace
+
 template <class SpecOf>
 __attribute__((always_inline)) inline SIZE CFontManager::MeasureWith(CDC* dc, const tagVkCode& code,
                                                                   const tagVkCode* previous, const tagVkCode* next,
@@ -497,10 +578,9 @@ __attribute__((always_inline)) inline SIZE CFontManager::MeasureWith(CDC* dc, co
     if (code.SubType == VKSUB_TAB) size.cx = std::max(4 * SpaceWidth, 1);
     return size;
   }
-  WORD d = code.VaryCode;  // the shaped display code, as VkCodeGetDisplayCode(code, 1) gives it
+  WORD d = code.VaryCode;
   bool upright = false;
-  bool hide = false;
-  WORD t = 0;
+  MongolianForm form{d, 0, false};
   switch (type) {
     case VKCODE_WDBC:
       if (code.SubType != VKSUB_SYMBOL && code.SubType != VKSUB_VEXTSYMBOL) return size;
@@ -512,23 +592,8 @@ __attribute__((always_inline)) inline SIZE CFontManager::MeasureWith(CDC* dc, co
     case VKCODE_EXTFONT:
       break;
     case VKCODE_MONGOLIAN:
-      if (hideVaryCode) {
-        d = VkCodeGetDisplayCode(code, 0);
-        hide = true;
-        break;
-      }
-      t = VkCodeGetVaryCodeType(code, previous, next, printing, 0);
-      switch (t & 0xFF) {
-        case 1: d = VkCodeGetDisplayCode(*previous, 1); break;
-        case 2: d = VkCodeGetDisplayCode(*next, 1); break;
-        case 3:
-        case 4: d = VkCodeGetDisplayCode(code, 0); break;
-        default:
-          // A joined code whose partner is not beside it (a line broke the
-          // pair) shows its nominal form, never its marker.
-          if (code.VaryCode == VKVARY_MERGED_PREV || code.VaryCode == VKVARY_MERGED_NEXT) d = VkCodeGetDisplayCode(code, 0);
-          break;
-      }
+      form = MongolianFormOf(code, previous, next, hideVaryCode, printing);
+      d = form.display;
       break;
     default:
       return size;  // B-library, Corlin, empty cells and unknown Types
@@ -539,30 +604,16 @@ __attribute__((always_inline)) inline SIZE CFontManager::MeasureWith(CDC* dc, co
   // The font setting's CodeWidth and Height, read from its font directly.
   CFontCacheEntry* font = spec->Horizontal;
   const int height = font->CellAscent + font->CellDescent;
-  const int n = (t & 0xFF) == 4 ? (t >> 8) & 0x0F : 0;  // a Mongolian space of its own width
+  const int n = OwnSpace(form.join);
   const int width = n ? VkCodeGetSpaceWidth(printing, spec->Size, n) : font->ReadWidth(dc, spec->Type, spec->SubType, d);
-  if (upright && (t & 0xFF) != 4) {
+  if (upright) {
     size.cx = height;  // an upright code advances by the font's height
     size.cy = width;
   } else {
     size.cx = width;
     size.cy = height;
   }
-
-  // A glyph that stands for two codes gives three quarters of its width to
-  // its own code and a quarter to the other.
-  switch (t & 0xFF) {
-    case 0: {
-      const LONG quarter = size.cx / 4;
-      if (t & 0x100) size.cx -= quarter;
-      if (t & 0x200) size.cx -= quarter;
-      break;
-    }
-    case 1:
-    case 2: size.cx /= 4; break;
-    default: break;
-  }
-  if (hide) size.cx += MaxCodeWidth / 12;
+  size.cx = JoinedAdvance(size.cx, form.join, form.hidden, MaxCodeWidth);
   return size;
 }
 
@@ -579,7 +630,8 @@ void CFontManager::MeasureAdvances(CDC* dc, const tagVkCode* cells, int from, in
   if (!cells || !advances || from >= to) return;
   // The kinds met in this run, with the place of the last code of each: a
   // kind whose fonts are made is found once and kept; one without fonts is
-  // asked again at every code, as MeasureCode does.
+  // asked again at every stretch of its codes, as MeasureCode would ask at
+  // every code.
   struct Kind {
     BYTE type, subType;
     CKindFontSpec* spec;  // null until found with its fonts made
@@ -590,15 +642,15 @@ void CFontManager::MeasureAdvances(CDC* dc, const tagVkCode* cells, int from, in
   int kindCount = 0;
   signed char kindOf[kIndexedTypes * kIndexedSubTypes];
   std::memset(kindOf, -1, sizeof kindOf);
-  bool byCode = false;  // more kinds than kept: the rest are found code by code
-  int at = from;
+  bool byCode = false;  // more kinds than kept: the rest are found stretch by stretch
   // Measuring code by code moves each kind last when it is used: the kinds
   // end in the order of their last codes.
   const auto putInOrderOfUse = [&] {
     std::sort(kinds, kinds + kindCount, [](const Kind& a, const Kind& b) { return a.lastUse < b.lastUse; });
     for (int i = 0; i < kindCount; ++i) FindSpec(kinds[i].type, kinds[i].subType);
   };
-  const auto specOf = [&](BYTE type, BYTE subType) -> CKindFontSpec* {
+  // The font setting of a kind whose last code so far is at `last`.
+  const auto specOf = [&](BYTE type, BYTE subType, int last) -> CKindFontSpec* {
     if (byCode) {
       CKindFontSpec* spec = FindSpec(type, subType);
       return spec && spec->EnsureFonts(dc) ? spec : nullptr;
@@ -619,20 +671,71 @@ void CFontManager::MeasureAdvances(CDC* dc, const tagVkCode* cells, int from, in
         return spec && spec->EnsureFonts(dc) ? spec : nullptr;
       }
       k = kindCount++;
-      kinds[k] = Kind{type, subType, nullptr, at};
+      kinds[k] = Kind{type, subType, nullptr, last};
       if (indexed) kindOf[type * kIndexedSubTypes + subType] = static_cast<signed char>(k);
     }
     Kind& kind = kinds[k];
-    kind.lastUse = at;
+    kind.lastUse = last;
     if (kind.spec) return kind.spec;
     CKindFontSpec* spec = FindSpec(type, subType);
     if (!spec || !spec->EnsureFonts(dc)) return nullptr;
     kind.spec = spec;
     return spec;
   };
-  for (; at < to; ++at)
-    advances[at - from] = MeasureWith(dc, cells[at], at > 0 ? cells + at - 1 : nullptr,
-                                      at + 1 < end ? cells + at + 1 : nullptr, vertical, hideVaryCode, printing, specOf)
-                              .cx;
+  // Stretch by stretch of codes of one Type and SubType: each stretch's
+  // font setting, font and width table are found once, and its codes read
+  // their widths from the table by their display codes.
+  for (int at = from; at < to;) {
+    const BYTE type = cells[at].Type, subType = cells[at].SubType;
+    int stop = at + 1;
+    while (stop < to && cells[stop].Type == type && cells[stop].SubType == subType) ++stop;
+    int* out = advances + (at - from);
+    const int n = stop - at;
+    CKindFontSpec* spec = nullptr;
+    switch (type) {
+      case VKCODE_CONTROL:
+        std::fill_n(out, n, subType == VKSUB_TAB ? std::max(4 * SpaceWidth, 1) : MaxCodeWidth);
+        break;
+      case VKCODE_WDBC:
+      case VKCODE_ASCII:
+      case VKCODE_EXTFONT: {
+        if (type == VKCODE_WDBC && subType != VKSUB_SYMBOL && subType != VKSUB_VEXTSYMBOL) {
+          std::fill_n(out, n, MaxCodeWidth);
+          break;
+        }
+        if (!(spec = specOf(type, subType, stop - 1))) {
+          std::fill_n(out, n, MaxCodeWidth);  // no font: the default box
+          break;
+        }
+        CFontCacheEntry* font = spec->Horizontal;
+        const int height = font->CellAscent + font->CellDescent;
+        CFontCacheEntry::KindWidths widthOf(*font, dc, spec->Type, spec->SubType);
+        // An upright code advances by the font's height.
+        const bool turns = vertical && type != VKCODE_EXTFONT;
+        for (int i = at; i < stop; ++i)
+          out[i - at] = turns && (cells[i].Property & VKPROP_NOROTATE) ? height : widthOf(cells[i].VaryCode);
+        break;
+      }
+      case VKCODE_MONGOLIAN: {
+        if (!(spec = specOf(type, subType, stop - 1))) {
+          std::fill_n(out, n, MaxCodeWidth);
+          break;
+        }
+        CFontCacheEntry::KindWidths widthOf(*spec->Horizontal, dc, spec->Type, spec->SubType);
+        for (int i = at; i < stop; ++i) {
+          const MongolianForm form = MongolianFormOf(cells[i], i > 0 ? cells + i - 1 : nullptr,
+                                                     i + 1 < end ? cells + i + 1 : nullptr, hideVaryCode, printing);
+          const int spaces = OwnSpace(form.join);
+          const int width = spaces ? VkCodeGetSpaceWidth(printing, spec->Size, spaces) : widthOf(form.display);
+          out[i - at] = JoinedAdvance(width, form.join, form.hidden, MaxCodeWidth);
+        }
+        break;
+      }
+      default:
+        std::fill_n(out, n, MaxCodeWidth);  // B-library, Corlin, empty cells and unknown Types
+        break;
+    }
+    at = stop;
+  }
   if (!byCode) putInOrderOfUse();
 }

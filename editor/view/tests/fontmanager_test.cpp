@@ -10,6 +10,8 @@
 #include "kesmo/ViewTextLayout.h"
 #include "platform/codepage.h"
 #include "platform/gdi.h"
+#include "platform/realfonts.h"
+#include "testing/Reference.h"
 #include "zentor/VkVary.h"
 
 namespace {
@@ -761,4 +763,89 @@ TEST_F(Fonts, MeasuringARunEqualsMeasuringEachCode) {
     }
     PlatformFailFontCreation(0);
   }
+}
+
+namespace {
+
+// The width of `code` in `font` measured on the screen, as its kind's table
+// holds it: a single-byte code by its character width, a two-byte code by
+// the extent of its two bytes.
+int MeasuredWidth(CFontCacheEntry& font, WORD code, bool twoByte) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font.Font.GetSafeHandle());
+  int width = -1;
+  if (twoByte) {
+    const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    SIZE size{-1, -1};
+    if (GetTextExtentPoint32A(screen, pair, 2, &size)) width = size.cx;
+  } else {
+    INT w = -1;
+    if (GetCharWidthA(screen, code, code, &w)) width = w;
+  }
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return width;
+}
+
+}  // namespace
+
+// Every code of every kind with a width table, read through the font
+// (CharWidth) and measured in a run of codes of its kind (MeasureAdvances),
+// against the width measured directly in the kind's font: inside the
+// kind's range (two-byte: lead and trail each inside) the measured width,
+// outside it the font's CellWidth.  With the deterministic fonts and, where
+// installed, the real ones.
+TEST_F(Fonts, TableWidthsEqualTheDirectMeasurementForEveryCode) {
+  std::vector<PlatformFontFace> faces = PlatformGetFontCatalogue();
+  faces.push_back({"Table Symbols", {SYMBOL_CHARSET}, 0, 33, 200});
+  PlatformSetFontCatalogue(faces);
+  const int external = g_ExtFontTable.AddExtFont("Table Symbols");
+  ASSERT_GE(external, 0);
+  struct Kind {
+    BYTE type, sub;
+    int firstLead, lastLead;  // 0, 0 for single-byte codes
+    int first, last;          // single-byte codes, or the trails of each lead
+  } kinds[] = {
+      {VKCODE_ASCII, 0, 0, 0, 32, 126},
+      {VKCODE_WDBC, VKSUB_SYMBOL, 0xA1, 0xAD, 0x40, 0xFF},
+      {VKCODE_WDBC, VKSUB_VEXTSYMBOL, 0xA1, 0xAD, 0x40, 0xFF},
+      {VKCODE_EXTFONT, static_cast<BYTE>(external), 0, 0, 33, 200},
+      {VKCODE_MONGOLIAN, 0, 0xB0, 0xB3, 0x40, 0xFF},
+  };
+  std::string why;
+  bool realMeasured = false;
+  for (const bool real : {false, true}) {
+    if (real && !(realMeasured = PlatformUseRealFonts(&why))) continue;
+    struct Deterministic {
+      ~Deterministic() { PlatformUseDeterministicFonts(); }
+    } after;
+    SetScreen(real ? 103 : 101, real ? 103 : 101);  // fonts of their own in the cache
+    for (const Kind& k : kinds) {
+      CFontManager m;
+      m.SetDefaults(VKTEXT_DEFAULT);
+      m.RecomputeMetrics(nullptr);
+      CKindFontSpec* spec = m.FindSpec(k.type, k.sub);
+      ASSERT_NE(spec, nullptr);
+      ASSERT_TRUE(spec->EnsureFonts(nullptr));
+      CFontCacheEntry& font = *spec->Horizontal;
+      // Every code but the joining markers, which a Mongolian run shapes.
+      std::vector<tagVkCode> cells;
+      for (int c = 0; c < VKVARY_HIDDEN; ++c) cells.push_back(Plain(k.type, k.sub, static_cast<WORD>(c)));
+      const int count = static_cast<int>(cells.size());
+      std::vector<int> advances(cells.size(), -1);
+      m.MeasureAdvances(nullptr, cells.data(), 0, count, count, FALSE, FALSE, FALSE, advances.data());
+      const bool twoByte = k.firstLead != 0;
+      for (int c = 0; c < count; ++c) {
+        const int lead = c >> 8, trail = c & 0xFF;
+        const bool inside = twoByte ? lead >= k.firstLead && lead <= k.lastLead && trail >= k.first && trail <= k.last
+                                    : c >= k.first && c <= k.last;
+        const int expected = inside ? MeasuredWidth(font, static_cast<WORD>(c), twoByte) : font.CellWidth;
+        ASSERT_EQ(font.CharWidth(nullptr, k.type, k.sub, static_cast<WORD>(c)), expected)
+            << (real ? "real " : "") << int(k.type) << "/" << int(k.sub) << " " << std::hex << c;
+        ASSERT_EQ(advances[static_cast<size_t>(c)], expected)
+            << (real ? "real " : "") << int(k.type) << "/" << int(k.sub) << " " << std::hex << c;
+      }
+    }
+  }
+  REQUIRE_REFERENCE(realMeasured, "a font of the face table (" + why + ")");
 }

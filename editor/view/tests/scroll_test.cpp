@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ViewFixture.h"
+#include "platform/profile.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -32,11 +33,15 @@ class Scroll : public ::testing::Test {
     else
       unsetenv("XDG_CONFIG_HOME");
   }
-  // Writes "ViewParam"/"ShowHscroll" (null: a file without it).
+  // Writes "ViewParam"/"ShowHscroll" (null: a file without it), and waits
+  // until the profile's watch has reported the change.
   void SetShowBars(const char* value) {
-    std::ofstream out(config.Path("Kesmo.ini"), std::ios::trunc);
-    out << "[Other]\nShowHscroll=1\n[ViewParam]\n";
-    if (value) out << "ShowHscroll = " << value << "\n";
+    {
+      std::ofstream out(config.Path("Kesmo.ini"), std::ios::trunc);
+      out << "[Other]\nShowHscroll=1\n[ViewParam]\n";
+      if (value) out << "ShowHscroll = " << value << "\n";
+    }
+    PlatformProfileTakeChanges();
   }
   static std::string Lines(int n) {
     std::string text;
@@ -71,6 +76,30 @@ TEST_F(Scroll, TheProfileSwitchesTheBars) {
     d.view.SendMessage(WM_VSCROLL, SB_THUMBTRACK | (5000 << 16));
     EXPECT_EQ(d.view.ScrollPos.y, 40 - 8);  // the last top line
   }
+}
+
+// Every scroll and selection change updates the bars, which read the
+// profile: the profile is looked at on disk once, not at every update, and
+// a change to it is still seen once its watch reported it.
+TEST_F(Scroll, UpdatingTheBarsOftenLooksAtTheProfileOnce) {
+  ViewWithDocument d(200, 200);
+  d.SetText(Lines(40));
+  d.view.UpdateScrollBars(0);
+  const long looks = PlatformProfileDiskLooks();
+  for (int i = 0; i < 500; ++i) {
+    d.view.ScrollTo(0, i % 30, FALSE);
+    d.view.UpdateScrollBars(0);
+  }
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(d.view.GetScrollInfo(SB_VERT, &info));
+  EXPECT_EQ(PlatformProfileDiskLooks(), looks);
+  SetShowBars("0");
+  d.view.UpdateScrollBars(0);
+  EXPECT_EQ(PlatformProfileDiskLooks(), looks + 1);
+  ViewWithDocument e(200, 200);
+  e.SetText(Lines(40));
+  e.view.UpdateScrollBars(0);
+  EXPECT_FALSE(e.view.GetScrollInfo(SB_VERT, &info));
 }
 
 TEST_F(Scroll, BarsPerOrientationAndWrapMode) {

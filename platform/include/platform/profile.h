@@ -12,7 +12,10 @@
 // starting with ';' are comments, and any other line is skipped.  A
 // missing, unreadable or damaged file reads as empty, so every read gives
 // its default.  The file is kept in memory and read again whenever it
-// changed on disk, also when another process wrote it.
+// changed on disk, also when another process wrote it: a watch of the
+// file's folder reports the change, and a read looks at the disk only after
+// such a report (every read when the folder cannot be watched or the file
+// is a symbolic link).
 //
 // A write changes the one line it concerns and leaves every other line
 // (comments and skipped lines too) as it was; it replaces the file through
@@ -40,3 +43,9 @@ PLATFORM_API std::string PlatformProfileGetString(const std::string& path, LPCST
 // holds ']'), when the existing file cannot be read, or when the file
 // cannot be written.
 PLATFORM_API BOOL PlatformProfileWrite(const std::string& path, LPCSTR section, LPCSTR entry, LPCSTR value);
+
+// Test hooks.  Takes the changes the watch has reported so far: a read after
+// it sees every change made before the call to a watched profile's file.
+PLATFORM_API void PlatformProfileTakeChanges();
+// How often reads and writes have looked at a profile's file on disk.
+PLATFORM_API long PlatformProfileDiskLooks();

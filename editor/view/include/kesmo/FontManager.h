@@ -56,9 +56,11 @@ class CFontCacheEntry {
   int FirstChar = 0;  // tmFirstChar .. tmLastChar, the range of the external-font table
   int LastChar = -1;
 
-  // The widths of one code range: single-byte First .. Last, or two-byte
-  // with leads and trails each running from the bytes of First to those of
-  // Last.
+  // The widths of one code range First .. Last, indexed by code - First.
+  // Single-byte, or two-byte with leads and trails each running from the
+  // bytes of First to those of Last: a two-byte code inside First .. Last
+  // whose trail lies outside holds CellWidth, as a code outside the range
+  // reads.
   struct WidthTable {
     WORD First;
     WORD Last;
@@ -71,11 +73,35 @@ class CFontCacheEntry {
   friend class CFontManager;  // measures through ReadWidth
   // CharWidth, inlined into the measuring of a code.
   inline int ReadWidth(CDC* dc, int type, int subType, WORD code);
+  // The range whose table serves a Type and SubType (its place in
+  // m_tableOfRange) with its codes; -1 for a kind without a table.
+  inline int RangeOf(int type, int subType, WORD& first, WORD& last, int& twoByte) const;
+  // The table of a range when built, else null.
+  inline const WidthTable* TableOfRange(int range, WORD first, WORD last, int twoByte) const;
   const WidthTable* BuildTable(CDC* dc, WORD first, WORD last, int twoByte);
-  // Builds the table of a range and reads a width from it: the first code
-  // asked for of that range.
-  __attribute__((noinline)) int WidthInNewTable(CDC* dc, int range, WORD first, WORD last, int twoByte,
-                                                size_t index);
+  // Builds the table of a range on the first code asked for of it; null
+  // when it cannot be measured (asked again next time).
+  __attribute__((noinline)) const WidthTable* NewTable(CDC* dc, int range, WORD first, WORD last, int twoByte);
+
+  // The widths of one Type and SubType's codes as CharWidth reads them,
+  // for a run of codes of that kind: the kind's table is found once and
+  // read by the code.
+  class KindWidths {
+   public:
+    KindWidths(CFontCacheEntry& font, CDC* dc, int type, int subType);
+    inline int operator()(WORD code);
+
+   private:
+    // A code outside the table, or the first of the range before its table.
+    __attribute__((noinline)) int Outside(WORD code);
+    CFontCacheEntry& m_font;
+    CDC* m_pDC;
+    const int* m_widths = nullptr;  // the table's, by code - m_first; null before it is built
+    unsigned m_count = 0;
+    WORD m_first = 0, m_last = 0;
+    int m_twoByte = 0;
+    int m_range = -1;
+  };
 
   // The place in Tables of the table of each range (ASCII, GB symbols,
   // external font, Mongolian) once built, -1 before: a width is then read
