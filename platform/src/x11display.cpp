@@ -418,9 +418,11 @@ void X11Display::Update(HWND hwnd, Top& t) {
     t.title = title;
     XChangeProperty(m_d, t.xid, m_netName, m_utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    // The legacy name as window managers read it: Latin-1 text as STRING,
+    // any other (Chinese, Mongolian) as COMPOUND_TEXT.
     XTextProperty text{};
     char* list = const_cast<char*>(title.c_str());
-    if (Xutf8TextListToTextProperty(m_d, &list, 1, XUTF8StringStyle, &text) >= Success) {
+    if (Xutf8TextListToTextProperty(m_d, &list, 1, XStdICCTextStyle, &text) >= Success) {
       XSetWMName(m_d, t.xid, &text);
       XFree(text.value);
     }

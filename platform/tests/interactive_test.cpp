@@ -844,6 +844,15 @@ TEST_F(InteractiveFiles, SavingAddsTheExtensionAndAsksBeforeReplacingAFile) {
 
 TEST_F(Interactive, EachButtonOfThePreviewsToolBarChangesItsState) {
   PlatformScriptedDialogs dialogs;  // the print dialog the print button leads to is cancelled
+  // A screen of 800 by 600, where a window the page's shape at most of its
+  // height would be narrower than the tool bar.
+  struct SmallScreen {
+    SmallScreen() {
+      const PlatformDeviceCaps caps{96, 96, 800, 600, 32};
+      PlatformSetScreenCaps(&caps);
+    }
+    ~SmallScreen() { PlatformSetScreenCaps(nullptr); }
+  } smallScreen;
   BandsView view;
   ASSERT_TRUE(view.Create("BandsView", "", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
   const auto gbk = [](const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); };
@@ -886,10 +895,14 @@ TEST_F(Interactive, EachButtonOfThePreviewsToolBarChangesItsState) {
       return runs;
     };
     std::vector<std::string> names;
+    RECT client;
+    window->GetClientRect(&client);
     for (CWnd* child : window->GetChildren()) {
       RECT r;
       child->GetWindowRect(&r);
+      window->ScreenToClient(&r);
       EXPECT_LE(r.bottom, 28);  // along the window's top
+      EXPECT_LE(r.right, client.right) << "the window is as wide as its tool bar";
       names.push_back(child->GetWindowText());
     }
     EXPECT_EQ(names, (std::vector<std::string>{gbk("打印(P)..."), gbk("下一页(N)"), gbk("上一页(V)"), gbk("两页(T)"),

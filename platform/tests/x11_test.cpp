@@ -633,6 +633,23 @@ TEST_F(X11, TitlesAreUtf8AndTheSizeLimitsBecomeHints) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "\xE8\x92\x99\xE6\x96\x87 notes");
   XFree(data);
+  // The legacy name, as a window manager reads it: compound text that
+  // decodes to the same title.
+  const auto legacyName = [&](Atom* encoding) {
+    XTextProperty name{};
+    std::string got;
+    if (!XGetWMName(test_, xid, &name)) return got;
+    *encoding = name.encoding;
+    char** list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(test_, &name, &list, &n) >= Success && n > 0) got = list[0];
+    if (list != nullptr) XFreeStringList(list);
+    XFree(name.value);
+    return got;
+  };
+  Atom encoding = None;
+  EXPECT_EQ(legacyName(&encoding), "\xE8\x92\x99\xE6\x96\x87 notes");
+  EXPECT_EQ(encoding, XInternAtom(test_, "COMPOUND_TEXT", False));
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(test_, xid, &hints, &supplied));
@@ -649,10 +666,8 @@ TEST_F(X11, TitlesAreUtf8AndTheSizeLimitsBecomeHints) {
   top.SetWindowText("plain");
   top.MoveWindow(0, 0, 40000, 20);
   Settle();
-  XTextProperty name;
-  ASSERT_TRUE(XGetWMName(test_, xid, &name));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "plain");
-  XFree(name.value);
+  EXPECT_EQ(legacyName(&encoding), "plain");
+  EXPECT_EQ(encoding, XA_STRING);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(test_, xid, &a));
   EXPECT_EQ(a.width, 32767);
