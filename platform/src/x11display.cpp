@@ -782,15 +782,7 @@ UINT MouseFlags(unsigned state) {
 
 // The keyboard's messages go to the focus when it lies in the top-level
 // window, else to the top-level window itself.
-HWND KeyTarget(HWND top) {
-  HWND focus = GetFocus();
-  if (focus != nullptr && IsWindow(focus)) {
-    CWnd* w = CWnd::FromHandle(focus);
-    while (w->GetParent() != nullptr) w = w->GetParent();
-    if (w->GetSafeHwnd() == top) return focus;
-  }
-  return top;
-}
+HWND KeyTarget(HWND top) { return platform_loop::TypedTarget(top); }
 
 void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   Top* t = TopOf(top);

@@ -513,6 +513,40 @@ TEST_F(X11, TheKeyStateIsAsItWasWhenEachKeyCame) {
   EXPECT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
 }
 
+// Typed keys go to the focus as it is when the program takes each: letters
+// typed after a Tab, all at the display before the program reads, reach the
+// control the Tab moved the focus to.
+TEST_F(X11, LettersTypedAfterATabReachTheControlItFocused) {
+  struct Field : CWnd {
+    std::string typed;
+    CWnd* next = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_CHAR && wParam >= ' ') typed += static_cast<char>(wParam);
+      if (message == WM_KEYDOWN && wParam == VK_TAB && next != nullptr) {
+        next->SetFocus();
+        return 0;
+      }
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  };
+  Patterned top;
+  ASSERT_TRUE(ShowFocused(top));
+  Field first, second;
+  ASSERT_TRUE(first.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{0, 0, 100, 20}, &top, 1));
+  ASSERT_TRUE(second.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{0, 30, 100, 50}, &top, 2));
+  first.next = &second;
+  first.SetFocus();
+  Tap(XK_a);
+  Tap(XK_Tab);
+  Tap(XK_b);
+  Tap(XK_c);
+  XSync(test_, False);
+  usleep(50000);  // all of it at the display before the program reads
+  Settle();
+  EXPECT_EQ(first.typed, "a");
+  EXPECT_EQ(second.typed, "bc");
+}
+
 // A key mapped while the program runs types, also where the program's
 // Xlib reads the core keyboard mapping (its keyboard extension switched off
 // by XKB_DISABLE), which it keeps until told the mapping changed.
