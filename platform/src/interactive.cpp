@@ -343,6 +343,34 @@ void InvalidateAll(CWnd* window) {
   for (CWnd* child : window->GetChildren()) InvalidateAll(child);
 }
 
+// Clicks on push buttons and boxes: the first button pressed on one and
+// let go over it clicks it.
+class ButtonClicks {
+ public:
+  // True when `msg` is the first button's on a button, and so taken.
+  bool Take(const MSG& msg) {
+    if (!IsWindow(msg.hwnd)) return false;
+    CWnd* target = CWnd::FromHandle(msg.hwnd);
+    if (!IsClass(target, "Button")) return false;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) {
+      m_pressed = msg.hwnd;
+      return true;
+    }
+    if (msg.message != WM_LBUTTONUP) return false;
+    const POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+    RECT r;
+    target->GetClientRect(&r);
+    const bool inside = p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom;
+    const bool pressed = m_pressed == msg.hwnd;
+    m_pressed = nullptr;
+    if (pressed && inside) Press(target);
+    return true;
+  }
+
+ private:
+  HWND m_pressed = nullptr;
+};
+
 // The window a modal loop runs for, and what the user does in it.
 class ModalLoop {
  public:
@@ -442,11 +470,8 @@ class ModalLoop {
     if (!IsWindow(msg.hwnd)) return false;
     CWnd* target = CWnd::FromHandle(msg.hwnd);
     const POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+    if (m_clicks.Take(msg)) return true;
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) {
-      if (IsClass(target, "Button")) {
-        m_pressed = msg.hwnd;
-        return true;
-      }
       if (CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, target)) {
         CClientDC dc(target);
         dc.SelectObject(DialogFont());
@@ -462,15 +487,6 @@ class ModalLoop {
         if (CWnd* buddy = spin->GetBuddy()) buddy->Invalidate();
       }
       return false;
-    }
-    if (msg.message == WM_LBUTTONUP && IsClass(target, "Button")) {
-      RECT r;
-      target->GetClientRect(&r);
-      const bool inside = p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom;
-      const bool pressed = m_pressed == msg.hwnd;
-      m_pressed = nullptr;
-      if (pressed && inside) Press(target);
-      return true;
     }
     return false;
   }
@@ -488,7 +504,7 @@ class ModalLoop {
   CWnd* m_owner;
   std::function<bool()> m_ended;
   std::function<void()> m_cancel;
-  HWND m_pressed = nullptr;
+  ButtonClicks m_clicks;
 };
 
 // Places a top-level window over the middle of its owner (or the screen).
@@ -644,6 +660,14 @@ class PreviewWindow : public CWnd {
     }
   }
 
+  // Its tool bar's buttons are clicked with the mouse as a dialog's are,
+  // though no modal loop runs for the window.
+  BOOL PreTranslateMessage(MSG* msg) override {
+    const bool own = msg != nullptr && IsWindow(msg->hwnd) && CWnd::FromHandle(msg->hwnd)->GetParent() == this;
+    if (own && m_clicks.Take(*msg)) return TRUE;
+    return CWnd::PreTranslateMessage(msg);
+  }
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
       case WM_KEYDOWN:
@@ -771,6 +795,7 @@ class PreviewWindow : public CWnd {
   bool m_bTwo = false;
   int m_zoom = 0;
   std::vector<std::unique_ptr<CButton>> m_buttons;
+  ButtonClicks m_clicks;
 };
 
 std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false},
