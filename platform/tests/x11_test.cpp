@@ -488,6 +488,48 @@ TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayout) {
   Settle();
 }
 
+// A layout of Mongolian alone, without a Latin group: with Ctrl or Alt a
+// key means the Latin key at its place on the keyboard, while typing alone
+// gives the layout's letter.
+TEST_F(X11, ShortcutsTakeTheLatinKeyAtItsPlaceUnderALayoutWithoutLatin) {
+  Patterned top;
+  ASSERT_TRUE(ShowFocused(top));
+  const KeyCode s = XKeysymToKeycode(test_, XK_s);
+  int min = 0, max = 0;
+  XDisplayKeycodes(test_, &min, &max);
+  int per = 0;
+  KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
+  ASSERT_NE(old, nullptr);
+  KeySym sa[] = {0x1001830, 0x1001830};
+  XChangeKeyboardMapping(test_, s, 2, sa, 1);
+  XSync(test_, False);
+  Settle();
+  auto press = [&](KeyCode code) {
+    XTestFakeKeyEvent(test_, code, True, CurrentTime);
+    XTestFakeKeyEvent(test_, code, False, CurrentTime);
+  };
+  top.got.clear();
+  Key(XK_Control_L, true);
+  press(s);
+  Key(XK_Control_L, false);
+  Key(XK_Alt_L, true);
+  press(s);
+  Key(XK_Alt_L, false);
+  press(s);
+  Settle();
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  const Typed expected{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 0x13}, {WM_IME_CHAR, 0x1830}};
+  EXPECT_EQ(TypedInto(top), expected);
+  bool altLatin = false;
+  for (const MSG& m : top.got) altLatin = altLatin || (m.message == WM_SYSCHAR && m.wParam == 's');
+  EXPECT_TRUE(altLatin) << "Alt+S gives the Latin s";
+  // The server's mapping as it was, for the other tests.
+  XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
+  XFree(old);
+  XSync(test_, False);
+  Settle();
+}
+
 // The keyboard's state follows the key messages as the program takes them:
 // Ctrl pressed and let go before the program reads a thing still holds for
 // the letter pressed with it (a shortcut typed faster than the program
