@@ -291,29 +291,23 @@ class Person {
     if (children != nullptr) XFree(children);
     return tops;
   }
-  // Waits for a pop-up menu (a window of the program's own, unmanaged)
-  // that is none of `before`.
+  // Whether a pop-up menu (a window of the program's own, unmanaged) that
+  // is none of `before` shows.
+  bool PopupShows(const std::vector<Window>& before) {
+    for (Window w : Tops()) {
+      XWindowAttributes a;
+      if (std::find(before.begin(), before.end(), w) == before.end() && XGetWindowAttributes(d_, w, &a) &&
+          a.override_redirect)
+        return true;
+    }
+    return false;
+  }
+  // Waits for such a menu to show, or to go.
   bool PopupAfter(const std::vector<Window>& before) {
-    return ::Within(kPatience, [&] {
-      for (Window w : Tops()) {
-        XWindowAttributes a;
-        if (std::find(before.begin(), before.end(), w) == before.end() && XGetWindowAttributes(d_, w, &a) &&
-            a.override_redirect)
-          return true;
-      }
-      return false;
-    });
+    return ::Within(kPatience, [&] { return PopupShows(before); });
   }
   bool PopupGone(const std::vector<Window>& before) {
-    return ::Within(kPatience, [&] {
-      for (Window w : Tops()) {
-        XWindowAttributes a;
-        if (std::find(before.begin(), before.end(), w) == before.end() && XGetWindowAttributes(d_, w, &a) &&
-            a.override_redirect)
-          return false;
-      }
-      return true;
-    });
+    return ::Within(kPatience, [&] { return !PopupShows(before); });
   }
 
   // Whether keys pressed now go to `w`: the input focus is in it, or
