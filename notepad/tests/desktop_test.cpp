@@ -351,15 +351,6 @@ class Person {
     XDestroyImage(image);
     return p;
   }
-  // Waits until the pixels of `area` of `w` are other than `before`.
-  bool Changed(const Seen& w, const Pixels& before, Area area = Area{0, 0, 0, 0}) {
-    return ::Within(kPatience, [&] { return Grab(w, area) != before; });
-  }
-  // Waits until the pixels of `area` of `w` are `after`.
-  bool Shows(const Seen& w, const Pixels& after, Area area = Area{0, 0, 0, 0}) {
-    return ::Within(kPatience, [&] { return Grab(w, area) == after; });
-  }
-
   void MoveTo(int x, int y) {
     XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
     XSync(d_, False);
@@ -746,20 +737,13 @@ TEST_F(Desktop, EachShortcutTheMenusShowDoesItsCommand) {
     const bool gone = Within(kPatience, [&] { return !p.Find(title, {main.window}); });
     return gone && p.KeysTo(main);
   };
-  const Area text{0, 60, main.width, main.height - 100};
-  Pixels selected;
   struct Row {
     const char* shortcut;  // as the menu shows it
     KeySym key;
     std::function<bool()> done;
   };
   const Row rows[] = {
-      {"Ctrl+A", XK_a,
-       [&] {
-         const bool changed = p.Changed(main, p.Grab(main, text), text);
-         selected = p.Grab(main, text);
-         return changed;
-       }},
+      {"Ctrl+A", XK_a, [&] { return static_cast<bool>(Looks("selected", main)); }},
       {"Ctrl+C", XK_c, [&] { return clipboard("one"); }},
       {"Ctrl+X", XK_x, [&] { return saved("") && clipboard("one"); }},
       {"Ctrl+S", XK_s, [&] { return Holds("s.kql", ""); }},
