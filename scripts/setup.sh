@@ -10,8 +10,9 @@ packages=(
   libharfbuzz-dev libharfbuzz-bin
   # The X11 display, and a virtual X server with a screenshot tool for its tests.
   libx11-dev libxtst-dev xvfb x11-apps
-  # A small window manager, for the test that uses the notepad as a person does.
-  twm
+  # A small window manager, for the test that uses the notepad as a person does,
+  # the keyboard layouts it switches between, and zlib for its pictures.
+  twm x11-xkb-utils xkb-data zlib1g-dev
   # real fonts: FreeType and fontconfig, and the fonts of the face table
   fonts-liberation2 fonts-noto-cjk libfreetype-dev libfontconfig-dev
 )

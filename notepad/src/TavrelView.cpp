@@ -334,9 +334,11 @@ void CTavrelView::OnFileNew() {
   if (CTavrelDoc* doc = GetDocument()) doc->SetTitle(Ansi("未命名").c_str());
 }
 
+// The file dialogs are owned by the frame: they stand over it, centred on
+// it, and it waits while they are open.
 void CTavrelView::OnFileOpen() {
   const std::string filter = Ansi(kOpenFilter);
-  CFileDialog dlg(TRUE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), nullptr);
+  CFileDialog dlg(TRUE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), GetParentFrame());
   const std::string folder = FolderOfText(m_ctrl.GetTextFileName());
   if (!folder.empty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
   if (dlg.DoModal() != IDOK) {
@@ -354,7 +356,7 @@ void CTavrelView::OnFileOpen() {
 
 void CTavrelView::OnFileSaveAs() {
   const std::string filter = Ansi(kSaveFilter);
-  CFileDialog dlg(FALSE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), nullptr);
+  CFileDialog dlg(FALSE, "kql", "*.kql", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), GetParentFrame());
   const std::string folder = FolderOfText(m_ctrl.GetTextFileName());
   if (!folder.empty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
   if (dlg.DoModal() != IDOK) return;

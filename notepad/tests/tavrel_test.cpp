@@ -538,7 +538,8 @@ TEST_F(Notepad, SaveAfterNewAsksForANameAndSaveAsChoosesTheType) {
 }
 
 // Open and Save As start in the folder of the text's file; a text without
-// a file leaves the dialog in the working folder.
+// a file leaves the dialog in the working folder.  Each is owned by the
+// frame.
 TEST_F(Notepad, TheFileDialogsStartInTheFolderOfTheText) {
   PlatformScriptedFileDialogs files;  // no script: each dialog is cancelled
   const std::string path = Path("here.kql");
@@ -552,6 +553,7 @@ TEST_F(Notepad, TheFileDialogsStartInTheFolderOfTheText) {
   EXPECT_EQ(files.m_requests[0].initialDir, dir_);
   EXPECT_EQ(files.m_requests[1].initialDir, dir_);
   EXPECT_EQ(files.m_requests[2].initialDir, "");
+  for (const PlatformFileDialogRequest& r : files.m_requests) EXPECT_EQ(r.owner, Frame()->GetSafeHwnd());
 }
 
 TEST_F(Notepad, CommandsAreEnabledFromTheControlsStateOnEveryPass) {

@@ -37,6 +37,7 @@ using platform_ui::IsKeyMessage;
 using platform_ui::IsMouseMessage;
 using platform_ui::LineHeight;
 using platform_ui::TopOf;
+using platform_interactive::ButtonClicks;
 using platform_interactive::Centre;
 using platform_interactive::Lines;
 using platform_interactive::Text;
@@ -379,11 +380,8 @@ class ModalLoop {
     if (!IsWindow(msg.hwnd)) return false;
     CWnd* target = CWnd::FromHandle(msg.hwnd);
     const POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+    if (m_clicks.Take(msg)) return true;
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) {
-      if (IsClass(target, "Button")) {
-        m_pressed = msg.hwnd;
-        return true;
-      }
       if (CListCtrl* list = DYNAMIC_DOWNCAST(CListCtrl, target)) {
         CClientDC dc(target);
         dc.SelectObject(DialogFont());
@@ -399,15 +397,6 @@ class ModalLoop {
         if (CWnd* buddy = spin->GetBuddy()) buddy->Invalidate();
       }
       return false;
-    }
-    if (msg.message == WM_LBUTTONUP && IsClass(target, "Button")) {
-      RECT r;
-      target->GetClientRect(&r);
-      const bool inside = p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom;
-      const bool pressed = m_pressed == msg.hwnd;
-      m_pressed = nullptr;
-      if (pressed && inside) Press(target);
-      return true;
     }
     return false;
   }
@@ -425,12 +414,32 @@ class ModalLoop {
   CWnd* m_owner;
   std::function<bool()> m_ended;
   std::function<void()> m_cancel;
-  HWND m_pressed = nullptr;
+  ButtonClicks m_clicks;
 };
 
 }  // namespace
 
 namespace platform_interactive {
+
+bool ButtonClicks::Take(const MSG& msg) {
+  if (!IsWindow(msg.hwnd)) return false;
+  CWnd* target = CWnd::FromHandle(msg.hwnd);
+  if (!IsClass(target, "Button")) return false;
+  if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) {
+    m_pressed = msg.hwnd;
+    return true;
+  }
+  if (msg.message != WM_LBUTTONUP) return false;
+  const POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+  RECT r;
+  target->GetClientRect(&r);
+  const bool inside = p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom;
+  const bool pressed = m_pressed == msg.hwnd;
+  m_pressed = nullptr;
+  if (pressed && inside) Press(target);
+  return true;
+}
+
 
 // The lines of a text as they fit `width` pixels: broken at line feeds and,
 // where a line is too wide, before the character that would overflow

@@ -25,4 +25,15 @@ void Text(CDC& dc, int x, int y, const std::string& text, COLORREF color);
 // painter); false, nothing painted, for any other window.
 bool PaintPlainly(CWnd* w);
 
+// Clicks on push buttons and boxes: the first button pressed on one and
+// let go over it clicks it.
+class ButtonClicks {
+ public:
+  // True when `msg` is the first button's on a button, and so taken.
+  bool Take(const MSG& msg);
+
+ private:
+  HWND m_pressed = nullptr;
+};
+
 }  // namespace platform_interactive

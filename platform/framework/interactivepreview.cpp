@@ -13,6 +13,7 @@
 
 namespace {
 
+using platform_interactive::ButtonClicks;
 using platform_interactive::Centre;
 using platform_interactive::Text;
 using platform_ui::Fill;
@@ -38,6 +39,9 @@ const PreviewButton kPreviewButtons[] = {
 };
 constexpr int kPreviewBarHeight = 28;
 constexpr int kPreviewButtonWidth = 74;
+// The bar's buttons stand 4 pixels apart with 4 at either end.
+constexpr int kPreviewBarWidth =
+    4 + static_cast<int>(sizeof kPreviewButtons / sizeof kPreviewButtons[0]) * (kPreviewButtonWidth + 4);
 constexpr int kPreviewMostZoom = 2;  // the pages at the window's fit, twice and four times that
 
 // The preview's window: its tool bar over the page (or two pages side by
@@ -111,6 +115,14 @@ class PreviewWindow : public CWnd {
       DrawPage(dc, *page, RECT{x, y, x + w, y + h});
       x += w + margin;
     }
+  }
+
+  // Its tool bar's buttons are clicked with the mouse as a dialog's are,
+  // though no modal loop runs for the window.
+  BOOL PreTranslateMessage(MSG* msg) override {
+    const bool own = msg != nullptr && IsWindow(msg->hwnd) && CWnd::FromHandle(msg->hwnd)->GetParent() == this;
+    if (own && m_clicks.Take(*msg)) return TRUE;
+    return CWnd::PreTranslateMessage(msg);
   }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -240,6 +252,7 @@ class PreviewWindow : public CWnd {
   bool m_bTwo = false;
   int m_zoom = 0;
   std::vector<std::unique_ptr<CButton>> m_buttons;
+  ButtonClicks m_clicks;
 };
 
 }  // namespace
@@ -264,11 +277,12 @@ void PlatformInteractivePreview::PreviewOpened(CPrintPreview& preview) {
                 m_shown.end());
   auto* shown = new Shown{&preview, std::make_unique<PreviewWindow>(&preview)};
   m_shown.push_back(shown);
-  // The window is the page's shape, most of the screen's height.
+  // The window is the page's shape, most of the screen's height, and never
+  // narrower than its tool bar.
   const SIZE page = preview.GetPageSize();
   const int height = std::max(GetSystemMetrics(SM_CYSCREEN) * 4 / 5, 200);
-  const int width = page.cy > 0 ? std::max(static_cast<int>(static_cast<long long>(height) * page.cx / page.cy), 150)
-                                : height;
+  const int shaped = page.cy > 0 ? static_cast<int>(static_cast<long long>(height) * page.cx / page.cy) : height;
+  const int width = std::max(shaped, kPreviewBarWidth);
   PreviewWindow* w = shown->window.get();
   if (!w->Create("PrintPreview", "", WS_POPUP | WS_CAPTION, RECT{0, 0, width, height}, nullptr, 0)) {
     preview.Close();

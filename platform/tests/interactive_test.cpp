@@ -842,8 +842,67 @@ TEST_F(InteractiveFiles, SavingAddsTheExtensionAndAsksBeforeReplacingAFile) {
   EXPECT_EQ(folderAgain, m_folder.path());
 }
 
+// The preview's tool bar answers the mouse as the program's loop hands it
+// the messages: a press and a release over a button click it, a release
+// away from it does not.
+TEST_F(Interactive, ThePreviewsButtonsAreClickedWithTheMouse) {
+  BandsView view;
+  ASSERT_TRUE(view.Create("BandsView", "", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+  const auto gbk = [](const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); };
+  view.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+  Pump();
+  ASSERT_NE(view.GetPrintPreview(), nullptr);
+  CWnd* window = CWnd::GetFocus();
+  ASSERT_NE(window, nullptr);
+  const HWND shown = window->GetSafeHwnd();
+  const auto button = [&](const char* utf8) -> HWND {
+    for (CWnd* child : window->GetChildren())
+      if (child->GetWindowText() == gbk(utf8)) return child->GetSafeHwnd();
+    return nullptr;
+  };
+  // The messages as the loop takes them: each walks the windows' own
+  // translation first.
+  const auto route = [] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) PlatformRouteMessage(&msg);
+  };
+  struct Case {
+    const char* press;
+    POINT release;  // in the button
+    const char* title;
+  };
+  const Case cases[] = {
+      {"下一页(N)", POINT{5, 5}, "打印预览 - 第 2 页"},
+      {"下一页(N)", POINT{-5, 5}, "打印预览 - 第 2 页"},
+      {"上一页(V)", POINT{5, 5}, "打印预览 - 第 1 页"},
+  };
+  for (const Case& c : cases) {
+    const HWND b = button(c.press);
+    ASSERT_NE(b, nullptr) << c.press;
+    PostMessage(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(5, 5));
+    PostMessage(b, WM_LBUTTONUP, 0, MAKELONG(static_cast<WORD>(c.release.x), static_cast<WORD>(c.release.y)));
+    route();
+    EXPECT_EQ(window->GetWindowText(), gbk(c.title)) << c.press << " " << c.release.x;
+  }
+  PostMessage(button("关闭(C)"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(5, 5));
+  PostMessage(button("关闭(C)"), WM_LBUTTONUP, 0, MAKELONG(5, 5));
+  route();
+  EXPECT_EQ(view.GetPrintPreview(), nullptr);
+  EXPECT_FALSE(IsWindow(shown));
+  view.DestroyWindow();
+}
+
 TEST_F(Interactive, EachButtonOfThePreviewsToolBarChangesItsState) {
   PlatformScriptedDialogs dialogs;  // the print dialog the print button leads to is cancelled
+  // A screen of 800 by 600, where a window the page's shape at most of its
+  // height would be narrower than the tool bar.
+  struct SmallScreen {
+    SmallScreen() {
+      const PlatformDeviceCaps caps{96, 96, 800, 600, 32};
+      PlatformSetScreenCaps(&caps);
+    }
+    ~SmallScreen() { PlatformSetScreenCaps(nullptr); }
+  } smallScreen;
   BandsView view;
   ASSERT_TRUE(view.Create("BandsView", "", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
   const auto gbk = [](const char* utf8) { return PlatformUtf8ToCodePage(utf8, 936); };
@@ -886,10 +945,14 @@ TEST_F(Interactive, EachButtonOfThePreviewsToolBarChangesItsState) {
       return runs;
     };
     std::vector<std::string> names;
+    RECT client;
+    window->GetClientRect(&client);
     for (CWnd* child : window->GetChildren()) {
       RECT r;
       child->GetWindowRect(&r);
+      window->ScreenToClient(&r);
       EXPECT_LE(r.bottom, 28);  // along the window's top
+      EXPECT_LE(r.right, client.right) << "the window is as wide as its tool bar";
       names.push_back(child->GetWindowText());
     }
     EXPECT_EQ(names, (std::vector<std::string>{gbk("打印(P)..."), gbk("下一页(N)"), gbk("上一页(V)"), gbk("两页(T)"),

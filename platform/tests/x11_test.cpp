@@ -488,6 +488,48 @@ TEST_F(X11, ShortcutsKeepTheLatinKeysUnderAMongolianLayout) {
   Settle();
 }
 
+// A layout of Mongolian alone, without a Latin group: with Ctrl or Alt a
+// key means the Latin key at its place on the keyboard, while typing alone
+// gives the layout's letter.
+TEST_F(X11, ShortcutsTakeTheLatinKeyAtItsPlaceUnderALayoutWithoutLatin) {
+  Patterned top;
+  ASSERT_TRUE(ShowFocused(top));
+  const KeyCode s = XKeysymToKeycode(test_, XK_s);
+  int min = 0, max = 0;
+  XDisplayKeycodes(test_, &min, &max);
+  int per = 0;
+  KeySym* old = XGetKeyboardMapping(test_, static_cast<KeyCode>(min), max - min + 1, &per);
+  ASSERT_NE(old, nullptr);
+  KeySym sa[] = {0x1001830, 0x1001830};
+  XChangeKeyboardMapping(test_, s, 2, sa, 1);
+  XSync(test_, False);
+  Settle();
+  auto press = [&](KeyCode code) {
+    XTestFakeKeyEvent(test_, code, True, CurrentTime);
+    XTestFakeKeyEvent(test_, code, False, CurrentTime);
+  };
+  top.got.clear();
+  Key(XK_Control_L, true);
+  press(s);
+  Key(XK_Control_L, false);
+  Key(XK_Alt_L, true);
+  press(s);
+  Key(XK_Alt_L, false);
+  press(s);
+  Settle();
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  const Typed expected{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'S'}, {WM_CHAR, 0x13}, {WM_IME_CHAR, 0x1830}};
+  EXPECT_EQ(TypedInto(top), expected);
+  bool altLatin = false;
+  for (const MSG& m : top.got) altLatin = altLatin || (m.message == WM_SYSCHAR && m.wParam == 's');
+  EXPECT_TRUE(altLatin) << "Alt+S gives the Latin s";
+  // The server's mapping as it was, for the other tests.
+  XChangeKeyboardMapping(test_, min, per, old, max - min + 1);
+  XFree(old);
+  XSync(test_, False);
+  Settle();
+}
+
 // The keyboard's state follows the key messages as the program takes them:
 // Ctrl pressed and let go before the program reads a thing still holds for
 // the letter pressed with it (a shortcut typed faster than the program
@@ -511,6 +553,40 @@ TEST_F(X11, TheKeyStateIsAsItWasWhenEachKeyCame) {
   const std::vector<std::pair<WPARAM, bool>> expected{{VK_CONTROL, true}, {'H', true}, {'H', false}};
   EXPECT_EQ(top.downs, expected);
   EXPECT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
+}
+
+// Typed keys go to the focus as it is when the program takes each: letters
+// typed after a Tab, all at the display before the program reads, reach the
+// control the Tab moved the focus to.
+TEST_F(X11, LettersTypedAfterATabReachTheControlItFocused) {
+  struct Field : CWnd {
+    std::string typed;
+    CWnd* next = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_CHAR && wParam >= ' ') typed += static_cast<char>(wParam);
+      if (message == WM_KEYDOWN && wParam == VK_TAB && next != nullptr) {
+        next->SetFocus();
+        return 0;
+      }
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  };
+  Patterned top;
+  ASSERT_TRUE(ShowFocused(top));
+  Field first, second;
+  ASSERT_TRUE(first.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{0, 0, 100, 20}, &top, 1));
+  ASSERT_TRUE(second.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{0, 30, 100, 50}, &top, 2));
+  first.next = &second;
+  first.SetFocus();
+  Tap(XK_a);
+  Tap(XK_Tab);
+  Tap(XK_b);
+  Tap(XK_c);
+  XSync(test_, False);
+  usleep(50000);  // all of it at the display before the program reads
+  Settle();
+  EXPECT_EQ(first.typed, "a");
+  EXPECT_EQ(second.typed, "bc");
 }
 
 // A key mapped while the program runs types, also where the program's
@@ -633,6 +709,23 @@ TEST_F(X11, TitlesAreUtf8AndTheSizeLimitsBecomeHints) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "\xE8\x92\x99\xE6\x96\x87 notes");
   XFree(data);
+  // The legacy name, as a window manager reads it: compound text that
+  // decodes to the same title.
+  const auto legacyName = [&](Atom* encoding) {
+    XTextProperty name{};
+    std::string got;
+    if (!XGetWMName(test_, xid, &name)) return got;
+    *encoding = name.encoding;
+    char** list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(test_, &name, &list, &n) >= Success && n > 0) got = list[0];
+    if (list != nullptr) XFreeStringList(list);
+    XFree(name.value);
+    return got;
+  };
+  Atom encoding = None;
+  EXPECT_EQ(legacyName(&encoding), "\xE8\x92\x99\xE6\x96\x87 notes");
+  EXPECT_EQ(encoding, XInternAtom(test_, "COMPOUND_TEXT", False));
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(test_, xid, &hints, &supplied));
@@ -649,10 +742,8 @@ TEST_F(X11, TitlesAreUtf8AndTheSizeLimitsBecomeHints) {
   top.SetWindowText("plain");
   top.MoveWindow(0, 0, 40000, 20);
   Settle();
-  XTextProperty name;
-  ASSERT_TRUE(XGetWMName(test_, xid, &name));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "plain");
-  XFree(name.value);
+  EXPECT_EQ(legacyName(&encoding), "plain");
+  EXPECT_EQ(encoding, XA_STRING);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(test_, xid, &a));
   EXPECT_EQ(a.width, 32767);

@@ -80,6 +80,9 @@ namespace platform_loop {
 // Posts the messages of a text an input method committed (no key of its
 // own) to `window`.
 void PostCommit(HWND window, const std::string& utf8);
+// The window typed input for `window` goes to now: the focus when it lies
+// in the same top-level window, else that top-level window.
+HWND TypedTarget(HWND window);
 
 // ---- Committed text to messages ----
 // One message of a committed text; message 0 stands for a beep (a

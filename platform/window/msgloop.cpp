@@ -42,6 +42,10 @@ struct Queued : MSG {
   int keyVk = 0;  // 0: no key state to set
   bool keyDown = false;
   int keyToggled = -1;  // a lock key's state as the display had it; -1: as the press toggles it
+  // From the keyboard (a key, an input method's commit): it goes to the
+  // focus as it is when the program takes it, so that keys typed after a
+  // Tab reach the control the Tab moved to, however fast they came.
+  bool typed = false;
 };
 
 struct Loop {
@@ -195,12 +199,13 @@ int Take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool wait) 
     if (platform_loop::DisplayBackend* backend = g_backend.load()) {
       if (!backend->ReadEvents()) ConnectionLost(backend);
     }
-    bool press = false;
+    bool press = false, typed = false;
     {
       std::lock_guard<std::mutex> hold(l.lock);
       for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
         if (!Matches(*it, window, first, last)) continue;
         *msg = *it;
+        typed = remove && it->typed;
         if (remove) {
           if (it->keyVk != 0) PlatformSetKeyState(it->keyVk, it->keyDown ? TRUE : FALSE);
           if (it->keyVk != 0 && it->keyToggled >= 0) PlatformSetKeyToggled(it->keyVk, it->keyToggled);
@@ -208,7 +213,7 @@ int Take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool wait) 
         }
         l.lastTime = msg->time;
         press = remove && msg->lPrivate == kDisplayPress;
-        if (!press) return msg->message == WM_QUIT ? 0 : 1;
+        if (!press && !typed) return msg->message == WM_QUIT ? 0 : 1;
         break;
       }
       if (!press && l.quit) {
@@ -216,6 +221,10 @@ int Take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool wait) 
         if (remove) l.quit = false;
         return 0;
       }
+    }
+    if (typed) {
+      msg->hwnd = platform_loop::TypedTarget(msg->hwnd);
+      return 1;
     }
     if (press) {
       // Taken from the queue: unless its window eats it, the press goes on.
@@ -277,7 +286,9 @@ void PostCharacters(Loop& l, HWND window, const std::string& utf8, bool system, 
     if (first) {
       l.queue.insert(l.queue.begin() + static_cast<std::ptrdiff_t>(std::min(at++, l.queue.size())), Queued{msg});
     } else {
-      l.queue.push_back(Queued{msg});
+      Queued committed{msg};
+      committed.typed = true;
+      l.queue.push_back(committed);
     }
   }
 }
@@ -292,6 +303,20 @@ void SetBackend(DisplayBackend* backend) {
 }
 
 DisplayBackend* Backend() { return g_backend.load(); }
+
+// The window typed input for `window` goes to now: the focus when it lies
+// in the same top-level window, else that top-level window.
+HWND TypedTarget(HWND window) {
+  if (!IsWindow(window)) return window;
+  const auto topOf = [](CWnd* w) {
+    while (w->GetParent() != nullptr) w = w->GetParent();
+    return w;
+  };
+  CWnd* top = topOf(CWnd::FromHandle(window));
+  const HWND focus = GetFocus();
+  if (focus != nullptr && IsWindow(focus) && topOf(CWnd::FromHandle(focus)) == top) return focus;
+  return top->GetSafeHwnd();
+}
 
 void PostInput(MSG msg, const std::string& text, int toggled) {
   Loop& l = L();
@@ -309,6 +334,7 @@ void PostInput(MSG msg, const std::string& text, int toggled) {
       queued.keyVk = static_cast<int>(msg.wParam);
       queued.keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
       queued.keyToggled = toggled;
+      queued.typed = true;
     }
     l.queue.push_back(queued);
   }

@@ -130,6 +130,7 @@ class X11Display : public platform_loop::DisplayBackend {
       for (auto& c : m_cursors)
         if (c.second != 0) XFreeCursor(m_d, c.second);
       if (m_im != nullptr) XCloseIM(m_im);
+      if (m_keyNames != nullptr) XkbFreeKeyboard(m_keyNames, 0, True);
       if (m_clipWindow != 0) XDestroyWindow(m_d, m_clipWindow);
       XCloseDisplay(m_d);
     }
@@ -256,6 +257,9 @@ class X11Display : public platform_loop::DisplayBackend {
   // drag begun; false when the press is on no bar.
   bool PressBar(HWND top, POINT p);
   void Update(HWND hwnd, Top& t);
+  // The virtual key of the Latin key at the place of `keycode`; 0 where
+  // there is none.
+  UINT LatinKeyAt(unsigned keycode);
   void Put(HWND hwnd, Top& t);
   void Handle(XEvent& e);
   void Key(HWND top, XKeyEvent& k, bool press);
@@ -284,6 +288,9 @@ class X11Display : public platform_loop::DisplayBackend {
   Window m_clipWindow = 0;
   bool m_ownsClipboard = false;
   XIM m_im = nullptr;
+  // The keyboard's key names (the places of its keys), read when first
+  // needed and again after the mapping changed.
+  XkbDescPtr m_keyNames = nullptr;
   std::map<HWND, Top> m_tops;
   std::map<Window, HWND> m_byX;
   // The last button press, for double clicks.
@@ -418,9 +425,11 @@ void X11Display::Update(HWND hwnd, Top& t) {
     t.title = title;
     XChangeProperty(m_d, t.xid, m_netName, m_utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    // The legacy name as window managers read it: Latin-1 text as STRING,
+    // any other (Chinese, Mongolian) as COMPOUND_TEXT.
     XTextProperty text{};
     char* list = const_cast<char*>(title.c_str());
-    if (Xutf8TextListToTextProperty(m_d, &list, 1, XUTF8StringStyle, &text) >= Success) {
+    if (Xutf8TextListToTextProperty(m_d, &list, 1, XStdICCTextStyle, &text) >= Success) {
       XSetWMName(m_d, t.xid, &text);
       XFree(text.value);
     }
@@ -780,14 +789,17 @@ UINT MouseFlags(unsigned state) {
 
 // The keyboard's messages go to the focus when it lies in the top-level
 // window, else to the top-level window itself.
-HWND KeyTarget(HWND top) {
-  HWND focus = GetFocus();
-  if (focus != nullptr && IsWindow(focus)) {
-    CWnd* w = CWnd::FromHandle(focus);
-    while (w->GetParent() != nullptr) w = w->GetParent();
-    if (w->GetSafeHwnd() == top) return focus;
-  }
-  return top;
+HWND KeyTarget(HWND top) { return platform_loop::TypedTarget(top); }
+
+UINT X11Display::LatinKeyAt(unsigned keycode) {
+  if (m_keyNames == nullptr && (m_keyNames = XkbGetMap(m_d, 0, XkbUseCoreKbd)) != nullptr)
+    XkbGetNames(m_d, XkbKeyNamesMask, m_keyNames);
+  if (m_keyNames == nullptr || m_keyNames->names == nullptr || m_keyNames->names->keys == nullptr ||
+      keycode < m_keyNames->min_key_code || keycode > m_keyNames->max_key_code)
+    return 0;
+  char name[XkbKeyNameLength + 1] = {};
+  std::memcpy(name, m_keyNames->names->keys[keycode].name, XkbKeyNameLength);
+  return platform_x11::VirtualKeyOfPlace(name);
 }
 
 void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
@@ -830,6 +842,18 @@ void X11Display::Key(HWND top, XKeyEvent& k, bool press) {
   text.erase(std::remove(text.begin(), text.end(), '\x7f'), text.end());
   UINT vk = platform_x11::VirtualKeyOf(keysym);
   if (vk == 0) vk = platform_x11::VirtualKeyOf(XLookupKeysym(&k, 0));
+  // A layout without a Latin group (Mongolian alone): with Ctrl or Alt the
+  // key is the Latin key at its place, with the character that gives.
+  if (vk == 0 && (k.state & (ControlMask | Mod1Mask)) != 0 && (vk = LatinKeyAt(k.keycode)) != 0) {
+    const bool letter = vk >= 'A' && vk <= 'Z';
+    if (!press) {
+      text.clear();
+    } else if (k.state & ControlMask) {
+      text = letter ? std::string(1, static_cast<char>(vk - 'A' + 1)) : std::string();
+    } else {
+      text = std::string(1, static_cast<char>(letter ? vk - 'A' + 'a' : vk));
+    }
+  }
   if (vk == 0) {
     if (press && !text.empty()) platform_loop::PostCommit(target, text);
     return;
@@ -1134,6 +1158,8 @@ void X11Display::Handle(XEvent& e) {
     // The keyboard's mapping changed (another layout): key lookups use the
     // new one from now on.
     XRefreshKeyboardMapping(&e.xmapping);
+    if (m_keyNames != nullptr) XkbFreeKeyboard(m_keyNames, 0, True);
+    m_keyNames = nullptr;
     return;
   }
   if (e.xany.window == m_clipWindow) {

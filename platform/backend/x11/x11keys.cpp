@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <string>
+
 #include "platform/msgloop.h"
 
 namespace {
@@ -38,6 +40,13 @@ const KeyRow kKeys[] = {
     {XK_asciicircum, '6'}, {XK_ampersand, '7'}, {XK_asterisk, '8'}, {XK_parenleft, '9'}, {XK_parenright, '0'},
 };
 
+// The rows of letters and digits, from the left, as the US layout has them.
+struct PlaceRow {
+  const char* prefix;
+  const char* keys;
+};
+const PlaceRow kPlaces[] = {{"AE", "1234567890"}, {"AD", "QWERTYUIOP"}, {"AC", "ASDFGHJKL"}, {"AB", "ZXCVBNM"}};
+
 }  // namespace
 
 namespace platform_x11 {
@@ -50,6 +59,19 @@ UINT VirtualKeyOf(unsigned long keysym) {
   if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<UINT>(VK_F1 + (keysym - XK_F1));
   for (const KeyRow& row : kKeys)
     if (row.keysym == keysym) return row.key;
+  return 0;
+}
+
+UINT VirtualKeyOfPlace(const char* name) {
+  if (name == nullptr || name[0] == 0 || name[1] == 0 || name[2] < '0' || name[2] > '9' || name[3] < '0' ||
+      name[3] > '9')
+    return 0;
+  const int column = (name[2] - '0') * 10 + (name[3] - '0');
+  for (const PlaceRow& row : kPlaces) {
+    if (name[0] != row.prefix[0] || name[1] != row.prefix[1]) continue;
+    const int count = static_cast<int>(std::char_traits<char>::length(row.keys));
+    return column >= 1 && column <= count ? static_cast<UINT>(row.keys[column - 1]) : 0;
+  }
   return 0;
 }
 
