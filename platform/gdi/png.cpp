@@ -132,12 +132,3 @@ BOOL PlatformWriteBitmapPng(HBITMAP bitmap, LPCSTR path) {
 
 }  // extern "C"
 
-BOOL PlatformWriteComposedPng(HWND window, LPCSTR path) {
-  Surface copy;
-  {
-    GdiState& s = State();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!ComposeWindow(s, window, copy, nullptr)) return FALSE;
-  }
-  return WritePng(&copy, path);
-}
