@@ -5,7 +5,6 @@
 // fails where the references are required.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "platform/paint.h"
 #include "platform/print.h"
 #include "testing/Reference.h"
+#include "testing/XWindowPixels.h"
 #include "testing/XvfbServer.h"
 
 namespace {
@@ -96,33 +96,15 @@ TEST_F(NotepadScreen, TheWindowOnTheScreenIsThePictureWrittenWithoutADisplay) {
   Settle();
   const Window xid = PlatformDisplayWindowId(frame->GetSafeHwnd());
   ASSERT_NE(xid, 0u);
-  XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(test_, xid, &a));
-  XImage* image = XGetImage(test_, xid, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                            AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  PlatformPixels screen;
-  screen.width = a.width;
-  screen.height = a.height;
-  screen.bitsPixel = 32;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      screen.pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-    }
-  XDestroyImage(image);
+  const PlatformPixels screen = testsupport::XWindowPixels(test_, xid);
+  ASSERT_FALSE(screen.pixels.empty());
   // Headless again, as the program is without a display.
   PlatformCloseDisplay();
   const std::string picture = std::string(PICTURE_FOLDER) + "/screen-headless.png";
   ASSERT_TRUE(PlatformWriteComposedPng(frame->GetSafeHwnd(), picture.c_str()));
   PlatformWritePixelsPng(screen, (std::string(PICTURE_FOLDER) + "/screen-x11.png").c_str());
   const PlatformPixels headless = PlatformGetComposedPixels(frame->GetSafeHwnd());
-  ASSERT_EQ(headless.width, screen.width);
-  ASSERT_EQ(headless.height, screen.height);
-  long differ = 0;
-  for (size_t i = 0; i < screen.pixels.size(); ++i)
-    if ((headless.pixels[i] & 0xFFFFFFu) != screen.pixels[i]) ++differ;
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(testsupport::PixelsDiffer(headless, screen), 0);
   // The menu bar's strip is part of both, above the client area.
   RECT client;
   frame->GetClientRect(&client);

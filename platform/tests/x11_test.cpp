@@ -31,6 +31,7 @@
 #include "testing/TempFolder.h"
 #include "testing/X11ClipboardPeer.h"
 #include "testing/Reference.h"
+#include "testing/XWindowPixels.h"
 #include "testing/XvfbServer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -1204,22 +1205,8 @@ TEST_F(X11Menus, TheScreenShowsAFrameAsTheHeadlessCaptureComposesIt) {
   SetScrollInfo(frame_.GetSafeHwnd(), SB_VERT, &info, TRUE);
   ShowScrollBar(frame_.GetSafeHwnd(), SB_VERT, TRUE);
   Settle();
-  const Window xid = PlatformDisplayWindowId(frame_.GetSafeHwnd());
-  XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(test_, xid, &a));
-  XImage* image = XGetImage(test_, xid, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                            AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  PlatformPixels screen;
-  screen.width = a.width;
-  screen.height = a.height;
-  screen.bitsPixel = 32;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      screen.pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-    }
-  XDestroyImage(image);
+  const PlatformPixels screen = testsupport::XWindowPixels(test_, PlatformDisplayWindowId(frame_.GetSafeHwnd()));
+  ASSERT_FALSE(screen.pixels.empty());
   // Headless again: the same windows, composed without a display.
   PlatformCloseDisplay();
   const PlatformPixels headless = PlatformGetComposedPixels(frame_.GetSafeHwnd());
@@ -1227,14 +1214,9 @@ TEST_F(X11Menus, TheScreenShowsAFrameAsTheHeadlessCaptureComposesIt) {
     PlatformWritePixelsPng(screen, (std::string(dir) + "/frame-screen.png").c_str());
     PlatformWriteComposedPng(frame_.GetSafeHwnd(), (std::string(dir) + "/frame-headless.png").c_str());
   }
-  ASSERT_EQ(headless.width, screen.width);
-  ASSERT_EQ(headless.height, screen.height);
   // (The frame paints nothing of its own: its pixels are unpainted, which
   // the screen shows magenta.)
-  long differ = 0;
-  for (size_t i = 0; i < screen.pixels.size(); ++i)
-    if ((headless.pixels[i] & 0xFFFFFFu) != screen.pixels[i]) ++differ;
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(testsupport::PixelsDiffer(headless, screen), 0);
   // What both show: the strip's face, the pane's pattern, the thumbs of
   // the pane's bars and of the frame's (past the pane, at the right edge).
   const COLORREF thumb = RGB(0xA8, 0xA8, 0xA8);
