@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/editctrl.h"
 #include "platform/findfile.h"
-#include "platform/interactive.h"
+#include "platform/interactivedialogs.h"
 #include "platform/msgloop.h"
 
 namespace {

@@ -1,21 +1,22 @@
-// Dialogs and message boxes on the display: a nested message loop over a
-// window its owner cannot be reached behind, the keys and clicks of a
-// dialog, and the plain look of the platform's controls.
-#include "platform/interactive.h"
+// Dialogs on the display, and what every interactive driver shares: a
+// nested message loop over a window its owner cannot be reached behind,
+// the keys and clicks of a dialog, and the plain look of the platform's
+// controls.  The message boxes are interactivebox.cpp's; the print preview
+// and the installing of the drivers are the framework's.
+#include "platform/interactivedialogs.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "interactiveparts.h"
 #include "loopstate.h"
 #include "uidraw.h"
 #include "uifont.h"
 #include "platform/codepage.h"
-#include "platform/document.h"
 #include "platform/editctrl.h"
 #include "platform/gdi.h"
 #include "platform/msgloop.h"
@@ -36,6 +37,9 @@ using platform_ui::IsKeyMessage;
 using platform_ui::IsMouseMessage;
 using platform_ui::LineHeight;
 using platform_ui::TopOf;
+using platform_interactive::Centre;
+using platform_interactive::Lines;
+using platform_interactive::Text;
 
 const std::string& ClassOf(CWnd* w) { return w->GetClassName(); }
 bool IsClass(CWnd* w, const char* name) { return ClassOf(w) == name; }
@@ -79,42 +83,6 @@ std::string WithoutMnemonic(const std::string& text) {
   return out;
 }
 
-// The lines of a text as they fit `width` pixels: broken at line feeds and,
-// where a line is too wide, before the character that would overflow
-// (a code page 936 pair kept whole).
-std::vector<std::string> Lines(CDC& dc, const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\r') {
-      ++i;
-      continue;
-    }
-    if (text[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      ++i;
-      continue;
-    }
-    const size_t n = PlatformIsGbkLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    const std::string next = line + text.substr(i, n);
-    if (width > 0 && !line.empty() && dc.GetTextExtent(next.c_str(), static_cast<int>(next.size())).cx > width) {
-      lines.push_back(line);
-      line = text.substr(i, n);
-    } else {
-      line = next;
-    }
-    i += n;
-  }
-  lines.push_back(line);
-  return lines;
-}
-
-
-void Text(CDC& dc, int x, int y, const std::string& text, COLORREF color) {
-  dc.SetTextColor(color);
-  dc.ExtTextOut(x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-}
 
 // The text in the middle of `r`.
 void CentredText(CDC& dc, const RECT& r, const std::string& text, COLORREF color) {
@@ -304,37 +272,6 @@ void PaintSpin(CDC& dc, const RECT& r) {
   }
 }
 
-bool PaintPlainly(CWnd* w) {
-  const std::string& kind = ClassOf(w);
-  const bool known = kind == "#32770" || kind == "Button" || kind == "Static" || kind == "Edit" ||
-                     kind == "SysListView32" || kind == "ComboBox" || kind == "msctls_updown32" ||
-                     kind == "ScrollBar";
-  if (!known) return false;
-  CPaintDC dc(w);
-  RECT r;
-  w->GetClientRect(&r);
-  dc.SelectObject(DialogFont());
-  dc.SetBkMode(TRANSPARENT);
-  if (kind == "#32770") {
-    Fill(dc, r, GetSysColor(COLOR_BTNFACE));
-  } else if (kind == "Button") {
-    PaintButton(w, dc, r);
-  } else if (kind == "Static") {
-    PaintStatic(w, dc, r);
-  } else if (kind == "Edit") {
-    PaintEdit(w, dc, r);
-  } else if (kind == "SysListView32") {
-    PaintList(w, dc, r);
-  } else if (kind == "ComboBox") {
-    PaintCombo(w, dc, r);
-  } else if (kind == "ScrollBar") {
-    PaintScrollBar(w, dc, r);
-  } else {
-    PaintSpin(dc, r);
-  }
-  return true;
-}
-
 // ---- The modal loop ----
 
 // The window and every window inside it are painted afresh.
@@ -491,6 +428,46 @@ class ModalLoop {
   HWND m_pressed = nullptr;
 };
 
+}  // namespace
+
+namespace platform_interactive {
+
+// The lines of a text as they fit `width` pixels: broken at line feeds and,
+// where a line is too wide, before the character that would overflow
+// (a code page 936 pair kept whole).
+std::vector<std::string> Lines(CDC& dc, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      ++i;
+      continue;
+    }
+    const size_t n = PlatformIsGbkLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const std::string next = line + text.substr(i, n);
+    if (width > 0 && !line.empty() && dc.GetTextExtent(next.c_str(), static_cast<int>(next.size())).cx > width) {
+      lines.push_back(line);
+      line = text.substr(i, n);
+    } else {
+      line = next;
+    }
+    i += n;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+void Text(CDC& dc, int x, int y, const std::string& text, COLORREF color) {
+  dc.SetTextColor(color);
+  dc.ExtTextOut(x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+}
+
 // Places a top-level window over the middle of its owner (or the screen).
 void Centre(CWnd* window, CWnd* owner) {
   RECT r;
@@ -504,280 +481,43 @@ void Centre(CWnd* window, CWnd* owner) {
                      std::max<int>(over.top + (over.bottom - over.top - h) / 2, 0), w, h);
 }
 
-// ---- Message boxes ----
-
-struct BoxButton {
-  int id;
-  const char* utf8;
-};
-
-std::vector<BoxButton> ButtonsOf(UINT type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "中止(&A)"}, {IDRETRY, "重试(&R)"}, {IDIGNORE, "忽略(&I)"}};
-    case MB_YESNOCANCEL: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}, {IDCANCEL, "取消"}};
-    case MB_YESNO: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "重试(&R)"}, {IDCANCEL, "取消"}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "取消"}, {IDTRYAGAIN, "重试(&T)"}, {IDCONTINUE, "继续(&C)"}};
-    default: return {{IDOK, "确定"}};
+bool PaintPlainly(CWnd* w) {
+  const std::string& kind = ClassOf(w);
+  const bool known = kind == "#32770" || kind == "Button" || kind == "Static" || kind == "Edit" ||
+                     kind == "SysListView32" || kind == "ComboBox" || kind == "msctls_updown32" ||
+                     kind == "ScrollBar";
+  if (!known) return false;
+  CPaintDC dc(w);
+  RECT r;
+  w->GetClientRect(&r);
+  dc.SelectObject(DialogFont());
+  dc.SetBkMode(TRANSPARENT);
+  if (kind == "#32770") {
+    Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  } else if (kind == "Button") {
+    PaintButton(w, dc, r);
+  } else if (kind == "Static") {
+    PaintStatic(w, dc, r);
+  } else if (kind == "Edit") {
+    PaintEdit(w, dc, r);
+  } else if (kind == "SysListView32") {
+    PaintList(w, dc, r);
+  } else if (kind == "ComboBox") {
+    PaintCombo(w, dc, r);
+  } else if (kind == "ScrollBar") {
+    PaintScrollBar(w, dc, r);
+  } else {
+    PaintSpin(dc, r);
   }
+  return true;
 }
 
-// The box's window: a dialog without a template, so that the dialog keys
-// serve it; the answer is the id of the button pressed, and Escape (a
-// click of IDCANCEL) gives `m_escape` (0: nothing).
-class MessageBoxWindow : public CDialog {
- public:
-  MessageBoxWindow() : CDialog(0) {}
-  BOOL OnCommand(WPARAM wParam, LPARAM) override {
-    if (HIWORD(wParam) != BN_CLICKED) return TRUE;
-    const int id = LOWORD(wParam);
-    if (GetDlgItem(id) != nullptr) {
-      m_answer = id;
-    } else if (id == IDCANCEL && m_escape != 0) {
-      m_answer = m_escape;
-    }
-    return TRUE;
-  }
-  int m_answer = 0;
-  int m_escape = 0;
-};
+void RunModal(CWnd* window, CWnd* owner, std::function<bool()> ended, std::function<void()> cancel) {
+  ModalLoop loop(window, owner, std::move(ended), std::move(cancel));
+  loop.Run();
+}
 
-// ---- Print preview ----
-
-// The preview's tool bar: its buttons' commands, in the order they stand.
-enum PreviewCommand : UINT {
-  kPreviewPrint = 0xE140,
-  kPreviewNext,
-  kPreviewPrevious,
-  kPreviewPages,
-  kPreviewZoomIn,
-  kPreviewZoomOut,
-  kPreviewClose,
-};
-struct PreviewButton {
-  PreviewCommand id;
-  const char* utf8;
-};
-const PreviewButton kPreviewButtons[] = {
-    {kPreviewPrint, "打印(P)..."},    {kPreviewNext, "下一页(N)"},  {kPreviewPrevious, "上一页(V)"},
-    {kPreviewPages, "两页(T)"},       {kPreviewZoomIn, "放大(I)"},  {kPreviewZoomOut, "缩小(O)"},
-    {kPreviewClose, "关闭(C)"},
-};
-constexpr int kPreviewBarHeight = 28;
-constexpr int kPreviewButtonWidth = 74;
-constexpr int kPreviewMostZoom = 2;  // the pages at the window's fit, twice and four times that
-
-// The preview's window: its tool bar over the page (or two pages side by
-// side) as the printer would have it, scaled to fit the window over a grey
-// ground, or zoomed in from the top left.
-class PreviewWindow : public CWnd {
- public:
-  explicit PreviewWindow(CPrintPreview* preview) : m_preview(preview) {}
-
-  // The tool bar's buttons along the window's top.
-  void MakeBar() {
-    int x = 4;
-    for (const PreviewButton& b : kPreviewButtons) {
-      auto button = std::make_unique<CButton>();
-      const std::string text = PlatformUtf8ToCodePage(b.utf8, 936);
-      button->Create("Button", text.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                     RECT{x, 3, x + kPreviewButtonWidth, kPreviewBarHeight - 3}, this, b.id);
-      x += kPreviewButtonWidth + 4;
-      m_buttons.push_back(std::move(button));
-    }
-    UpdateBar();
-  }
-
-  // Turns to `page` when the view has it; FALSE, nothing changed, otherwise.
-  BOOL ShowPage(UINT page) {
-    if (m_preview == nullptr || page == 0) return FALSE;
-    PlatformPixels pixels;
-    if (!m_preview->RenderPage(page, &pixels)) return FALSE;
-    m_page = page;
-    m_pixels = std::move(pixels);
-    RenderSecond();
-    UpdateBar();
-    Invalidate();
-    return TRUE;
-  }
-  UINT Page() const { return m_page; }
-  // The preview is gone: the window forgets it and goes.
-  void Forget() {
-    m_preview = nullptr;
-    if (IsWindow(GetSafeHwnd())) DestroyWindow();
-  }
-
-  void OnPaint() override {
-    CPaintDC dc(this);
-    RECT r;
-    GetClientRect(&r);
-    Fill(dc, RECT{0, 0, r.right, kPreviewBarHeight}, GetSysColor(COLOR_BTNFACE));
-    Fill(dc, RECT{0, kPreviewBarHeight, r.right, r.bottom}, RGB(128, 128, 128));
-    std::vector<const PlatformPixels*> pages;
-    if (m_pixels.width > 0 && m_pixels.height > 0) pages.push_back(&m_pixels);
-    if (m_bTwo && m_second.width > 0 && m_second.height > 0) pages.push_back(&m_second);
-    if (pages.empty()) return;
-    // Each page as large as fits its share with a margin, its shape kept;
-    // zoomed, larger from the top left.
-    const int margin = 10, n = static_cast<int>(pages.size());
-    const int top = kPreviewBarHeight + margin;
-    const int shareW = std::max<int>((r.right - (n + 1) * margin) / n, 1);
-    const int availH = std::max<int>(r.bottom - top - margin, 1);
-    const PlatformPixels& first = *pages.front();
-    int w = shareW, h = static_cast<int>(static_cast<long long>(shareW) * first.height / first.width);
-    if (h > availH) {
-      h = availH;
-      w = std::max(static_cast<int>(static_cast<long long>(availH) * first.width / first.height), 1);
-    }
-    w <<= m_zoom;
-    h <<= m_zoom;
-    const int total = n * w + (n - 1) * margin;
-    int x = total <= r.right - 2 * margin ? (r.right - total) / 2 : margin;
-    const int y = m_zoom == 0 ? top + (availH - h) / 2 : top;
-    for (const PlatformPixels* page : pages) {
-      DrawPage(dc, *page, RECT{x, y, x + w, y + h});
-      x += w + margin;
-    }
-  }
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    switch (message) {
-      case WM_KEYDOWN:
-        switch (wParam) {
-          case VK_NEXT: case VK_RIGHT: case VK_DOWN: ShowPage(m_page + 1); return 0;
-          case VK_PRIOR: case VK_LEFT: case VK_UP: ShowPage(m_page - 1); return 0;
-          case VK_HOME: ShowPage(1); return 0;
-          case VK_ESCAPE: End(); return 0;
-          default: break;
-        }
-        break;
-      case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
-        return 0;
-      case WM_LBUTTONDOWN:
-        ShowPage(m_page + 1);
-        return 0;
-      case WM_RBUTTONDOWN:
-        ShowPage(m_page - 1);
-        return 0;
-      case WM_CLOSE:
-        End();
-        return 0;
-      default:
-        break;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-
- private:
-  void Command(UINT id) {
-    switch (id) {
-      case kPreviewPrint: {
-        // The preview ends and the view prints, as its print command does.
-        CWnd* view = m_preview != nullptr ? m_preview->GetView() : nullptr;
-        const HWND target = view != nullptr ? view->GetSafeHwnd() : nullptr;
-        End();
-        if (IsWindow(target)) ::PostMessageA(target, WM_COMMAND, ID_FILE_PRINT, 0);
-        return;
-      }
-      case kPreviewNext: ShowPage(m_page + 1); break;
-      case kPreviewPrevious: ShowPage(m_page - 1); break;
-      case kPreviewPages:
-        m_bTwo = !m_bTwo;
-        RenderSecond();
-        Invalidate();
-        break;
-      case kPreviewZoomIn:
-      case kPreviewZoomOut:
-        m_zoom = std::min(std::max(m_zoom + (id == kPreviewZoomIn ? 1 : -1), 0), kPreviewMostZoom);
-        Invalidate();
-        break;
-      case kPreviewClose: End(); return;
-      default: return;
-    }
-    UpdateBar();
-  }
-
-  // With two pages shown, the page after the current one, when the view
-  // has it.
-  void RenderSecond() {
-    m_second = PlatformPixels();
-    if (m_bTwo && m_preview != nullptr && m_page > 0) m_preview->RenderPage(m_page + 1, &m_second);
-  }
-
-  // The title names the pages shown; the buttons that would change nothing
-  // are disabled, the pages button offers the other layout.
-  void UpdateBar() {
-    const bool second = m_bTwo && m_second.width > 0;
-    const std::string pages = second ? std::to_string(m_page) + "-" + std::to_string(m_page + 1) : std::to_string(m_page);
-    SetWindowText(PlatformUtf8ToCodePage("打印预览 - 第 " + pages + " 页", 936).c_str());
-    const UINT last = m_preview != nullptr ? m_preview->GetInfo().GetMaxPage() : 0;
-    for (const auto& b : m_buttons) {
-      const UINT id = static_cast<UINT>(b->GetDlgCtrlID());
-      BOOL enable = TRUE;
-      if (id == kPreviewNext) enable = m_page + (second ? 1 : 0) < last;
-      if (id == kPreviewPrevious) enable = m_page > 1;
-      if (id == kPreviewZoomIn) enable = m_zoom < kPreviewMostZoom;
-      if (id == kPreviewZoomOut) enable = m_zoom > 0;
-      if (b->IsWindowEnabled() != enable) b->EnableWindow(enable);
-      if (id == kPreviewPages) {
-        const std::string text = PlatformUtf8ToCodePage(m_bTwo ? "一页(O)" : "两页(T)", 936);
-        if (b->GetWindowText() != text) {
-          b->SetWindowText(text.c_str());
-          b->Invalidate();
-        }
-      }
-    }
-  }
-
-  static void DrawPage(CDC& dc, const PlatformPixels& pixels, const RECT& at) {
-    const int w = at.right - at.left, h = at.bottom - at.top;
-    Fill(dc, RECT{at.left + 3, at.top + 3, at.right + 3, at.bottom + 3}, RGB(64, 64, 64));  // its shadow
-    // COLORREF pixels into a 32-bit bitmap's blue, green, red bytes.
-    std::vector<uint32_t> bits(pixels.pixels.size());
-    for (size_t i = 0; i < bits.size(); ++i) {
-      const COLORREF c = pixels.pixels[i];
-      bits[i] = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
-    }
-    HBITMAP page = CreateBitmap(pixels.width, pixels.height, 1, 32, bits.data());
-    if (page == nullptr) return;
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    HGDIOBJ old = memory.SelectObject(page);
-    dc.StretchBlt(at.left, at.top, w, h, &memory, 0, 0, pixels.width, pixels.height, SRCCOPY);
-    memory.SelectObject(old);
-    memory.DeleteDC();
-    DeleteObject(page);
-  }
-
-  // The user is done: the preview closes, and through the driver this
-  // window goes.
-  void End() {
-    if (m_preview != nullptr) {
-      CPrintPreview* preview = m_preview;
-      preview->Close();
-    } else if (IsWindow(GetSafeHwnd())) {
-      DestroyWindow();
-    }
-  }
-
-  CPrintPreview* m_preview;
-  UINT m_page = 0;
-  PlatformPixels m_pixels, m_second;
-  bool m_bTwo = false;
-  int m_zoom = 0;
-  std::vector<std::unique_ptr<CButton>> m_buttons;
-};
-
-std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false},
-    g_installedFileDialogs{false};
-PlatformInteractiveDialogs g_dialogs;
-PlatformInteractiveMessageBoxes g_boxes;
-PlatformInteractivePreview g_preview;
-PlatformInteractiveFileDialogs g_fileDialogs;
-
-}  // namespace
+}  // namespace platform_interactive
 
 void PlatformInteractiveDialogs::RunDialog(CDialog& dialog) {
   Centre(&dialog, dialog.GetParentWnd());
@@ -787,155 +527,4 @@ void PlatformInteractiveDialogs::RunDialog(CDialog& dialog) {
   ModalLoop loop(&dialog, dialog.GetParentWnd(), [&dialog] { return dialog.IsEnded() != FALSE; },
                  [&] { command(IDCANCEL); });
   loop.Run();
-}
-
-int PlatformInteractiveMessageBoxes::MessageBox(HWND owner, const std::string& text, const std::string& caption,
-                                                UINT type) {
-  const std::vector<BoxButton> buttons = ButtonsOf(type);
-  MessageBoxWindow box;
-  // The text's size in the dialog font decides the box's.
-  const int buttonW = 75, buttonH = 23, gap = 8, margin = 12;
-  int textW = 0, textH = 0;
-  {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    dc.SelectObject(DialogFont());
-    const int maxWidth = std::max(GetSystemMetrics(SM_CXSCREEN) * 2 / 3, 200);
-    const std::vector<std::string> lines = Lines(dc, text, maxWidth);
-    for (const std::string& line : lines)
-      textW = std::max<int>(textW, dc.GetTextExtent(line.c_str(), static_cast<int>(line.size())).cx);
-    textH = static_cast<int>(lines.size()) * LineHeight(dc);
-  }
-  const int rowW = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * gap;
-  const int width = std::max(textW, rowW) + 2 * margin;
-  const int height = margin + textH + margin + buttonH + margin;
-  if (!box.Create("#32770", caption.empty() ? "Error" : caption.c_str(), WS_POPUP | WS_CAPTION,
-                  RECT{0, 0, width, height}, nullptr, 0))
-    return PlatformDefaultMessageBoxAnswer(type);
-  CWnd label;
-  label.Create("Static", text.c_str(), WS_CHILD | WS_VISIBLE, RECT{margin, margin, width - margin, margin + textH},
-               &box, static_cast<UINT>(-1));
-  std::vector<std::unique_ptr<CButton>> made;
-  const size_t defaultIndex = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
-  int x = (width - rowW) / 2;
-  for (size_t i = 0; i < buttons.size(); ++i, x += buttonW + gap) {
-    made.emplace_back(new CButton);
-    const std::string label936 = PlatformUtf8ToCodePage(buttons[i].utf8, 936);
-    made.back()->Create("Button", label936.c_str(),
-                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                        RECT{x, height - margin - buttonH, x + buttonW, height - margin}, &box,
-                        static_cast<UINT>(buttons[i].id));
-  }
-  CWnd* ownerWnd = IsWindow(owner) ? CWnd::FromHandle(owner) : nullptr;
-  Centre(&box, ownerWnd);
-  box.ModifyStyle(0, WS_VISIBLE);
-  made[defaultIndex]->SetFocus();
-  // Escape and close answer Cancel where the box has it, OK where OK is all
-  // it has; a box asking Yes or No alone waits for one of them.
-  const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const BoxButton& b) { return b.id == IDCANCEL; });
-  const int escapeAnswer = hasCancel ? IDCANCEL : (buttons.size() == 1 ? IDOK : 0);
-  box.m_escape = escapeAnswer;
-  ModalLoop loop(&box, ownerWnd, [&box] { return box.m_answer != 0; }, [&box, escapeAnswer] {
-    if (escapeAnswer != 0) box.m_answer = escapeAnswer;
-  });
-  loop.Run();
-  const int answer = box.m_answer != 0 ? box.m_answer : (escapeAnswer != 0 ? escapeAnswer : PlatformDefaultMessageBoxAnswer(type));
-  made.clear();
-  label.DestroyWindow();
-  box.DestroyWindow();
-  return answer;
-}
-
-struct PlatformInteractivePreview::Shown {
-  const CPrintPreview* preview;  // null once it closed
-  std::unique_ptr<PreviewWindow> window;
-};
-
-PlatformInteractivePreview::~PlatformInteractivePreview() {
-  for (Shown* s : m_shown) delete s;
-}
-
-void PlatformInteractivePreview::PreviewOpened(CPrintPreview& preview) {
-  // Windows of previews that ended go now, outside their own messages.
-  m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(),
-                               [](Shown* s) {
-                                 if (s->preview != nullptr) return false;
-                                 delete s;
-                                 return true;
-                               }),
-                m_shown.end());
-  auto* shown = new Shown{&preview, std::make_unique<PreviewWindow>(&preview)};
-  m_shown.push_back(shown);
-  // The window is the page's shape, most of the screen's height.
-  const SIZE page = preview.GetPageSize();
-  const int height = std::max(GetSystemMetrics(SM_CYSCREEN) * 4 / 5, 200);
-  const int width = page.cy > 0 ? std::max(static_cast<int>(static_cast<long long>(height) * page.cx / page.cy), 150)
-                                : height;
-  PreviewWindow* w = shown->window.get();
-  if (!w->Create("PrintPreview", "", WS_POPUP | WS_CAPTION, RECT{0, 0, width, height}, nullptr, 0)) {
-    preview.Close();
-    return;
-  }
-  Centre(w, preview.GetView());
-  w->MakeBar();
-  if (!w->ShowPage(1)) {
-    preview.Close();
-    return;
-  }
-  w->ModifyStyle(0, WS_VISIBLE);
-  w->Invalidate();
-  w->SetFocus();
-}
-
-void PlatformInteractivePreview::PreviewClosed(CPrintPreview& preview) {
-  for (Shown* s : m_shown)
-    if (s->preview == &preview) {
-      s->preview = nullptr;
-      s->window->Forget();
-    }
-}
-
-CWnd* PlatformInteractivePreview::WindowOf(const CPrintPreview* preview) const {
-  for (Shown* s : m_shown)
-    if (s->preview == preview && preview != nullptr) return s->window.get();
-  return nullptr;
-}
-
-extern "C" void PlatformUseInteractiveDialogs(BOOL use) {
-  if (use) {
-    platform_loop::SetPlainPainter(PaintPlainly);
-    // A driver installed already (a test's) stays.
-    PlatformDialogDriver* dialogs = PlatformSetDialogDriver(nullptr);
-    PlatformSetDialogDriver(dialogs != nullptr ? dialogs : &g_dialogs);
-    if (dialogs == nullptr) g_installedDialogs = true;
-    PlatformMessageBoxDriver* boxes = PlatformSetMessageBoxDriver(nullptr);
-    PlatformSetMessageBoxDriver(boxes != nullptr ? boxes : &g_boxes);
-    if (boxes == nullptr) g_installedBoxes = true;
-    PlatformPreviewDriver* previews = PlatformSetPreviewDriver(nullptr);
-    PlatformSetPreviewDriver(previews != nullptr ? previews : &g_preview);
-    if (previews == nullptr) g_installedPreview = true;
-    PlatformFileDialogDriver* files = PlatformSetFileDialogDriver(nullptr);
-    PlatformSetFileDialogDriver(files != nullptr ? files : &g_fileDialogs);
-    if (files == nullptr) g_installedFileDialogs = true;
-    return;
-  }
-  platform_loop::SetPlainPainter(nullptr);
-  // Only the drivers installed here are taken back, and only while they are
-  // still the ones in place.
-  if (g_installedDialogs.exchange(false)) {
-    PlatformDialogDriver* current = PlatformSetDialogDriver(nullptr);
-    if (current != &g_dialogs) PlatformSetDialogDriver(current);
-  }
-  if (g_installedBoxes.exchange(false)) {
-    PlatformMessageBoxDriver* current = PlatformSetMessageBoxDriver(nullptr);
-    if (current != &g_boxes) PlatformSetMessageBoxDriver(current);
-  }
-  if (g_installedPreview.exchange(false)) {
-    PlatformPreviewDriver* current = PlatformSetPreviewDriver(nullptr);
-    if (current != &g_preview) PlatformSetPreviewDriver(current);
-  }
-  if (g_installedFileDialogs.exchange(false)) {
-    PlatformFileDialogDriver* current = PlatformSetFileDialogDriver(nullptr);
-    if (current != &g_fileDialogs) PlatformSetFileDialogDriver(current);
-  }
 }

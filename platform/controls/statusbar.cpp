@@ -83,8 +83,6 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
   }
 }
 
-CStatusBar* CFrameWnd::GetMessageBar() const { return DYNAMIC_DOWNCAST(CStatusBar, GetDlgItem(AFX_IDW_STATUS_BAR)); }
-
 namespace {
 // Space around a pane's text, and between panes.
 constexpr int kPaneMargin = 4;

@@ -15,7 +15,6 @@
 
 #include "fileshared.h"
 #include "platform/file.h"
-#include "platform/frame.h"
 #include "platform/module.h"
 
 namespace {
@@ -259,32 +258,4 @@ BOOL PlatformProfileWrite(const std::string& path, LPCSTR section, LPCSTR entry,
   p.lines = std::move(lines);
   p.id = identityOf(path);
   return TRUE;
-}
-
-// ---- The application's profile ------------------------------------------------------------
-
-std::string CWinApp::GetProfilePath() const {
-  const std::string folder = PlatformProfileFolder();
-  return folder.empty() ? std::string() : folder + "/" + m_strProfileName;
-}
-
-// With a registry key (SetRegistryKey) the settings live in the registry.
-UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int def) {
-  if (!m_strRegistryKey.empty()) return RegistryGetInt(section, entry, def);
-  return static_cast<UINT>(PlatformProfileGetInt(GetProfilePath(), section, entry, def));
-}
-
-BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
-  if (!m_strRegistryKey.empty()) return RegistryWriteInt(section, entry, value);
-  return PlatformProfileWrite(GetProfilePath(), section, entry, std::to_string(value).c_str());
-}
-
-std::string CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR def) {
-  if (!m_strRegistryKey.empty()) return RegistryGetString(section, entry, def);
-  return PlatformProfileGetString(GetProfilePath(), section, entry, def);
-}
-
-BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
-  if (!m_strRegistryKey.empty()) return RegistryWriteString(section, entry, value);
-  return PlatformProfileWrite(GetProfilePath(), section, entry, value);
 }

@@ -19,14 +19,6 @@
 
 namespace {
 
-std::mutex g_appLock;
-// Each module's application objects in the order they were made; the last
-// is the module's.
-std::map<HINSTANCE, std::vector<CWinApp*>>& Apps() {
-  static auto* apps = new std::map<HINSTANCE, std::vector<CWinApp*>>();
-  return *apps;
-}
-
 // Sends every view among the window's descendants its initial update.
 void InitialUpdateViews(CWnd* window) {
   const std::vector<CWnd*> children = window->GetChildren();  // a view may add or remove windows
@@ -38,56 +30,11 @@ void InitialUpdateViews(CWnd* window) {
 
 }  // namespace
 
-CWinApp* PlatformModuleApp(HINSTANCE module) {
-  std::lock_guard<std::mutex> g(g_appLock);
-  auto found = Apps().find(module);
-  return found == Apps().end() || found->second.empty() ? nullptr : found->second.back();
-}
-
-namespace platform_wnd {
-
-void ForgetMainWindow(CWnd* window) {
-  std::lock_guard<std::mutex> g(g_appLock);
-  for (auto& module : Apps())
-    for (CWinApp* app : module.second)
-      if (app->m_pMainWnd == window) app->m_pMainWnd = nullptr;
-}
-
-}  // namespace platform_wnd
-
 CFrameWnd* CWnd::GetParentFrame() const {
   for (CWnd* w = m_pParent; w != nullptr; w = w->GetParent())
     if (CFrameWnd* frame = DYNAMIC_DOWNCAST(CFrameWnd, w)) return frame;
   return nullptr;
 }
-
-// ---- The application ------------------------------------------------------------------
-
-IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
-
-CWinApp::CWinApp(LPCSTR appName, HINSTANCE module)
-    : m_hInstance(module), m_strAppName(appName ? appName : ""), m_strProfileName(PlatformProfileNameOf(module)) {
-  std::lock_guard<std::mutex> g(g_appLock);
-  Apps()[module].push_back(this);
-}
-
-CWinApp::~CWinApp() {
-  {
-    std::lock_guard<std::mutex> g(g_appLock);
-    std::vector<CWinApp*>& apps = Apps()[m_hInstance];
-    apps.erase(std::remove(apps.begin(), apps.end(), this), apps.end());
-  }
-  for (CDocTemplate* tmpl : m_templates) delete tmpl;
-}
-
-void CWinApp::AddDocTemplate(CDocTemplate* tmpl) {
-  if (tmpl != nullptr && std::find(m_templates.begin(), m_templates.end(), tmpl) == m_templates.end())
-    m_templates.push_back(tmpl);
-}
-
-POSITION CWinApp::GetFirstDocTemplatePosition() const { return platform_pos::First(m_templates); }
-
-CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return platform_pos::Next(m_templates, pos); }
 
 // ---- Templates --------------------------------------------------------------------------
 
@@ -373,6 +320,8 @@ std::string CFrameWnd::GetMessageString(UINT id) const {
   const size_t end = text.find('\n');
   return end == std::string::npos ? text : text.substr(0, end);
 }
+
+CStatusBar* CFrameWnd::GetMessageBar() const { return DYNAMIC_DOWNCAST(CStatusBar, GetDlgItem(AFX_IDW_STATUS_BAR)); }
 
 void CFrameWnd::SetMessageText(LPCSTR text) {
   if (CStatusBar* bar = GetMessageBar()) bar->SetPaneText(0, text, TRUE);

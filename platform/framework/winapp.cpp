@@ -1,7 +1,10 @@
-// The application's command line, shell commands, document opening and the
-// recent-file list.
+// The application object: its command line, shell commands, document
+// opening and recent-file list, its document templates, message loop,
+// profile and printer.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/wndmsg.h"
+#include "position.h"
+#include "wndstate.h"
 
 // ---- The command line ----------------------------------------------------------------
 
@@ -399,4 +404,128 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
   if (created && app != nullptr && app->m_pMainWnd == nullptr) app->m_pMainWnd = frame;
   InitialUpdateFrame(frame, doc, makeVisible);
   return doc;
+}
+
+// ---- The application object ----------------------------------------------------------
+
+namespace {
+
+std::mutex g_appLock;
+// Each module's application objects in the order they were made; the last
+// is the module's.
+std::map<HINSTANCE, std::vector<CWinApp*>>& Apps() {
+  static auto* apps = new std::map<HINSTANCE, std::vector<CWinApp*>>();
+  return *apps;
+}
+
+}  // namespace
+
+CWinApp* PlatformModuleApp(HINSTANCE module) {
+  std::lock_guard<std::mutex> g(g_appLock);
+  auto found = Apps().find(module);
+  return found == Apps().end() || found->second.empty() ? nullptr : found->second.back();
+}
+
+namespace platform_wnd {
+
+void ForgetMainWindow(CWnd* window) {
+  std::lock_guard<std::mutex> g(g_appLock);
+  for (auto& module : Apps())
+    for (CWinApp* app : module.second)
+      if (app->m_pMainWnd == window) app->m_pMainWnd = nullptr;
+}
+
+}  // namespace platform_wnd
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+CWinApp::CWinApp(LPCSTR appName, HINSTANCE module)
+    : m_hInstance(module), m_strAppName(appName ? appName : ""), m_strProfileName(PlatformProfileNameOf(module)) {
+  std::lock_guard<std::mutex> g(g_appLock);
+  Apps()[module].push_back(this);
+}
+
+CWinApp::~CWinApp() {
+  {
+    std::lock_guard<std::mutex> g(g_appLock);
+    std::vector<CWinApp*>& apps = Apps()[m_hInstance];
+    apps.erase(std::remove(apps.begin(), apps.end(), this), apps.end());
+  }
+  for (CDocTemplate* tmpl : m_templates) delete tmpl;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* tmpl) {
+  if (tmpl != nullptr && std::find(m_templates.begin(), m_templates.end(), tmpl) == m_templates.end())
+    m_templates.push_back(tmpl);
+}
+
+POSITION CWinApp::GetFirstDocTemplatePosition() const { return platform_pos::First(m_templates); }
+
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return platform_pos::Next(m_templates, pos); }
+
+// ---- The application's message loop ----------------------------------------------------
+
+int CWinApp::Run() {
+  MSG msg;
+  bool idle = true;
+  for (;;) {
+    if (idle && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      OnIdle(0);
+      idle = false;
+    }
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    PlatformRouteMessage(&msg);
+    idle = true;
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+BOOL CWinApp::OnIdle(LONG) {
+  CWnd* main = GetMainWnd();
+  if (main == nullptr || !IsWindow(main->GetSafeHwnd()) || main->IsBeingDestroyed()) return FALSE;
+  main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  if (IsWindow(main->GetSafeHwnd())) PlatformSendIdleUpdate(main);
+  return FALSE;
+}
+
+BOOL CWinApp::PumpMessage() { return PlatformPumpMessage(); }
+
+// ---- The application's profile ------------------------------------------------------------
+
+std::string CWinApp::GetProfilePath() const {
+  const std::string folder = PlatformProfileFolder();
+  return folder.empty() ? std::string() : folder + "/" + m_strProfileName;
+}
+
+// With a registry key (SetRegistryKey) the settings live in the registry.
+UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int def) {
+  if (!m_strRegistryKey.empty()) return RegistryGetInt(section, entry, def);
+  return static_cast<UINT>(PlatformProfileGetInt(GetProfilePath(), section, entry, def));
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
+  if (!m_strRegistryKey.empty()) return RegistryWriteInt(section, entry, value);
+  return PlatformProfileWrite(GetProfilePath(), section, entry, std::to_string(value).c_str());
+}
+
+std::string CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR def) {
+  if (!m_strRegistryKey.empty()) return RegistryGetString(section, entry, def);
+  return PlatformProfileGetString(GetProfilePath(), section, entry, def);
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
+  if (!m_strRegistryKey.empty()) return RegistryWriteString(section, entry, value);
+  return PlatformProfileWrite(GetProfilePath(), section, entry, value);
+}
+
+// ---- The application's printer ----
+
+BOOL CWinApp::CreatePrinterDC(CDC& dc) {
+  if (dc.GetSafeHdc()) return FALSE;
+  return dc.Attach(PlatformCreatePrinterDC(nullptr));
+}
+
+void CWinApp::OnFilePrintSetup() {
+  CPrintDialog dialog(TRUE, m_pMainWnd);
+  dialog.DoModal();
 }

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/paint.h"
 #include "platform/region.h"
 #include "surface.h"
+
+// The windows whose pixels the state keeps (wnd.h).
+class CWnd;
 
 namespace platform_gdi {
 
@@ -212,6 +214,15 @@ const RectList& RegionRects(RegionObject& region);
 PlatformDrawCall* RecordPrinterCall(GdiState& s, int kind, HDC dc, DcObject& d);
 int PrinterDeviceCaps(GdiState& s, HDC dc, DcObject& d, int index);
 void PrinterDcDeleted(GdiState& s, DcObject& d);
+// A page of a preview on a printer DC: drawn as a job's page is, kept by no
+// job; its pixels at the end (none for a DC that is no printer's or not in
+// a page).
+void BeginPreviewPage(HDC dc);
+PlatformPixels EndPreviewPage(HDC dc);
+
+// Writes the surface as a PNG file through a safe save (png.cpp); FALSE, and
+// no file, for an empty surface or a file that cannot be written.
+BOOL WritePng(const Surface* s, LPCSTR path);
 
 }  // namespace platform_gdi
 

@@ -7,7 +7,6 @@
 
 #include "fileshared.h"
 #include "gdistate.h"
-#include "platform/display.h"
 #include "platform/file.h"
 
 using namespace platform_gdi;
@@ -93,30 +92,14 @@ std::string EncodePng(const Surface& s) {
   return png;
 }
 
-}  // namespace platform_gdi
-
-namespace {
-
 BOOL WritePng(const Surface* s, LPCSTR path) {
   if (!s || !path || s->width <= 0 || s->height <= 0) return FALSE;
   return platform_file::saveWhole(path, EncodePng(*s)) ? TRUE : FALSE;
 }
 
-}  // namespace
+}  // namespace platform_gdi
 
 extern "C" {
-
-BOOL PlatformWriteWindowPng(HWND window, LPCSTR path) {
-  Surface copy;
-  {
-    GdiState& s = State();
-    std::lock_guard<std::mutex> g(s.lock);
-    WindowPaint* w = PaintOf(s, window);
-    if (!w) return FALSE;
-    copy = w->surface;
-  }
-  return WritePng(&copy, path);
-}
 
 BOOL PlatformWriteBitmapPng(HBITMAP bitmap, LPCSTR path) {
   Surface copy;
@@ -131,4 +114,3 @@ BOOL PlatformWriteBitmapPng(HBITMAP bitmap, LPCSTR path) {
 }
 
 }  // extern "C"
-

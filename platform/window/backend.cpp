@@ -12,6 +12,9 @@
 #include "gdistate.h"
 #include "loopstate.h"
 #include "platform/codepage.h"
+#include "platform/menu.h"
+#include "platform/paint.h"
+#include "platform/wndmsg.h"
 #include "wndstate.h"
 
 namespace platform_door {

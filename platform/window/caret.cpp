@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gdistate.h"
+#include "platform/paint.h"
 
 using namespace platform_gdi;
 

@@ -9,10 +9,10 @@
 
 #include "backend.h"
 #include "composed.h"
-#include "fileshared.h"
 #include "gdistate.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/paint.h"
 #include "platform/scrollbar.h"
 #include "wndstate.h"
 
@@ -484,7 +484,6 @@ PlatformPixels PlatformGetComposedPixels(HWND window) {
 
 BOOL PlatformWriteComposedPng(HWND window, LPCSTR path) {
   platform_gdi::Surface out;
-  if (path == nullptr || !platform_wnd::ComposeTopLevel(window, out, nullptr) || out.width <= 0 || out.height <= 0)
-    return FALSE;
-  return platform_file::saveWhole(path, platform_gdi::EncodePng(out)) ? TRUE : FALSE;
+  if (!platform_wnd::ComposeTopLevel(window, out, nullptr)) return FALSE;
+  return platform_gdi::WritePng(&out, path);
 }

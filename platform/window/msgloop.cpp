@@ -16,8 +16,6 @@
 #include "gdistate.h"
 #include "loopstate.h"
 #include "platform/clock.h"
-#include "platform/bars.h"
-#include "platform/frame.h"
 #include "platform/msgbox.h"
 #include "uidraw.h"
 #include "wndstate.h"
@@ -556,27 +554,3 @@ int PlatformRunMessageLoop() {
   return static_cast<int>(msg.wParam);
 }
 
-int CWinApp::Run() {
-  MSG msg;
-  bool idle = true;
-  for (;;) {
-    if (idle && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      OnIdle(0);
-      idle = false;
-    }
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    PlatformRouteMessage(&msg);
-    idle = true;
-  }
-  return static_cast<int>(msg.wParam);
-}
-
-BOOL CWinApp::OnIdle(LONG) {
-  CWnd* main = GetMainWnd();
-  if (main == nullptr || !IsWindow(main->GetSafeHwnd()) || main->IsBeingDestroyed()) return FALSE;
-  main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-  if (IsWindow(main->GetSafeHwnd())) PlatformSendIdleUpdate(main);
-  return FALSE;
-}
-
-BOOL CWinApp::PumpMessage() { return PlatformPumpMessage(); }

@@ -8,7 +8,7 @@
 
 #include "gdistate.h"
 #include "platform/codepage.h"
-#include "platform/dialog.h"
+#include "platform/ownerdraw.h"
 #include "platform/cursor.h"
 #include "platform/ime.h"
 #include "platform/paint.h"

@@ -1,5 +1,5 @@
-// Windows' surfaces and update regions, WM_PAINT, ScrollWindow, and the
-// screen's coordinates.
+// Windows' surfaces and update regions, WM_PAINT, ScrollWindow, the
+// screen's coordinates, and a window's pixels as a PNG file.
 #include "platform/paint.h"
 
 #include <algorithm>
@@ -375,6 +375,18 @@ BOOL GetClientRect(HWND window, LPRECT rect) {
   if (!w) return FALSE;
   *rect = ClientOf(w);
   return TRUE;
+}
+
+BOOL PlatformWriteWindowPng(HWND window, LPCSTR path) {
+  Surface copy;
+  {
+    GdiState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    WindowPaint* w = PaintOf(s, window);
+    if (!w) return FALSE;
+    copy = w->surface;
+  }
+  return WritePng(&copy, path);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gdi.h"
+#include "platform/msgloop.h"
 #include "platform/paint.h"
 #include "platform/wnd.h"
 #include "platform/wndmsg.h"

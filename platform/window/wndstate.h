@@ -11,7 +11,7 @@ namespace platform_wnd {
 // A window is being destroyed: the focus leaves it (and its children), and
 // no application keeps it as its main window.
 void WindowGoing(CWnd* window);
-// Forgets the window as the main window of every application (frame.cpp).
+// Forgets the window as the main window of every application (winapp.cpp).
 void ForgetMainWindow(CWnd* window);
 // The deepest visible child of the window under `point` (client
 // coordinates), or the window itself; `point` moves into its coordinates.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ownerdraw.h"
 #include "platform/wnd.h"
 
 typedef intptr_t INT_PTR;
@@ -32,9 +33,8 @@ typedef HDC__* HDC;
 #define BS_CHECKBOX 0x00000002L
 #define BS_AUTOCHECKBOX 0x00000003L
 #define BS_RADIOBUTTON 0x00000004L
-#define BS_GROUPBOX 0x00000007L
 #define BS_AUTORADIOBUTTON 0x00000009L
-#define BS_TYPEMASK 0x0000000FL
+// BS_GROUPBOX and BS_TYPEMASK are wnd.h's (the mouse passes through group boxes).
 #define BN_CLICKED 0
 
 #define SS_LEFT 0x00000000L
@@ -256,43 +256,6 @@ class PLATFORM_API CListCtrl : public CWnd {
 #define CBN_SELENDCANCEL 10
 // The id of a drop-down combo box's own edit control.
 #define PLATFORM_COMBO_EDIT_ID 1001
-
-// Owner drawing: the parent is asked (WM_MEASUREITEM, WM_DRAWITEM) and
-// offers the question to the control first, so that a control class draws
-// its own items.
-#define WM_DRAWITEM 0x002B
-#define WM_MEASUREITEM 0x002C
-#define ODT_COMBOBOX 3
-#define ODT_STATIC 5
-#define ODA_DRAWENTIRE 0x0001
-#define ODA_SELECT 0x0002
-#define ODA_FOCUS 0x0004
-#define ODS_SELECTED 0x0001
-#define ODS_FOCUS 0x0010
-#define ODS_COMBOBOXEDIT 0x1000
-struct tagDRAWITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;  // (UINT) -1 for an empty selection field
-  UINT itemAction;
-  UINT itemState;
-  HWND hwndItem;
-  HDC hDC;
-  RECT rcItem;
-  uintptr_t itemData;
-};
-typedef tagDRAWITEMSTRUCT DRAWITEMSTRUCT;
-typedef tagDRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
-struct tagMEASUREITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;  // (UINT) -1: the selection field
-  UINT itemWidth;
-  UINT itemHeight;
-  uintptr_t itemData;
-};
-typedef tagMEASUREITEMSTRUCT MEASUREITEMSTRUCT;
-typedef tagMEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
 
 // A static control.  One with SS_OWNERDRAW paints by asking its parent
 // (WM_DRAWITEM, ODT_STATIC), which offers the question to the control

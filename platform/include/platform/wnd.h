@@ -40,6 +40,10 @@ typedef const tagSCROLLINFO* LPCSCROLLINFO;
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define WS_EX_CLIENTEDGE 0x00000200L
+// The button style of a group box, which the mouse passes through to what
+// lies under it (a window's hit test); the other button styles are dialog.h's.
+#define BS_GROUPBOX 0x00000007L
+#define BS_TYPEMASK 0x0000000FL
 
 #define SW_HIDE 0
 #define SW_SHOW 5
@@ -144,6 +148,14 @@ PLATFORM_API UINT PlatformIconId(HICON icon);
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 
 // ---- Windows ----------------------------------------------------------------------------
+
+class CWnd;
+namespace platform_wnd {
+// Lets a window's hosted component go as the window is destroyed: its
+// events' connection, its site and the window's reference (the control
+// hosting's, inside the library).
+void ReleaseControl(CWnd* window);
+}  // namespace platform_wnd
 
 class PLATFORM_API CWnd : public CCmdTarget {
   DECLARE_DYNAMIC(CWnd)
@@ -390,6 +402,7 @@ class PLATFORM_API CWnd : public CCmdTarget {
   IUnknown* m_pEventSink = nullptr;
   IID m_eventInterface{};
   DWORD m_dwEventCookie = 0;
+  friend void platform_wnd::ReleaseControl(CWnd* window);
 
   DECLARE_MESSAGE_MAP()
 };
