@@ -1,21 +1,16 @@
-// Frame windows, document templates and the application objects of the
-// modules.
+// Frame windows and document templates (the application objects of the
+// modules are winapp.cpp's).
 #include "platform/frame.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include <sys/stat.h>
 
 #include "menuwindow.h"
-#include "platform/profile.h"
 #include "platform/stringtable.h"
 #include "platform/statusbar.h"
 #include "position.h"
 #include "wndstate.h"
-
-// ---- Application objects by module ---------------------------------------------------
 
 namespace {
 

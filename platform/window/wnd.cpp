@@ -9,7 +9,6 @@
 #include "wndstate.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <memory>
