@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/frame.h"
 #include "platform/gdi.h"
@@ -15,6 +16,7 @@
 #include "platform/wndmsg.h"
 #include "uidraw.h"
 #include "uifont.h"
+#include "wndstate.h"
 
 namespace platform_menu {
 
@@ -739,3 +741,59 @@ UINT TrackPopup(HMENU menu, HWND owner, POINT at) {
 }
 
 }  // namespace platform_menu
+
+namespace {
+
+// What the windows' composition and the display backends learn of frames'
+// menu bars and of the top-level windows of the controls.
+int MenuStripOf(HWND top) { return platform_menu::BarMenuOf(top) != nullptr ? platform_menu::kBarHeight : 0; }
+
+std::string MenuStripKey(HWND top, int width) {
+  HMENU bar = platform_menu::BarMenuOf(top);
+  return bar ? platform_menu::BarKey(top, bar, width) : std::string();
+}
+
+std::vector<uint32_t> MenuStripPixels(HWND top, int width) {
+  HMENU bar = platform_menu::BarMenuOf(top);
+  return bar ? platform_menu::DrawBar(top, bar, width) : std::vector<uint32_t>();
+}
+
+int MenuStripItemAt(HWND top, int width, POINT at) {
+  HMENU bar = platform_menu::BarMenuOf(top);
+  if (bar == nullptr) return -1;
+  const std::vector<RECT> items = platform_menu::BarItems(bar, width);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const RECT& r = items[i];
+    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool MenuStripHasKey(HWND top, UINT vk) {
+  HMENU bar = platform_menu::BarMenuOf(top);
+  return bar != nullptr && platform_menu::BarItemOfKey(bar, vk) >= 0;
+}
+
+bool MenuIsPopupWindow(HWND top) {
+  if (!IsWindow(top)) return false;
+  const std::string kind = CWnd::FromHandle(top)->GetClassName();
+  return kind == platform_menu::kMenuClass || kind == PLATFORM_COMBO_LIST_CLASS;
+}
+
+HWND MenuDialogStandsOver(HWND top) {
+  if (!IsWindow(top)) return nullptr;
+  CDialog* dialog = DYNAMIC_DOWNCAST(CDialog, CWnd::FromHandle(top));
+  CWnd* owner = dialog != nullptr ? dialog->GetParentWnd() : nullptr;
+  if (owner == nullptr) return nullptr;
+  while (owner->GetParent() != nullptr) owner = owner->GetParent();
+  return owner->GetSafeHwnd();
+}
+
+const platform_wnd::TopLevelHooks kMenuTopLevelHooks = {
+    MenuStripOf, MenuStripKey, MenuStripPixels, MenuStripItemAt, MenuStripHasKey, MenuIsPopupWindow,
+    MenuDialogStandsOver};
+
+// Installed as the library is loaded.
+[[maybe_unused]] const bool g_menuTopLevelHooksInstalled = (platform_wnd::SetTopLevelHooks(&kMenuTopLevelHooks), true);
+
+}  // namespace

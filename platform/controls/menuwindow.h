@@ -1,6 +1,7 @@
 #pragma once
-// Menus on the display: a frame's menu bar, drawn by the display above the
-// frame's client area, and pop-up menus as windows of their own, run in a
+// Menus on the display: a frame's menu bar, drawn in the frame's
+// composition above its client area (the window part asks through its
+// top-level hooks), and pop-up menus as windows of their own, run in a
 // nested loop until the user chooses an item or dismisses them.
 #include <cstdint>
 #include <string>

@@ -31,6 +31,7 @@
 #include "testing/TempFolder.h"
 #include "testing/X11ClipboardPeer.h"
 #include "testing/Reference.h"
+#include "testing/XWindowPixels.h"
 #include "testing/XvfbServer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -45,6 +46,7 @@
 #include "platform/memory.h"
 #include "platform/msgloop.h"
 #include "platform/paint.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -803,10 +805,10 @@ TEST(X11Open, FailsWithAReasonWithoutADisplay) {
   }
 }
 
-// The caret shows over the put image, inverting what lies under it, and
-// never in the window's own pixels; hidden or moved, the place it left is
-// put again as it was.
-TEST_F(X11, TheCaretShowsOverThePutImageOnly) {
+// The caret shows in the window's composition as on the screen, inverting
+// what lies under it, and never in the window's own pixels; hidden or moved,
+// the place it left is shown again as it was.
+TEST_F(X11, TheCaretShowsInTheCompositionNeverInTheWindowsPixels) {
   Patterned top;
   ASSERT_TRUE(top.Create("Frame", "caret", WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, 0));
   Patterned child;
@@ -817,13 +819,20 @@ TEST_F(X11, TheCaretShowsOverThePutImageOnly) {
   ASSERT_TRUE(CreateCaret(child.GetSafeHwnd(), nullptr, 2, 16));
   SetCaretPos(30, 40);
   ShowCaret(child.GetSafeHwnd());
-  // It blinks: within a whole blink it shows at least once, and whenever it
-  // shows it covers exactly its own pixels.
+  // It blinks: within a whole blink it shows at least once, the screen
+  // showing the composition all the while; whenever it shows it covers
+  // exactly its own pixels of the pane's, which never hold it.
   auto shows = [&] {
     bool seen = false;
     for (int k = 0; k < 12 && !seen; ++k) {
       Settle();
-      const long d = Differences(top.GetSafeHwnd());
+      EXPECT_EQ(Differences(top.GetSafeHwnd()), 0);
+      const PlatformPixels composed = PlatformGetComposedPixels(top.GetSafeHwnd());
+      const PlatformPixels own = PlatformGetWindowPixels(child.GetSafeHwnd());
+      long d = 0;
+      for (int y = 0; y < own.height; ++y)
+        for (int x = 0; x < own.width; ++x)
+          if (composed.At(x + 10, y + 20) != own.At(x, y)) ++d;
       EXPECT_TRUE(d == 0 || d == 2 * 16) << d;
       seen = d == 2 * 16;
       if (!seen) usleep(100000);
@@ -857,8 +866,20 @@ TEST_F(X11, AWindowsBarShowsAtItsEdgeAndSendsItsCodes) {
   SetScrollInfo(top.GetSafeHwnd(), SB_VERT, &info, TRUE);
   ShowScrollBar(top.GetSafeHwnd(), SB_VERT, TRUE);
   Settle();
-  // The bar covers the window's right edge on the display only.
-  EXPECT_GT(Differences(top.GetSafeHwnd()), 0);
+  // The bar covers the window's right edge on the display and in the
+  // window's composition, never in the window's own pixels.
+  EXPECT_EQ(Differences(top.GetSafeHwnd()), 0);
+  {
+    const PlatformPixels composed = PlatformGetComposedPixels(top.GetSafeHwnd());
+    const PlatformPixels own = PlatformGetWindowPixels(top.GetSafeHwnd());
+    ASSERT_EQ(composed.width, own.width);
+    long inBar = 0, elsewhere = 0;
+    for (int y = 0; y < own.height; ++y)
+      for (int x = 0; x < own.width; ++x)
+        if (composed.At(x, y) != own.At(x, y)) ++(x >= own.width - 17 ? inBar : elsewhere);
+    EXPECT_GT(inBar, 0);
+    EXPECT_EQ(elsewhere, 0);
+  }
   auto codes = [&] {
     std::vector<int> v;
     for (const MSG& m : top.got)
@@ -1260,6 +1281,50 @@ class X11Menus : public X11 {
   MenuFrame frame_;
 };
 
+// The screen shows a frame as the headless capture composes it, pixel for
+// pixel: the menu bar's strip, the client area with a pane, and the windows'
+// own scroll bars (the frame's and the pane's).
+TEST_F(X11Menus, TheScreenShowsAFrameAsTheHeadlessCaptureComposesIt) {
+  Patterned pane;
+  pane.seed = 7;
+  ASSERT_TRUE(pane.Create("Pane", "", WS_VISIBLE | WS_CHILD, RECT{20, 30, 220, 170}, &frame_, 1));
+  const SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 40, 0};
+  for (int bar : {SB_VERT, SB_HORZ}) {
+    SetScrollInfo(pane.GetSafeHwnd(), bar, &info, TRUE);
+    ShowScrollBar(pane.GetSafeHwnd(), bar, TRUE);
+  }
+  SetScrollInfo(frame_.GetSafeHwnd(), SB_VERT, &info, TRUE);
+  ShowScrollBar(frame_.GetSafeHwnd(), SB_VERT, TRUE);
+  Settle();
+  const PlatformPixels screen = testsupport::XWindowPixels(test_, PlatformDisplayWindowId(frame_.GetSafeHwnd()));
+  ASSERT_FALSE(screen.pixels.empty());
+  // Headless again: the same windows, composed without a display.
+  PlatformCloseDisplay();
+  const PlatformPixels headless = PlatformGetComposedPixels(frame_.GetSafeHwnd());
+  if (const char* dir = std::getenv("MONGOL_INTERACTIVE_PNG")) {
+    PlatformWritePixelsPng(screen, (std::string(dir) + "/frame-screen.png").c_str());
+    PlatformWriteComposedPng(frame_.GetSafeHwnd(), (std::string(dir) + "/frame-headless.png").c_str());
+  }
+  // (The frame paints nothing of its own: its pixels are unpainted, which
+  // the screen shows magenta.)
+  EXPECT_EQ(testsupport::PixelsDiffer(headless, screen), 0);
+  // What both show: the strip's face, the pane's pattern, the thumbs of
+  // the pane's bars and of the frame's (past the pane, at the right edge).
+  const COLORREF thumb = RGB(0xA8, 0xA8, 0xA8);
+  auto holds = [&](RECT r, COLORREF c) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (headless.At(x, y) == c) return true;
+    return false;
+  };
+  EXPECT_EQ(headless.At(250, 5), RGB(0xF0, 0xF0, 0xF0));
+  EXPECT_TRUE(holds(RECT{20 + 200 - 17, 20 + 30, 20 + 200, 20 + 170 - 17}, thumb));  // the pane's vertical bar
+  EXPECT_TRUE(holds(RECT{20, 20 + 170 - 17, 20 + 200 - 17, 20 + 170}, thumb));       // its horizontal bar
+  EXPECT_TRUE(holds(RECT{300 - 17, 20, 300, 220}, thumb));                           // the frame's
+  EXPECT_EQ(headless.At(25, 20 + 130), PlatformGetWindowPixels(pane.GetSafeHwnd()).At(5, 100));
+  pane.DestroyWindow();
+}
+
 TEST_F(X11Menus, TheBarIsAStripAboveTheClientAreaAndGoesWithTheMenu) {
   RECT client;
   frame_.GetClientRect(&client);
@@ -1276,18 +1341,20 @@ TEST_F(X11Menus, TheBarIsAStripAboveTheClientAreaAndGoesWithTheMenu) {
   EXPECT_EQ(shown.left, 40);
   EXPECT_EQ(shown.top, 40);  // the strip sits above the client area's top
   EXPECT_EQ(shown.bottom - shown.top, 220);
-  // Below the strip the client area's composed pixels; in it the items'
-  // dark text on the bar's light face.
+  // The window's composition, the strip above the client area, as shown;
+  // in the strip the items' dark text on the bar's light face.
   const PlatformPixels want = PlatformGetComposedPixels(frame_.GetSafeHwnd());
+  ASSERT_EQ(want.width, 300);
+  ASSERT_EQ(want.height, 220);
   XImage* image = XGetImage(test_, xid, 0, 0, 300, 220, AllPlanes, ZPixmap);
   ASSERT_NE(image, nullptr);
   long differ = 0;
-  for (int y = 0; y < 200; ++y)
+  for (int y = 0; y < 220; ++y)
     for (int x = 0; x < 300; ++x) {
       const COLORREF c = want.At(x, y);
       const unsigned long expect = (static_cast<unsigned long>(GetRValue(c)) << 16) |
                                    (static_cast<unsigned long>(GetGValue(c)) << 8) | GetBValue(c);
-      if ((XGetPixel(image, x, y + 20) & 0xFFFFFF) != expect) ++differ;
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) != expect) ++differ;
     }
   int darkInFile = 0, darkPastItems = 0;
   for (int y = 0; y < 20; ++y)

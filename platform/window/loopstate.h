@@ -4,53 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "platform/msgloop.h"
 
 namespace platform_loop {
-
-// A display behind the loop (X11).  The loop asks it to read its events
-// (which it turns into posted messages), to bring what it shows up to date
-// before every wait, and tells it of the capture.
-class DisplayBackend {
- public:
-  virtual ~DisplayBackend() = default;
-  // The descriptor to wait on; -1 for none.
-  virtual int Descriptor() = 0;
-  // Handles every event that has arrived, without waiting; false once the
-  // connection is lost.
-  virtual bool ReadEvents() = 0;
-  // Shows the windows as they are now (new, gone, titles, sizes, the parts
-  // painted since the last time).
-  virtual void Sync() = 0;
-  // The capture moved to `window` (null: released).
-  virtual void CaptureChanged(HWND window) = 0;
-  // Why the connection ended, for the message that ends the loop.
-  virtual std::string LostReason() { return "the connection to the display was lost"; }
-  // Milliseconds until the display has something to change by itself (the
-  // caret's blink), so that the loop wakes for it; -1 for nothing.
-  virtual int NextChangeMs() { return -1; }
-
-  // ---- The clipboard (clipboard.cpp) ----
-  // This process emptied or filled the clipboard: the display's clipboard
-  // is this process's from now on.
-  virtual void ClipboardClaimed() {}
-  // Another program holds the display's clipboard.
-  virtual bool ClipboardIsForeign() { return false; }
-  // That program's text as the bytes of a block of `format` (CF_TEXT:
-  // code page 936; CF_UNICODETEXT: UTF-16 units), with no 0 after it; false
-  // when it gave none.
-  virtual bool FetchClipboardData(UINT format, std::string& bytes) {
-    (void)format;
-    (void)bytes;
-    return false;
-  }
-  // The text formats that program's text has, the one it was made in first.
-  virtual std::vector<UINT> ForeignClipboardFormats() { return {}; }
-};
-
-// Installs the backend (null: headless again).  The caller keeps it alive.
-void SetBackend(DisplayBackend* backend);
-DisplayBackend* Backend();
 
 // Queues an input message from the display; `text` (UTF-8) is what its key
 // produced, handed out by TranslateMessage.  A key message's key is down

@@ -1,6 +1,8 @@
 #pragma once
 // What the window sources share inside the library.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/wnd.h"
 
@@ -30,5 +32,29 @@ void ScrollBarsGone(CWnd* window);
 // WM_GETTEXT of a control that keeps its text: at most size - 1 bytes and
 // a NUL into the buffer; the bytes copied (0 for no buffer or size 0).
 LRESULT CopyWindowText(const std::string& text, WPARAM size, LPARAM buffer);
+
+// What the parts above the windows tell of top-level windows (the menus and
+// dialogs, installed by them): the menu bar strip of a frame, which the
+// menus draw and run, and the kinds of top-level windows a display shows
+// in their own ways.
+struct TopLevelHooks {
+  // The strip's height, when the window has a menu bar; else 0.
+  int (*stripOf)(HWND top);
+  // What the strip `width` pixels wide shows: the same key, the same pixels
+  // (0x00RRGGBB, `width` by the strip's height, rows top first).
+  std::string (*stripKey)(HWND top, int width);
+  std::vector<uint32_t> (*drawStrip)(HWND top, int width);
+  // The strip's item at a point of the strip, or -1.
+  int (*stripItemAt)(HWND top, int width, POINT at);
+  // Whether a key with Alt names an item of the strip.
+  bool (*stripHasKey)(HWND top, UINT vk);
+  // A pop-up menu or a combo box's list: shown over everything.
+  bool (*isPopup)(HWND top);
+  // The top-level window a modal dialog stands over; null for none.
+  HWND (*standsOver)(HWND top);
+};
+void SetTopLevelHooks(const TopLevelHooks* hooks);
+// The hooks installed; null before.
+const TopLevelHooks* TopLevelHooksOf();
 
 }  // namespace platform_wnd

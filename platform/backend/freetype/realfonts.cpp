@@ -1,7 +1,8 @@
 // The real-font backend: FreeType glyphs of the fonts that fontconfig finds
-// for the face table's families (realfonts.h).  Every call comes in under
-// the drawing state's lock; the backend keeps a lock of its own for the
-// calls that switch or register from outside it.
+// for the face table's families (realfonts.h), behind the font backend
+// (fontbackend.h), which gives it the face table and the registered glyphs.
+// Every call comes in under the drawing state's lock; the backend keeps a
+// lock of its own for the calls that switch from outside it.
 #include "platform/realfonts.h"
 
 #include <ft2build.h>
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "surface.h"
+#include "fontbackend.h"
 
 namespace platform_gdi {
 namespace {
@@ -35,18 +36,6 @@ constexpr int kDefaultCellHeight = 16;  // lfHeight 0, as the deterministic back
 constexpr int kMaxHeight = 2048;
 
 bool IsMongolianDisplayLead(BYTE lead) { return lead >= 0xB0 && lead <= 0xB3; }
-
-// ---- The registered Mongolian glyphs ----
-
-struct MongolianTable {
-  std::mutex lock;
-  std::map<WORD, std::vector<std::string>> names;
-  std::atomic<unsigned> generation{0};
-};
-MongolianTable& Mongolian() {
-  static auto* t = new MongolianTable();
-  return *t;
-}
 
 // ---- Characters to Unicode ----
 
@@ -161,11 +150,6 @@ void ForEachCharacter(BYTE charset, bool mongolian, F f) {
       f(lead << 8 | trail);
     }
   }
-}
-
-BYTE CharsetClass(BYTE charset) {
-  charset = charset == DEFAULT_CHARSET ? GB2312_CHARSET : charset;
-  return IsDoubleByteCharset(charset) ? charset : ANSI_CHARSET;
 }
 
 class RealFonts : public FontBackend {
@@ -459,7 +443,7 @@ class RealFonts : public FontBackend {
   // The instance of a LOGFONT on a device, null for a face of no family or
   // of a missing one.
   Instance* Find(const LOGFONTA& lf, const PlatformDeviceCaps& caps) {
-    const unsigned generation = Mongolian().generation.load();
+    const unsigned generation = RegisteredGlyphsGeneration();
     if (generation != generation_) {
       // The registered glyphs changed: what was measured of them is stale.
       for (auto& i : instances_) {
@@ -481,7 +465,7 @@ class RealFonts : public FontBackend {
 
   Instance* Make(const LOGFONTA& lf, const PlatformDeviceCaps& caps) {
     const std::string face = FaceOf(lf);
-    const int family = PlatformRealFamilyOfFace(face.c_str(), lf.lfCharSet);
+    const int family = RealFamilyOfFace(face, lf.lfCharSet);
     if (family < 0 || !families_[family].face) return nullptr;
     FT_Face f = families_[family].face;
     long long height = lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight;
@@ -567,11 +551,9 @@ class RealFonts : public FontBackend {
                          !(c & kUnicodeCharacter) && c > 0xFF &&
                          IsMongolianDisplayLead(static_cast<BYTE>(c >> 8));
     if (display) {
-      MongolianTable& t = Mongolian();
-      std::lock_guard<std::mutex> g(t.lock);
-      auto names = t.names.find(static_cast<WORD>(c));
-      if (names != t.names.end() && !names->second.empty()) {
-        for (const std::string& name : names->second) {
+      std::vector<std::string> names;
+      if (RegisteredGlyphNames(static_cast<WORD>(c), names)) {
+        for (const std::string& name : names) {
           const FT_UInt gid = FT_Get_Name_Index(f, name.c_str());
           if (gid == 0 || d.count == 3) {
             d.count = 0;
@@ -663,8 +645,6 @@ RealFonts* Backend() {
 }
 std::atomic<bool> g_real{false};
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
 }  // namespace
 }  // namespace platform_gdi
 
@@ -703,37 +683,6 @@ void PlatformUseDeterministicFonts() {
 
 BOOL PlatformUsesRealFonts() { return g_real.load() ? TRUE : FALSE; }
 
-int PlatformRealFamilyOfFace(const char* name, BYTE charset) {
-  if (!name) return PLATFORM_REAL_NONE;
-  std::string face(name, strnlen(name, LF_FACESIZE));
-  if (!face.empty() && face[0] == '@') face.erase(0, 1);
-  struct Entry {
-    const char* utf8;
-    int family;
-  };
-  static const std::vector<std::pair<std::string, int>>* table = [] {
-    const Entry entries[] = {
-        {"Arial", PLATFORM_REAL_SANS},         {"宋体", PLATFORM_REAL_SERIF_SC},
-        {"R-VN", PLATFORM_REAL_SERIF_SC},      {"Tormel_GBK", PLATFORM_REAL_SERIF_SC},
-        {"MS Shell Dlg", PLATFORM_REAL_SERIF_SC}, {"Ulvar Plain", PLATFORM_REAL_MONGOLIAN},
-    };
-    auto* t = new std::vector<std::pair<std::string, int>>();
-    for (const Entry& e : entries) t->emplace_back(PlatformUtf8ToCodePage(e.utf8, 936), e.family);
-    t->emplace_back("\xB2\xD3\xA9\xFA\xC5\xE9", PLATFORM_REAL_SERIF_TC);  // the Big5 bytes of its name
-    return t;
-  }();
-  for (const auto& e : *table)
-    if (SameFace(e.first, face)) return e.second;
-  static const std::string mongolianPrefix = PlatformUtf8ToCodePage("蒙文", 936);
-  if (StartsWith(face, mongolianPrefix)) return PLATFORM_REAL_MONGOLIAN;
-  if (face.empty() || SameFace(face, "System")) {
-    const BYTE c = CharsetClass(charset);
-    return c == ANSI_CHARSET ? PLATFORM_REAL_SANS : c == CHINESEBIG5_CHARSET ? PLATFORM_REAL_SERIF_TC
-                                                                                : PLATFORM_REAL_SERIF_SC;
-  }
-  return PLATFORM_REAL_NONE;
-}
-
 BOOL PlatformDrawRealText(int family, const char* utf8, int pixels, int spacing, PlatformTextPicture* picture) {
   if (!picture) return FALSE;
   *picture = PlatformTextPicture{};
@@ -769,20 +718,4 @@ void PlatformSetRealFamilySource(int family, const std::string& source) {
   RealFonts* backend = Backend();
   std::lock_guard<std::mutex> b(backend->Lock());
   backend->SetSource(family, source);
-}
-
-void PlatformRegisterMongolianGlyphs(const PlatformMongolianGlyph* glyphs, int count) {
-  MongolianTable& t = Mongolian();
-  {
-    std::lock_guard<std::mutex> g(t.lock);
-    t.names.clear();
-    for (int i = 0; glyphs && i < count; ++i) {
-      std::vector<std::string>& names = t.names[glyphs[i].displayCode];
-      names.clear();
-      for (const char* n : glyphs[i].names)
-        if (n) names.emplace_back(n);
-        else break;
-    }
-  }
-  ++t.generation;
 }

@@ -3,8 +3,9 @@
 //
 // Once the display is open every top-level window (a window without a
 // parent: frames, dialogs, message boxes) is an X window of its client
-// size, showing its own pixels with its visible children's painted over
-// them; its title is its text (code page 936) in UTF-8.  Closing it from
+// size (and a frame's menu bar strip above it), showing its composition
+// (PlatformGetComposedPixels); its title is its text (code page 936) in
+// UTF-8.  Closing it from
 // the window manager sends WM_CLOSE; WM_GETMINMAXINFO gives its size hints;
 // a modal dialog is transient for its owner, which is disabled meanwhile.
 // What windows draw is put on the display before the message loop waits
@@ -36,9 +37,15 @@ PLATFORM_API void PlatformSyncDisplay();
 // window since the last call; tests read what a change put.
 PLATFORM_API std::vector<RECT> PlatformTakeDisplayPuts(HWND window);
 
-// A window's pixels with its visible children's over them, as a display
-// shows it; empty for a window that does not exist.
+// A window as a display shows it: its pixels with its visible children's
+// over them, a frame's menu bar strip above them (the picture is that much
+// taller), the bars of the window and of the windows inside it over their
+// client areas' right and bottom edges, and the caret when it shows in it
+// (inverting what lies under it; grey, half as much).  While a display is
+// open the caret is as the display shows it in its blink, else always in
+// its visible half.  Empty for a window that does not exist.
 PLATFORM_API PlatformPixels PlatformGetComposedPixels(HWND window);
-// Writes them into a PNG file through a safe save; FALSE, and no file, when
-// the window does not exist or the file cannot be written.
+// Writes them into a PNG file through a safe save (the headless capture);
+// FALSE, and no file, when the window does not exist or the file cannot be
+// written.
 extern "C" PLATFORM_API BOOL PlatformWriteComposedPng(HWND window, LPCSTR path);

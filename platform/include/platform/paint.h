@@ -18,8 +18,9 @@
 // BeginPaint keeps its region, and is sent no second WM_PAINT by the same
 // call.
 //
-// The caret is only state: nothing draws it.  There is one caret, owned by
-// one window; tests read it with PlatformGetCaret.
+// The caret is only state: nothing draws it into a window's pixels; the
+// composition of a top-level window (display.h) shows it.  There is one
+// caret, owned by one window; tests read it with PlatformGetCaret.
 //
 // Screen coordinates: a top-level window's rectangle (CWnd::GetWindowRect)
 // lies on the screen; a child's lies in its parent's client area, which

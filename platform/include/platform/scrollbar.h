@@ -13,8 +13,10 @@
 // that has; with it, the bar keeps its visibility and is disabled instead
 // while it has nothing to scroll (enabled again once it has).
 //
-// The user works a bar through PlatformScrollBarAction (a test, or a
-// backend that draws the bars): arrows, page clicks, thumb drags and
+// A window's own bars show in the composition of its top-level window
+// (display.h), over the right and bottom edges of its client area.  The
+// user works a bar through PlatformScrollBarAction (a test, or the display
+// that shows the bars): arrows, page clicks, thumb drags and
 // releases, top and bottom reach the window as WM_HSCROLL or WM_VSCROLL
 // (wParam: the code in the low word, the thumb position in the high word;
 // lParam: the scroll bar control that sent it, or null for a window's own
