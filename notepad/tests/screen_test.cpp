@@ -17,6 +17,7 @@
 #include "platform/msgloop.h"
 #include "platform/paint.h"
 #include "platform/print.h"
+#include "testing/Gbk.h"
 #include "testing/Reference.h"
 #include "testing/XWindowPixels.h"
 #include "testing/XvfbServer.h"
@@ -85,7 +86,7 @@ testsupport::XvfbServer* NotepadScreen::server_ = nullptr;
 
 TEST_F(NotepadScreen, TheWindowOnTheScreenIsThePictureWrittenWithoutADisplay) {
   const std::string file = Path("shown.kql");
-  WriteAll(file, Ansi("窗口 text\r\nline two\r\n"));
+  WriteAll(file, testsupport::Gbk("窗口 text\r\nline two\r\n"));
   ASSERT_TRUE(Start({file}));
   CMainFrame* frame = Frame();
   ASSERT_NE(frame, nullptr);
