@@ -23,6 +23,7 @@
 #include "TavrelMain.h"
 #include "TavrelView.h"
 #include "platform/codepage.h"
+#include "platform/typelib.h"
 #include "platform/colordlg.h"
 #include "platform/dialog.h"
 #include "platform/filedialog.h"
@@ -253,6 +254,14 @@ TEST_F(Notepad, CommandLines) {
                                         ("TypeLib\\" + PlatformGuidToString(LIBID_Tavrel) + "\\1.0").c_str(), nullptr,
                                         value));
   EXPECT_EQ(value, "Tavrel");
+  // The registered type library loads by its id, with the program's
+  // interface in it.
+  ITypeLib* library = nullptr;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_Tavrel, 1, 0, 0, &library), S_OK);
+  ITypeInfo* info = nullptr;
+  EXPECT_EQ(library->GetTypeInfoOfGuid(IID_ITavrel, &info), S_OK);
+  if (info != nullptr) info->Release();
+  library->Release();
   EXPECT_FALSE(Start({"/Unregister"}));
   EXPECT_FALSE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, ".kql", nullptr, value));
   EXPECT_FALSE(PlatformRegistryGetString(HKEY_CLASSES_ROOT, "Tavrel.Document", nullptr, value));

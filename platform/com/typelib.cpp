@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/module.h"
 #include "platform/registry.h"
+#include "typelibkeys.h"
 
 namespace {
 
@@ -205,13 +206,35 @@ HRESULT TypeInfo::GetContainingTypeLib(ITypeLib** library, UINT* index) {
   return S_OK;
 }
 
-std::string VersionKey(REFGUID libid, WORD major, WORD minor) {
+}  // namespace
+
+namespace platform_typelib {
+
+std::string Version(WORD major, WORD minor) {
   char version[16];
   std::snprintf(version, sizeof version, "%x.%x", major, minor);
-  return "TypeLib\\" + PlatformGuidToString(libid) + "\\" + version;
+  return version;
 }
 
-}  // namespace
+std::string VersionKey(REFGUID libid, WORD major, WORD minor) {
+  return "TypeLib\\" + PlatformGuidToString(libid) + "\\" + Version(major, minor);
+}
+
+bool WriteKeys(REFGUID libid, WORD major, WORD minor, const std::string& help, const std::string& path,
+               const std::string& helpFolder) {
+  HKEY k = nullptr;
+  if (RegCreateKeyA(HKEY_CLASSES_ROOT, VersionKey(libid, major, minor).c_str(), &k) != ERROR_SUCCESS) return false;
+  const bool ok = RegSetValueA(k, nullptr, REG_SZ, help.c_str(), 0) == ERROR_SUCCESS &&
+                  RegSetValueA(k, "0\\linux", REG_SZ, path.c_str(), 0) == ERROR_SUCCESS &&
+                  RegSetValueA(k, "FLAGS", REG_SZ, "0", 0) == ERROR_SUCCESS &&
+                  RegSetValueA(k, "HELPDIR", REG_SZ, helpFolder.c_str(), 0) == ERROR_SUCCESS;
+  RegCloseKey(k);
+  return ok;
+}
+
+}  // namespace platform_typelib
+
+using platform_typelib::VersionKey;
 
 extern "C" {
 
@@ -279,22 +302,15 @@ HRESULT PlatformRegisterTypeLib(ITypeLib* library, LPCSTR path) {
   if (library == nullptr || path == nullptr || path[0] != '/') return E_INVALIDARG;
   TLIBATTR* attr = nullptr;
   if (FAILED(library->GetLibAttr(&attr))) return E_OUTOFMEMORY;
-  const std::string key = VersionKey(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum);
+  const GUID libid = attr->guid;
+  const WORD major = attr->wMajorVerNum, minor = attr->wMinorVerNum;
   library->ReleaseTLibAttr(attr);
   BSTR help = nullptr;
   library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr);
   const std::string helpText = PlatformBstrToAnsi(help);
   SysFreeString(help);
-  const std::string folder = platform_file::folderPart(path);
-  HKEY k = nullptr;
-  bool ok = RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &k) == ERROR_SUCCESS;
-  if (ok) {
-    ok = RegSetValueA(k, nullptr, REG_SZ, helpText.c_str(), 0) == ERROR_SUCCESS &&
-         RegSetValueA(k, "0\\linux", REG_SZ, path, 0) == ERROR_SUCCESS &&
-         RegSetValueA(k, "FLAGS", REG_SZ, "0", 0) == ERROR_SUCCESS &&
-         RegSetValueA(k, "HELPDIR", REG_SZ, folder.c_str(), 0) == ERROR_SUCCESS;
-    RegCloseKey(k);
-  }
+  const bool ok =
+      platform_typelib::WriteKeys(libid, major, minor, helpText, path, platform_file::folderPart(path));
   return ok ? S_OK : TYPE_E_REGISTRYACCESS;
 }
 

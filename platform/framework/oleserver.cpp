@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/module.h"
+#include "platform/typelib.h"
 #include "platform/registry.h"
 #include "platform/stringtable.h"
+#include "typelibkeys.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ bool SetKey(const std::string& path, const std::string& value, LPCSTR name = nul
 void DeleteTree(const std::string& path) { RegDeleteTreeA(HKEY_CLASSES_ROOT, path.c_str()); }
 
 std::string Version(const PlatformTypeLibrary& lib) {
-  return std::to_string(lib.major) + "." + std::to_string(lib.minor);
+  return platform_typelib::Version(lib.major, lib.minor);
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -85,9 +88,44 @@ class TemplateFactory : public PlatformComObject<IClassFactory> {
 
 }  // namespace
 
+namespace {
+
+// The type library a program's description compiles to when the program
+// compiles none of its own: its dispatch interface and the class that
+// implements it, so that LoadRegTypeLib gives the library by its id.
+struct CompiledServerLibrary {
+  const GUID* implemented[1];
+  int implementedFlags[1] = {IMPLTYPEFLAG_FDEFAULT};
+  PlatformTypeDescription types[2];
+  PlatformTypeLibDescription library;
+
+  explicit CompiledServerLibrary(const PlatformTypeLibrary& lib) {
+    implemented[0] = &lib.interfaceId;
+    types[0] = {&lib.interfaceId, TKIND_DISPATCH, lib.interfaceName, nullptr, nullptr, 0, nullptr, nullptr, 0};
+    types[1] = {&lib.classId, TKIND_COCLASS, lib.className, nullptr, nullptr, 0, implemented, implementedFlags, 1};
+    library = {&lib.libraryId, lib.major, lib.minor, 0, lib.libraryName, lib.libraryName, nullptr, types, 2};
+  }
+};
+
+}  // namespace
+
 extern "C" void PlatformRegisterServerTypeLib(HINSTANCE module, UINT id, const PlatformTypeLibrary* library) {
-  std::lock_guard<std::mutex> g(g_oleserverLock);
-  Libraries()[{module, id}] = library;
+  {
+    std::lock_guard<std::mutex> g(g_oleserverLock);
+    Libraries()[{module, id}] = library;
+  }
+  ITypeLib* compiled = nullptr;
+  if (library == nullptr || SUCCEEDED(PlatformLoadTypeLibResource(module, id, &compiled))) {
+    if (compiled != nullptr) compiled->Release();
+    return;
+  }
+  // Kept for the module's life, as a compiled description is.
+  static std::mutex madeLock;
+  static auto* made = new std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<CompiledServerLibrary>>();
+  std::lock_guard<std::mutex> g(madeLock);
+  auto& slot = (*made)[{module, id}];
+  slot.reset(new CompiledServerLibrary(*library));
+  PlatformRegisterTypeLibResource(module, id, &slot->library);
 }
 
 const PlatformTypeLibrary* PlatformFindServerTypeLib(HINSTANCE module, UINT id) {
@@ -126,10 +164,10 @@ std::string PlatformProgramPath() {
 BOOL AfxOleRegisterTypeLib(HINSTANCE module, UINT id) {
   const PlatformTypeLibrary* lib = PlatformFindServerTypeLib(module, id);
   if (lib == nullptr) return FALSE;
-  const std::string libKey = "TypeLib\\" + PlatformGuidToString(lib->libraryId) + "\\" + Version(*lib);
+  // The library's keys in the one form LoadRegTypeLib reads.
   const std::string ifKey = "Interface\\" + PlatformGuidToString(lib->interfaceId);
-  return SetKey(libKey, lib->libraryName) && SetKey(libKey + "\\0\\win32", PlatformProgramPath()) &&
-         SetKey(libKey + "\\FLAGS", "0") && SetKey(libKey + "\\HELPDIR", "") &&
+  return platform_typelib::WriteKeys(lib->libraryId, lib->major, lib->minor, lib->libraryName,
+                                     PlatformModulePath(module), "") &&
          SetKey(ifKey, lib->interfaceName) && SetKey(ifKey + "\\TypeLib", PlatformGuidToString(lib->libraryId)) &&
          SetKey(ifKey + "\\TypeLib", Version(*lib), "Version");
 }

@@ -17,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/oleserver.h"
 #include "platform/stringtable.h"
+#include "platform/typelib.h"
 #include "platform/registry.h"
 #include "testing/FolderTest.h"
 
@@ -452,7 +453,7 @@ TEST_F(ShellTest, RegisteringWritesExactlyTheProgramsKeysAndUnregisteringRemoves
       {"CLSID\\" + clsid + "\\ProgID", "Shell.Document"},
       {"CLSID\\" + clsid + "\\LocalServer32", "\"" + exe + "\""},
       {lib, "Shell"},
-      {lib + "\\0\\win32", exe},
+      {lib + "\\0\\linux", exe},
       {lib + "\\FLAGS", "0"},
       {lib + "\\HELPDIR", ""},
       {iface, "IShell"},
@@ -470,6 +471,20 @@ TEST_F(ShellTest, RegisteringWritesExactlyTheProgramsKeysAndUnregisteringRemoves
     EXPECT_TRUE(known) << line;
     EXPECT_EQ(line.find("ddeexec"), std::string::npos) << line;
   }
+
+  // The registered library loads by its id: its interface and its class.
+  ITypeLib* library = nullptr;
+  ASSERT_EQ(LoadRegTypeLib(kShellLibrary.libraryId, 1, 0, 0, &library), S_OK);
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(kShellLibrary.interfaceId, &info), S_OK);
+  BSTR name = nullptr;
+  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(PlatformBstrToAnsi(name), "IShell");
+  SysFreeString(name);
+  info->Release();
+  EXPECT_EQ(library->GetTypeInfoOfGuid(kShellLibrary.classId, &info), S_OK);
+  if (info != nullptr) info->Release();
+  library->Release();
 
   // The class object answers in this process only.
   ASSERT_TRUE(server.RegisterAll());

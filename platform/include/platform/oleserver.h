@@ -17,11 +17,12 @@
 //   CLSID\{class id}\ProgID           @ = <type>
 //   CLSID\{class id}\LocalServer32    @ = "<exe>"
 //   TypeLib\{library id}\<major>.<minor>            @ = <library name>
-//   TypeLib\{library id}\<major>.<minor>\0\win32    @ = <exe>
+//   TypeLib\{library id}\<major>.<minor>\0\linux    @ = <module path>
 //   TypeLib\{library id}\<major>.<minor>\FLAGS      @ = 0
 //   TypeLib\{library id}\<major>.<minor>\HELPDIR    @ = ""
 //   Interface\{interface id}          @ = <interface name>
 //   Interface\{interface id}\TypeLib  @ = {library id}, "Version" = <major>.<minor>
+// (versions in hex, the library's keys as PlatformRegisterTypeLib writes them)
 // There are no keys for dynamic data exchange, which this system lacks.
 #include <string>
 
@@ -43,7 +44,10 @@ struct PlatformTypeLibrary {
 
 extern "C" {
 // Registers the module's type library resource `id` (copied pointers: the
-// texts must live as long as the module).
+// texts must live as long as the module).  A module that compiles no type
+// library of that id gets one made from the description (the interface and
+// the class), so that LoadRegTypeLib gives it by the library's id once it
+// is registered.
 PLATFORM_API void PlatformRegisterServerTypeLib(HINSTANCE module, UINT id, const PlatformTypeLibrary* library);
 }
 // The module's type library resource, or null.
