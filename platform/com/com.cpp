@@ -213,11 +213,14 @@ struct Registration {
   IUnknown* object;
 };
 
+// The class objects registered in this process and the next cookie to give
+// out.  Any thread, under g_registryLock.
 std::mutex g_registryLock;
 std::vector<Registration>& Registry() {
   static std::vector<Registration> registry;
   return registry;
 }
+// Any thread, under g_registryLock.
 DWORD g_nextCookie = 1;
 
 }  // namespace
@@ -228,6 +231,7 @@ typedef HRESULT (*GetClassObjectFn)(REFCLSID, REFIID, void**);
 
 // The servers loaded for class objects the registry names: each stays
 // loaded for the life of the process, as objects of it may be anywhere.
+// Any thread, under g_serverLock.
 std::mutex g_serverLock;
 std::vector<std::pair<std::string, GetClassObjectFn>>& Servers() {
   static auto* servers = new std::vector<std::pair<std::string, GetClassObjectFn>>();

@@ -15,6 +15,8 @@
 
 namespace {
 
+// The type libraries registered by module and resource.  Any thread, under
+// g_typelibLock.
 std::mutex g_typelibLock;
 std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibDescription*>& Resources() {
   static auto* resources = new std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibDescription*>();

@@ -22,6 +22,7 @@ struct ToolBarResource {
   std::vector<UINT> ids;
 };
 
+// The tool bar resources by module and id.  Any thread, under g_resourceLock.
 std::mutex g_resourceLock;
 std::map<std::pair<HINSTANCE, UINT>, ToolBarResource>& ToolBarResources() {
   static auto* resources = new std::map<std::pair<HINSTANCE, UINT>, ToolBarResource>();

@@ -34,6 +34,7 @@ struct StoredTemplate {
   std::vector<StoredItem> items;
 };
 
+// The dialog templates by module and id.  Any thread, under g_templateLock.
 std::mutex g_templateLock;
 std::map<std::pair<HINSTANCE, UINT>, StoredTemplate>& Templates() {
   static std::map<std::pair<HINSTANCE, UINT>, StoredTemplate> templates;
@@ -54,6 +55,7 @@ bool FindTemplate(HINSTANCE module, UINT id, StoredTemplate& out) {
   return false;
 }
 
+// The driver that shows dialogs.  Any thread may set or read it; it is atomic.
 std::atomic<PlatformDialogDriver*> g_dialogDriver{nullptr};
 
 }  // namespace

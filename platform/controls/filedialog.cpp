@@ -14,7 +14,10 @@
 
 namespace {
 
+// The driver that shows file dialogs.  Any thread may set or read it; it is
+// atomic.
 std::atomic<PlatformFileDialogDriver*> g_filedialogDriver{nullptr};
+// Each thread has its own.
 thread_local DWORD g_lastError = 0;
 
 // The pairs of a filter of 0-separated pieces ended by an empty piece.

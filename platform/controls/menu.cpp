@@ -32,6 +32,8 @@ struct HACCEL__ {
 namespace {
 
 // Every live menu; a handle not in it is refused.
+// Any thread, under g_menuLock, as are the templates, their texts and the
+// accelerator tables below.
 std::recursive_mutex g_menuLock;
 std::set<HMENU>& LiveMenus() {
   static std::set<HMENU> menus;
@@ -52,6 +54,7 @@ std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<HACCEL__>>& AcceleratorTabl
   return tables;
 }
 
+// The driver that tracks menus.  Any thread may set or read it; it is atomic.
 std::atomic<PlatformMenuDriver*> g_menuDriver{nullptr};
 
 UINT IdOfName(LPCSTR name) { return static_cast<UINT>(reinterpret_cast<uintptr_t>(name) & 0xFFFF); }

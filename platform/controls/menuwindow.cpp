@@ -154,6 +154,8 @@ void DrawShown(CDC& dc, int x, int top, int height, const Shown& s, COLORREF col
 // ---- The bar ----
 
 // The frame whose bar is being tracked, and its highlighted item.
+// Touched only on the thread that runs the message loop, which tracks the
+// menus.
 HWND g_barFrame = nullptr;
 int g_barHot = -1;
 
@@ -620,6 +622,7 @@ class Tracker {
 };
 
 // One tracking at a time.
+// Touched only on the thread that runs the message loop.
 bool g_tracking = false;
 
 }  // namespace

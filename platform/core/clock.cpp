@@ -12,6 +12,8 @@
 
 namespace {
 
+// The clock a test put in, if any.  Any thread may set or read it; it is
+// atomic.
 std::atomic<PlatformTestClock*> g_testClock{nullptr};
 
 }  // namespace

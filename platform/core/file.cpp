@@ -182,6 +182,8 @@ class FailCountdown {
   std::atomic<int> m_nLeft{0};
 };
 
+// Set by the tests and counted down by the file calls on any thread; each
+// count is atomic.
 FailCountdown g_failWrite, g_failFlush, g_failRename, g_failRemove;
 
 bool writeShouldFail() { return g_failWrite.Hit(); }

@@ -27,6 +27,8 @@ struct Search {
   size_t next = 0;
 };
 
+// The open searches by handle and the next handle to give out.  Any thread,
+// under g_searchLock.
 std::mutex g_searchLock;
 std::map<uintptr_t, std::unique_ptr<Search>> g_searches;
 uintptr_t g_nextSearch = 1;

@@ -175,6 +175,7 @@ const PlatformStringEntry kFrameworkStrings[] = {
 };
 PLATFORM_STRING_TABLE(kFrameworkStrings);
 
+// The application's name.  Any thread, under g_appNameLock.
 std::mutex g_appNameLock;
 std::string& AppName() {
   static auto* name = new std::string();

@@ -22,6 +22,8 @@ struct Block {
   SIZE_T mapped;  // the length of the block's own mapping; 0 for a heap block
 };
 
+// The live blocks and the map from address to block.  Any thread, under
+// g_memoryLock.
 std::mutex g_memoryLock;
 std::unordered_set<Block*>& liveBlocks() {
   static auto* blocks = new std::unordered_set<Block*>();
@@ -31,6 +33,7 @@ std::unordered_map<const void*, Block*>& byData() {
   static auto* map = new std::unordered_map<const void*, Block*>();
   return *map;
 }
+// Set by the tests and counted by the allocations on any thread; atomic.
 std::atomic<int> g_failNext{0};
 std::atomic<int> g_failIn{0};  // the allocation that fails, counted from 1; 0 for none
 

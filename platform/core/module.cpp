@@ -10,6 +10,7 @@
 #include <string>
 
 namespace {
+// Each thread has its own.
 thread_local std::string t_lastError;
 
 std::string folderOf(const void* address) {

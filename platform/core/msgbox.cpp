@@ -7,6 +7,8 @@
 #include "platform/codepage.h"
 
 namespace {
+// The driver that shows message boxes.  Any thread may set or read it; it is
+// atomic.
 std::atomic<PlatformMessageBoxDriver*> g_msgboxDriver{nullptr};
 }
 

@@ -50,6 +50,7 @@ struct Watch {
   std::map<std::pair<std::string, std::string>, KeptEntry> entries;
 };
 
+// Any thread, under g_powerlossLock.
 std::mutex g_powerlossLock;
 Watch& watch() {
   static auto* w = new Watch();

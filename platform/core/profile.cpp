@@ -52,6 +52,8 @@ struct Profile {
   bool changed = true;   // the watch reported a change since the last look
 };
 
+// The profiles read so far, by path.  Any thread, under g_profileLock; the
+// watch's thread takes it too, to mark the profiles that changed.
 std::mutex g_profileLock;
 std::map<std::string, Profile>& Profiles() {
   static auto* profiles = new std::map<std::string, Profile>();
@@ -59,6 +61,7 @@ std::map<std::string, Profile>& Profiles() {
 }
 
 // Looks at profile files on disk, for the tests.
+// Counted by any thread that reads a profile; atomic.
 std::atomic<long> g_profileDiskLooks{0};
 
 // The watch of the profiles' folders.  Its members are used under

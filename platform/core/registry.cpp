@@ -278,6 +278,8 @@ struct State {
   Key roots[kRoots];
 };
 
+// The registry as read, its open handles and the next handle to give out.
+// Any thread, under g_registryFileLock.
 std::mutex g_registryFileLock;
 State& TheState() {
   static auto* state = new State();
@@ -314,6 +316,7 @@ std::map<uintptr_t, Handle>& Handles() {
   static auto* handles = new std::map<uintptr_t, Handle>();
   return *handles;
 }
+// Any thread, under g_registryFileLock.
 uintptr_t g_nextHandle = 0x100;
 
 int RootIndex(HKEY key) {

@@ -17,6 +17,7 @@ using platform_file::folderPart;
 using platform_file::isReadOnly;
 
 unsigned currentUmask() {
+  // The umask is the process's: any thread, one at a time under m.
   static std::mutex m;
   std::lock_guard<std::mutex> g(m);
   mode_t old = umask(0);

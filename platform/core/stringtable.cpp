@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 
 namespace {
+// The string tables by module.  Any thread, under g_stringtableLock.
 std::mutex g_stringtableLock;
 std::map<HINSTANCE, std::map<UINT, std::string>>& tables() {
   static auto* t = new std::map<HINSTANCE, std::map<UINT, std::string>>();

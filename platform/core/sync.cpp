@@ -71,6 +71,8 @@ struct Entry {
   Section* section;
 };
 
+// The handles, the views and the next handle to give out.  Any thread, under
+// g_syncLock.
 std::mutex g_syncLock;
 std::map<int, Entry>& handles() {
   static auto* m = new std::map<int, Entry>();
@@ -86,9 +88,12 @@ std::map<const void*, View>& views() {
   static auto* m = new std::map<const void*, View>();
   return *m;
 }
+// Any thread, under g_syncLock.
 int g_nextHandle = 1;
+// The tests' countdown to a failing view.  Any thread, under g_hookLock.
 std::mutex g_hookLock;
 int g_viewsBeforeFailure = -1;  // views still to map before one fails; -1: none fails
+// Each thread has its own.
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 DWORD fail(DWORD error) {
@@ -149,6 +154,7 @@ uint64_t processStart(pid_t pid, bool* dead) {
 }
 
 uint64_t ownStart() {
+  // This process's start, found again after a fork.  Any thread, under m.
   static std::mutex m;
   static pid_t pid = 0;
   static uint64_t start = 0;

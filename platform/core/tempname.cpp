@@ -36,6 +36,8 @@ void removeTree(const std::string& dir) {
   rmdir(dir.c_str());
 }
 
+// The process's temporary folder and the process that made it.  Any thread,
+// under g_tempLock; removeTempFolder reads them without it, at exit.
 std::mutex g_tempLock;
 std::string g_tempFolder;
 pid_t g_tempOwner = 0;
@@ -180,6 +182,7 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileNam
     std::memcpy(tempFileName, name.c_str(), name.size() + 1);
     return unique & 0xFFFF;
   }
+  // Any thread; atomic.
   static std::atomic<unsigned> counter{0};
   unsigned start = (static_cast<unsigned>(getpid()) * 2654435761u + counter.fetch_add(1)) & 0xFFFF;
   for (unsigned i = 0; i < 0x10000; ++i) {

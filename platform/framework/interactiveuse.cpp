@@ -9,8 +9,12 @@
 
 namespace {
 
+// Which drivers PlatformUseInteractiveDialogs put in, set and read by the
+// thread that opens or closes the display; atomic.
 std::atomic<bool> g_installedDialogs{false}, g_installedBoxes{false}, g_installedPreview{false},
     g_installedFileDialogs{false};
+// The drivers themselves.  They keep no state, so any thread that shows a
+// dialog may use them.
 PlatformInteractiveDialogs g_dialogs;
 PlatformInteractiveMessageBoxes g_boxes;
 PlatformInteractivePreview g_preview;

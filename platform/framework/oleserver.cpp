@@ -15,6 +15,8 @@
 
 namespace {
 
+// The type libraries by module and resource.  Any thread, under
+// g_oleserverLock.
 std::mutex g_oleserverLock;
 std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibrary*>& Libraries() {
   static auto* libraries = new std::map<std::pair<HINSTANCE, UINT>, const PlatformTypeLibrary*>();

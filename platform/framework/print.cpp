@@ -13,6 +13,7 @@
 using namespace platform_gdi;
 
 // Opens a preview from the message loop (document.cpp's view map).
+// Set once as the library starts and only read after, by any thread.
 UINT g_nPlatformMsgOpenPrintPreview = RegisterWindowMessageA("PlatformOpenPrintPreview");
 
 namespace {
@@ -24,6 +25,8 @@ RECT PrintableRect(CDC& dc) {
   return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
+// The driver that shows print previews.  Any thread may set or read it; it is
+// atomic.
 std::atomic<PlatformPreviewDriver*> g_previewDriver{nullptr};
 
 }  // namespace

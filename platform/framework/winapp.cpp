@@ -413,6 +413,7 @@ namespace {
 std::mutex g_appLock;
 // Each module's application objects in the order they were made; the last
 // is the module's.
+// Any thread, under g_appLock.
 std::map<HINSTANCE, std::vector<CWinApp*>>& Apps() {
   static auto* apps = new std::map<HINSTANCE, std::vector<CWinApp*>>();
   return *apps;

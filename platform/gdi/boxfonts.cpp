@@ -77,6 +77,8 @@ class DeterministicFonts : public FontBackend {
   }
 };
 
+// The font backend put in, if any.  Any thread may set or read it; it is
+// atomic.
 std::atomic<FontBackend*> g_installed{nullptr};
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace platform_gdi {
 const PlatformDeviceCaps kDefaultScreen = {96, 96, 1920, 1080, 32};
 
 GdiState& State() {
+  // Any thread, under the state's lock.
   static auto* s = [] {
     auto* state = new GdiState();
     state->screen = kDefaultScreen;
@@ -491,6 +492,7 @@ IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
 namespace {
+// The wrappers by handle.  Any thread, under g_wrapperLock.
 std::mutex g_wrapperLock;
 std::map<uintptr_t, CGdiObject*>& Wrappers() {
   static auto* m = new std::map<uintptr_t, CGdiObject*>();

@@ -40,6 +40,7 @@ const COLORREF kDefaultSysColors[PLATFORM_SYSCOLOR_COUNT] = {
     RGB(255, 255, 225),  // COLOR_INFOBK
 };
 
+// Any thread; std::call_once fills in the colours once.
 std::once_flag g_sysColorsOnce;
 
 void InitSysColors(GdiState& s) {

@@ -22,6 +22,7 @@ struct Printers {
 };
 
 Printers& ThePrinters() {
+  // Any thread, under its lock.
   static Printers* printers = new Printers;  // outlives every static that prints
   return *printers;
 }
@@ -41,6 +42,7 @@ struct Jobs {
 };
 
 Jobs& TheJobs() {
+  // Any thread, under the drawing layer's lock.
   static Jobs* jobs = new Jobs;
   return *jobs;
 }

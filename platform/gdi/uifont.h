@@ -8,6 +8,7 @@
 namespace platform_ui {
 
 inline HFONT DialogFont() {
+  // Made once on first use, by whichever thread asks first; never changed after.
   static HFONT font = [] {
     LOGFONTA lf{};
     lf.lfHeight = -12;

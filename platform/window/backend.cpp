@@ -37,6 +37,8 @@ struct InputState {
 };
 
 InputState& Input() {
+  // Touched only on the thread that runs the message loop, which takes the
+  // display's events.
   static InputState input;
   return input;
 }

@@ -26,6 +26,7 @@ struct Clipboard {
 };
 
 Clipboard& board() {
+  // Any thread, under its lock.
   static Clipboard* c = new Clipboard;  // lives as long as the process
   return *c;
 }
@@ -263,6 +264,7 @@ struct Contexts {
 };
 
 Contexts& contexts() {
+  // Any thread, under its lock.
   static Contexts* c = new Contexts;
   return *c;
 }

@@ -66,6 +66,9 @@ namespace platform_wnd {
 
 namespace {
 
+// Set once as the library starts, by the menu windows' static, and read after
+// by any thread that lays out or draws the windows; no lock, as it does not
+// change once set.
 const TopLevelHooks* g_topLevelHooks = nullptr;
 
 int StripHeightOf(HWND top) {
@@ -260,6 +263,8 @@ struct DoorState {
 };
 
 DoorState& Door() {
+  // Touched only on the thread that runs the message loop, which prepares and
+  // shows the windows.
   static DoorState door;
   return door;
 }

@@ -12,6 +12,7 @@ struct HCURSOR__ {
 
 namespace {
 
+// The cursors loaded and the one set.  Any thread, under g_cursorLock.
 std::mutex g_cursorLock;
 HCURSOR g_current = nullptr;
 

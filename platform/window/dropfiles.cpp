@@ -10,6 +10,7 @@
 
 namespace {
 
+// The windows that accept dropped files.  Any thread, under g_dropfilesLock.
 std::mutex g_dropfilesLock;
 std::set<HWND>& Accepting() {
   static auto* windows = new std::set<HWND>();

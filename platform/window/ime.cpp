@@ -7,7 +7,9 @@
 
 namespace {
 
+// The driver used when none is put in; it keeps no state.
 PlatformImeDriver g_defaultIme;
+// The driver put in, if any.  Any thread may set or read it; it is atomic.
 std::atomic<PlatformImeDriver*> g_ime{nullptr};
 
 PlatformImeDriver* Driver() {

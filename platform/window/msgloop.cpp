@@ -69,6 +69,8 @@ struct Loop {
 constexpr DWORD kDisplayPress = 0xFFFFFFFF;
 
 Loop& L() {
+  // Any thread, under its lock: other threads post to the queue and wake the
+  // loop.
   static Loop* loop = [] {
     Loop* l = new Loop;
     l->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -77,6 +79,8 @@ Loop& L() {
   return *loop;
 }
 
+// Set by the thread that opens or closes the display and read by the loop;
+// atomic.
 std::atomic<platform_loop::DisplayBackend*> g_backend{nullptr};
 
 bool Alive(HWND window) {
@@ -367,6 +371,7 @@ void WindowGoing(HWND window) {
 }
 
 namespace {
+// Any thread may set or read it; it is atomic.
 std::atomic<PlainPainter> g_painter{nullptr};
 }
 

@@ -24,6 +24,7 @@ struct MessageInHand {
   WPARAM wParam;
   LPARAM lParam;
 };
+// Each thread has its own.
 thread_local const MessageInHand* t_inHand = nullptr;
 
 class HoldMessage {
@@ -44,6 +45,8 @@ CWnd* LiveWindowOf(WPARAM handle) {
   return IsWindow(h) ? CWnd::FromHandle(h) : nullptr;
 }
 
+// Set on the thread that runs the message loop; atomic, so any thread may
+// read it.
 std::atomic<HWND> g_focus{nullptr};
 
 BOOL Contains(const CWnd* ancestor, const CWnd* window) {
@@ -343,6 +346,7 @@ UINT RegisterWindowMessageA(LPCSTR name) {
       key += static_cast<char>(b < 0x80 ? std::tolower(b) : b);
     }
   }
+  // The registered message names.  Any thread, under lock.
   static std::mutex lock;
   static auto* names = new std::map<std::string, UINT>();
   std::lock_guard<std::mutex> g(lock);

@@ -20,6 +20,7 @@ struct Routing {
   bool translated = false;
 };
 
+// Each thread has its own.
 thread_local Routing t_routing;
 
 bool IsRouted(const MSG* msg) {

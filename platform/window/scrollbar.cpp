@@ -26,6 +26,7 @@ struct WindowBars {
   Bar bars[3];  // SB_HORZ, SB_VERT, SB_CTL
 };
 
+// Each window's scroll bars.  Any thread, under g_scrollbarLock.
 std::mutex g_scrollbarLock;
 std::map<HWND, WindowBars> g_bars;
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 namespace {
+// Any thread; atomic.
 std::atomic<int> g_waitDepth{0};
 }  // namespace
 

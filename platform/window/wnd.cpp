@@ -20,6 +20,7 @@
 
 namespace {
 
+// The keys' state.  Any thread, under g_keyLock.
 std::mutex g_keyLock;
 SHORT g_keys[256];
 
@@ -67,6 +68,7 @@ struct HICON__ {
 };
 
 namespace {
+// The icons loaded, kept in LoadIconA.  Any thread, under g_iconLock.
 std::mutex g_iconLock;
 }
 

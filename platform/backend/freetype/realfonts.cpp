@@ -638,11 +638,14 @@ class RealFonts : public FontBackend {
   PlatformDeviceCaps lastCaps_{};
 };
 
+// The switch between the box fonts and the real ones.  Any thread, under
+// g_switchLock; the backend keeps its own lock for its state.
 std::mutex g_switchLock;
 RealFonts* Backend() {
   static RealFonts* backend = new RealFonts();
   return backend;
 }
+// Set under g_switchLock; atomic, so any thread may read it.
 std::atomic<bool> g_real{false};
 
 }  // namespace

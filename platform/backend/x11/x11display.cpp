@@ -15,6 +15,11 @@
 
 namespace platform_x11 {
 
+// Set by Xlib's I/O error handlers, on the thread whose Xlib call failed (the
+// one that runs the message loop), and cleared when the display opens.  A
+// plain bool with no lock: the display's calls read it on that thread, and
+// PlatformDisplayIsOpen reads it under g_displayLock, which the handlers do
+// not take.
 bool g_ioLost = false;
 
 int ClampSize(long v) { return static_cast<int>(std::min<long>(std::max<long>(v, 1), 32767)); }
@@ -322,6 +327,7 @@ void X11Display::Handle(XEvent& e) {
 
 namespace {
 
+// The open display.  Any thread, under g_displayLock.
 std::mutex g_displayLock;
 X11Display* g_display = nullptr;
 

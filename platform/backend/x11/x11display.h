@@ -17,6 +17,7 @@
 namespace platform_x11 {
 
 // The connection is gone (Xlib's I/O error handler says so).
+// Set by Xlib's I/O error handlers on the thread whose Xlib call failed.
 extern bool g_ioLost;
 
 // X sizes and positions are 16-bit.
